@@ -1,0 +1,83 @@
+# Shared build rules: warnings, sanitizers, one static library per folder, one test program per folder.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(LUMRIX_CORE_ONLY)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+else()
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network)
+endif()
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+set(LUMRIX_WARNINGS -Wall -Wextra -Werror)
+
+if(LUMRIX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lumrix_library(<target> [WIDGETS] [DEPS <targets...>] [SOURCES <files...>])
+# Builds every .cpp of the calling folder (not its sub-folders) into one static library.
+# Qt Core and Gui are always at hand; WIDGETS marks a library that needs Qt Widgets (and
+# PrintSupport, Network): it is skipped in a core-only build.
+function(lumrix_library target)
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_WIDGETS AND LUMRIX_CORE_ONLY)
+    return()
+  endif()
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${LUMRIX_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core Qt6::Gui Threads::Threads)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+  endif()
+endfunction()
+
+# lumrix_tests(<name> [GUI] [TIMEOUT <s>] DEPS <targets...>)
+# One test program per tests/<folder>, from every *Test.cpp there. Tests without GUI join the
+# core_tests target and the "core" label, which the sanitizer build runs.
+function(lumrix_tests name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  if(ARG_GUI AND LUMRIX_CORE_ONLY)
+    return()
+  endif()
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${target} PRIVATE ${LUMRIX_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    LUMRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock Threads::Threads)
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE lx_testmain_gui)
+    set(labels gui)
+  else()
+    target_link_libraries(${target} PRIVATE lx_testmain_core)
+    set(labels core)
+    add_dependencies(core_tests ${target})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

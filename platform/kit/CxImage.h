@@ -1,0 +1,233 @@
+#pragma once
+// The imaging kit's image: a device-independent bitmap (rows bottom-up, each row padded to
+// 4 bytes, pixels BGR, palette of up to 256 entries for 1, 4 and 8 bits per pixel) with an
+// optional alpha plane and selection, the decode and encode settings, and the three hook
+// members through which a running operation is stopped and reports its progress.
+//
+// Plain C++: no Qt, no windows. One object is used by one thread at a time; only `bCancel`
+// is written by another thread while an operation or decoder runs.
+
+#include "platform/wintypes/WinTypes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Rows done and rows total of a running operation; the result is passed through and ignored.
+using ImageProgressProc = int (*)(int done, int total);
+
+// Format ids of the kit (16 and 17 are the program's own decoders).
+enum ImageFormat : int {
+    CXIMAGE_FORMAT_UNKNOWN = 0,
+    CXIMAGE_FORMAT_BMP = 1,
+    CXIMAGE_FORMAT_GIF = 2,
+    CXIMAGE_FORMAT_JPG = 3,
+    CXIMAGE_FORMAT_PNG = 4,
+    CXIMAGE_FORMAT_ICO = 5,
+    CXIMAGE_FORMAT_TIF = 6,
+    CXIMAGE_FORMAT_TGA = 7,
+    CXIMAGE_FORMAT_PCX = 8,
+    CXIMAGE_FORMAT_WBMP = 9,
+    CXIMAGE_FORMAT_WMF = 10,
+    CXIMAGE_FORMAT_JP2 = 11,
+    CXIMAGE_FORMAT_JPC = 12,
+    CXIMAGE_FORMAT_PGX = 13,
+    CXIMAGE_FORMAT_PNM = 14,
+    CXIMAGE_FORMAT_RAS = 15,
+    CXIMAGE_FORMAT_PSD = 16,
+    CXIMAGE_FORMAT_PCD = 17,
+    CMAX_IMAGE_FORMATS = 18,
+};
+
+class CxImage {
+public:
+    CxImage();
+    explicit CxImage(DWORD imageType);
+    // Copies picture, palette, selection, alpha and the settings `Copy` names.
+    CxImage(const CxImage& src);
+    CxImage& operator=(const CxImage& src);
+    virtual ~CxImage();
+
+    // --- Hook members -----------------------------------------------------------------
+    // Non-zero: a running operation or decoder on this image stops at its next row.
+    std::atomic<BYTE> bCancel{0};
+    // Rows between two progress reports.
+    std::int16_t nProgressStep = 10;
+    // Progress callback of this image, or null.
+    ImageProgressProc pfnProgress = nullptr;
+
+    // Calls pfnProgress when set and returns its result; 0 otherwise.
+    int NotifyProgress(int done, int total) const;
+    // The size a sampling decoder produces for the decode-scale byte, and the step it uses.
+    BYTE GetScaledSize(int width, int height, int& outWidth, int& outHeight) const;
+
+    // --- Life cycle -------------------------------------------------------------------
+    // bpp is raised to 1, 4, 8 or 24. False with a last-error text on a bad size or no memory.
+    bool Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType = 0);
+    void Destroy();
+    // Duplicates the picture (and selection and alpha when asked) and the decode settings
+    // (escape, JPEG quality, decode scale, frame index) and pfnProgress; never bCancel or
+    // nProgressStep.
+    bool Copy(const CxImage& src, bool copyPixels = true, bool copySelection = true, bool copyAlpha = true);
+    // Moves everything of `from` into this image and leaves `from` empty.
+    bool Transfer(CxImage& from);
+    bool IsValid() const;
+
+    // --- Files and memory -------------------------------------------------------------
+    // Typed attempt with the format's decoder, then detection in the kit's order.
+    bool Load(const std::filesystem::path& path, DWORD imageType = 0);
+    bool Decode(const BYTE* data, std::size_t size, DWORD imageType = 0);
+    // Writes a temporary file beside the target and renames it over the target on success.
+    bool Save(const std::filesystem::path& path, DWORD imageType) const;
+    bool Encode(std::vector<BYTE>& out, DWORD imageType) const;
+
+    // Packed device-independent bitmap (header, palette, bits) as the clipboard carries it.
+    std::vector<BYTE> CopyToHandle() const;
+    bool CreateFromHANDLE(const BYTE* packedDib, std::size_t size);
+
+    // --- Facts ------------------------------------------------------------------------
+    DWORD GetWidth() const { return m_width; }
+    DWORD GetHeight() const { return m_height; }
+    WORD GetBpp() const { return m_bpp; }
+    DWORD GetEffWidth() const { return m_effWidth; }
+    DWORD GetNumColors() const { return static_cast<DWORD>(m_palette.size()); }
+    DWORD GetType() const { return m_type; }
+    void SetType(DWORD type) { m_type = type; }
+    bool IsGrayScale() const;
+    long GetXDPI() const { return m_xDpi; }
+    long GetYDPI() const { return m_yDpi; }
+    void SetXDPI(long dpi) { m_xDpi = dpi; }
+    void SetYDPI(long dpi) { m_yDpi = dpi; }
+    std::size_t GetSize() const { return m_bits.size(); }
+
+    // --- Pixels and palette (row 0 is the bottom row) ---------------------------------
+    BYTE* GetBits(DWORD row = 0);
+    const BYTE* GetBits(DWORD row = 0) const;
+    RGBQUAD GetPixelColor(long x, long y, bool getAlpha = true) const;
+    void SetPixelColor(long x, long y, RGBQUAD c, bool setAlpha = false);
+    void SetPixelColor(long x, long y, COLORREF c);
+    BYTE GetPixelIndex(long x, long y) const;
+    void SetPixelIndex(long x, long y, BYTE index);
+    bool IsInside(long x, long y) const;
+
+    RGBQUAD* GetPalette();
+    const RGBQUAD* GetPalette() const;
+    RGBQUAD GetPaletteColor(BYTE index) const;
+    void SetPaletteColor(BYTE index, RGBQUAD c);
+    void SetPaletteColor(BYTE index, BYTE r, BYTE g, BYTE b, BYTE alpha = 0);
+    void SetPalette(const RGBQUAD* palette, DWORD count);
+    void SetGrayPalette();
+    BYTE GetNearestIndex(RGBQUAD c) const;
+
+    // Transparent colour index of paletted pictures (GIF, PNG), -1 for none.
+    long GetTransIndex() const { return m_transIndex; }
+    void SetTransIndex(long index) { m_transIndex = index; }
+
+    // --- Alpha plane ------------------------------------------------------------------
+    bool AlphaCreate();
+    void AlphaDelete();
+    bool AlphaIsValid() const { return !m_alpha.empty(); }
+    BYTE AlphaGet(long x, long y) const;
+    void AlphaSet(long x, long y, BYTE a);
+    BYTE* AlphaGetPointer(long x = 0, long y = 0);
+    const BYTE* AlphaGetPointer(long x = 0, long y = 0) const;
+
+    // --- Selection (box: left, top, right, bottom with top above bottom) ---------------
+    bool SelectionCreate();
+    bool SelectionDelete();
+    bool SelectionAddRect(RECT r);
+    bool SelectionIsValid() const { return !m_selection.empty(); }
+    bool SelectionIsInside(long x, long y) const;
+    void SelectionGetBox(RECT& box) const { box = m_selectionBox; }
+    const BYTE* SelectionGetPointer(long x = 0, long y = 0) const;
+
+    // --- Settings ---------------------------------------------------------------------
+    void SetJpegQuality(BYTE q) { m_jpegQuality = q > 100 ? 100 : q; }
+    BYTE GetJpegQuality() const { return m_jpegQuality; }
+    void SetJpegScale(BYTE s) { m_jpegScale = s; }
+    BYTE GetJpegScale() const { return m_jpegScale; }
+    void SetEscape(long e) { m_escape = static_cast<std::int32_t>(e); }
+    long GetEscape() const { return m_escape; }
+    // format 0 means the image's own type.
+    void SetCodecOption(DWORD option, DWORD format = 0);
+    DWORD GetCodecOption(DWORD format = 0) const;
+    long GetNumFrames() const { return m_numFrames; }
+    void SetNumFrames(long n) { m_numFrames = n; }
+    long GetFrame() const { return m_frame; }
+    void SetFrame(long index) { m_frame = index; }
+    DWORD GetFrameDelay() const { return m_frameDelay; }
+    void SetFrameDelay(DWORD delay) { m_frameDelay = delay; }
+    // Percent done of the current load; maintained by decoders.
+    DWORD GetProgress() const { return m_progress; }
+    void SetProgress(DWORD p) { m_progress = p; }
+
+    const char* GetLastError() const { return m_lastError.c_str(); }
+    // Keeps at most 255 characters.
+    void SetLastError(const std::string& text) const;
+
+    // --- Operations (each hooked one keeps the cancel and progress contract; a given
+    //     destination receives the result and the source stays untouched) ---------------
+    bool GrayScale(CxImage* dst = nullptr);
+    bool Flip(CxImage* dst = nullptr);
+    bool Mirror(CxImage* dst = nullptr);
+    bool RotateLeft(CxImage* dst = nullptr);
+    bool RotateRight(CxImage* dst = nullptr);
+    bool Rotate180(CxImage* dst = nullptr);
+    // interpolation: 1 nearest, 2 bilinear, 3 B-spline, 4 bicubic, 5 second bicubic,
+    // 6 Lanczos, 8 Hermite; overflow: 2 background, 3 transparent, 4 wrap, 5 repeat, 6 mirror.
+    bool Rotate2(float angle, CxImage* dst = nullptr, int interpolation = 1, int overflow = 2,
+                 const RGBQUAD* replColor = nullptr, bool optimizeRightAngles = true, bool keepOriginalSize = false);
+    bool Resample(long newWidth, long newHeight, int mode = 1, CxImage* dst = nullptr);
+    bool DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palette = nullptr, DWORD clrImportant = 0,
+                     CxImage* dst = nullptr);
+    bool IncreaseBpp(DWORD bpp, CxImage* dst = nullptr);
+    bool Crop(long left, long top, long right, long bottom, CxImage* dst = nullptr);
+    bool Skew(float xgain, float ygain, long xpivot = 0, long ypivot = 0, bool interpolate = false,
+              CxImage* dst = nullptr);
+    bool Expand(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst = nullptr);
+    bool Thumbnail(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst = nullptr);
+    bool CircleTransform(int type, long radius = 0, float k = 1.0f, CxImage* dst = nullptr);
+    bool Threshold(BYTE level);
+    bool Dilate(long ksize = 2);
+    bool Erode(long ksize = 2);
+    bool ShiftRGB(long r, long g, long b);
+    bool Noise(long level);
+    bool Jitter(long radius = 2);
+    bool Light(long brightness, long contrast = 0);
+    bool Gamma(float gamma);
+    // Per-level pixel counts; returns the largest count.
+    long Histogram(long* red, long* green = nullptr, long* blue = nullptr, long* gray = nullptr,
+                   long colorSpace = 0) const;
+
+protected:
+    // Codecs and operations fill pictures through these.
+    friend class ImageCodec;
+    void SwapPicture(CxImage& other);
+
+    DWORD m_width = 0;
+    DWORD m_height = 0;
+    WORD m_bpp = 0;
+    DWORD m_effWidth = 0;
+    DWORD m_type = 0;
+    std::vector<BYTE> m_bits;
+    std::vector<RGBQUAD> m_palette;
+    std::vector<BYTE> m_alpha;
+    std::vector<BYTE> m_selection;
+    RECT m_selectionBox{};
+    long m_transIndex = -1;
+    long m_xDpi = 96;
+    long m_yDpi = 96;
+
+    BYTE m_jpegQuality = 90;
+    BYTE m_jpegScale = 0;
+    std::int32_t m_escape = 0;
+    DWORD m_codecOptions[CMAX_IMAGE_FORMATS] = {};
+    long m_frame = 0;
+    long m_numFrames = 0;
+    DWORD m_frameDelay = 0;
+    DWORD m_progress = 0;
+    mutable std::string m_lastError;
+};

@@ -1,0 +1,41 @@
+// Entry point of every test program. Each process points the program's configuration, data
+// and temporary folders at a private temporary folder, so tests never touch the user's files
+// and tests running side by side never share a settings store.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#ifdef LUMRIX_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    lxtest::TempDir home;
+    const auto config = home / "config";
+    const auto data = home / "data";
+    const auto tmp = home / "tmp";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(tmp);
+    std::filesystem::permissions(tmp, std::filesystem::perms::owner_all);
+    setenv("LUMRIX_CONFIG_DIR", (config / "Lumrix Viewer").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+    return RUN_ALL_TESTS();
+}
