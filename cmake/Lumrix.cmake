@@ -15,6 +15,12 @@ set(CMAKE_AUTORCC ON)
 
 set(LUMRIX_WARNINGS -Wall -Wextra -Werror)
 
+if(LUMRIX_FUZZ)
+  # Coverage for the fuzzers in every library; the fuzz targets add the fuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(LUMRIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
