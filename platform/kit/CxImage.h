@@ -161,8 +161,8 @@ public:
     DWORD GetFrameDelay() const { return m_frameDelay; }
     void SetFrameDelay(DWORD delay) { m_frameDelay = delay; }
     // Percent done of the current load; maintained by decoders.
-    DWORD GetProgress() const { return m_progress; }
-    void SetProgress(DWORD p) { m_progress = p; }
+    DWORD GetProgress() const { return m_progress.load(std::memory_order_relaxed); }
+    void SetProgress(DWORD p) { m_progress.store(p, std::memory_order_relaxed); }
 
     const char* GetLastError() const { return m_lastError.c_str(); }
     // Keeps at most 255 characters.
@@ -205,6 +205,8 @@ public:
 protected:
     // Codecs and operations fill pictures through these.
     friend class ImageCodec;
+    // Exchanges the pictures of two images: size, depth, pixels, palette, alpha, selection,
+    // transparent index and resolution; type, settings and hooks stay with each image.
     void SwapPicture(CxImage& other);
 
     DWORD m_width = 0;
@@ -228,6 +230,7 @@ protected:
     long m_frame = 0;
     long m_numFrames = 0;
     DWORD m_frameDelay = 0;
-    DWORD m_progress = 0;
+    // Written by the decoder of a load into the image the load was called on.
+    mutable std::atomic<DWORD> m_progress{0};
     mutable std::string m_lastError;
 };

@@ -1,0 +1,234 @@
+#include "platform/kit/codecs/ImageCodec.h"
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+bool ByteReader::Seek(std::size_t pos)
+{
+    if (pos > m_size)
+        return false;
+    m_pos = pos;
+    return true;
+}
+
+bool ByteReader::Read(void* dst, std::size_t n)
+{
+    if (n > Remaining())
+        return false;
+    if (n)
+        std::memcpy(dst, m_data + m_pos, n);
+    m_pos += n;
+    return true;
+}
+
+bool ByteReader::ReadU8(BYTE& v) { return Read(&v, 1); }
+
+bool ByteReader::ReadLE16(WORD& v)
+{
+    BYTE b[2];
+    if (!Read(b, 2))
+        return false;
+    v = static_cast<WORD>(b[0] | (b[1] << 8));
+    return true;
+}
+
+bool ByteReader::ReadLE32(DWORD& v)
+{
+    BYTE b[4];
+    if (!Read(b, 4))
+        return false;
+    v = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return true;
+}
+
+bool ByteReader::ReadBE16(WORD& v)
+{
+    BYTE b[2];
+    if (!Read(b, 2))
+        return false;
+    v = static_cast<WORD>((b[0] << 8) | b[1]);
+    return true;
+}
+
+bool ByteReader::ReadBE32(DWORD& v)
+{
+    BYTE b[4];
+    if (!Read(b, 4))
+        return false;
+    v = (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | DWORD(b[3]);
+    return true;
+}
+
+bool ByteReader::Skip(std::size_t n)
+{
+    if (n > Remaining())
+        return false;
+    m_pos += n;
+    return true;
+}
+
+bool ByteWriter::Write(const void* src, std::size_t n)
+{
+    try {
+        if (m_pos + n > m_buffer.size())
+            m_buffer.resize(m_pos + n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (n)
+        std::memcpy(m_buffer.data() + m_pos, src, n);
+    m_pos += n;
+    return true;
+}
+
+bool ByteWriter::Seek(std::size_t pos)
+{
+    try {
+        if (pos > m_buffer.size())
+            m_buffer.resize(pos);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_pos = pos;
+    return true;
+}
+
+bool ByteWriter::WriteLE16(WORD v)
+{
+    const BYTE b[2] = {BYTE(v), BYTE(v >> 8)};
+    return Write(b, 2);
+}
+
+bool ByteWriter::WriteLE32(DWORD v)
+{
+    const BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    return Write(b, 4);
+}
+
+bool ByteWriter::WriteBE16(WORD v)
+{
+    const BYTE b[2] = {BYTE(v >> 8), BYTE(v)};
+    return Write(b, 2);
+}
+
+bool ByteWriter::WriteBE32(DWORD v)
+{
+    const BYTE b[4] = {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
+    return Write(b, 4);
+}
+
+bool ImageCodec::Encode(const CxImage& image, ByteWriter&) const
+{
+    image.SetLastError("Encode: this format cannot be written");
+    return false;
+}
+
+void ImageCodec::SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp)
+{
+    out.Destroy();
+    out.m_width = width;
+    out.m_height = height;
+    out.m_bpp = bpp;
+    out.m_effWidth = static_cast<DWORD>(((std::uint64_t(width) * bpp + 31) / 32) * 4);
+}
+
+bool ImageCodec::CheckSize(std::uint64_t width, std::uint64_t height, CxImage& out)
+{
+    if (width == 0 || height == 0) {
+        out.SetLastError("Decode: picture has no pixels");
+        return false;
+    }
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > kMaxPixels) {
+        out.SetLastError("Decode: picture too large");
+        return false;
+    }
+    return true;
+}
+
+bool ImageCodec::RowDone(const CxImage& settings, CxImage& out, DWORD row, DWORD total)
+{
+    if (settings.bCancel.load(std::memory_order_relaxed)) {
+        out.SetLastError("Decode: cancelled");
+        return false;
+    }
+    const int step = settings.nProgressStep > 0 ? settings.nProgressStep : 1;
+    if (settings.pfnProgress && row % static_cast<DWORD>(step) == 0)
+        settings.NotifyProgress(static_cast<int>(row), static_cast<int>(total));
+    if (total)
+        settings.m_progress.store(static_cast<DWORD>(std::uint64_t(row) * 100 / total), std::memory_order_relaxed);
+    return true;
+}
+
+bool ImageCodec::CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp, DWORD type)
+{
+    return CheckSize(width, height, out) && out.Create(width, height, bpp, type);
+}
+
+namespace {
+
+// Detection tries the formats in this order.
+constexpr std::array<DWORD, 17> kDetectionOrder = {
+    CXIMAGE_FORMAT_BMP, CXIMAGE_FORMAT_JPG, CXIMAGE_FORMAT_ICO, CXIMAGE_FORMAT_GIF, CXIMAGE_FORMAT_PNG,
+    CXIMAGE_FORMAT_TIF, CXIMAGE_FORMAT_TGA, CXIMAGE_FORMAT_PCX, CXIMAGE_FORMAT_WBMP, CXIMAGE_FORMAT_WMF,
+    CXIMAGE_FORMAT_JP2, CXIMAGE_FORMAT_JPC, CXIMAGE_FORMAT_PGX, CXIMAGE_FORMAT_PNM, CXIMAGE_FORMAT_RAS,
+    CXIMAGE_FORMAT_PSD, CXIMAGE_FORMAT_PCD,
+};
+
+struct Registry {
+    std::mutex lock;
+    std::array<ImageCodec*, CMAX_IMAGE_FORMATS> byType{};
+    // Replaced codecs stay alive: a decoder may be running on another thread.
+    std::vector<std::unique_ptr<ImageCodec>> owned;
+
+    void Add(std::unique_ptr<ImageCodec> codec)
+    {
+        const DWORD type = codec->Type();
+        if (type == 0 || type >= CMAX_IMAGE_FORMATS)
+            return;
+        byType[type] = codec.get();
+        owned.push_back(std::move(codec));
+    }
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = [] {
+        auto* r = new Registry;
+        for (auto& codec : MakeBuiltinCodecs())
+            r->Add(std::move(codec));
+        return r;
+    }();
+    return *registry;
+}
+
+} // namespace
+
+void RegisterCodec(std::unique_ptr<ImageCodec> codec)
+{
+    if (!codec)
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    r.Add(std::move(codec));
+}
+
+const ImageCodec* FindCodec(DWORD type)
+{
+    if (type == 0 || type >= CMAX_IMAGE_FORMATS)
+        return nullptr;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return r.byType[type];
+}
+
+std::vector<const ImageCodec*> DetectionOrder()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    std::vector<const ImageCodec*> codecs;
+    for (DWORD type : kDetectionOrder)
+        if (r.byType[type])
+            codecs.push_back(r.byType[type]);
+    return codecs;
+}

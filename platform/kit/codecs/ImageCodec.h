@@ -1,0 +1,103 @@
+#pragma once
+// The codec interface of the imaging kit: bounds-checked byte reading and writing, the codec
+// base class, and the registry that gives every format id its codec and the detection order.
+
+#include "platform/kit/CxImage.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Largest picture a decoder accepts (width * height); bigger claims are refused before any
+// allocation.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+
+// Bounds-checked reading over a byte range (a memory-mapped file or a buffer).
+class ByteReader {
+public:
+    ByteReader(const BYTE* data, std::size_t size) : m_data(data), m_size(data ? size : 0) {}
+
+    std::size_t Size() const { return m_size; }
+    std::size_t Tell() const { return m_pos; }
+    bool Seek(std::size_t pos);
+    std::size_t Remaining() const { return m_size - m_pos; }
+    // The whole range.
+    const BYTE* Data() const { return m_data; }
+
+    // False (and nothing read, position unchanged) past the end.
+    bool Read(void* dst, std::size_t n);
+    bool ReadU8(BYTE& v);
+    bool ReadLE16(WORD& v);
+    bool ReadLE32(DWORD& v);
+    bool ReadBE16(WORD& v);
+    bool ReadBE32(DWORD& v);
+    bool Skip(std::size_t n);
+
+private:
+    const BYTE* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+// Growable output with seek; writing past the end grows the buffer (gaps are zero).
+class ByteWriter {
+public:
+    bool Write(const void* src, std::size_t n);
+    bool Seek(std::size_t pos);
+    std::size_t Tell() const { return m_pos; }
+    std::size_t Size() const { return m_buffer.size(); }
+    std::vector<BYTE>& Buffer() { return m_buffer; }
+
+    bool WriteU8(BYTE v) { return Write(&v, 1); }
+    bool WriteLE16(WORD v);
+    bool WriteLE32(DWORD v);
+    bool WriteBE16(WORD v);
+    bool WriteBE32(DWORD v);
+
+private:
+    std::vector<BYTE> m_buffer;
+    std::size_t m_pos = 0;
+};
+
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+    // Format id 1..17.
+    virtual DWORD Type() const = 0;
+    // Decodes `in` into `out` (a fresh, empty image). `settings` is the image Load/Decode was
+    // called on: its escape value (1 = stop after the header, fill width/height/bpp only),
+    // decode-scale byte, frame index, bCancel (poll between rows; stop and fail when set) and
+    // progress hook apply. On failure: false and out.SetLastError(text). On success `out`
+    // holds picture, type, frame count/delay, DPI.
+    virtual bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const = 0;
+    virtual bool CanEncode() const { return false; }
+    // Uses the image's JPEG quality and the codec option word of its type.
+    virtual bool Encode(const CxImage& image, ByteWriter& out) const;
+
+protected:
+    // Answers a dimension probe: size and depth without pixels.
+    static void SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp);
+    // The probe flag of a load (escape value 1).
+    static bool IsProbe(const CxImage& settings) { return settings.GetEscape() == 1; }
+    // False (with the error set on `out`) when the picture is empty or larger than kMaxPixels.
+    static bool CheckSize(std::uint64_t width, std::uint64_t height, CxImage& out);
+    // Call after each decoded row: reports progress every nProgressStep rows and returns false
+    // (with the error text set on `out`) when the load was cancelled.
+    static bool RowDone(const CxImage& settings, CxImage& out, DWORD row, DWORD total);
+    // Creates the picture; false with the error text set (kept on `out`).
+    static bool CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp, DWORD type);
+};
+
+// The kit's own codecs are registered built in; the program's own decoders (Photoshop,
+// PhotoCD) and the Qt-based metafile codec register at start through this call. A later
+// registration of the same type replaces the earlier one.
+void RegisterCodec(std::unique_ptr<ImageCodec> codec);
+const ImageCodec* FindCodec(DWORD type);
+// Registered codecs in detection order: BMP, JPEG, ICO, GIF, PNG, TIFF, TGA, PCX, WBMP,
+// WMF/EMF, JP2, JPC, PGX, PNM, RAS, PSD, PCD — by type id, whatever order codecs were
+// registered in.
+std::vector<const ImageCodec*> DetectionOrder();
+
+// The kit's own codecs, made once when the registry is first used (BuiltinCodecs.cpp).
+std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs();

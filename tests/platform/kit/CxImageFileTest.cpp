@@ -1,0 +1,168 @@
+// Load plumbing: typed attempt, detection, error texts, probe, hand-over only on success.
+// Two stand-in decoders take the ids of the program's own decoders, which the kit alone does
+// not register.
+#include "platform/kit/CxImage.h"
+#include "platform/kit/codecs/ImageCodec.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class StandInCodec : public ImageCodec {
+public:
+    StandInCodec(DWORD type, std::string magic) : m_type(type), m_magic(std::move(magic)) {}
+    DWORD Type() const override { return m_type; }
+    bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
+    {
+        std::string head(m_magic.size(), '\0');
+        if (!in.Read(head.data(), head.size()) || head != m_magic) {
+            out.SetLastError(m_magic + ": not this format");
+            return false;
+        }
+        if (IsProbe(settings)) {
+            SetHeaderInfo(out, 7, 5, 8);
+            return true;
+        }
+        if (!CreateImage(out, 7, 5, 8, m_type))
+            return false;
+        for (DWORD y = 0; y < 5; ++y)
+            if (!RowDone(settings, out, y, 5))
+                return false;
+        return true;
+    }
+
+private:
+    DWORD m_type;
+    std::string m_magic;
+};
+
+class CxImageFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterCodec(std::make_unique<StandInCodec>(CXIMAGE_FORMAT_PSD, "STANDIN16"));
+        RegisterCodec(std::make_unique<StandInCodec>(CXIMAGE_FORMAT_PCD, "STANDIN17"));
+    }
+    lxtest::TempDir dir;
+};
+
+TEST_F(CxImageFileTest, TypedAttemptThenDetectionWithErrorTexts)
+{
+    struct Case {
+        const char* content;
+        DWORD type;
+        bool ok;
+        DWORD resultType;
+        const char* error;
+    } cases[] = {
+        {"STANDIN16 data", CXIMAGE_FORMAT_PSD, true, CXIMAGE_FORMAT_PSD, ""},
+        {"STANDIN17 data", CXIMAGE_FORMAT_PSD, true, CXIMAGE_FORMAT_PCD, ""},
+        {"STANDIN17 data", 0, true, CXIMAGE_FORMAT_PCD, ""},
+        {"STANDIN17 data", DWORD(-1), true, CXIMAGE_FORMAT_PCD, ""},
+        {"plain text", CXIMAGE_FORMAT_PSD, false, 0, "STANDIN16: not this format"},
+        {"plain text", 0, false, 0, "Decode: Unknown or wrong format"},
+        {"plain text", 99, false, 0, "Decode: Unknown or wrong format"},
+        {"", 0, false, 0, "Decode: Unknown or wrong format"},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "file";
+        lxtest::WriteFile(path, c.content);
+        CxImage image;
+        EXPECT_EQ(image.Load(path, c.type), c.ok) << c.content << " " << c.type;
+        EXPECT_EQ(image.IsValid(), c.ok);
+        if (c.ok)
+            EXPECT_EQ(image.GetType(), c.resultType);
+        else
+            EXPECT_STREQ(image.GetLastError(), c.error) << c.content << " " << c.type;
+    }
+}
+
+TEST_F(CxImageFileTest, FailedLoadLeavesTheImageAsItWas)
+{
+    CxImage image;
+    ASSERT_TRUE(image.Create(3, 3, 24, CXIMAGE_FORMAT_BMP));
+    image.SetPixelColor(1, 1, RGB(1, 2, 3));
+    lxtest::WriteFile(dir / "bad", "nothing we know");
+    struct Case {
+        std::filesystem::path path;
+        const char* error;
+    } cases[] = {{dir / "bad", "Decode: Unknown or wrong format"},
+                 {dir / "missing", "Can't open file for reading"},
+                 {dir.path(), "Can't open file for reading"}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(image.Load(c.path, 0));
+        EXPECT_STREQ(image.GetLastError(), c.error);
+        EXPECT_EQ(image.GetWidth(), 3u);
+        EXPECT_EQ(image.GetType(), DWORD(CXIMAGE_FORMAT_BMP));
+        EXPECT_EQ(image.GetPixelColor(1, 1, false), RGBtoRGBQUAD(RGB(1, 2, 3)));
+    }
+}
+
+TEST_F(CxImageFileTest, ProbeThenLoadOnOneObject)
+{
+    lxtest::WriteFile(dir / "p", "STANDIN16");
+    CxImage image;
+    image.SetEscape(1);
+    ASSERT_TRUE(image.Load(dir / "p", CXIMAGE_FORMAT_PSD));
+    EXPECT_EQ(image.GetWidth(), 7u);
+    EXPECT_EQ(image.GetHeight(), 5u);
+    EXPECT_EQ(image.GetBpp(), 8);
+    EXPECT_FALSE(image.IsValid());
+    image.SetEscape(0);
+    ASSERT_TRUE(image.Load(dir / "p", CXIMAGE_FORMAT_PSD));
+    EXPECT_TRUE(image.IsValid());
+    EXPECT_EQ(image.GetProgress(), 100u);
+}
+
+int g_rows = 0;
+int CountRows(int, int)
+{
+    return ++g_rows;
+}
+
+TEST_F(CxImageFileTest, CancelledLoadFailsAndProgressFollowsTheStep)
+{
+    lxtest::WriteFile(dir / "p", "STANDIN16");
+    struct Case {
+        BYTE cancel;
+        std::int16_t step;
+        bool ok;
+        int reports;
+    } cases[] = {{0, 1, true, 5}, {0, 2, true, 3}, {0, 10, true, 1}, {1, 1, false, 0}};
+    for (const auto& c : cases) {
+        CxImage image;
+        image.bCancel = c.cancel;
+        image.nProgressStep = c.step;
+        image.pfnProgress = CountRows;
+        g_rows = 0;
+        EXPECT_EQ(image.Load(dir / "p", CXIMAGE_FORMAT_PSD), c.ok);
+        EXPECT_EQ(g_rows, c.reports) << c.step;
+        if (!c.ok) {
+            EXPECT_STREQ(image.GetLastError(), "Decode: cancelled");
+        }
+    }
+}
+
+TEST(ByteReaderTest, RefusesReadsPastTheEnd)
+{
+    const BYTE data[] = {1, 2, 3, 4, 5};
+    ByteReader r(data, sizeof data);
+    DWORD v = 0;
+    WORD w = 0;
+    EXPECT_TRUE(r.ReadLE16(w));
+    EXPECT_EQ(w, 0x0201);
+    EXPECT_FALSE(r.ReadLE32(v));
+    EXPECT_EQ(r.Tell(), 2u) << "a failed read moves nothing";
+    EXPECT_TRUE(r.ReadBE16(w));
+    EXPECT_EQ(w, 0x0304);
+    EXPECT_FALSE(r.Skip(2));
+    EXPECT_TRUE(r.Skip(1));
+    EXPECT_FALSE(r.Seek(6));
+    EXPECT_TRUE(r.Seek(5));
+    EXPECT_EQ(r.Remaining(), 0u);
+}
+
+} // namespace
