@@ -51,3 +51,24 @@ struct RECT {
     LONG bottom = 0;
     friend bool operator==(const RECT&, const RECT&) = default;
 };
+
+// A font description in the layout the program stores (92 bytes): height in pixels (negative:
+// character height, positive: cell height, 0: default), weight 100..900 (400 normal, 700 bold),
+// face name as UTF-16 with a terminating zero.
+struct LOGFONT {
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    char16_t lfFaceName[32] = {};
+};
+static_assert(sizeof(LOGFONT) == 92);
