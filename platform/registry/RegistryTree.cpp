@@ -1,0 +1,445 @@
+#include "platform/registry/RegistryTree.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+const char kHeader[] = "Windows Registry Editor Version 5.00";
+// Hex data lines are wrapped before this width, as registry exports do.
+constexpr qsizetype kLineWidth = 77;
+
+QStringList SplitKey(const QString& key)
+{
+    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+bool LessNoCase(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+bool SameNoCase(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+void AppendQuoted(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += '\\';
+        out += QString(c).toUtf8();
+    }
+    out += '"';
+}
+
+// A string value goes out quoted only when it reads back the same; otherwise as hex(1).
+bool IsPlainString(const RegValue& value)
+{
+    const QByteArray& d = value.data;
+    if (value.type != REG_SZ || d.size() < 2 || d.size() % 2 != 0 || d.back() != 0 || d[d.size() - 2] != 0)
+        return false;
+    const QString text = *value.ToString();
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; })
+           && QString::fromUtf8(text.toUtf8()) == text;   // lone surrogates do not survive UTF-8
+}
+
+void AppendHex(QByteArray& out, qsizetype lineStart, const QByteArray& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+        if (i + 1 < bytes.size()) {
+            out += ',';
+            if (out.size() - lineStart >= kLineWidth) {
+                out += "\\\n  ";
+                lineStart = out.size() - 2;
+            }
+        }
+    }
+}
+
+void AppendValue(QByteArray& out, const QString& name, const RegValue& value)
+{
+    const qsizetype lineStart = out.size();
+    if (name.isEmpty())
+        out += '@';
+    else
+        AppendQuoted(out, name);
+    out += '=';
+    if (IsPlainString(value)) {
+        AppendQuoted(out, *value.ToString());
+    } else if (value.type == REG_DWORD && value.data.size() == 4) {
+        out += "dword:" + QByteArray::number(*value.ToDword(), 16).rightJustified(8, '0');
+    } else {
+        out += value.type == REG_BINARY ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):";
+        AppendHex(out, lineStart, value.data);
+    }
+    out += '\n';
+}
+
+// Reads a quoted name or text at `pos` (on the opening quote); moves `pos` past the closing one.
+std::optional<QString> ReadQuoted(const QString& line, qsizetype& pos)
+{
+    if (pos >= line.size() || line[pos] != QLatin1Char('"'))
+        return std::nullopt;
+    QString text;
+    for (++pos; pos < line.size(); ++pos) {
+        QChar c = line[pos];
+        if (c == QLatin1Char('"')) {
+            ++pos;
+            return text;
+        }
+        if (c == QLatin1Char('\\') && pos + 1 < line.size())
+            c = line[++pos];
+        text += c;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ReadHexBytes(const QString& text)
+{
+    QByteArray bytes;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return bytes;
+    for (const QString& part : trimmed.split(QLatin1Char(','))) {
+        bool ok = false;
+        const QString digits = part.trimmed();
+        const uint b = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() > 2 || b > 0xFF)
+            return std::nullopt;
+        bytes += static_cast<char>(b);
+    }
+    return bytes;
+}
+
+std::optional<RegValue> ReadData(const QString& text)
+{
+    if (text.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        const auto s = ReadQuoted(text, pos);
+        if (!s || !text.mid(pos).trimmed().isEmpty())
+            return std::nullopt;
+        return RegValue::FromString(*s);
+    }
+    if (text.startsWith(QLatin1String("dword:"))) {
+        const QString digits = text.mid(6).trimmed();
+        bool ok = false;
+        const uint v = digits.toUInt(&ok, 16);
+        if (!ok || digits.isEmpty() || digits.size() > 8)
+            return std::nullopt;
+        return RegValue::FromDword(v);
+    }
+    DWORD type = REG_BINARY;
+    qsizetype dataStart = 0;
+    if (text.startsWith(QLatin1String("hex:"))) {
+        dataStart = 4;
+    } else if (text.startsWith(QLatin1String("hex("))) {
+        const qsizetype close = text.indexOf(QLatin1String("):"));
+        bool ok = false;
+        type = close > 4 ? text.mid(4, close - 4).toUInt(&ok, 16) : 0;
+        if (!ok)
+            return std::nullopt;
+        dataStart = close + 2;
+    } else {
+        return std::nullopt;
+    }
+    const auto bytes = ReadHexBytes(text.mid(dataStart));
+    if (!bytes)
+        return std::nullopt;
+    return RegValue{type, *bytes};
+}
+
+QString DecodeText(const QByteArray& text)
+{
+    if (text.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData() + 2), (text.size() - 2) / 2);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(text.mid(3));
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+RegValue RegValue::FromDword(DWORD value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(value, bytes.data());
+    return {REG_DWORD, bytes};
+}
+
+RegValue RegValue::FromString(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (QChar c : text + QChar(0)) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return {REG_SZ, bytes};
+}
+
+RegValue RegValue::FromBinary(const QByteArray& bytes)
+{
+    return {REG_BINARY, bytes};
+}
+
+std::optional<DWORD> RegValue::ToDword() const
+{
+    if (type != REG_DWORD || data.size() != 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(data.constData());
+}
+
+std::optional<QString> RegValue::ToString() const
+{
+    if (type != REG_SZ)
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const char16_t c = static_cast<unsigned char>(data[i]) | (static_cast<unsigned char>(data[i + 1]) << 8);
+        text += QChar(c);
+    }
+    // The terminating zero is not part of the text.
+    if (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
+}
+
+bool IsValidRegistryName(const QString& name)
+{
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+template <class N>
+N* RegistryTree::FindIn(N& root, const QString& key)
+{
+    N* node = &root;
+    for (const QString& part : SplitKey(key)) {
+        const auto it = std::lower_bound(node->children.begin(), node->children.end(), part,
+                                         [](const Node& n, const QString& p) { return LessNoCase(n.name, p); });
+        if (it == node->children.end() || !SameNoCase(it->name, part))
+            return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+
+const RegistryTree::Node* RegistryTree::Find(const QString& key) const
+{
+    return FindIn(m_root, key);
+}
+
+RegistryTree::Node* RegistryTree::Find(const QString& key)
+{
+    return FindIn(m_root, key);
+}
+
+RegistryTree::Node* RegistryTree::FindOrCreate(const QString& key)
+{
+    Node* node = &m_root;
+    for (const QString& part : SplitKey(key)) {
+        auto it = std::lower_bound(node->children.begin(), node->children.end(), part,
+                                   [](const Node& n, const QString& p) { return LessNoCase(n.name, p); });
+        if (it == node->children.end() || !SameNoCase(it->name, part))
+            it = node->children.insert(it, Node{part, {}, {}});
+        node = &*it;
+    }
+    return node;
+}
+
+bool RegistryTree::KeyExists(const QString& key) const
+{
+    return Find(key) != nullptr;
+}
+
+void RegistryTree::CreateKey(const QString& key)
+{
+    FindOrCreate(key);
+}
+
+bool RegistryTree::DeleteKey(const QString& key)
+{
+    QStringList parts = SplitKey(key);
+    if (parts.isEmpty())
+        return false;
+    const QString last = parts.takeLast();
+    Node* parent = Find(parts.join(QLatin1Char('\\')));
+    if (!parent)
+        return false;
+    const auto it = std::find_if(parent->children.begin(), parent->children.end(),
+                                 [&](const Node& n) { return SameNoCase(n.name, last); });
+    if (it == parent->children.end())
+        return false;
+    parent->children.erase(it);
+    return true;
+}
+
+QStringList RegistryTree::SubKeyNames(const QString& key) const
+{
+    QStringList names;
+    if (const Node* node = Find(key)) {
+        for (const Node& child : node->children)
+            names += child.name;
+    }
+    return names;
+}
+
+const RegValue* RegistryTree::Value(const QString& key, const QString& name) const
+{
+    const Node* node = Find(key);
+    if (!node)
+        return nullptr;
+    for (const auto& [valueName, value] : node->values) {
+        if (SameNoCase(valueName, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+void RegistryTree::SetValue(const QString& key, const QString& name, const RegValue& value)
+{
+    Node* node = FindOrCreate(key);
+    for (auto& [valueName, old] : node->values) {
+        if (SameNoCase(valueName, name)) {
+            old = value;
+            return;
+        }
+    }
+    node->values.emplace_back(name, value);
+}
+
+bool RegistryTree::DeleteValue(const QString& key, const QString& name)
+{
+    Node* node = Find(key);
+    if (!node)
+        return false;
+    const auto it = std::find_if(node->values.begin(), node->values.end(),
+                                 [&](const auto& v) { return SameNoCase(v.first, name); });
+    if (it == node->values.end())
+        return false;
+    node->values.erase(it);
+    return true;
+}
+
+QStringList RegistryTree::ValueNames(const QString& key) const
+{
+    QStringList names;
+    if (const Node* node = Find(key)) {
+        for (const auto& value : node->values)
+            names += value.first;
+    }
+    return names;
+}
+
+void RegistryTree::WriteNode(const Node& node, const QString& path, QByteArray& out)
+{
+    out += '\n';
+    out += '[' + path.toUtf8() + "]\n";
+    for (const auto& [name, value] : node.values)
+        AppendValue(out, name, value);
+    for (const Node& child : node.children)
+        WriteNode(child, path + QLatin1Char('\\') + child.name, out);
+}
+
+QByteArray RegistryTree::ToText(const QString& hiveName) const
+{
+    QByteArray out = QByteArray(kHeader) + '\n';
+    if (!m_root.values.empty()) {
+        out += "\n[" + hiveName.toUtf8() + "]\n";
+        for (const auto& [name, value] : m_root.values)
+            AppendValue(out, name, value);
+    }
+    for (const Node& child : m_root.children)
+        WriteNode(child, hiveName + QLatin1Char('\\') + child.name, out);
+    return out;
+}
+
+bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStringList* errors)
+{
+    const QStringList lines = DecodeText(bytes).split(QLatin1Char('\n'));
+    bool clean = true;
+    auto fail = [&](qsizetype lineNo, const QString& why) {
+        clean = false;
+        if (errors)
+            errors->append(QStringLiteral("line %1: %2").arg(lineNo + 1).arg(why));
+    };
+
+    bool sawHeader = false;
+    std::optional<QString> key;   // the section the values belong to
+    auto lineAt = [&](qsizetype i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return line;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype first = i;
+        const QString trimmed = lineAt(i).trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+            continue;
+        if (!sawHeader) {
+            sawHeader = true;
+            if (trimmed == QLatin1String(kHeader))
+                continue;
+            fail(first, QStringLiteral("missing header"));
+        }
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            key.reset();
+            if (!trimmed.endsWith(QLatin1Char(']'))) {
+                fail(first, QStringLiteral("unterminated key"));
+                continue;
+            }
+            const QString path = trimmed.mid(1, trimmed.size() - 2);
+            if (SameNoCase(path, hiveName)) {
+                key = QString();
+            } else if (path.size() > hiveName.size() && path[hiveName.size()] == QLatin1Char('\\')
+                       && SameNoCase(path.left(hiveName.size()), hiveName)) {
+                key = path.mid(hiveName.size() + 1);
+                CreateKey(*key);
+            } else {
+                fail(first, QStringLiteral("key outside %1").arg(hiveName));
+            }
+            continue;
+        }
+        QString name;
+        qsizetype pos = 0;
+        if (trimmed.startsWith(QLatin1Char('@'))) {
+            pos = 1;
+        } else if (const auto quoted = ReadQuoted(trimmed, pos)) {
+            name = *quoted;
+        } else {
+            fail(first, QStringLiteral("unreadable line"));
+            continue;
+        }
+        while (pos < trimmed.size() && trimmed[pos].isSpace())
+            ++pos;
+        if (pos >= trimmed.size() || trimmed[pos] != QLatin1Char('=')) {
+            fail(first, QStringLiteral("missing '='"));
+            continue;
+        }
+        QString data = trimmed.mid(pos + 1).trimmed();
+        // Hex data goes on over the following lines while a line ends in a backslash.
+        while (data.startsWith(QLatin1String("hex")) && data.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+            data.chop(1);
+            data += lineAt(++i).trimmed();
+        }
+        if (!key) {
+            fail(first, QStringLiteral("value outside a readable key"));
+            continue;
+        }
+        const auto value = ReadData(data);
+        if (!value) {
+            fail(first, QStringLiteral("unreadable value data"));
+            continue;
+        }
+        SetValue(*key, name, *value);
+    }
+    return clean;
+}
