@@ -1,7 +1,7 @@
 // Loading and saving: the typed attempt, detection in the kit's order, and the save that
 // never harms an existing file.
 #include "platform/kit/CxImage.h"
-#include "platform/kit/codecs/ImageCodec.h"
+#include "platform/kit/codecs/BmpCodec.h"
 
 #include <atomic>
 #include <cerrno>
@@ -210,4 +210,30 @@ bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) cons
     ::unlink(tmp.c_str());
     SetLastError("Can't write file");
     return false;
+}
+
+std::vector<BYTE> CxImage::CopyToHandle() const
+{
+    ByteWriter writer;
+    if (!IsValid() || !WritePackedDib(*this, writer))
+        return {};
+    return std::move(writer.Buffer());
+}
+
+bool CxImage::CreateFromHANDLE(const BYTE* packedDib, std::size_t size)
+{
+    ByteReader in(packedDib, size);
+    CxImage out;
+    DibHeader header;
+    std::vector<RGBQUAD> palette;
+    if (!ReadDibHeader(in, header, out) || !ReadDibPalette(in, header, palette, out) ||
+        !DecodeDibBits(in, in.Tell(), header, palette, out, out, false)) {
+        SetLastError(out.GetLastError());
+        return false;
+    }
+    SwapPicture(out);
+    m_type = CXIMAGE_FORMAT_BMP;
+    m_numFrames = 0;
+    m_frameDelay = 0;
+    return true;
 }

@@ -1,8 +1,11 @@
 // The table of the kit's own codecs. Detection order does not depend on this order.
 #include "platform/kit/codecs/ImageCodec.h"
 
+std::unique_ptr<ImageCodec> MakeBmpCodec();
+
 std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs()
 {
     std::vector<std::unique_ptr<ImageCodec>> codecs;
+    codecs.push_back(MakeBmpCodec());
     return codecs;
 }

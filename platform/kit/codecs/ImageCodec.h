@@ -75,7 +75,7 @@ public:
     // Uses the image's JPEG quality and the codec option word of its type.
     virtual bool Encode(const CxImage& image, ByteWriter& out) const;
 
-protected:
+    // --- Helpers for decoders ---
     // Answers a dimension probe: size and depth without pixels.
     static void SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp);
     // The probe flag of a load (escape value 1).

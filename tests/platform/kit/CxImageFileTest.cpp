@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,6 +164,49 @@ TEST(ByteReaderTest, RefusesReadsPastTheEnd)
     EXPECT_FALSE(r.Seek(6));
     EXPECT_TRUE(r.Seek(5));
     EXPECT_EQ(r.Remaining(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CxImageSaveTest, FailedSaveNeverHarmsTheTargetAndLeavesNoTemporaryFile)
+{
+    lxtest::TempDir dir;
+    const auto target = dir / "keep.bmp";
+    lxtest::WriteFile(target, "old contents");
+    ::chmod(target.c_str(), 0640);
+    CxImage empty;
+    CxImage good;
+    ASSERT_TRUE(good.Create(3, 3, 24));
+    struct Case {
+        const CxImage* image;
+        std::filesystem::path path;
+        DWORD type;
+        bool ok;
+    } cases[] = {
+        {&empty, target, CXIMAGE_FORMAT_BMP, false},
+        {&good, target, CXIMAGE_FORMAT_PSD, false},
+        {&good, target, CXIMAGE_FORMAT_ICO, false},
+        {&good, dir / "missing" / "x.bmp", CXIMAGE_FORMAT_BMP, false},
+        {&good, target, CXIMAGE_FORMAT_BMP, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.image->Save(c.path, c.type), c.ok) << c.path << " " << c.type;
+        if (!c.ok) {
+            EXPECT_STRNE(c.image->GetLastError(), "");
+            EXPECT_EQ(lxtest::ReadFile(target), "old contents");
+        }
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 1u) << "only the target";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its mode";
+    CxImage back;
+    EXPECT_TRUE(back.Load(target, CXIMAGE_FORMAT_BMP));
 }
 
 } // namespace

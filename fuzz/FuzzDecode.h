@@ -1,0 +1,33 @@
+#pragma once
+// Runs one decoder over fuzzer input three ways: a normal load, a dimension probe and a
+// reduced-size load, and reads every byte of a decoded picture so bad sizes show.
+
+#include "platform/kit/CxImage.h"
+#include "platform/kit/codecs/ImageCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+inline void FuzzDecode(DWORD type, const std::uint8_t* data, std::size_t size)
+{
+    const ImageCodec* codec = FindCodec(type);
+    if (!codec)
+        return;
+    for (int mode = 0; mode < 3; ++mode) {
+        CxImage settings;
+        settings.SetEscape(mode == 1 ? 1 : 0);
+        settings.SetJpegScale(mode == 2 ? 3 : 0);
+        ByteReader in(data, size);
+        CxImage out;
+        if (!codec->Decode(in, out, settings) || !out.IsValid())
+            continue;
+        volatile unsigned sum = 0;
+        for (DWORD y = 0; y < out.GetHeight(); ++y) {
+            const BYTE* row = out.GetBits(y);
+            for (DWORD x = 0; x < out.GetEffWidth(); ++x)
+                sum = sum + row[x];
+        }
+        if (out.AlphaIsValid())
+            sum = sum + out.AlphaGet(long(out.GetWidth()) - 1, long(out.GetHeight()) - 1);
+    }
+}

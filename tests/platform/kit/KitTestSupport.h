@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the codec tests: test pictures, pixel comparison and the independent
+// decoder and encoder (ImageMagick's convert).
+
+#include "platform/kit/CxImage.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kittest {
+
+// A picture with a different colour in most pixels; paletted depths get a colourful palette,
+// or a grey ramp when `gray` is set.
+CxImage MakePattern(DWORD width, DWORD height, DWORD bpp, bool gray = false);
+
+// Empty when both pictures have the same size and, within `tolerance` per channel, the same
+// colours; else a description of the first difference.
+std::string ComparePixels(const CxImage& a, const CxImage& b, int tolerance = 0);
+
+// Raw top-down RGBA bytes, as convert reads and writes them with "rgba:".
+std::vector<BYTE> ToRgba(const CxImage& image);
+std::string CompareRgba(const CxImage& image, const std::vector<BYTE>& rgba, int tolerance = 0, bool alpha = false);
+
+// Runs convert with the arguments (each quoted); true when it succeeds.
+bool Convert(const std::vector<std::string>& args);
+// Decodes a file with convert to top-down RGBA bytes; empty on failure.
+std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height);
+// Writes the picture through convert (from raw RGBA) into `file`; extra arguments go before
+// the output name.
+bool WriteWithConvert(const CxImage& image, const std::filesystem::path& file, const std::vector<std::string>& extra);
+
+std::vector<BYTE> ReadBytes(const std::filesystem::path& file);
+
+} // namespace kittest
