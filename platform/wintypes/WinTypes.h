@@ -11,6 +11,8 @@ using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using BOOL = int;
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
 using COLORREF = std::uint32_t;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)

@@ -1,0 +1,42 @@
+#pragma once
+// A bitmap: 32-bit pixels with premultiplied alpha (opaque as made), held in a QImage. It can
+// be selected into one memory context at a time; destroying or deleting it while selected
+// first takes it out of that context.
+
+#include "platform/gdi/GdiObject.h"
+
+#include <QImage>
+
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 32;
+    void* bmBits = nullptr;
+};
+
+class CBitmap : public CGdiObject {
+public:
+    CBitmap() = default;
+    ~CBitmap() override;
+
+    // Black pixels, the given size (at least 1 x 1, as the system makes them).
+    BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+    // Takes a copy of the image's pixels.
+    BOOL CreateFromImage(const QImage& image);
+    int GetBitmap(BITMAP* bm) const;
+    SIZE GetSize() const { return {m_image.width(), m_image.height()}; }
+
+    const QImage& GetImage() const { return m_image; }
+    QImage& GetImage() { return m_image; }
+
+protected:
+    void Reset() override;
+
+private:
+    friend class CDC;
+    QImage m_image;
+    CDC* m_pSelectedInto = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// A brush: solid colour, hatch pattern (drawn over the background colour when the context's
+// background mode is opaque), bitmap pattern, or none.
+
+#include "platform/gdi/GdiObject.h"
+
+#include <QBrush>
+
+class CBitmap;
+
+class CBrush : public CGdiObject {
+public:
+    CBrush() = default;
+    explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+    CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
+
+    BOOL CreateSolidBrush(COLORREF color);
+    BOOL CreateHatchBrush(int hatch, COLORREF color);
+    BOOL CreatePatternBrush(const CBitmap* bitmap);
+    BOOL CreateBrushIndirect(const LOGBRUSH* brush);
+    BOOL CreateSysColorBrush(int index);
+    int GetLogBrush(LOGBRUSH* brush) const;
+
+    bool IsNull() const { return m_style == BS_NULL; }
+    bool IsHatched() const { return m_style == BS_HATCHED; }
+    COLORREF Color() const { return m_color; }
+    const QBrush& ToQBrush() const { return m_brush; }
+
+    // The hollow brush of the stock table.
+    static CBrush* NewNullBrush();
+
+protected:
+    void Reset() override;
+
+private:
+    UINT m_style = BS_NULL;
+    COLORREF m_color = 0;
+    int m_hatch = 0;
+    QBrush m_brush;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// A font made from a logical font record. A negative height is the characters' height in
+// pixels, a positive one the cell height (characters plus internal leading), 0 the interface
+// font's size.
+
+#include "platform/gdi/GdiObject.h"
+
+#include <QFont>
+#include <QString>
+
+class CDC;
+
+class CFont : public CGdiObject {
+public:
+    CFont() = default;
+
+    BOOL CreateFontIndirect(const LOGFONT* lf);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, const char* faceName);
+    // pointSize is in tenths of a point; the height follows the context's vertical resolution
+    // (96 dots per inch without one).
+    BOOL CreatePointFont(int pointSize, const char* faceName, CDC* dc = nullptr);
+    int GetLogFont(LOGFONT* lf) const;
+
+    const LOGFONT& LogFont() const { return m_logFont; }
+    const QFont& ToQFont() const { return m_font; }
+
+protected:
+    void Reset() override;
+
+private:
+    LOGFONT m_logFont{};
+    QFont m_font;
+};
+
+// The face of the program's interface text.
+inline constexpr const char* kInterfaceFaceName = "Noto Sans CJK SC";
+
+// The interface font as a logical font: its face, 12 pixels high, normal weight.
+LOGFONT InterfaceLogFont();
+
+// Copies a face name into the record, cut at a character boundary to fit its 31 places.
+void SetFaceName(LOGFONT& lf, const QString& face);
+QString FaceName(const LOGFONT& lf);
+
+// The Qt font a logical font stands for.
+QFont LogFontToQFont(const LOGFONT& lf);
