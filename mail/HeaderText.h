@@ -1,0 +1,31 @@
+#pragma once
+
+// How text typed by the user becomes header text and mail lines. Plain ASCII text keeps
+// its form; anything that would break the header (line breaks, NUL) or that a header cannot
+// carry as it is (other bytes than ASCII) is replaced, quoted or encoded.
+
+#include <QByteArray>
+
+#include <ctime>
+
+// True when every byte is printable ASCII or a blank/tab.
+bool IsPlainHeaderText(const QByteArray& text);
+
+// A one-line text for an unstructured header such as the subject: CR, LF and NUL become
+// blanks; UTF-8 text beyond ASCII becomes RFC 2047 encoded words.
+QByteArray EncodeHeaderText(const QByteArray& utf8);
+
+// "name<address>" as typed, or "<address>" without a name; a name holding characters that
+// the header syntax reserves is quoted, one beyond ASCII encoded (then "name <address>").
+QByteArray FormatMailbox(const QByteArray& name, const QByteArray& address);
+
+// "attribute=value" for a MIME parameter: a token stays bare, other ASCII is quoted, and
+// anything else uses the RFC 2231 form "attribute*=UTF-8''%XX...".
+QByteArray FormatMimeParameter(const QByteArray& attribute, const QByteArray& utf8Value);
+
+// RFC 5322 date in English with a numeric zone, e.g. "Tue, 05 Mar 2024 14:03:09 +0800",
+// in the local time zone, whatever the locale.
+QByteArray FormatMailDate(std::time_t time);
+
+// Every CR LF, lone CR and lone LF becomes CR LF.
+QByteArray ToCrLfLines(const QByteArray& text);

@@ -1,0 +1,225 @@
+#include "mail/SmtpClient.h"
+
+#include "mail/MimeMultipartMessage.h"
+
+#include "MailTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Replies = std::vector<std::pair<std::string, std::string>>;
+
+struct ScriptCase {
+    const char* name = "";
+    std::string greeting{};
+    Replies replies{};
+    bool login = false;
+    QByteArray recipients = "you@there.cn";
+    QByteArray body = "Hello";
+    bool opens = true;
+    bool delivers = true;
+    QString error = QStringLiteral("OK"); // the error text begins with it
+    QString warning{};                     // the warning holds it
+    std::vector<std::string> sent{};       // the client sent these
+    std::vector<std::string> notSent{};    // and never these
+};
+
+class SmtpClientScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
+{
+    const ScriptCase& c = GetParam();
+    mailtest::ScriptedSmtpServer server(c.greeting, c.replies);
+    {
+        CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
+        client.SetTimeout(600);
+        client.SetCredentials("user", "secret", c.login);
+        CMimeMultipartMessage message;
+        message.m_strFrom = "me@here.cn";
+        message.m_strSubject = "Subject\r\nBcc: injected@evil.cn";
+        message.m_strBody = c.body;
+        message.ParseRecipientList(c.recipients, RecipientTo);
+
+        EXPECT_EQ(client.OpenSession(), c.opens) << client.ErrorText().toStdString();
+        if (c.opens) {
+            EXPECT_EQ(client.Deliver(message), c.delivers) << client.ErrorText().toStdString();
+        }
+        client.CloseSession();
+        EXPECT_TRUE(client.ErrorText().startsWith(c.error)) << client.ErrorText().toStdString();
+        if (c.warning.isEmpty())
+            EXPECT_TRUE(client.WarningText().isEmpty()) << client.WarningText().toStdString();
+        else
+            EXPECT_TRUE(client.WarningText().contains(c.warning)) << client.WarningText().toStdString();
+    }
+    const std::string wire = server.Received();
+    for (const std::string& text : c.sent)
+        EXPECT_NE(wire.find(text), std::string::npos) << text << "\n--- wire:\n" << wire;
+    for (const std::string& text : c.notSent)
+        EXPECT_EQ(wire.find(text), std::string::npos) << text << "\n--- wire:\n" << wire;
+}
+
+const std::string kGreeting = "220 scripted ESMTP\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SmtpClientScriptTest,
+    ::testing::Values(
+        ScriptCase{.name = "PlainDialogue",
+                   .greeting = kGreeting,
+                   .sent = {"HELO ", "MAIL From: <me@here.cn>\r\nRCPT TO: <you@there.cn>\r\nDATA\r\n",
+                            "Subject: Subject  Bcc: injected@evil.cn\r\n", "\r\n.\r\nQUIT\r\n"},
+                   .notSent = {"EHLO", "AUTH", "\r\nBcc:"}},
+        ScriptCase{.name = "MultiLineGreeting",
+                   .greeting = "220-first line\r\n220-second line\r\n220 ready\r\n",
+                   .replies = {{"HELO", "250-hello\r\n250 nice\r\n"}},
+                   .sent = {"DATA\r\n", "QUIT\r\n"}},
+        ScriptCase{.name = "GreetingRefused",
+                   .greeting = "554 go away\r\n",
+                   .opens = false,
+                   .error = "Server didn't respond.",
+                   .notSent = {"HELO"}},
+        ScriptCase{.name = "SilentGreeting",
+                   .greeting = "<silent>",
+                   .opens = false,
+                   .error = "Server didn't respond."},
+        ScriptCase{.name = "HeloRefused",
+                   .greeting = kGreeting,
+                   .replies = {{"HELO", "501 bad name\r\n"}},
+                   .opens = false,
+                   .error = "501:SMTP server error\n501 bad name"},
+        ScriptCase{.name = "LoginReplyWithoutLogin",
+                   .greeting = kGreeting,
+                   .replies = {{"MAIL", "334 what\r\n"}},
+                   .delivers = false,
+                   .error = "334:SMTP server error",
+                   .notSent = {"RCPT"}},
+        ScriptCase{.name = "LoginOverLoopback",
+                   .greeting = kGreeting,
+                   .replies = {{"AUTH", "334 VXNlcm5hbWU6\r\n"}, {"dXNlcg==", "334 UGFzc3dvcmQ6\r\n"},
+                               {"c2VjcmV0", "235 welcome\r\n"}},
+                   .login = true,
+                   .sent = {"EHLO ", "AUTH LOGIN\r\ndXNlcg==\r\nc2VjcmV0\r\nMAIL From:"},
+                   .notSent = {"HELO", "STARTTLS"}},
+        ScriptCase{.name = "ExtendedGreetingRefused",
+                   .greeting = kGreeting,
+                   .replies = {{"EHLO", "502 not here\r\n"}},
+                   .login = true,
+                   .sent = {"EHLO ", "HELO ", "AUTH LOGIN\r\n"}},
+        ScriptCase{.name = "WrongPassword",
+                   .greeting = kGreeting,
+                   .replies = {{"c2VjcmV0", "535 5.7.8 Authentication credentials invalid\r\n"}},
+                   .login = true,
+                   .delivers = false,
+                   .error = "535:SMTP server error\n535 5.7.8 Authentication credentials invalid",
+                   .notSent = {"MAIL"}},
+        ScriptCase{.name = "OneRecipientRefused",
+                   .greeting = kGreeting,
+                   .replies = {{"RCPT TO: <bad@x.cn>", "550 no such user\r\n"}},
+                   .recipients = "you@there.cn;bad@x.cn",
+                   .warning = "bad@x.cn (550 no such user)",
+                   .sent = {"DATA\r\n"}},
+        ScriptCase{.name = "EveryRecipientRefused",
+                   .greeting = kGreeting,
+                   .replies = {{"RCPT", "550 no such user\r\n"}},
+                   .recipients = "a@x.cn;b@x.cn",
+                   .delivers = false,
+                   .error = "No recipient was accepted: a@x.cn (550 no such user), b@x.cn",
+                   .notSent = {"DATA"}},
+        ScriptCase{.name = "EmptyEntriesAreNoRecipients",
+                   .greeting = kGreeting,
+                   .recipients = "you@there.cn; ;",
+                   .sent = {"RCPT TO: <you@there.cn>\r\nDATA\r\n", "To: <you@there.cn>\r\n"},
+                   .notSent = {"<>"}},
+        ScriptCase{.name = "ServerSilentAfterData",
+                   .greeting = kGreeting,
+                   .replies = {{".", "<silent>"}},
+                   .delivers = false,
+                   .error = "Timed out waiting for the server"},
+        ScriptCase{.name = "DotLinesGetOneMoreDot",
+                   .greeting = kGreeting,
+                   .body = ".\n..two\r.x\r\nend",
+                   .sent = {"7Bit\r\n\r\n..\r\n...two\r\n..x\r\nend\r\n"}},
+        ScriptCase{.name = "AddressWithLineBreak",
+                   .greeting = kGreeting,
+                   .recipients = "you@there.cn\r\nRCPT TO:evil@x.cn",
+                   .delivers = false,
+                   .error = "Invalid email address",
+                   .notSent = {"evil", "MAIL"}},
+        ScriptCase{.name = "NoToRecipient",
+                   .greeting = kGreeting,
+                   .recipients = ";",
+                   .delivers = false,
+                   .error = "No Recipients",
+                   .sent = {"QUIT"},
+                   .notSent = {"MAIL"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpClientTest, ConnectionClosedDuringDataIsAnError)
+{
+    lxtest::TempDir folder;
+    lxtest::WriteFile(folder / "big.bin", std::string(4 << 20, 'z'));
+    mailtest::ScriptedSmtpServer server(kGreeting, {{"DATA", "354 go ahead\r\n<close>"}});
+    CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
+    client.SetTimeout(5000);
+    CMimeMultipartMessage message;
+    message.m_strFrom = "me@here.cn";
+    message.ParseRecipientList("you@there.cn", RecipientTo);
+    message.InsertPart(QByteArray::fromStdString((folder / "big.bin").string()), MimePartAttachment, "", 4, true);
+    ASSERT_TRUE(client.OpenSession());
+    EXPECT_FALSE(client.Deliver(message));
+    EXPECT_EQ(client.ErrorText(), QStringLiteral("0:SMTP server error"));
+    client.CloseSession();
+    EXPECT_EQ(client.ErrorText(), QStringLiteral("0:SMTP server error")) << "the first error stays";
+}
+
+TEST(SmtpClientTest, NothingIsSentWithoutASessionOrWithoutToRecipients)
+{
+    CSmtpClient idle(QStringLiteral("127.0.0.1"), 25);
+    EXPECT_TRUE(idle.CloseSession());
+    EXPECT_EQ(idle.ErrorText(), QStringLiteral("OK"));
+    CMimeMultipartMessage message;
+    EXPECT_FALSE(idle.Deliver(message));
+    EXPECT_EQ(idle.ErrorText(), QStringLiteral("Must be connected"));
+
+    mailtest::ScriptedSmtpServer server(kGreeting, {});
+    CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
+    client.SetTimeout(5000);
+    ASSERT_TRUE(client.OpenSession());
+    message.ParseRecipientList("cc@there.cn", RecipientCc);
+    EXPECT_FALSE(client.Deliver(message));
+    EXPECT_EQ(client.ErrorText(), QStringLiteral("No Recipients"));
+}
+
+TEST(SmtpClientTest, PasswordNeverCrossesTheNetworkUnencryptedUnlessAllowed)
+{
+    QHostAddress external;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            external = address;
+    }
+    if (external.isNull())
+        GTEST_SKIP() << "no address besides the loopback";
+    for (const bool allowed : {false, true}) {
+        mailtest::ScriptedSmtpServer server(kGreeting, {}, /*everyAddress=*/true);
+        {
+            CSmtpClient client(external.toString(), server.Port());
+            client.SetTimeout(5000);
+            client.SetCredentials("user", "secret", true);
+            client.SetAllowPlainLogin(allowed);
+            CMimeMultipartMessage message;
+            message.m_strFrom = "me@here.cn";
+            message.ParseRecipientList("you@there.cn", RecipientTo);
+            ASSERT_TRUE(client.OpenSession()) << client.ErrorText().toStdString();
+            EXPECT_EQ(client.Deliver(message), allowed) << client.ErrorText().toStdString();
+            client.CloseSession();
+        }
+        const bool passwordSent = server.Received().find("c2VjcmV0") != std::string::npos;
+        EXPECT_EQ(passwordSent, allowed);
+    }
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The SMTP client against a real server: Python's aiosmtpd on the loopback, with the stored
+// messages read back by Python's own email parser.
+#include "mail/MimeMultipartMessage.h"
+#include "mail/SmtpClient.h"
+
+#include "MailTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Account {
+    QByteArray login;
+    QByteArray password;
+    bool authenticate = false;
+};
+
+struct Outcome {
+    bool delivered = false;
+    QString error;
+};
+
+Outcome Send(quint16 port, const Account& account, const QByteArray& recipients,
+             const QByteArray& subject, const QByteArray& body, const QList<QByteArray>& paths)
+{
+    CSmtpClient client(QStringLiteral("localhost"), port);
+    client.SetTimeout(20000);
+    if (account.authenticate)
+        client.SetCredentials(account.login, account.password, true);
+    CMimeMultipartMessage message;
+    message.m_strFrom = "sender@lumrix.test";
+    message.m_strSubject = subject;
+    message.m_strBody = body;
+    message.ParseRecipientList(recipients, RecipientTo);
+    for (const QByteArray& path : paths)
+        message.InsertPart(path, MimePartAttachment, "", 4, true);
+    Outcome outcome;
+    outcome.delivered = client.OpenSession() && client.Deliver(message);
+    client.CloseSession();
+    outcome.error = client.ErrorText();
+    return outcome;
+}
+
+QJsonObject ReadJson(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+QJsonObject Envelope(const lxtest::TempDir& folder, int index)
+{
+    QFile file(QString::fromStdString((folder / (std::to_string(index) + ".json")).string()));
+    return file.open(QIODevice::ReadOnly) ? ReadJson(file.readAll()) : QJsonObject();
+}
+
+QJsonObject Inspect(const lxtest::TempDir& folder, int index)
+{
+    return ReadJson(mailtest::RunPythonScript(
+        QStringLiteral("inspect_message.py"),
+        {QString::fromStdString((folder / (std::to_string(index) + ".eml")).string())}));
+}
+
+struct SettingCase {
+    const char* name;
+    const char* zone;
+    bool chinese;
+    QByteArray subject;
+    QByteArray body;
+    QString zoneSuffix;
+};
+
+class SmtpDeliveryTest : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(SmtpDeliveryTest, MessageArrivesWholeAndParses)
+{
+    const SettingCase& c = GetParam();
+    if (c.chinese && !mailtest::UseChineseLocale())
+        GTEST_SKIP() << "no Chinese locale can be built here";
+    mailtest::ScopedTimeZone zone(c.zone);
+    lxtest::TempDir inbox, pictures;
+    mailtest::PythonSmtpServer server(inbox.path(), {});
+    ASSERT_TRUE(server.IsRunning()) << server.StartError().toStdString();
+
+    QByteArray random(100, '\0');
+    for (char& ch : random)
+        ch = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    QByteArray photo(3000, '\0');
+    for (char& ch : photo)
+        ch = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty.bin", {}}, {"random.bin", random}, {"my photo.jpg", photo}};
+    QList<QByteArray> paths;
+    for (const auto& [name, bytes] : files) {
+        lxtest::WriteFile(pictures / name, bytes.toStdString());
+        paths << QByteArray::fromStdString((pictures / name).string());
+    }
+
+    const Outcome outcome = Send(server.Port(), {}, "one@example.cn;Two <two@example.cn>",
+                                 c.subject, c.body, paths);
+    mailtest::UseCLocale();
+    ASSERT_TRUE(outcome.delivered) << outcome.error.toStdString();
+
+    const QJsonObject envelope = Envelope(inbox, 1);
+    EXPECT_EQ(envelope.value("to").toArray(), QJsonArray({"one@example.cn", "two@example.cn"}));
+    const QJsonObject parsed = Inspect(inbox, 1);
+    ASSERT_FALSE(parsed.isEmpty());
+    EXPECT_EQ(parsed.value("type").toString(), "multipart/mixed");
+    EXPECT_EQ(parsed.value("subject").toString(), QString::fromUtf8(c.subject));
+    EXPECT_EQ(parsed.value("to").toString(), "one@example.cn, Two <two@example.cn>");
+    EXPECT_EQ(parsed.value("defects").toArray(), QJsonArray());
+    EXPECT_LT(parsed.value("dateOffset").toDouble(), 120.0);
+    EXPECT_TRUE(parsed.value("date").toString().endsWith(c.zoneSuffix)) << parsed.value("date").toString().toStdString();
+
+    const QJsonArray parts = parsed.value("parts").toArray();
+    ASSERT_EQ(parts.size(), 4);
+    const QJsonObject text = parts[0].toObject();
+    EXPECT_EQ(text.value("type").toString(), "text/plain");
+    EXPECT_EQ(text.value("text").toString().replace("\r\n", "\n").trimmed(),
+              QString::fromUtf8(c.body).replace("\r\n", "\n").trimmed());
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject part = parts[i + 1].toObject();
+        EXPECT_EQ(part.value("filename").toString(), QString::fromUtf8(files[i].first));
+        EXPECT_EQ(part.value("hex").toString().toLatin1(), files[i].second.toHex()) << files[i].first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SmtpDeliveryTest,
+    ::testing::Values(
+        SettingCase{"Plain", "UTC", false, "Holiday pictures", "Hello\r\n.\r\n..two\r\n.x\r\nBye", "+0000"},
+        SettingCase{"ChineseInShanghai", "Asia/Shanghai", true, "假期照片 holiday",
+                    "你好\n.\n..two\n.x\n再见", "+0800"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpDeliveryLoginTest, WrongPasswordShowsTheServersErrorAndTheRightOneDelivers)
+{
+    struct LoginCase {
+        QByteArray password;
+        bool delivered;
+        const char* error;
+    };
+    const LoginCase cases[] = {
+        {"wrong", false, "535:SMTP server error\n535 5.7.8 Authentication credentials invalid"},
+        {"s3cret pass", true, "OK"},
+    };
+    lxtest::TempDir inbox;
+    mailtest::PythonSmtpServer server(inbox.path(), {.login = "mailer", .password = "s3cret pass"});
+    ASSERT_TRUE(server.IsRunning()) << server.StartError().toStdString();
+    for (const LoginCase& c : cases) {
+        const Outcome outcome = Send(server.Port(), {"mailer", c.password, true}, "to@example.cn",
+                                     "Login", "Text", {});
+        EXPECT_EQ(outcome.delivered, c.delivered);
+        EXPECT_EQ(outcome.error, QString::fromUtf8(c.error));
+    }
+    EXPECT_EQ(Envelope(inbox, 1).value("to").toArray(), QJsonArray({"to@example.cn"}));
+}
+
+TEST(SmtpDeliveryLoginTest, UsesStartTlsWhenOfferedAndChecksTheCertificate)
+{
+    if (!CSocket::SupportsEncryption())
+        GTEST_SKIP() << "no TLS in this Qt";
+    lxtest::TempDir inbox, keys;
+    QString certificate, key;
+    if (!mailtest::MakeCertificate(keys.path(), certificate, key))
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+    mailtest::PythonSmtpServer server(inbox.path(), {.login = "mailer", .password = "pw",
+                                                     .certificate = certificate, .key = key});
+    ASSERT_TRUE(server.IsRunning()) << server.StartError().toStdString();
+
+    // Not trusted yet: the handshake fails before the password goes anywhere.
+    Outcome outcome = Send(server.Port(), {"mailer", "pw", true}, "to@example.cn", "TLS", "Text", {});
+    EXPECT_FALSE(outcome.delivered);
+    EXPECT_TRUE(outcome.error.startsWith("Unable to establish a secure connection")) << outcome.error.toStdString();
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificates(QSslCertificate::fromPath(certificate));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    outcome = Send(server.Port(), {"mailer", "pw", true}, "to@example.cn", "TLS", "Text", {});
+    QSslConfiguration::setDefaultConfiguration(original);
+    EXPECT_TRUE(outcome.delivered) << outcome.error.toStdString();
+    EXPECT_TRUE(Envelope(inbox, 1).value("tls").toBool());
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+"""A real SMTP server for the mail tests: aiosmtpd on a free port of the loopback.
+
+Usage: smtp_sink.py FOLDER [--login USER PASSWORD] [--tls CERT KEY] [--every-address]
+Prints the port, then stores every message as FOLDER/<n>.eml with its envelope in
+FOLDER/<n>.json, until its standard input closes.
+"""
+import asyncio
+import json
+import os
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+def main():
+    folder = sys.argv[1]
+    args = sys.argv[2:]
+    login = password = None
+    tls_context = None
+    host = "127.0.0.1"
+    while args:
+        option = args.pop(0)
+        if option == "--login":
+            login, password = args.pop(0).encode(), args.pop(0).encode()
+        elif option == "--tls":
+            tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+            tls_context.load_cert_chain(args.pop(0), args.pop(0))
+        elif option == "--every-address":
+            host = "0.0.0.0"
+
+    class Handler:
+        count = 0
+
+        async def handle_DATA(self, server, session, envelope):
+            Handler.count += 1
+            base = os.path.join(folder, str(Handler.count))
+            with open(base + ".eml", "wb") as out:
+                out.write(envelope.original_content)
+            with open(base + ".json", "w") as out:
+                json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
+                           "tls": session.ssl is not None}, out)
+            return "250 Message accepted"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        good = isinstance(auth_data, LoginPassword) and \
+            auth_data.login == login and auth_data.password == password
+        return AuthResult(success=good, handled=False)
+
+    def factory():
+        options = dict(hostname="sink.test", tls_context=tls_context,
+                       require_starttls=tls_context is not None,
+                       auth_require_tls=tls_context is not None)
+        if login is not None:
+            options["authenticator"] = authenticator
+            options["auth_required"] = True
+        return SMTP(Handler(), **options)
+
+    async def serve():
+        loop = asyncio.get_running_loop()
+        server = await loop.create_server(factory, host, 0)
+        print(server.sockets[0].getsockname()[1], flush=True)
+        await loop.run_in_executor(None, sys.stdin.read)
+        server.close()
+
+    asyncio.run(serve())
+
+
+if __name__ == "__main__":
+    main()
