@@ -61,9 +61,3 @@ void FolderEventDeliverer::Post(CFolderEvent* event)
     else
         event->m_pSink->Deliver(event);
 }
-
-QObject* FolderEventDeliverer::Window()
-{
-    std::lock_guard lock(g_windowLock);
-    return g_window;
-}

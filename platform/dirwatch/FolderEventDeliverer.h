@@ -21,9 +21,6 @@ public:
     // Takes the event; safe from any thread.
     void Post(CFolderEvent* event);
 
-    // The hidden object, once a watch with window delivery was made.
-    static QObject* Window();
-
 private:
     QObject* m_window = nullptr;
 };

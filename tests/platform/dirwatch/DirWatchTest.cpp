@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -52,6 +51,12 @@ struct Case {
     std::function<void(const fs::path& dir, const fs::path& outside)> act;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
 
 class DirWatchCase : public ::testing::TestWithParam<Case> {};
 
@@ -108,12 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"folder moved away",
              [](const fs::path& d, const fs::path& o) { fs::rename(d, o / "moved"); },
              {"gone "}}),
-    [](const auto& info) {
-        std::string name = info.param.title;
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    [](const auto& info) { return TestName(info.param.title); });
 
 TEST(DirWatch, MoveBetweenTwoWatchedFoldersIsRemovedThenAdded)
 {

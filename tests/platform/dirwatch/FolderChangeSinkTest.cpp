@@ -56,6 +56,12 @@ struct FilterCase {
     bool delivered;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+
 class FolderChangeSinkFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FolderChangeSinkFilter, DeliversWhatPassesTheFilter)
@@ -108,12 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"read errors always pass", 0x08, "*.png", "", "", kFolderReadError, "/pics", "", true},
         FilterCase{"watch starts pass", 0x08, "*.png", "", "", kFolderWatchStarted, "/pics", "", true},
         FilterCase{"watch starts left out", 0x48, "", "", "", kFolderWatchStarted, "/pics", "", false}),
-    [](const auto& info) {
-        std::string name = info.param.title;
-        for (char& ch : name)
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const auto& info) { return TestName(info.param.title); });
 
 TEST(FolderChangeSink, DetachedSinkDropsEventsAndHandlerLivesUntilReleased)
 {

@@ -6,9 +6,19 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <ostream>
+#include <string>
+
+// A case's title as a test name: letters and digits kept, everything else an underscore.
+inline std::string TestName(std::string title)
+{
+    for (char& c : title)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return title;
+}
 
 // Files to make in one burst so that the kernel's change queue overflows (each new file is
 // two changes): 10000, or more where the queue is longer than usual.
