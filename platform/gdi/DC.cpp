@@ -45,11 +45,12 @@ BOOL CDC::Attach(QPaintDevice* device)
     Detach();
     if (!device)
         return FALSE;
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(device)) {
-        m_painter.reset();
+    m_ownPainter = std::make_unique<QPainter>();
+    if (!m_ownPainter->begin(device)) {
+        m_ownPainter.reset();
         return FALSE;
     }
+    m_painter = m_ownPainter.get();
     m_device = device;
     m_bPrinting = dynamic_cast<QPagedPaintDevice*>(device) ? TRUE : FALSE;
     ApplyAll();
@@ -58,10 +59,30 @@ BOOL CDC::Attach(QPaintDevice* device)
 
 void CDC::Detach()
 {
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
+    if (m_ownPainter && m_ownPainter->isActive())
+        m_ownPainter->end();
+    m_ownPainter.reset();
+    m_painter = nullptr;
     m_device = nullptr;
+    if (CDC* lender = std::exchange(m_lender, nullptr))
+        lender->ApplyAll();
+}
+
+BOOL CDC::BorrowPainter(CDC* lender)
+{
+    Detach();
+    if (!lender || !lender->Active())
+        return FALSE;
+    m_lender = lender;
+    m_painter = lender->m_painter;
+    m_device = lender->m_device;
+    m_state = lender->m_state;
+    m_pen = lender->m_pen;
+    m_brush = lender->m_brush;
+    m_font = lender->m_font;
+    m_bPrinting = lender->m_bPrinting;
+    ApplyAll();
+    return TRUE;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* /*dc*/)
@@ -90,7 +111,7 @@ void CDC::ReleaseBitmap()
 
 QPainter* CDC::GetPainter()
 {
-    return Active() ? m_painter.get() : nullptr;
+    return Active() ? m_painter : nullptr;
 }
 
 QImage* CDC::GetImage()
@@ -200,12 +221,13 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     ReleaseBitmap();
     m_bitmap = bitmap;
     bitmap->m_pSelectedInto = this;
-    m_painter = std::make_unique<QPainter>();
-    if (m_painter->begin(&bitmap->GetImage())) {
+    m_ownPainter = std::make_unique<QPainter>();
+    if (m_ownPainter->begin(&bitmap->GetImage())) {
+        m_painter = m_ownPainter.get();
         m_device = &bitmap->GetImage();
         ApplyAll();
     } else {
-        m_painter.reset();
+        m_ownPainter.reset();
     }
     return old;
 }

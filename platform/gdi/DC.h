@@ -217,6 +217,9 @@ public:
 protected:
     // The area a context without a device reports as its clip box.
     void SetMeasureSize(QSize size) { m_measureSize = size; }
+    // Draws through another context's painter, starting from that context's state (objects,
+    // colours, origins, clip); Detach gives the painter back with the lender's state.
+    BOOL BorrowPainter(CDC* lender);
 
 private:
     friend class CBitmap;
@@ -268,7 +271,9 @@ private:
     void BeginText();
     BOOL DrawStatePicture(CPoint pt, QImage picture, UINT flags, CBrush* brush, bool shapeByAlpha);
 
-    std::unique_ptr<QPainter> m_painter;
+    QPainter* m_painter = nullptr;  // the painter in use: our own or a lender's
+    std::unique_ptr<QPainter> m_ownPainter;
+    CDC* m_lender = nullptr;
     QPaintDevice* m_device = nullptr;
     bool m_isMemory = false;
     CBitmap* m_bitmap = nullptr;
