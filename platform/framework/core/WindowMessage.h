@@ -35,8 +35,16 @@ using LRESULT = qintptr;
 struct HWND__;
 using HWND = HWND__*;
 
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr WORD LOWORD(quintptr v) { return static_cast<WORD>(v & 0xFFFF); }
+constexpr WORD HIWORD(quintptr v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
