@@ -4,10 +4,23 @@
 std::unique_ptr<ImageCodec> MakeBmpCodec();
 std::unique_ptr<ImageCodec> MakeJpegCodec();
 
+std::unique_ptr<ImageCodec> MakeTgaCodec();
+std::unique_ptr<ImageCodec> MakePcxCodec();
+std::unique_ptr<ImageCodec> MakeWbmpCodec();
+std::unique_ptr<ImageCodec> MakeJp2Codec();
+std::unique_ptr<ImageCodec> MakeJpcCodec();
+std::unique_ptr<ImageCodec> MakePgxCodec();
+std::unique_ptr<ImageCodec> MakePnmCodec();
+std::unique_ptr<ImageCodec> MakeRasCodec();
+
 std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs()
 {
     std::vector<std::unique_ptr<ImageCodec>> codecs;
     codecs.push_back(MakeBmpCodec());
     codecs.push_back(MakeJpegCodec());
+
+    for (auto make : {MakeTgaCodec, MakePcxCodec, MakeWbmpCodec, MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec,
+                      MakeRasCodec})
+        codecs.push_back(make());
     return codecs;
 }

@@ -26,6 +26,26 @@ CxImage MakePattern(DWORD width, DWORD height, DWORD bpp, bool gray)
     return image;
 }
 
+CxImage MakePattern(PictureKind kind, DWORD width, DWORD height)
+{
+    const DWORD bpp = kind == PictureKind::Bilevel     ? 1
+                      : kind == PictureKind::Palette16 ? 4
+                      : kind == PictureKind::Rgb || kind == PictureKind::Rgba ? 24
+                                                                              : 8;
+    CxImage image = MakePattern(width, height, bpp, kind == PictureKind::Grey);
+    if (kind == PictureKind::Bilevel) {
+        image.SetPaletteColor(0, 0, 0, 0);
+        image.SetPaletteColor(1, 255, 255, 255);
+    }
+    if (kind == PictureKind::Rgba) {
+        image.AlphaCreate();
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                image.AlphaSet(long(x), long(y), BYTE(x * 70 + y * 30));
+    }
+    return image;
+}
+
 std::string ComparePixels(const CxImage& a, const CxImage& b, int tolerance)
 {
     if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) {
@@ -86,7 +106,8 @@ std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width
 {
     lxtest::TempDir dir;
     const auto raw = dir / "out.rgba";
-    if (!Convert({file.string() + "[0]", "-depth", "8", "rgba:" + raw.string()}))
+    // -auto-orient: ImageMagick keeps a Targa file's row order as a tag unless asked to apply it.
+    if (!Convert({file.string() + "[0]", "-auto-orient", "-depth", "8", "rgba:" + raw.string()}))
         return {};
     auto bytes = ReadBytes(raw);
     if (bytes.size() != std::size_t(width) * height * 4)

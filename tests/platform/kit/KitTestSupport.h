@@ -14,6 +14,11 @@ namespace kittest {
 // or a grey ramp when `gray` is set.
 CxImage MakePattern(DWORD width, DWORD height, DWORD bpp, bool gray = false);
 
+// The pattern at a kind's depth: black and white for Bilevel, a grey ramp for Grey, an alpha
+// ramp on top of true colour for Rgba.
+enum class PictureKind { Bilevel, Palette16, Palette256, Grey, Rgb, Rgba };
+CxImage MakePattern(PictureKind kind, DWORD width = 7, DWORD height = 5);
+
 // Empty when both pictures have the same size and, within `tolerance` per channel, the same
 // colours; else a description of the first difference.
 std::string ComparePixels(const CxImage& a, const CxImage& b, int tolerance = 0);
@@ -24,7 +29,8 @@ std::string CompareRgba(const CxImage& image, const std::vector<BYTE>& rgba, int
 
 // Runs convert with the arguments (each quoted); true when it succeeds.
 bool Convert(const std::vector<std::string>& args);
-// Decodes a file with convert to top-down RGBA bytes; empty on failure.
+// Decodes a file with convert to top-down RGBA bytes; empty on failure. The file may be given
+// as "format:path" when its name does not tell the format.
 std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height);
 // Writes the picture through convert (from raw RGBA) into `file`; extra arguments go before
 // the output name.

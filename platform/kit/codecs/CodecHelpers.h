@@ -1,0 +1,55 @@
+#pragma once
+// Small pieces the raster codecs share: failing with a text, and pixel access in rows of 1, 4,
+// 8 and 24 bits.
+
+#include "platform/kit/codecs/ImageCodec.h"
+
+#include <string>
+
+namespace kitcodec {
+
+// Fails a decode: sets the last-error text and returns false.
+bool Fail(CxImage& out, const std::string& text);
+
+// Index of pixel x in a row of 1, 4 or 8 bits per pixel (most significant bits first).
+inline BYTE RowIndex(const BYTE* row, WORD bpp, DWORD x)
+{
+    switch (bpp) {
+    case 1: return static_cast<BYTE>((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4: return static_cast<BYTE>((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+    default: return row[x];
+    }
+}
+
+inline void SetRowIndex(BYTE* row, WORD bpp, DWORD x, BYTE v)
+{
+    switch (bpp) {
+    case 1: {
+        const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
+        row[x >> 3] = static_cast<BYTE>((v & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+        break;
+    }
+    case 4: {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = static_cast<BYTE>((row[x >> 1] & ~(0x0F << shift)) | ((v & 0x0F) << shift));
+        break;
+    }
+    default: row[x] = v;
+    }
+}
+
+// Colour of pixel x in a row of the image (paletted or 24-bit).
+inline RGBQUAD RowColor(const CxImage& image, const BYTE* row, DWORD x)
+{
+    if (image.GetBpp() == 24)
+        return {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0};
+    return image.GetPaletteColor(RowIndex(row, image.GetBpp(), x));
+}
+
+// Brightness 0..255 with the usual weights for red, green and blue.
+inline BYTE Luma(RGBQUAD c)
+{
+    return static_cast<BYTE>((299u * c.rgbRed + 587u * c.rgbGreen + 114u * c.rgbBlue + 500u) / 1000u);
+}
+
+} // namespace kitcodec

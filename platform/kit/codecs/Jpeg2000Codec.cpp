@@ -1,0 +1,351 @@
+// JPEG 2000 over OpenJPEG: JP2 files (format 11) and bare code streams (format 12).
+// Read: grey, grey with alpha, RGB and RGBA pictures of any precision (scaled to 8 bits),
+// subsampled components, YCbCr converted to RGB. Written: 8 bits per component, grey for grey
+// palettes, RGB otherwise, with the alpha plane as a fourth component; lossless at quality 100,
+// else the 9/7 wavelet aimed at a signal-to-noise ratio that grows with the quality.
+
+#include "platform/kit/codecs/CodecHelpers.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using kitcodec::Fail;
+
+constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr OPJ_UINT32 kMaxComponents = 4;
+
+// OpenJPEG's codec and stream handles are both plain pointers, hence one deleter each.
+struct CodecDeleter {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
+using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleter>;
+using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+void KeepMessage(const char* msg, void* user)
+{
+    if (user && msg)
+        *static_cast<std::string*>(user) = msg;
+}
+void Ignore(const char*, void*) {}
+
+void Quiet(opj_codec_t* codec, std::string* lastError)
+{
+    opj_set_error_handler(codec, KeepMessage, lastError);
+    opj_set_warning_handler(codec, Ignore, nullptr);
+    opj_set_info_handler(codec, Ignore, nullptr);
+}
+
+// The input as a seekable stream over the reader's bytes.
+struct MemoryIn {
+    const BYTE* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+OPJ_SIZE_T MemRead(void* buffer, OPJ_SIZE_T n, void* user)
+{
+    auto* m = static_cast<MemoryIn*>(user);
+    if (m->pos >= m->size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const std::size_t k = std::min<std::size_t>(n, m->size - m->pos);
+    std::memcpy(buffer, m->data + m->pos, k);
+    m->pos += k;
+    return k;
+}
+
+OPJ_OFF_T MemSkipIn(OPJ_OFF_T n, void* user)
+{
+    auto* m = static_cast<MemoryIn*>(user);
+    if (n < 0 || static_cast<unsigned long long>(n) > m->size - m->pos)
+        return -1;
+    m->pos += static_cast<std::size_t>(n);
+    return n;
+}
+
+OPJ_BOOL MemSeekIn(OPJ_OFF_T pos, void* user)
+{
+    auto* m = static_cast<MemoryIn*>(user);
+    if (pos < 0 || static_cast<unsigned long long>(pos) > m->size)
+        return OPJ_FALSE;
+    m->pos = static_cast<std::size_t>(pos);
+    return OPJ_TRUE;
+}
+
+// The output, grown as OpenJPEG writes; it seeks back to fill in box lengths.
+struct MemoryOut {
+    std::vector<BYTE> data;
+    std::size_t pos = 0;
+};
+
+OPJ_SIZE_T MemWrite(void* buffer, OPJ_SIZE_T n, void* user)
+{
+    auto* m = static_cast<MemoryOut*>(user);
+    if (m->data.size() < m->pos + n)
+        m->data.resize(m->pos + n);
+    std::memcpy(m->data.data() + m->pos, buffer, n);
+    m->pos += n;
+    return n;
+}
+
+OPJ_OFF_T MemSkipOut(OPJ_OFF_T n, void* user)
+{
+    auto* m = static_cast<MemoryOut*>(user);
+    if (n < 0 && static_cast<unsigned long long>(-n) > m->pos)
+        return -1;
+    m->pos = static_cast<std::size_t>(static_cast<OPJ_OFF_T>(m->pos) + n);
+    if (m->data.size() < m->pos)
+        m->data.resize(m->pos);
+    return n;
+}
+
+OPJ_BOOL MemSeekOut(OPJ_OFF_T pos, void* user)
+{
+    auto* m = static_cast<MemoryOut*>(user);
+    if (pos < 0)
+        return OPJ_FALSE;
+    m->pos = static_cast<std::size_t>(pos);
+    if (m->data.size() < m->pos)
+        m->data.resize(m->pos);
+    return OPJ_TRUE;
+}
+
+// One component's sample at picture position (x, y), scaled to 0..255.
+class ComponentSampler {
+public:
+    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c) : m_c(c)
+    {
+        m_x0 = image.x0;
+        m_y0 = image.y0;
+        const OPJ_UINT32 prec = std::clamp<OPJ_UINT32>(c.prec, 1, 31);
+        m_max = static_cast<double>((1ull << prec) - 1);
+        m_offset = c.sgnd ? static_cast<double>(1ull << (prec - 1)) : 0.0;
+    }
+
+    BYTE At(DWORD x, DWORD y) const
+    {
+        const OPJ_UINT32 dx = m_c.dx ? m_c.dx : 1, dy = m_c.dy ? m_c.dy : 1;
+        const long long cx = std::clamp<long long>((m_x0 + x) / dx - static_cast<long long>(m_c.x0), 0, m_c.w - 1ll);
+        const long long cy = std::clamp<long long>((m_y0 + y) / dy - static_cast<long long>(m_c.y0), 0, m_c.h - 1ll);
+        const double v = (m_c.data[cy * m_c.w + cx] + m_offset) * 255.0 / m_max + 0.5;
+        return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+
+private:
+    const opj_image_comp_t& m_c;
+    long long m_x0 = 0, m_y0 = 0;
+    double m_max = 255, m_offset = 0;
+};
+
+BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
+
+class Jpeg2000Codec : public ImageCodec {
+public:
+    explicit Jpeg2000Codec(DWORD type) : m_type(type) {}
+    DWORD Type() const override { return m_type; }
+    bool CanEncode() const override { return true; }
+
+    bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
+    {
+        const bool jp2 = m_type == CXIMAGE_FORMAT_JP2;
+        const BYTE* sig = jp2 ? kJp2Signature : kCodeStreamSignature;
+        const std::size_t sigSize = jp2 ? sizeof kJp2Signature : sizeof kCodeStreamSignature;
+        if (in.Size() < sigSize || std::memcmp(in.Data(), sig, sigSize) != 0)
+            return Fail(out, jp2 ? "Not a JP2 file" : "Not a JPEG 2000 code stream");
+
+        std::string error;
+        CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        MemoryIn mem{in.Data(), in.Size(), 0};
+        StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+        if (!codec || !stream)
+            return Fail(out, "JPEG 2000: no memory");
+        Quiet(codec.get(), &error);
+        opj_stream_set_user_data(stream.get(), &mem, nullptr);
+        opj_stream_set_user_data_length(stream.get(), mem.size);
+        opj_stream_set_read_function(stream.get(), MemRead);
+        opj_stream_set_skip_function(stream.get(), MemSkipIn);
+        opj_stream_set_seek_function(stream.get(), MemSeekIn);
+
+        opj_dparameters_t params;
+        opj_set_default_decoder_parameters(&params);
+        opj_image_t* raw = nullptr;
+        if (!opj_setup_decoder(codec.get(), &params) || !opj_read_header(stream.get(), codec.get(), &raw))
+            return Fail(out, "JPEG 2000: bad header " + error);
+        ImagePtr image(raw);
+        if (image->numcomps == 0 || image->x1 <= image->x0 || image->y1 <= image->y0)
+            return Fail(out, "JPEG 2000: empty picture");
+        const DWORD w = image->x1 - image->x0;
+        const DWORD h = image->y1 - image->y0;
+        if (!CheckSize(w, h, out))
+            return false;
+        const OPJ_UINT32 used = std::min(image->numcomps, kMaxComponents);
+        // OpenJPEG holds every sample as a 32-bit value while it decodes: the samples of all
+        // components together keep within the kit's pixel cap.
+        if (1ull * w * h * used > kMaxPixels)
+            return Fail(out, "JPEG 2000: picture too large");
+        const WORD bpp = used == 1 ? 8 : 24;
+        if (IsProbe(settings)) {
+            SetHeaderInfo(out, w, h, bpp);
+            return true;
+        }
+        if (settings.bCancel)
+            return Fail(out, "Decode: cancelled");
+
+        // Only the components the picture uses are decoded, so a file that declares
+        // thousands of them costs no more than four.
+        OPJ_UINT32 wanted[kMaxComponents] = {0, 1, 2, 3};
+        if (used < image->numcomps && !opj_set_decoded_components(codec.get(), used, wanted, OPJ_FALSE))
+            return Fail(out, "JPEG 2000: cannot choose components");
+        if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+            return Fail(out, "JPEG 2000: decoding failed " + error);
+        for (OPJ_UINT32 c = 0; c < used; ++c)
+            if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0)
+                return Fail(out, "JPEG 2000: component missing");
+        return ToPicture(*image, used, w, h, bpp, out, settings);
+    }
+
+    bool Encode(const CxImage& picture, ByteWriter& out) const override
+    {
+        if (!picture.IsValid())
+            return false;
+        const DWORD w = picture.GetWidth(), h = picture.GetHeight();
+        const bool grey = picture.IsGrayScale();
+        const bool alpha = picture.AlphaIsValid();
+        const OPJ_UINT32 comps = (grey ? 1 : 3) + (alpha ? 1 : 0);
+        opj_image_cmptparm_t parms[kMaxComponents];
+        for (OPJ_UINT32 c = 0; c < comps; ++c) {
+            std::memset(&parms[c], 0, sizeof parms[c]);
+            parms[c].dx = parms[c].dy = 1;
+            parms[c].w = w;
+            parms[c].h = h;
+            parms[c].prec = 8;
+        }
+        ImagePtr image(opj_image_create(comps, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+        if (!image)
+            return false;
+        image->x1 = w;
+        image->y1 = h;
+        if (alpha)
+            image->comps[comps - 1].alpha = 1;
+        for (DWORD r = 0; r < h; ++r) {
+            const DWORD y = h - 1 - r;
+            const BYTE* src = picture.GetBits(y);
+            const std::size_t at = std::size_t{r} * w;
+            for (DWORD x = 0; x < w; ++x) {
+                const RGBQUAD c = kitcodec::RowColor(picture, src, x);
+                if (grey) {
+                    image->comps[0].data[at + x] = c.rgbRed;
+                } else {
+                    image->comps[0].data[at + x] = c.rgbRed;
+                    image->comps[1].data[at + x] = c.rgbGreen;
+                    image->comps[2].data[at + x] = c.rgbBlue;
+                }
+                if (alpha)
+                    image->comps[comps - 1].data[at + x] = picture.AlphaGet(static_cast<long>(x), static_cast<long>(y));
+            }
+        }
+
+        opj_cparameters_t params;
+        opj_set_default_encoder_parameters(&params);
+        // Fewer resolution levels for small pictures: each level halves the smallest side.
+        int levels = 1;
+        for (DWORD side = std::min(w, h); side >= 2 && levels < 6; side /= 2)
+            ++levels;
+        params.numresolution = levels;
+        params.tcp_numlayers = 1;
+        params.tcp_mct = comps >= 3 ? 1 : 0;
+        const BYTE quality = picture.GetJpegQuality();
+        if (quality >= 100) {
+            params.tcp_rates[0] = 0;
+            params.cp_disto_alloc = 1;
+        } else {
+            params.irreversible = 1;
+            params.cp_fixed_quality = 1;
+            params.tcp_distoratio[0] = 20.0f + 0.3f * quality;
+        }
+
+        std::string error;
+        const bool jp2 = m_type == CXIMAGE_FORMAT_JP2;
+        CodecPtr codec(opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+        if (!codec || !stream)
+            return false;
+        Quiet(codec.get(), &error);
+        MemoryOut mem;
+        opj_stream_set_user_data(stream.get(), &mem, nullptr);
+        opj_stream_set_write_function(stream.get(), MemWrite);
+        opj_stream_set_skip_function(stream.get(), MemSkipOut);
+        opj_stream_set_seek_function(stream.get(), MemSeekOut);
+        if (!opj_setup_encoder(codec.get(), &params, image.get())
+            || !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get())
+            || !opj_end_compress(codec.get(), stream.get()))
+            return false;
+        stream.reset();
+        return out.Write(mem.data.data(), mem.data.size());
+    }
+
+private:
+    bool ToPicture(const opj_image_t& image, OPJ_UINT32 used, DWORD w, DWORD h, WORD bpp, CxImage& out,
+                   const CxImage& settings) const
+    {
+        if (!out.Create(w, h, bpp, Type()))
+            return false;
+        if (bpp == 8)
+            out.SetGrayPalette();
+        const bool alpha = used == 2 || used == 4;
+        if (alpha && !out.AlphaCreate())
+            return Fail(out, "JPEG 2000: no memory for the alpha plane");
+        std::vector<ComponentSampler> comps;
+        for (OPJ_UINT32 c = 0; c < used; ++c)
+            comps.emplace_back(image, image.comps[c]);
+        const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && used >= 3;
+        for (DWORD r = 0; r < h; ++r) {
+            if (!RowDone(settings, out, r, h))
+                return false;
+            const DWORD y = h - 1 - r;
+            BYTE* dst = out.GetBits(y);
+            for (DWORD x = 0; x < w; ++x) {
+                if (bpp == 8) {
+                    dst[x] = comps[0].At(x, r);
+                    continue;
+                }
+                BYTE red = comps[0].At(x, r), green = red, blue = red;
+                if (used >= 3) {
+                    green = comps[1].At(x, r);
+                    blue = comps[2].At(x, r);
+                }
+                if (ycc) {
+                    const double luma = red, cb = green - 128.0, cr = blue - 128.0;
+                    red = Clamp255(luma + 1.402 * cr);
+                    green = Clamp255(luma - 0.344136 * cb - 0.714136 * cr);
+                    blue = Clamp255(luma + 1.772 * cb);
+                }
+                dst[x * 3] = blue;
+                dst[x * 3 + 1] = green;
+                dst[x * 3 + 2] = red;
+                if (alpha)
+                    out.AlphaSet(static_cast<long>(x), static_cast<long>(y), comps[used - 1].At(x, r));
+            }
+        }
+        return true;
+    }
+
+    DWORD m_type;
+};
+
+} // namespace
+
+std::unique_ptr<ImageCodec> MakeJp2Codec() { return std::make_unique<Jpeg2000Codec>(CXIMAGE_FORMAT_JP2); }
+std::unique_ptr<ImageCodec> MakeJpcCodec() { return std::make_unique<Jpeg2000Codec>(CXIMAGE_FORMAT_JPC); }

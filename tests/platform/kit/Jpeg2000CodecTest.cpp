@@ -1,0 +1,144 @@
+// JPEG 2000 specifics: the quality setting trades size for fidelity, and YCbCr files with
+// subsampled chroma (as cameras write them) come out as RGB at the full size.
+#include "KitTestSupport.h"
+
+#include "platform/kit/CxImage.h"
+
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Peak signal-to-noise ratio over red, green and blue; 99 for identical pictures.
+double Psnr(const CxImage& a, const CxImage& b)
+{
+    const std::vector<BYTE> x = kittest::ToRgba(a), y = kittest::ToRgba(b);
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (i % 4 != 3)
+            sum += (x[i] - y[i]) * double(x[i] - y[i]);
+    return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(x.size()) * 0.75 / sum);
+}
+
+TEST(Jpeg2000CodecTest, LowerQualityIsSmallerAndStillClose)
+{
+    // Smooth shading with a little grain, as photographs have.
+    CxImage picture;
+    picture.Create(64, 48, 24);
+    for (long y = 0; y < 48; ++y)
+        for (long x = 0; x < 64; ++x)
+            picture.SetPixelColor(x, y, RGB(BYTE(x * 4), BYTE(y * 5), BYTE((x + y) * 2 + (x * 7 + y * 13) % 5)));
+    std::size_t previous = 0;
+    for (BYTE quality : {100, 70, 20}) {
+        picture.SetJpegQuality(quality);
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(picture.Encode(bytes, CXIMAGE_FORMAT_JP2));
+        CxImage back;
+        ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JP2)) << back.GetLastError();
+        const double psnr = Psnr(picture, back);
+        if (quality == 100) {
+            EXPECT_EQ(psnr, 99.0) << "quality 100 is lossless";
+        } else {
+            EXPECT_GT(psnr, quality == 70 ? 38.0 : 20.0);
+            EXPECT_LT(bytes.size(), previous);
+        }
+        previous = bytes.size();
+    }
+}
+
+// OpenJPEG writes a JP2 file forwards and seeks back to fill in box lengths.
+struct Sink {
+    std::vector<BYTE> bytes;
+    std::size_t pos = 0;
+};
+OPJ_SIZE_T SinkWrite(void* buffer, OPJ_SIZE_T n, void* user)
+{
+    auto* s = static_cast<Sink*>(user);
+    if (s->bytes.size() < s->pos + n)
+        s->bytes.resize(s->pos + n);
+    std::memcpy(s->bytes.data() + s->pos, buffer, n);
+    s->pos += n;
+    return n;
+}
+OPJ_OFF_T SinkSkip(OPJ_OFF_T n, void* user)
+{
+    auto* s = static_cast<Sink*>(user);
+    s->pos += static_cast<std::size_t>(n);
+    if (s->bytes.size() < s->pos)
+        s->bytes.resize(s->pos);
+    return n;
+}
+OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user)
+{
+    static_cast<Sink*>(user)->pos = static_cast<std::size_t>(pos);
+    return OPJ_TRUE;
+}
+
+// A flat 5x3 picture of three components with the second and third at half size both ways,
+// as cameras store YCbCr.
+std::vector<BYTE> Subsampled(OPJ_CODEC_FORMAT format, int first, int second, int third)
+{
+    opj_image_cmptparm_t parms[3];
+    std::memset(parms, 0, sizeof parms);
+    for (int c = 0; c < 3; ++c) {
+        parms[c].dx = parms[c].dy = c == 0 ? 1 : 2;
+        parms[c].w = c == 0 ? 5 : 3;
+        parms[c].h = c == 0 ? 3 : 2;
+        parms[c].prec = 8;
+    }
+    opj_image_t* image = opj_image_create(3, parms, OPJ_CLRSPC_SYCC);
+    image->x1 = 5;
+    image->y1 = 3;
+    const int values[3] = {first, second, third};
+    for (int c = 0; c < 3; ++c)
+        for (OPJ_UINT32 i = 0; i < parms[c].w * parms[c].h; ++i)
+            image->comps[c].data[i] = values[c];
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.numresolution = 1;
+    opj_codec_t* codec = opj_create_compress(format);
+    Sink sink;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, SinkWrite);
+    opj_stream_set_skip_function(stream, SinkSkip);
+    opj_stream_set_seek_function(stream, SinkSeek);
+    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream)
+                    && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok ? sink.bytes : std::vector<BYTE>{};
+}
+
+TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
+{
+    struct Case {
+        OPJ_CODEC_FORMAT codec;
+        DWORD format;
+        std::vector<int> rgb;
+    } cases[] = {
+        // A JP2 file says YCbCr: 120, 100, 160 converts to 165, 107, 70.
+        {OPJ_CODEC_JP2, CXIMAGE_FORMAT_JP2, {165, 107, 70}},
+        // A bare code stream names no colour space: the components are red, green and blue.
+        {OPJ_CODEC_J2K, CXIMAGE_FORMAT_JPC, {120, 100, 160}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<BYTE> bytes = Subsampled(c.codec, 120, 100, 160);
+        ASSERT_FALSE(bytes.empty());
+        CxImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), c.format)) << image.GetLastError();
+        ASSERT_EQ(image.GetWidth(), 5u);
+        ASSERT_EQ(image.GetHeight(), 3u);
+        for (long y = 0; y < 3; ++y)
+            for (long x = 0; x < 5; ++x) {
+                const RGBQUAD p = image.GetPixelColor(x, y);
+                EXPECT_EQ(std::vector<int>({p.rgbRed, p.rgbGreen, p.rgbBlue}), c.rgb) << x << "," << y;
+            }
+    }
+}
+
+} // namespace
