@@ -1,15 +1,48 @@
 #pragma once
-// Small pieces the raster codecs share: failing with a text, and pixel access in rows of 1, 4,
-// 8 and 24 bits.
+// Small pieces the raster codecs share: failing with a text, byte runs, and pixel access in rows
+// of 1, 4, 8 and 24 bits.
 
 #include "platform/kit/codecs/ImageCodec.h"
 
+#include <cstring>
 #include <string>
 
 namespace kitcodec {
 
 // Fails a decode: sets the last-error text and returns false.
 bool Fail(CxImage& out, const std::string& text);
+
+// Expands run-length coded bytes where a run may carry over from one row into the next.
+// `next(in, count, value)` reads one packet: how many times to write which byte (a literal
+// byte is a run of one). Uncoded data is read as it stands.
+template <class NextRun>
+class ByteRuns {
+public:
+    ByteRuns(ByteReader& in, bool coded, NextRun next) : m_in(in), m_coded(coded), m_next(next) {}
+
+    bool Read(BYTE* dst, std::size_t n)
+    {
+        if (!m_coded)
+            return m_in.Read(dst, n);
+        while (n > 0) {
+            if (m_left == 0 && !m_next(m_in, m_left, m_value))
+                return false;
+            const std::size_t k = n < m_left ? n : m_left;
+            std::memset(dst, m_value, k);
+            dst += k;
+            n -= k;
+            m_left -= static_cast<unsigned>(k);
+        }
+        return true;
+    }
+
+private:
+    ByteReader& m_in;
+    bool m_coded;
+    NextRun m_next;
+    unsigned m_left = 0;
+    BYTE m_value = 0;
+};
 
 // Index of pixel x in a row of 1, 4 or 8 bits per pixel (most significant bits first).
 inline BYTE RowIndex(const BYTE* row, WORD bpp, DWORD x)

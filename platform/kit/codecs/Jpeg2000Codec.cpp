@@ -218,8 +218,6 @@ public:
 
     bool Encode(const CxImage& picture, ByteWriter& out) const override
     {
-        if (!picture.IsValid())
-            return false;
         const DWORD w = picture.GetWidth(), h = picture.GetHeight();
         const bool grey = picture.IsGrayScale();
         const bool alpha = picture.AlphaIsValid();

@@ -52,45 +52,20 @@ WORD DepthOf(const PcxHeader& h)
     return 0;
 }
 
-// Unpacks run-length coded scan lines; a run may carry over into the next line.
-class RleLines {
-public:
-    RleLines(ByteReader& in, bool coded) : m_in(in), m_coded(coded) {}
-
-    bool Read(BYTE* dst, std::size_t n)
-    {
-        if (!m_coded)
-            return m_in.Read(dst, n);
-        while (n > 0) {
-            if (m_left == 0) {
-                BYTE b = 0;
-                if (!m_in.ReadU8(b))
-                    return false;
-                if ((b & 0xC0) == 0xC0) {
-                    m_left = b & 0x3Fu;
-                    if (!m_in.ReadU8(m_value))
-                        return false;
-                } else {
-                    m_left = 1;
-                    m_value = b;
-                }
-                continue;
-            }
-            const std::size_t k = n < m_left ? n : m_left;
-            std::memset(dst, m_value, k);
-            dst += k;
-            n -= k;
-            m_left -= static_cast<unsigned>(k);
-        }
+// A byte with both top bits set counts a run of the next byte; any other byte stands for itself.
+bool NextPcxRun(ByteReader& in, unsigned& count, BYTE& value)
+{
+    BYTE b = 0;
+    if (!in.ReadU8(b))
+        return false;
+    if ((b & 0xC0) != 0xC0) {
+        count = 1;
+        value = b;
         return true;
     }
-
-private:
-    ByteReader& m_in;
-    bool m_coded;
-    unsigned m_left = 0;
-    BYTE m_value = 0;
-};
+    count = b & 0x3Fu;
+    return in.ReadU8(value);
+}
 
 void WriteRle(std::vector<BYTE>& out, const BYTE* line, std::size_t n)
 {
@@ -147,7 +122,7 @@ public:
             return Fail(out, "PCX: no memory for the alpha plane");
 
         std::vector<BYTE> line(lineBytes);
-        RleLines rle(in, h.encoding == 1);
+        kitcodec::ByteRuns rle(in, h.encoding == 1, NextPcxRun);
         for (DWORD r = 0; r < height; ++r) {
             if (!RowDone(settings, out, r, height))
                 return false;
@@ -167,16 +142,16 @@ public:
     {
         const DWORD w = image.GetWidth();
         const DWORD height = image.GetHeight();
-        if (!image.IsValid() || w > 0x10000 || height > 0x10000)
-            return false;
         const WORD bpp = image.GetBpp();
         PcxHeader h;
         h.bitsPerPixel = bpp == 8 || bpp == 24 ? 8 : 1;
         h.planes = bpp == 4 ? 4 : bpp == 24 ? 3 : 1;
-        const std::size_t bits = std::size_t{w} * h.bitsPerPixel;
-        h.bytesPerLine = static_cast<WORD>(((bits + 15) / 16) * 2);
-        if ((bits + 15) / 16 * 2 > 0xFFFF)
+        const std::size_t lineBytes = (std::size_t{w} * h.bitsPerPixel + 15) / 16 * 2;
+        if (lineBytes > 0xFFFF || height > 0x10000) {
+            image.SetLastError("PCX: picture too wide or too tall for the format");
             return false;
+        }
+        h.bytesPerLine = static_cast<WORD>(lineBytes);
 
         std::vector<BYTE> file(kHeaderSize, 0);
         file[0] = 10;

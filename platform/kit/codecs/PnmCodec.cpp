@@ -156,8 +156,6 @@ public:
 
     bool Encode(const CxImage& image, ByteWriter& out) const override
     {
-        if (!image.IsValid())
-            return false;
         const bool grey = image.IsGrayScale();
         const DWORD w = image.GetWidth();
         const DWORD h = image.GetHeight();

@@ -20,50 +20,22 @@ struct RasHeader {
     DWORD magic = 0, width = 0, height = 0, depth = 0, length = 0, type = 0, mapType = 0, mapLength = 0;
 };
 
-// Byte runs: 0x80 0 is a single 0x80, 0x80 n v is n + 1 copies of v; a run may carry over.
-class RleBytes {
-public:
-    RleBytes(ByteReader& in, bool coded) : m_in(in), m_coded(coded) {}
-
-    bool Read(BYTE* dst, std::size_t n)
-    {
-        if (!m_coded)
-            return m_in.Read(dst, n);
-        while (n > 0) {
-            if (m_left == 0 && !StartRun())
-                return false;
-            const std::size_t k = n < m_left ? n : m_left;
-            std::memset(dst, m_value, k);
-            dst += k;
-            n -= k;
-            m_left -= static_cast<unsigned>(k);
-        }
+// Byte runs: 0x80 0 is a single 0x80, 0x80 n v is n + 1 copies of v, any other byte itself.
+bool NextRasRun(ByteReader& in, unsigned& count, BYTE& value)
+{
+    BYTE n = 0;
+    count = 1;
+    if (!in.ReadU8(value))
+        return false;
+    if (value != kRleEscape)
         return true;
-    }
-
-private:
-    bool StartRun()
-    {
-        BYTE b = 0, count = 0;
-        if (!m_in.ReadU8(b))
-            return false;
-        m_left = 1;
-        m_value = b;
-        if (b != kRleEscape)
-            return true;
-        if (!m_in.ReadU8(count))
-            return false;
-        if (count == 0)
-            return true;
-        m_left = count + 1u;
-        return m_in.ReadU8(m_value);
-    }
-
-    ByteReader& m_in;
-    bool m_coded;
-    unsigned m_left = 0;
-    BYTE m_value = 0;
-};
+    if (!in.ReadU8(n))
+        return false;
+    if (n == 0)
+        return true;
+    count = n + 1u;
+    return in.ReadU8(value);
+}
 
 void PutBE32(std::vector<BYTE>& v, DWORD x)
 {
@@ -137,7 +109,7 @@ public:
         }
 
         std::vector<BYTE> row(rowBytes);
-        RleBytes rle(in, coded);
+        kitcodec::ByteRuns rle(in, coded, NextRasRun);
         const bool rgbOrder = h.type == kTypeRgb;
         for (DWORD r = 0; r < h.height; ++r) {
             if (!RowDone(settings, out, r, h.height))
@@ -166,8 +138,6 @@ public:
 
     bool Encode(const CxImage& image, ByteWriter& out) const override
     {
-        if (!image.IsValid())
-            return false;
         const WORD bpp = image.GetBpp();
         const bool bw = IsBlackAndWhite(image);
         const DWORD depth = bw ? 1 : bpp <= 8 ? 8 : 24;

@@ -189,8 +189,10 @@ public:
 
     bool Encode(const CxImage& image, ByteWriter& out) const override
     {
-        if (!image.IsValid() || image.GetWidth() > 0xFFFF || image.GetHeight() > 0xFFFF)
+        if (image.GetWidth() > 0xFFFF || image.GetHeight() > 0xFFFF) {
+            image.SetLastError("TGA: picture wider or taller than 65535 pixels");
             return false;
+        }
         const WORD bpp = image.GetBpp();
         const bool mapped = bpp <= 8;
         const bool alpha = !mapped && image.AlphaIsValid();

@@ -75,8 +75,6 @@ public:
 
     bool Encode(const CxImage& image, ByteWriter& out) const override
     {
-        if (!image.IsValid())
-            return false;
         const DWORD w = image.GetWidth();
         const DWORD h = image.GetHeight();
         std::vector<BYTE> header{0, 0};
