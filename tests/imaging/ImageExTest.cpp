@@ -30,6 +30,8 @@ TEST(ImageExTest, LoadByExtensionTriesTheNamedFormatThenDetects)
     } cases[] = {
         {"picture.bmp", Encoded(CXIMAGE_FORMAT_BMP), true, CXIMAGE_FORMAT_BMP, ""},
         {"picture.xyz", Encoded(CXIMAGE_FORMAT_BMP), true, CXIMAGE_FORMAT_BMP, ""},
+        {"png-named-as.jpg", Encoded(CXIMAGE_FORMAT_PNG), true, CXIMAGE_FORMAT_PNG, ""},
+        {"jpeg-named-as.PNG", Encoded(CXIMAGE_FORMAT_JPG), true, CXIMAGE_FORMAT_JPG, ""},
         {"no-extension", Encoded(CXIMAGE_FORMAT_BMP), true, CXIMAGE_FORMAT_BMP, ""},
         {"text.bmp", "just some words", false, 0, "BMP: not a BMP file"},
         {"text.txt", "just some words", false, 0, "Decode: Unknown or wrong format"},

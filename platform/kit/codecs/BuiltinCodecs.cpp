@@ -3,6 +3,7 @@
 
 std::unique_ptr<ImageCodec> MakeBmpCodec();
 std::unique_ptr<ImageCodec> MakeJpegCodec();
+std::unique_ptr<ImageCodec> MakePngCodec();
 
 std::unique_ptr<ImageCodec> MakeTgaCodec();
 std::unique_ptr<ImageCodec> MakePcxCodec();
@@ -16,11 +17,8 @@ std::unique_ptr<ImageCodec> MakeRasCodec();
 std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs()
 {
     std::vector<std::unique_ptr<ImageCodec>> codecs;
-    codecs.push_back(MakeBmpCodec());
-    codecs.push_back(MakeJpegCodec());
-
-    for (auto make : {MakeTgaCodec, MakePcxCodec, MakeWbmpCodec, MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec,
-                      MakeRasCodec})
+    for (auto make : {MakeBmpCodec, MakeJpegCodec, MakePngCodec, MakeTgaCodec, MakePcxCodec, MakeWbmpCodec,
+                      MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec, MakeRasCodec})
         codecs.push_back(make());
     return codecs;
 }
