@@ -42,6 +42,36 @@ enum ImageFormat : int {
     CMAX_IMAGE_FORMATS = 18,
 };
 
+// Interpolation methods of Resample and Rotate2: one numbering for the whole kit. 0 is taken
+// as bilinear as well.
+enum ResampleMethod : int {
+    kResampleNearest = 1,
+    kResampleBilinear = 2,
+    kResampleBSpline = 3,
+    kResampleBicubic = 4,
+    kResampleBicubicSoft = 5,
+    kResampleLanczos = 6,
+    kResampleHermite = 8,
+};
+
+// What Rotate2 puts where the turned picture leaves the canvas uncovered.
+enum RotateOverflow : int {
+    kOverflowBackground = 2,
+    kOverflowTransparent = 3,
+    kOverflowWrap = 4,
+    kOverflowRepeat = 5,
+    kOverflowMirror = 6,
+};
+
+// CircleTransform's distortions.
+enum CircleType : int {
+    kCircleBulge = 0,
+    kCirclePinch = 1,
+    kCircleSwirl = 2,
+    kCircleCylinder = 3,
+    kCircleBathroom = 4,
+};
+
 class CxImage {
 public:
     CxImage();
@@ -168,43 +198,68 @@ public:
     // Keeps at most 255 characters.
     void SetLastError(const std::string& text) const;
 
-    // --- Operations (each hooked one keeps the cancel and progress contract; a given
-    //     destination receives the result and the source stays untouched) ---------------
+    // --- Operations ------------------------------------------------------------------
+    // A hooked operation tests bCancel before each row of its result (rows bottom-up), calls
+    // NotifyProgress (row, rows) after every nProgressStep-th row and (100, 100) when done.
+    // With a destination the result goes there and this image stays untouched; without one
+    // the operation works on a private image that replaces this one when it succeeds. A
+    // cancelled or failed operation returns false with a last-error text and never replaces
+    // this image.
     bool GrayScale(CxImage* dst = nullptr);
     bool Flip(CxImage* dst = nullptr);
     bool Mirror(CxImage* dst = nullptr);
+    // Counter-clockwise and clockwise as seen on screen.
     bool RotateLeft(CxImage* dst = nullptr);
     bool RotateRight(CxImage* dst = nullptr);
     bool Rotate180(CxImage* dst = nullptr);
-    // interpolation: 1 nearest, 2 bilinear, 3 B-spline, 4 bicubic, 5 second bicubic,
-    // 6 Lanczos, 8 Hermite; overflow: 2 background, 3 transparent, 4 wrap, 5 repeat, 6 mirror.
-    bool Rotate2(float angle, CxImage* dst = nullptr, int interpolation = 1, int overflow = 2,
-                 const RGBQUAD* replColor = nullptr, bool optimizeRightAngles = true, bool keepOriginalSize = false);
-    bool Resample(long newWidth, long newHeight, int mode = 1, CxImage* dst = nullptr);
+    // A positive angle (degrees) turns the picture counter-clockwise on screen. Interpolation
+    // takes the kit's ResampleMethod numbers, overflow a RotateOverflow. replColor (or black)
+    // fills uncovered pixels in the background and transparent modes.
+    bool Rotate2(float angle, CxImage* dst = nullptr, int interpolation = kResampleNearest,
+                 int overflow = kOverflowBackground, const RGBQUAD* replColor = nullptr,
+                 bool optimizeRightAngles = true, bool keepOriginalSize = false);
+    bool Resample(long newWidth, long newHeight, int mode = kResampleNearest, CxImage* dst = nullptr);
+    // Without a palette: black and white for 1 bit, an adaptive palette for 4 and 8 bits.
+    // clrImportant limits the entries of the given palette that pixels may use (0: all).
     bool DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palette = nullptr, DWORD clrImportant = 0,
                      CxImage* dst = nullptr);
     bool IncreaseBpp(DWORD bpp, CxImage* dst = nullptr);
+    // Rectangle in rows counted from the top; right and bottom exclusive.
     bool Crop(long left, long top, long right, long bottom, CxImage* dst = nullptr);
+    // Each pixel (x, y), y counted from the top, takes the picture at
+    // (x + xgain·(y − ypivot), y + ygain·(x − xpivot)); black where that falls outside.
     bool Skew(float xgain, float ygain, long xpivot = 0, long ypivot = 0, bool interpolate = false,
               CxImage* dst = nullptr);
+    // The picture centred on a canvas of exactly that size; refused when it would shrink.
     bool Expand(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst = nullptr);
+    // The picture shrunk to fit (never enlarged) and centred on a canvas of that size.
     bool Thumbnail(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst = nullptr);
+    // A CircleType distortion inside a circle of that radius about the centre of the
+    // selection box or picture (0: half its shorter side); k is the swirl's turn.
     bool CircleTransform(int type, long radius = 0, float k = 1.0f, CxImage* dst = nullptr);
-    bool Threshold(BYTE level);
-    bool Dilate(long ksize = 2);
-    bool Erode(long ksize = 2);
-    bool ShiftRGB(long r, long g, long b);
-    bool Noise(long level);
-    bool Jitter(long radius = 2);
-    bool Light(long brightness, long contrast = 0);
-    bool Gamma(float gamma);
-    // Per-level pixel counts; returns the largest count.
+    // Black and white (1 bit): white where the luma exceeds level.
+    bool Threshold(BYTE level, CxImage* dst = nullptr);
+    // Lightest and darkest colour of a ksize × ksize neighbourhood.
+    bool Dilate(long ksize = 2, CxImage* dst = nullptr);
+    bool Erode(long ksize = 2, CxImage* dst = nullptr);
+    bool ShiftRGB(long r, long g, long b, CxImage* dst = nullptr);
+    // Adds the same random amount in −level/2 .. level/2 to the three channels of a pixel.
+    bool Noise(long level, CxImage* dst = nullptr);
+    // Each pixel takes the colour of a random pixel at most radius away.
+    bool Jitter(long radius = 2, CxImage* dst = nullptr);
+    // v' = (v − 128)·(100 + contrast)/100 + 128 + brightness per channel.
+    bool Light(long brightness, long contrast = 0, CxImage* dst = nullptr);
+    // v' = 255·(v/255)^(1/gamma) per channel.
+    bool Gamma(float gamma, CxImage* dst = nullptr);
+    // Per-level pixel counts inside the selection (arrays of 256, null to skip; colour space
+    // 0 only); returns the largest count.
     long Histogram(long* red, long* green = nullptr, long* blue = nullptr, long* gray = nullptr,
                    long colorSpace = 0) const;
 
 protected:
     // Codecs and operations fill pictures through these.
     friend class ImageCodec;
+    friend struct ImageOps;
     // Exchanges the pictures of two images: size, depth, pixels, palette, alpha, selection,
     // transparent index and resolution; type, settings and hooks stay with each image.
     void SwapPicture(CxImage& other);
