@@ -70,45 +70,42 @@ bool CxImage::Flip(CxImage* dst)
     return op.Finish();
 }
 
-bool CxImage::Mirror(CxImage* dst)
+namespace {
+
+// Mirror, optionally with the rows taken in reverse order (a half turn).
+bool ReverseColumns(CxImage& src, CxImage* dst, bool reverseRows, const char* name)
 {
-    KitOperation op(*this, dst, "Mirror");
-    if (!IsValid())
+    KitOperation op(src, dst, name);
+    if (!src.IsValid())
         return op.Fail("no picture");
-    if (!op.Create(m_width, m_height, m_bpp))
+    const DWORD w = src.GetWidth();
+    const DWORD h = src.GetHeight();
+    if (!op.Create(w, h, src.GetBpp()))
         return false;
     CxImage& out = op.Out();
-    const bool alpha = AlphaIsValid() && ImageOps::AllocAlpha(out, 255);
-    RowAccess rows(m_bpp, m_width, m_width);
-    for (DWORD y = 0; y < m_height && !op.Cancelled(); ++y) {
-        ReversePixels(rows.Read(*this, y), rows.WriteBuffer(out, y), m_width, rows.PixelBytes());
+    const bool alpha = src.AlphaIsValid() && ImageOps::AllocAlpha(out, 255);
+    RowAccess rows(src.GetBpp(), w, w);
+    for (DWORD y = 0; y < h && !op.Cancelled(); ++y) {
+        const DWORD from = reverseRows ? h - 1 - y : y;
+        ReversePixels(rows.Read(src, from), rows.WriteBuffer(out, y), w, rows.PixelBytes());
         rows.Commit(out, y);
         if (alpha)
-            ReversePixels(ImageOps::Alpha(*this, y), ImageOps::Alpha(out, y), m_width, 1);
-        op.RowDone(y, m_height);
+            ReversePixels(ImageOps::Alpha(src, from), ImageOps::Alpha(out, y), w, 1);
+        op.RowDone(y, h);
     }
     return op.Finish();
 }
 
+} // namespace
+
+bool CxImage::Mirror(CxImage* dst)
+{
+    return ReverseColumns(*this, dst, false, "Mirror");
+}
+
 bool CxImage::Rotate180(CxImage* dst)
 {
-    KitOperation op(*this, dst, "Rotate180");
-    if (!IsValid())
-        return op.Fail("no picture");
-    if (!op.Create(m_width, m_height, m_bpp))
-        return false;
-    CxImage& out = op.Out();
-    const bool alpha = AlphaIsValid() && ImageOps::AllocAlpha(out, 255);
-    RowAccess rows(m_bpp, m_width, m_width);
-    for (DWORD y = 0; y < m_height && !op.Cancelled(); ++y) {
-        const DWORD from = m_height - 1 - y;
-        ReversePixels(rows.Read(*this, from), rows.WriteBuffer(out, y), m_width, rows.PixelBytes());
-        rows.Commit(out, y);
-        if (alpha)
-            ReversePixels(ImageOps::Alpha(*this, from), ImageOps::Alpha(out, y), m_width, 1);
-        op.RowDone(y, m_height);
-    }
-    return op.Finish();
+    return ReverseColumns(*this, dst, true, "Rotate180");
 }
 
 namespace {

@@ -230,11 +230,7 @@ bool AffineWarp(KitOperation& op, const CxImage& src, CxImage& out, const Affine
                 source.Nearest(sx + X * map.dxx, sy + X * map.dyx, px);
             else
                 source.Filtered(sx + X * map.dxx, sy + X * map.dyx, table, px);
-            row[3 * X] = px[0];
-            row[3 * X + 1] = px[1];
-            row[3 * X + 2] = px[2];
-            if (arow)
-                arow[X] = px[3];
+            Store(row, arow, X, px);
         }
         op.RowDone(Y, oh);
     }

@@ -60,6 +60,16 @@ struct Affine {
 bool AffineWarp(KitOperation& op, const CxImage& src, CxImage& out, const Affine& map, int method, Edge edge,
                 RGBQUAD fill);
 
+// Writes a BGRA sample into result pixel X of a row (and its alpha row when there is one).
+inline void Store(BYTE* row, BYTE* alphaRow, long X, const BYTE* px)
+{
+    row[3 * X] = px[0];
+    row[3 * X + 1] = px[1];
+    row[3 * X + 2] = px[2];
+    if (alphaRow)
+        alphaRow[X] = px[3];
+}
+
 // Picks the source position of each result pixel through `where(X, Y, x, y)`; pixels for
 // which it returns false keep the source colour. 24-bit source and result of equal size.
 template <class Where>
@@ -86,11 +96,7 @@ bool kitwarp::PointWarp(KitOperation& op, const CxImage& src, CxImage& out, Edge
                 continue;
             BYTE px[4];
             source.Bilinear(std::llround(x * kOne), std::llround(y * kOne), px);
-            row[3 * X] = px[0];
-            row[3 * X + 1] = px[1];
-            row[3 * X + 2] = px[2];
-            if (arow)
-                arow[X] = px[3];
+            Store(row, arow, X, px);
         }
         op.RowDone(Y, h);
     }
