@@ -1,11 +1,21 @@
+#include "app/ViewerApp.h"
+#include "browser/MainFrame.h"
+#include "res/FrameResources.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <clocale>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumrix Viewer"));
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    // Numbers and dates written to files and the registry store never follow the locale.
+    setlocale(LC_NUMERIC, "C");
+    setlocale(LC_TIME, "C");
+    InitFrameResources();
+
+    FrameFactories factories;
+    factories.createBrowser = &CreateBrowserFrame;
+    theApp.SetFrameFactories(factories);
+    return theApp.Run(QApplication::arguments().mid(1));
 }

@@ -1,0 +1,55 @@
+#include "app/EnvManager.h"
+
+#include <QStandardPaths>
+
+IMPLEMENT_SERIAL(CEnvManager, 1)
+
+QString GetMyPicturesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+CEnvManager::CEnvManager() : m_strStartFolder(GetMyPicturesFolder())
+{
+}
+
+void CEnvManager::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_dwVersion << m_bFullPathInTitle << m_bSlideTransitions << m_bSlideLoop
+           << m_crSlideBackground << m_nSlideSeconds << m_bShowProgress << m_bEscapeClosesViewer
+           << m_crViewerBackground << m_nAutoBrowseSeconds << m_bAnimateFrames
+           << m_bStartInLastFolder << m_strStartFolder << m_bShellContextMenu
+           << m_bFolderThumbnails << m_bListTooltips << m_bThumbShadow << m_bThumbBorder
+           << m_bThumbPictureFrame;
+        return;
+    }
+    DWORD version = 0;
+    ar >> version;
+    if (version != m_dwVersion)
+        return;
+    ar >> m_bFullPathInTitle >> m_bSlideTransitions >> m_bSlideLoop >> m_crSlideBackground
+       >> m_nSlideSeconds >> m_bShowProgress >> m_bEscapeClosesViewer >> m_crViewerBackground
+       >> m_nAutoBrowseSeconds >> m_bAnimateFrames >> m_bStartInLastFolder >> m_strStartFolder
+       >> m_bShellContextMenu >> m_bFolderThumbnails >> m_bListTooltips >> m_bThumbShadow
+       >> m_bThumbBorder >> m_bThumbPictureFrame;
+}
+
+QByteArray StoreSettingsRecord(CEnvManager& env)
+{
+    QByteArray bytes;
+    CArchive ar = CArchive::ForStoring(bytes);
+    env.Serialize(ar);
+    return bytes;
+}
+
+bool LoadSettingsRecord(CEnvManager& env, QByteArrayView bytes)
+{
+    CArchive ar = CArchive::ForLoading(bytes);
+    try {
+        env.Serialize(ar);
+    } catch (const CArchiveException&) {
+        return false;
+    }
+    return true;
+}

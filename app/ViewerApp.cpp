@@ -1,0 +1,296 @@
+#include "app/ViewerApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/CommandLine.h"
+#include "app/DonateDlg.h"
+#include "app/TerminationHandler.h"
+#include "app/ViewerFileList.h"
+#include "platform/docking/ContextMenuManager.h"
+#include "platform/docking/Workspace.h"
+#include "res/StringTable.h"
+#include "platform/framework/core/Profile.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+CViewerApp theApp;
+
+namespace {
+
+const QString kSettingsSection = QStringLiteral("App Settings");
+const QString kSettingsValue = QStringLiteral("Settings");
+// How long a second process waits for a running viewer to take a path.
+constexpr int kHandOverTimeoutMs = 5000;
+// How long start-up waits to learn whether a viewer listens.
+constexpr int kProbeTimeoutMs = 1000;
+constexpr int kMenuContextId = 130;
+
+} // namespace
+
+CViewerApp::CViewerApp()
+{
+    AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+    AddCommand(ID_HELP_PAGE, [this] { OnHelp(); });
+    AddCommand(ID_SUPPORT, [this] { OnSupport(); });
+    AddCommand(ID_WEB_SITE, [this] { OnWebSite(); });
+    AddCommand(ID_DONATE, [this] { OnDonate(); });
+}
+
+CViewerApp::~CViewerApp() = default;
+
+void CViewerApp::LoadSettings()
+{
+    const std::optional<QByteArray> stored = GetProfileBinary(kSettingsSection, kSettingsValue);
+    // A value cut short keeps what was read before the cut; start-up goes on either way.
+    if (stored)
+        LoadSettingsRecord(m_env, *stored);
+}
+
+void CViewerApp::SaveSettings()
+{
+    WriteProfileBinary(kSettingsSection, kSettingsValue, StoreSettingsRecord(m_env));
+}
+
+bool CViewerApp::InitInstance(const QStringList& args)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationDisplayName(LoadStringRes(IDS_APP_TITLE));
+
+    m_bViewerRunning = IsSharedSlotOccupied(SLOT_VIEWER, kProbeTimeoutMs);
+    if (!m_bViewerRunning)
+        LoadSettings();
+
+    PreLoadState();
+
+    const StartDecision decision = DecideStart(ParseCommandLine(args, QDir::currentPath()));
+    switch (decision.action) {
+    case StartAction::UnregisterFileTypes:
+        if (m_factories.unregisterFileTypes)
+            m_factories.unregisterFileTypes();
+        return false;
+    case StartAction::Viewer:
+        if (m_bViewerRunning && HandOverPath(decision.path))
+            return false;
+        if (!OpenViewer(decision.path))
+            return false;
+        break;
+    case StartAction::Browser:
+        if (!OpenBrowser(decision.path))
+            return false;
+        break;
+    }
+
+    if (m_pMainWnd) {
+        m_pMainWnd->show();
+        m_pMainWnd->raise();
+    }
+    if (CDonateDlg::IsShownAtStartup()) {
+        CDonateDlg dialog(nullptr);
+        dialog.exec();
+    }
+    return true;
+}
+
+bool CViewerApp::OpenViewer(const QString& path)
+{
+    if (!m_factories.createViewer) {
+        QMessageBox::critical(nullptr, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_VIEWER_OPEN_FAILED));
+        return false;
+    }
+    SetWorkspaceMode(1);
+    const ViewerFileList list = BuildViewerFileList(path);
+    QWidget* frame = m_factories.createViewer(list.paths, list.current);
+    if (!frame) {
+        m_pViewerFrame = nullptr;
+        return false;
+    }
+    m_pViewerFrame = frame;
+    SetMainWindow(frame);
+    return true;
+}
+
+bool CViewerApp::OpenBrowser(const QString& folder)
+{
+    if (!m_factories.createBrowser)
+        return false;
+    SetWorkspaceMode(0);
+    QWidget* frame = m_factories.createBrowser(folder);
+    if (!frame)
+        return false;
+    SetMainWindow(frame);
+    return true;
+}
+
+int CViewerApp::ExitInstance()
+{
+    if (!m_bViewerRunning) {
+        SaveSettings();
+        DestroyViewerFrame();
+    }
+    WithdrawFrame(SLOT_BROWSER);
+    WithdrawFrame(SLOT_VIEWER);
+    return 0;
+}
+
+int CViewerApp::Run(const QStringList& args)
+{
+    InstallTerminationHandler();
+    int code = 0;
+    if (InitInstance(args) && !TerminationRequested())
+        code = QApplication::exec();
+    ExitInstance();
+    return code;
+}
+
+void CViewerApp::SetMainWindow(QWidget* frame)
+{
+    m_pMainWnd = frame;
+    if (!frame)
+        return;
+    // The program ends when its main window goes, not when its last visible window closes:
+    // hiding the browser behind the viewer must not end it.
+    connect(frame, &QObject::destroyed, this, [this, frame] {
+        if (m_pMainWnd == frame || m_pMainWnd.isNull())
+            QApplication::quit();
+    }, Qt::UniqueConnection);
+}
+
+void CViewerApp::SetWorkspaceMode(int mode)
+{
+    if (mode == 0)
+        CWorkspace::Instance().SetRegistryBase(QStringLiteral("Browser_chs"));
+    else if (mode == 1)
+        CWorkspace::Instance().SetRegistryBase(QStringLiteral("Editor_chs"));
+}
+
+void CViewerApp::PreLoadState()
+{
+    CContextMenuManager::Instance().AddMenu(QStringLiteral("My menu"), kMenuContextId);
+}
+
+bool CViewerApp::PublishFrame(int slot, QWidget* frame, std::function<long()> onUpdateImageFile)
+{
+    if (slot != SLOT_BROWSER && slot != SLOT_VIEWER)
+        return false;
+    const bool listening = m_slots[slot].Listen(
+        slot, [this, handler = std::move(onUpdateImageFile)](const QString& message, const QString& path) -> long {
+            if (message != kUpdateImageFileMessage || !handler)
+                return 0;
+            m_handOverPath = path;
+            m_hasHandOver = !path.isEmpty();
+            const long result = handler();
+            ClearHandOver();
+            return result;
+        });
+    m_published[slot] = frame;
+    connect(frame, &QObject::destroyed, this, [this, slot, frame] {
+        if (m_published[slot] == frame)
+            WithdrawFrame(slot);
+    });
+    return listening;
+}
+
+void CViewerApp::WithdrawFrame(int slot)
+{
+    if (slot != SLOT_BROWSER && slot != SLOT_VIEWER)
+        return;
+    m_slots[slot].Close();
+    m_published[slot] = nullptr;
+}
+
+bool CViewerApp::IsFramePublished(int slot) const
+{
+    return (slot == SLOT_BROWSER || slot == SLOT_VIEWER) && m_slots[slot].IsListening();
+}
+
+bool CViewerApp::HandOverPath(const QString& path)
+{
+    return SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, path, kHandOverTimeoutMs);
+}
+
+bool CViewerApp::GetHandedOverPath(QString& path) const
+{
+    if (!m_hasHandOver)
+        return false;
+    path = m_handOverPath;
+    return true;
+}
+
+void CViewerApp::ClearHandOver()
+{
+    m_handOverPath.clear();
+    m_hasHandOver = false;
+}
+
+void CViewerApp::DestroyViewerFrame()
+{
+    if (m_pViewerFrame)
+        delete m_pViewerFrame.data();
+    m_pViewerFrame = nullptr;
+}
+
+bool CViewerApp::OpenURL(const QString& address)
+{
+    // Only web and mail addresses are opened: an address never makes the desktop run a file.
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https" && scheme != u"mailto"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void CViewerApp::OpenWebCommand(int stringId, const char* fallback)
+{
+    QString address = LoadStringRes(stringId);
+    if (address.isEmpty())
+        address = QString::fromLatin1(fallback);
+    OpenURL(address);
+}
+
+void CViewerApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pMainWnd);
+    dialog.exec();
+}
+
+void CViewerApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
+
+void CViewerApp::OnHelp()
+{
+    OpenWebCommand(IDS_URL_HELP, "https://lumrix-viewer.example.org/help");
+}
+
+void CViewerApp::OnSupport()
+{
+    OpenWebCommand(IDS_URL_SUPPORT, "https://lumrix-viewer.example.org/support");
+}
+
+void CViewerApp::OnWebSite()
+{
+    OpenWebCommand(IDS_URL_WEB_SITE, "https://lumrix-viewer.example.org/");
+}
+
+void CViewerApp::OnDonate()
+{
+    CDonateDlg dialog(nullptr);
+    dialog.exec();
+}
+
+void ShowLastError()
+{
+    const int error = errno;
+    QMessageBox box(QMessageBox::Information, LoadStringRes(IDS_ERROR_CAPTION),
+                    QString::fromLocal8Bit(std::strerror(error)), QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/EnvManager.h"
+#include "app/HandOverChannel.h"
+#include "platform/framework/core/CmdTarget.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class CBatchJob;
+
+// Application command ids.
+enum AppCommandId {
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_PAGE = 33030,
+    ID_SUPPORT = 33032,
+    ID_WEB_SITE = 33033,
+    ID_DONATE = 33034,
+};
+
+// String ids the application object uses.
+enum AppStringId {
+    IDS_APP_TITLE = 57344,
+    IDS_URL_WEB_SITE = 61238,
+    IDS_URL_DONATE = 61239,
+    IDS_URL_HELP = 61240,
+    IDS_URL_SUPPORT = 61241,
+    IDS_ERROR_CAPTION = 22300,
+    IDS_VIEWER_OPEN_FAILED = 22301,
+};
+
+// The registered message a second process sends with a path, and a frame answers.
+inline const QString kUpdateImageFileMessage = QStringLiteral("Update image file");
+
+// How the program opens its two kinds of top-level frame. The browser and the viewer live in
+// libraries above this one, so the executable plugs them in at start-up.
+struct FrameFactories {
+    // Builds, loads and opens the browser main window; `startFolder` empty means the
+    // start-folder rule. Null when the frame cannot be created.
+    QWidget* (*createBrowser)(const QString& startFolder) = nullptr;
+    // Builds and loads a viewer frame on `paths` with `current` shown. Null on failure.
+    QWidget* (*createViewer)(const QStringList& paths, int current) = nullptr;
+    // Removes every file-type association (the "u" switch).
+    void (*unregisterFileTypes)() = nullptr;
+};
+
+// The application object: owns the settings record, the batch job being prepared and the
+// open viewer frame; decides at start-up which frame opens; hands a file over to a viewer of
+// another process; runs the application-wide commands.
+class CViewerApp : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    CViewerApp();
+    ~CViewerApp() override;
+
+    void SetFrameFactories(const FrameFactories& factories) { m_factories = factories; }
+    const FrameFactories& Factories() const { return m_factories; }
+
+    // Start-up with the arguments after the program's name. False ends the program (after
+    // ExitInstance), as when a file was handed over or the file types were removed.
+    bool InitInstance(const QStringList& args);
+    int ExitInstance();
+    // InitInstance, the event loop while it succeeded, then ExitInstance.
+    int Run(const QStringList& args);
+
+    // The top-level window whose closing ends the program.
+    QWidget* MainWindow() const { return m_pMainWnd; }
+    void SetMainWindow(QWidget* frame);
+
+    // 0 selects the workspace section "Browser_chs", 1 "Editor_chs"; other values nothing.
+    void SetWorkspaceMode(int mode);
+
+    // A frame takes a shared slot, so that other processes can hand it messages; the handler
+    // answers "Update image file". Withdraw when the frame goes.
+    bool PublishFrame(int slot, QWidget* frame, std::function<long()> onUpdateImageFile);
+    void WithdrawFrame(int slot);
+    bool IsFramePublished(int slot) const;
+
+    // Sender's side of the hand-over: gives the path to the viewer of another process and
+    // waits for it to be taken. False when no viewer answered in time.
+    bool HandOverPath(const QString& path);
+    // Receiver's side: the path the last "Update image file" brought; false when none.
+    bool GetHandedOverPath(QString& path) const;
+    void ClearHandOver();
+
+    // Destroys the viewer frame when it still exists.
+    void DestroyViewerFrame();
+
+    // Opens a web address in the desktop's browser; false when it could not be started.
+    bool OpenURL(const QString& address);
+
+    // Application commands, the last stop of every frame's command route.
+    void OnAppAbout();
+    void OnAppExit();
+    void OnHelp();
+    void OnSupport();
+    void OnWebSite();
+    void OnDonate();
+
+    CEnvManager m_env;
+    CBatchJob* m_pCurrentJob = nullptr;
+    QPointer<QWidget> m_pViewerFrame;
+    BOOL m_bViewerRunning = 0;
+
+private:
+    void LoadSettings();
+    void SaveSettings();
+    bool OpenViewer(const QString& path);
+    bool OpenBrowser(const QString& folder);
+    void OpenWebCommand(int stringId, const char* fallback);
+    // Context menus the kit shows by name.
+    void PreLoadState();
+
+    FrameFactories m_factories;
+    QPointer<QWidget> m_pMainWnd;
+    CHandOverServer m_slots[2];
+    QObject* m_published[2] = {nullptr, nullptr};
+    QString m_handOverPath;
+    bool m_hasHandOver = false;
+};
+
+extern CViewerApp theApp;
+
+// Shows the text of the calling thread's last system error (errno) in a box captioned
+// "Error" with the information icon.
+void ShowLastError();

@@ -1,0 +1,386 @@
+#include "browser/MainFrame.h"
+
+#include "app/EnvManager.h"
+#include "app/HandOverChannel.h"
+#include "app/ViewerApp.h"
+#include "browser/PanePlaceholder.h"
+#include "imaging/ImageEx.h"
+#include "imaging/ImageFormats.h"
+#include "platform/docking/DockPane.h"
+#include "platform/docking/KitStatusBar.h"
+#include "platform/docking/KitToolBar.h"
+#include "platform/docking/Workspace.h"
+#include "platform/framework/CommandActions.h"
+#include "platform/framework/core/Profile.h"
+#include "res/StringTable.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QPointer<CDockPane> g_pImageBasketBar;
+
+namespace {
+
+const QString kLookValue = QStringLiteral("ApplicationLook");
+const QString kHandOverFileName = QStringLiteral("qvxtemp.dat");
+constexpr qsizetype kHandOverLineLimit = 4096;
+
+const QList<int> kIndicators{0, ID_INDICATOR_ITEMS, ID_INDICATOR_SIZE, ID_INDICATOR_TYPE,
+                             ID_INDICATOR_DATE, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                             ID_INDICATOR_SCRL};
+constexpr int kPaneWidths[] = {100, 100, 150, 180};
+
+bool IsLookCommand(int id)
+{
+    return id >= ID_VIEW_APPLOOK_2000 && id <= ID_VIEW_APPLOOK_VS2005;
+}
+
+} // namespace
+
+VisualLook LookOfCommand(int id)
+{
+    switch (id) {
+    case ID_VIEW_APPLOOK_2000: return VisualLook::Office2000;
+    case ID_VIEW_APPLOOK_XP: return VisualLook::OfficeXP;
+    case ID_VIEW_APPLOOK_WINXP: return VisualLook::WindowsXP;
+    case ID_VIEW_APPLOOK_VS2005: return VisualLook::VisualStudio2005;
+    default: return VisualLook::Office2003;
+    }
+}
+
+CMainFrame::CMainFrame() : m_commands(new CCommandActions(this, this))
+{
+    setObjectName(QStringLiteral("frame-%1").arg(IDR_MAINFRAME));
+    setAttribute(Qt::WA_DeleteOnClose);
+    AddHandlers();
+    m_nLook = CWorkspace::Instance().GetInt(kLookValue, kDefaultApplicationLook);
+    if (!IsLookCommand(m_nLook))
+        m_nLook = kDefaultApplicationLook;
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame()
+{
+    setWindowTitle(LoadStringRes(IDR_MAINFRAME));
+    setWindowIcon(QIcon(QStringLiteral(":/res/icons/app-48.png")));
+    OnApplicationLook(m_nLook);
+
+    auto* client = new CPanePlaceholder(QString(), this);
+    client->setObjectName(QStringLiteral("control-%1").arg(AFX_IDW_PANE_FIRST));
+    client->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setCentralWidget(client);
+
+    if (!CreateMenuBar(IDR_MAINFRAME, m_commands))
+        return false;
+    auto* looks = new QActionGroup(this);
+    for (int id = ID_VIEW_APPLOOK_2000; id <= ID_VIEW_APPLOOK_VS2005; ++id)
+        looks->addAction(m_commands->Action(UINT(id)));
+    m_wndToolBar = CreateToolBar(AFX_IDW_TOOLBAR, LoadStringRes(IDS_TOOLBAR_FIRST_TITLE),
+                                 IDR_MAINFRAME, m_commands, true);
+    if (!m_wndToolBar)
+        return false;
+    m_buttonSize = m_wndToolBar->ButtonSize();
+    m_imageSize = m_wndToolBar->ImageSize();
+
+    CKitStatusBar* status = CreateStatusBar(kIndicators);
+    for (int pane = 1; pane <= 4; ++pane)
+        status->SetPaneWidth(pane, kPaneWidths[pane - 1]);
+
+    CreatePanes();
+    m_wndToolBar->setWindowTitle(LoadStringRes(IDS_TOOLBAR_TITLE));
+
+    g_pImageBasketBar = m_wndBasketBar;
+    theApp.PublishFrame(SLOT_BROWSER, this, [this] { return OnUpdateImageFile(); });
+    LoadWorkspace();
+    return true;
+}
+
+void CMainFrame::CreatePanes()
+{
+    m_wndPreviewBar = new CDockPane(ID_VIEW_PREVIEW, LoadStringRes(IDS_PREVIEW_TITLE), this);
+    m_wndPreviewBar->SetInitialSize({150, 150});
+    m_wndPreviewBar->setWidget(new CPanePlaceholder(m_wndPreviewBar->windowTitle(), m_wndPreviewBar));
+    m_wndPreviewBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-preview-16.png")));
+
+    m_wndBrowseBar = new CDockPane(ID_VIEW_BROWSE, LoadStringRes(IDS_BROWSE_TITLE), this);
+    m_wndBrowseBar->SetInitialSize({200, 200});
+    auto* browse = new CPanePlaceholder(m_wndBrowseBar->windowTitle(), m_wndBrowseBar);
+    m_wndBrowseBar->setWidget(browse);
+    m_wndBrowseBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-browse-16.png")));
+    if (!m_navigator)
+        m_navigator = browse;
+
+    m_wndBasketBar = new CDockPane(ID_VIEW_BASKET, LoadStringRes(IDS_BASKET_TITLE), this);
+    m_wndBasketBar->SetInitialSize({150, 150});
+    m_wndBasketBar->setWidget(new CPanePlaceholder(m_wndBasketBar->windowTitle(), m_wndBasketBar));
+    m_wndBasketBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-basket-16.png")));
+
+    AddPane(m_wndBrowseBar, Qt::LeftDockWidgetArea);
+    AddPane(m_wndBasketBar, Qt::BottomDockWidgetArea);
+    AddPane(m_wndPreviewBar, Qt::BottomDockWidgetArea);
+    DockPaneBelow(m_wndPreviewBar, m_wndBrowseBar);
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const QString& text)
+{
+    if (StatusBar())
+        StatusBar()->SetPaneText(pane, text);
+}
+
+bool IsExistingFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString ChooseStartFolder(const CEnvManager& env, const QString& lastFolder, const QString& myPictures)
+{
+    if (env.m_bStartInLastFolder)
+        return IsExistingFolder(lastFolder) ? lastFolder : myPictures;
+    return IsExistingFolder(env.m_strStartFolder) ? env.m_strStartFolder : lastFolder;
+}
+
+void CMainFrame::OpenStartFolder(const QString& folder)
+{
+    if (!m_navigator)
+        return;
+    if (!folder.isNull()) {
+        m_navigator->SelectFolder(folder, false);
+        return;
+    }
+    const QString myPictures = GetMyPicturesFolder();
+    const QString last = GetProfileString(QStringLiteral("Directory"), QStringLiteral("Last Directory"), myPictures);
+    m_navigator->SelectFolder(ChooseStartFolder(theApp.m_env, last, myPictures), false);
+}
+
+std::vector<CCmdTarget*> CMainFrame::CommandRoute()
+{
+    return {m_client, this, &theApp};
+}
+
+void CMainFrame::AddHandlers()
+{
+    AddCommandRange(ID_VIEW_APPLOOK_2000, ID_VIEW_APPLOOK_VS2005, [this](UINT id) { OnApplicationLook(int(id)); });
+    AddUpdateRange(ID_VIEW_APPLOOK_2000, ID_VIEW_APPLOOK_VS2005,
+                   [this](CCmdUI* ui) { ui->SetRadio(int(ui->m_nID) == m_nLook); });
+    AddCommand(ID_GO_BACK, [this] { OnBack(); });
+    AddUpdateHandler(ID_GO_BACK, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoBack()); });
+    AddCommand(ID_GO_FORWARD, [this] { OnForward(); });
+    AddUpdateHandler(ID_GO_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoForward()); });
+    AddCommand(ID_GO_UP, [this] { OnUp(); });
+    AddUpdateHandler(ID_GO_UP, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoUp()); });
+    AddCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    for (int pane : {ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_TOOLBAR}) {
+        AddCommand(pane, [this, pane] { TogglePane(pane); });
+        AddUpdateHandler(pane, [this, pane](CCmdUI* ui) { ui->SetCheck(IsBarVisible(pane) ? 1 : 0); });
+    }
+    // Work of the client panel: when it does not take them they do nothing, and they stay
+    // enabled.
+    for (int id : {ID_BROWSER_32909, ID_SLIDE_SHOW, ID_INDICATOR_ITEMS, ID_INDICATOR_SIZE,
+                   ID_INDICATOR_TYPE, ID_INDICATOR_DATE})
+        AddCommand(id, [] {});
+}
+
+void CMainFrame::TogglePane(int id)
+{
+    ShowBar(id, !IsBarVisible(id));
+}
+
+void CMainFrame::OnApplicationLook(int id)
+{
+    if (!IsLookCommand(id))
+        return;
+    m_nLook = id;
+    ApplyVisualLook(LookOfCommand(id));
+    update();
+    CWorkspace::Instance().WriteInt(kLookValue, id);
+}
+
+void CMainFrame::OnBack()
+{
+    if (m_navigator && m_navigator->CanGoBack())
+        m_navigator->GoBack();
+}
+
+void CMainFrame::OnForward()
+{
+    if (m_navigator && m_navigator->CanGoForward())
+        m_navigator->GoForward();
+}
+
+void CMainFrame::OnUp()
+{
+    if (m_navigator && m_navigator->CanGoUp())
+        m_navigator->GoUp();
+}
+
+void CMainFrame::OnCustomize()
+{
+    ShowCustomizeDialog();
+}
+
+QMenu* CMainFrame::OnToolbarContextMenu()
+{
+    const std::optional<MenuItem> popup = SubMenu(LoadMenuResource(IDR_TOOLBAR_MENU), 0);
+    if (!popup)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("toolbar-context-menu"));
+    FillMenu(menu, popup->items, m_commands);
+    return menu;
+}
+
+bool CMainFrame::OnShowPopupMenu(QMenu* popup)
+{
+    const QList<QAction*> items = popup->actions();
+    const bool placeholder = std::any_of(items.begin(), items.end(), [](const QAction* action) {
+        return CommandIdOf(action) == ID_VIEW_TOOLBARS_PLACEHOLDER;
+    });
+    if (!placeholder)
+        return true;
+    if (IsCustomizeMode())
+        return false;
+    const std::optional<MenuItem> toggles = SubMenu(LoadMenuResource(IDR_TOOLBAR_MENU), 0);
+    popup->clear();
+    if (toggles)
+        AddMenuItems(popup, toggles->items, m_commands);
+    return true;
+}
+
+void CMainFrame::OnToolbarReset(int toolbarId)
+{
+    if (toolbarId != AFX_IDW_TOOLBAR)
+        return;
+    CKitToolBar* bar = ToolBar(toolbarId);
+    const std::optional<MenuItem> popup = SubMenu(LoadMenuResource(IDR_SLIDESHOW_MENU), 0);
+    if (!bar || !popup)
+        return;
+    QToolButton* button = bar->ReplaceWithMenuButton(ID_SLIDE_SHOW, popup->items,
+                                                     LoadStringRes(IDS_SLIDE_SHOW_BUTTON, QStringLiteral("Slider Show")));
+    button->setObjectName(QStringLiteral("button-%1").arg(ID_SLIDE_SHOW));
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_wndToolBar)
+        m_wndToolBar->SetSizes(m_buttonSize, m_imageSize);
+    CDockFrame::changeEvent(event);
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event)
+{
+    CDockFrame::focusInEvent(event);
+    if (QWidget* client = centralWidget())
+        client->setFocus();
+}
+
+QString HandOverFilePath()
+{
+    const QString folder = PrivateRuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + kHandOverFileName;
+}
+
+bool ReadHandOverFile(const QString& path, QString& firstLine)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    QByteArray bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[1024];
+        ssize_t got = 0;
+        while (bytes.size() < kHandOverLineLimit && !bytes.contains('\n') &&
+               (got = read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, got);
+    }
+    close(fd);
+    unlink(encoded.constData());
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes.left(kHandOverLineLimit) : bytes.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    firstLine = QString::fromUtf8(line);
+    return true;
+}
+
+long CMainFrame::OnUpdateImageFile()
+{
+    QString folder;
+    if (!ReadHandOverFile(HandOverFilePath(), folder)) {
+        // Not modal: the sender is waiting for the answer.
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    QString::fromLocal8Bit(strerror(errno)), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return 0;
+    }
+    if (!folder.isEmpty() && m_navigator)
+        m_navigator->SelectFolder(folder, true);
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    return 0;
+}
+
+void CMainFrame::OnImageAcquired(const QByteArray& packedDib)
+{
+    CImageEx image;
+    if (!image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()),
+                                static_cast<std::size_t>(packedDib.size())) ||
+        !image.IsValid())
+        return;
+    const QStringList filters = ToQtFileDialogFilters(g_szImageFilters[IMAGE_FILTER_SAVE]);
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    if (filters.size() > 1)
+        dialog.selectNameFilter(filters[1]);
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    QString reason;
+    // A scan that cannot be written is said so: it exists nowhere else.
+    if (!SaveScannedImage(image, path, reason))
+        QMessageBox::warning(this, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
+}
+
+bool SaveScannedImage(const CxImage& image, const QString& path, QString& reason)
+{
+    const int format = GetSaveFormatFromFileName(path);
+    if (format <= 0) {
+        reason = QStringLiteral("Unknown file type");
+        return false;
+    }
+    if (!image.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+        reason = QString::fromLocal8Bit(image.GetLastError());
+        return false;
+    }
+    return true;
+}
+
+QWidget* CreateBrowserFrame(const QString& startFolder)
+{
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame()) {
+        delete frame;
+        return nullptr;
+    }
+    frame->OpenStartFolder(startFolder.isEmpty() ? QString() : startFolder);
+    return frame;
+}

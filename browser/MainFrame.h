@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/docking/DockFrame.h"
+#include "platform/docking/VisualLook.h"
+#include "platform/framework/core/CmdTarget.h"
+
+#include <QPointer>
+
+class CCommandActions;
+class CDockPane;
+class CxImage;
+class CEnvManager;
+class CFolderNavigator;
+
+// Command ids of the browser main window.
+enum MainFrameCommandId {
+    ID_VIEW_PREVIEW = 120,
+    ID_INDICATOR_ITEMS = 128,
+    ID_VIEW_CUSTOMIZE = 32770,
+    ID_VIEW_TOOLBARS_PLACEHOLDER = 32771,
+    ID_VIEW_BROWSE = 32803,
+    ID_VIEW_BASKET = 32804,
+    ID_VIEW_APPLOOK_2000 = 32833,
+    ID_VIEW_APPLOOK_XP = 32834,
+    ID_VIEW_APPLOOK_2003 = 32835,
+    ID_VIEW_APPLOOK_WINXP = 32836,
+    ID_VIEW_APPLOOK_VS2005 = 32837,
+    ID_GO_BACK = 32905,
+    ID_GO_FORWARD = 32906,
+    ID_GO_UP = 32907,
+    ID_ACQUIRE = 32908,
+    ID_BROWSER_32909 = 32909,
+    ID_SLIDE_SHOW = 32910,
+    ID_SEND_EMAIL = 32978,
+    ID_OPTIONS = 32979,
+    ID_SLIDE_SHOW_SETTINGS = 32998,
+    ID_FILE_ASSOCIATIONS = 33027,
+    ID_FILE_PRINT = 57607,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_INDICATOR_SIZE = 61207,
+    ID_INDICATOR_TYPE = 61208,
+    ID_INDICATOR_DATE = 61209,
+};
+
+// Resource and child ids.
+enum MainFrameResourceId {
+    IDR_MAINFRAME = 128,
+    IDR_TOOLBAR_MENU = 131,
+    IDR_SLIDESHOW_MENU = 216,
+    AFX_IDW_TOOLBAR = 0xE800,
+    AFX_IDW_PANE_FIRST = 0xE900,
+    IDS_BROWSE_TITLE = 61220,
+    IDS_PREVIEW_TITLE = 61221,
+    IDS_BASKET_TITLE = 61222,
+    IDS_TOOLBAR_TITLE = 61223,
+    IDS_TOOLBAR_FIRST_TITLE = 61224,
+    IDS_SLIDE_SHOW_BUTTON = 61227,
+    IDS_SCAN_SAVE_FAILED = 22400,
+};
+
+// The look id stored as "ApplicationLook" when none is stored yet.
+inline constexpr int kDefaultApplicationLook = ID_VIEW_APPLOOK_2003;
+VisualLook LookOfCommand(int id);
+
+// The browser's top-level window: menu bar, one toolbar, eight status panes, the file-list
+// panel as its client and the "Browse", "Image Basket" and "Preview" panes. It picks the start
+// folder, keeps the back, forward and up commands, switches the visual look, and answers the
+// "Update image file" message with a folder handed over through a file.
+class CMainFrame : public CDockFrame, public CCmdTarget {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the bars, panes and client; false when a required part fails.
+    bool LoadFrame();
+
+    void SetStatusPaneText(int pane, const QString& text);
+    // Selects `folder` without a history entry, or with a null folder the start-folder rule's
+    // choice.
+    void OpenStartFolder(const QString& folder);
+
+    // The Browse pane and the client panel; the panes' own classes plug in here.
+    void SetFolderNavigator(CFolderNavigator* navigator) { m_navigator = navigator; }
+    CFolderNavigator* FolderNavigator() const { return m_navigator; }
+    void SetClientTarget(CCmdTarget* client) { m_client = client; }
+    CCommandActions* Commands() const { return m_commands; }
+
+    CDockPane* BrowsePane() const { return m_wndBrowseBar; }
+    CDockPane* PreviewPane() const { return m_wndPreviewBar; }
+    CDockPane* BasketPane() const { return m_wndBasketBar; }
+    int CurrentLook() const { return m_nLook; }
+
+    // Commands go to the client panel first, then to this frame, then to the application.
+    std::vector<CCmdTarget*> CommandRoute() override;
+
+    void OnApplicationLook(int id);
+    void OnBack();
+    void OnForward();
+    void OnUp();
+    void OnCustomize();
+    // A folder handed over by another program through the hand-over file.
+    long OnUpdateImageFile();
+    // A scanned picture (packed device-independent bitmap) to be saved where the user says.
+    void OnImageAcquired(const QByteArray& packedDib);
+
+protected:
+    QMenu* OnToolbarContextMenu() override;
+    bool OnShowPopupMenu(QMenu* popup) override;
+    void OnToolbarReset(int toolbarId) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void AddHandlers();
+    void CreatePanes();
+    void TogglePane(int id);
+
+    CKitToolBar* m_wndToolBar = nullptr;
+    CDockPane* m_wndBrowseBar = nullptr;
+    CDockPane* m_wndBasketBar = nullptr;
+    CDockPane* m_wndPreviewBar = nullptr;
+    QSize m_buttonSize;
+    QSize m_imageSize;
+    int m_nLook = kDefaultApplicationLook;
+    CFolderNavigator* m_navigator = nullptr;
+    CCmdTarget* m_client = nullptr;
+    CCommandActions* m_commands = nullptr;
+};
+
+// The Image Basket pane, for the browser list's add-to-basket.
+extern QPointer<CDockPane> g_pImageBasketBar;
+
+// The start-folder rule. With start-in-last-folder on: the last folder when it exists, else My
+// Pictures; otherwise the fixed start folder when it exists, else the last folder.
+QString ChooseStartFolder(const CEnvManager& env, const QString& lastFolder, const QString& myPictures);
+bool IsExistingFolder(const QString& path);
+
+// Reads the first line of the browser's hand-over file in the private runtime folder and
+// deletes the file. The file is opened without following links and must be a regular file.
+// False when it cannot be opened.
+bool ReadHandOverFile(const QString& path, QString& firstLine);
+QString HandOverFilePath();
+
+// Saves a scanned picture in the format its name gives; false with the reason.
+bool SaveScannedImage(const CxImage& image, const QString& path, QString& reason);
+
+// Creates, loads and opens a browser main window (the application's browser factory).
+QWidget* CreateBrowserFrame(const QString& startFolder);

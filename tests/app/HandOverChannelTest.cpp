@@ -1,0 +1,105 @@
+#include "app/HandOverChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Runs a client call on its own thread while this thread serves the slot.
+template <class Call>
+auto WhileServing(Call call)
+{
+    std::atomic<bool> done{false};
+    decltype(call()) result{};
+    std::thread client([&] {
+        result = call();
+        done = true;
+    });
+    const QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    client.join();
+    return result;
+}
+
+struct MessageCase {
+    const char* name;
+    QString message;
+    QString path;
+};
+
+class HandOverChannelTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(HandOverChannelTest, DeliversNameAndPathAndReturnsTheAnswer)
+{
+    const MessageCase& c = GetParam();
+    QString gotMessage, gotPath;
+    CHandOverServer server;
+    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) -> long {
+        gotMessage = message;
+        gotPath = path;
+        return 7;
+    }));
+    long result = 0;
+    EXPECT_TRUE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, c.message, c.path, 5000, &result); }));
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(gotMessage, c.message);
+    EXPECT_EQ(gotPath, c.path);
+}
+
+const MessageCase kMessageCases[] = {
+    {"PlainPath", QStringLiteral("Update image file"), QStringLiteral("/tmp/a.jpg")},
+    {"BlanksQuotesAndChinese", QStringLiteral("Update image file"), QStringLiteral("/tmp/\"我的 图片\"/a b.jpg")},
+    {"NewlineInName", QStringLiteral("Update image file"), QStringLiteral("/tmp/two\nlines.png")},
+    {"NoPath", QStringLiteral("Update image file"), QString()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOverChannelTest, ::testing::ValuesIn(kMessageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandOverChannel, SlotIsOccupiedOnlyWhileAFrameListens)
+{
+    EXPECT_FALSE(IsSharedSlotOccupied(SLOT_BROWSER, 200));
+    {
+        CHandOverServer server;
+        ASSERT_TRUE(server.Listen(SLOT_BROWSER, nullptr));
+        EXPECT_TRUE(IsSharedSlotOccupied(SLOT_BROWSER, 200));
+        EXPECT_FALSE(IsSharedSlotOccupied(SLOT_VIEWER, 200));
+    }
+    EXPECT_FALSE(IsSharedSlotOccupied(SLOT_BROWSER, 200));
+    EXPECT_FALSE(SendToSharedSlot(SLOT_BROWSER, QStringLiteral("Update image file"), QString(), 500));
+}
+
+TEST(HandOverChannel, SocketsLiveInAFolderOnlyTheUserReaches)
+{
+    const QString folder = PrivateRuntimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_TRUE(SharedSlotSocketPath(SLOT_VIEWER).startsWith(folder + u'/'));
+}
+
+TEST(HandOverChannel, OversizedPathIsRefusedBeforeSending)
+{
+    CHandOverServer server;
+    bool called = false;
+    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString&, const QString&) -> long {
+        called = true;
+        return 1;
+    }));
+    const QString huge(70000, u'x');
+    EXPECT_FALSE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, QStringLiteral("m"), huge, 2000); }));
+    EXPECT_FALSE(called);
+}
+
+} // namespace

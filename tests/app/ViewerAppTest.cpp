@@ -1,0 +1,319 @@
+#include "app/ViewerApp.h"
+
+#include "platform/docking/Workspace.h"
+#include "platform/framework/core/Profile.h"
+#include "platform/registry/RegistryStore.h"
+#include "res/FrameResources.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+const QString kSection = QStringLiteral("App Settings");
+const QString kSettings = QStringLiteral("Settings");
+
+// What the frame factories were asked to open.
+struct Opened {
+    int browsers = 0;
+    QString browserFolder;
+    int viewers = 0;
+    QStringList viewerPaths;
+    int viewerCurrent = -1;
+    int unregistered = 0;
+};
+Opened g_opened;
+
+QWidget* FakeBrowser(const QString& folder)
+{
+    ++g_opened.browsers;
+    g_opened.browserFolder = folder;
+    return new QWidget;
+}
+
+QWidget* FakeViewer(const QStringList& paths, int current)
+{
+    ++g_opened.viewers;
+    g_opened.viewerPaths = paths;
+    g_opened.viewerCurrent = current;
+    return new QWidget;
+}
+
+void FakeUnregister()
+{
+    ++g_opened.unregistered;
+}
+
+std::optional<QByteArray> StoredSettings()
+{
+    return GetProfileBinary(kSection, kSettings);
+}
+
+class ViewerAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitFrameResources(); }
+
+    void SetUp() override
+    {
+        g_opened = {};
+        theApp.m_env = CEnvManager();
+        theApp.SetFrameFactories({&FakeBrowser, &FakeViewer, &FakeUnregister});
+        RegistryStore::DeleteValue(RegHive::CurrentUser, GetProfileSectionKey(kSection), kSettings);
+        WriteProfileInt(kSection, QStringLiteral("Donate Dialog"), 0);
+        std::filesystem::create_directories(dir / "pics");
+        for (const char* name : {"b.png", "a.jpg", "n.txt"})
+            lxtest::WriteFile(dir / "pics" / name, "x");
+        root = QString::fromStdString(dir.path().string());
+    }
+
+    // Start-up and exit as the program runs them, without the event loop between.
+    bool StartAndExit(const QStringList& args)
+    {
+        const bool started = theApp.InitInstance(args);
+        delete theApp.MainWindow();
+        theApp.ExitInstance();
+        return started;
+    }
+
+    lxtest::TempDir dir;
+    QString root;
+};
+
+struct DispatchCase {
+    const char* name;
+    QStringList args;          // "@" stands for the test folder
+    bool started;
+    int browsers, viewers, unregistered;
+    QString folder;            // the browser's start folder, "@" for the test folder
+    QStringList viewerNames;   // names under @/pics
+    int current;
+};
+
+class StartDispatch : public ViewerAppTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(StartDispatch, OpensWhatTheCommandLineAsks)
+{
+    const DispatchCase& c = GetParam();
+    QStringList args;
+    for (QString arg : c.args)
+        args.append(arg.replace(u'@', root));
+    EXPECT_EQ(StartAndExit(args), c.started);
+    EXPECT_EQ(g_opened.browsers, c.browsers);
+    EXPECT_EQ(g_opened.viewers, c.viewers);
+    EXPECT_EQ(g_opened.unregistered, c.unregistered);
+    EXPECT_EQ(g_opened.browserFolder, QString(c.folder).replace(u'@', root));
+    QStringList paths;
+    for (const QString& name : c.viewerNames)
+        paths.append(root + QStringLiteral("/pics/") + name);
+    EXPECT_EQ(g_opened.viewerPaths, paths);
+    EXPECT_EQ(g_opened.viewerCurrent, c.current);
+}
+
+const DispatchCase kDispatchCases[] = {
+    {"NothingOpensTheBrowserWithItsRule", {}, true, 1, 0, 0, {}, {}, -1},
+    {"FolderOpensTheBrowserThere", {"@/pics"}, true, 1, 0, 0, "@/pics", {}, -1},
+    {"EdOpensTheViewerOnTheFolder", {"/ed", "@/pics/b.png"}, true, 0, 1, 0, {}, {"a.jpg", "b.png"}, 1},
+    {"FileOfNoFormatIsListedAndCurrent", {"@/pics/n.txt"}, true, 0, 1, 0, {}, {"a.jpg", "b.png", "n.txt"}, 2},
+    {"URemovesTheFileTypesAndEnds", {"/u"}, false, 0, 0, 1, {}, {}, -1},
+    {"EdAloneOpensTheBrowser", {"/ed"}, true, 1, 0, 0, {}, {}, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StartDispatch, ::testing::ValuesIn(kDispatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerAppTest, WorkspaceFollowsTheFrameThatOpens)
+{
+    StartAndExit({root + QStringLiteral("/pics/a.jpg")});
+    EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
+    StartAndExit({});
+    EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Browser_chs"));
+}
+
+struct SettingsCase {
+    const char* name;
+    int stored;               // 0 none, 1 a changed record, 2 the same with version 0x86F, 3 cut after the folder
+    int expectedSlideSeconds;
+    bool expectedChangedFolder;
+};
+
+class SettingsAtStart : public ViewerAppTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsAtStart, LoadsWhatIsThereAndWritesItBackAtExit)
+{
+    const SettingsCase& c = GetParam();
+    CEnvManager changed;
+    changed.m_nSlideSeconds = 9;
+    changed.m_strStartFolder = QStringLiteral("/home/相片");
+    changed.m_bThumbShadow = 0;
+    QByteArray bytes = StoreSettingsRecord(changed);
+    if (c.stored == 2)
+        bytes.replace(0, 4, QByteArray("\x6F\x08\x00\x00", 4));
+    if (c.stored == 3)
+        bytes.truncate(bytes.size() - 10);
+    if (c.stored) {
+        ASSERT_TRUE(WriteProfileBinary(kSection, kSettings, bytes));
+    }
+
+    ASSERT_TRUE(theApp.InitInstance({}));
+    EXPECT_EQ(theApp.m_env.m_nSlideSeconds, DWORD(c.expectedSlideSeconds));
+    EXPECT_EQ(theApp.m_env.m_strStartFolder == changed.m_strStartFolder, c.expectedChangedFolder);
+    delete theApp.MainWindow();
+    theApp.ExitInstance();
+    EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(StoreSettingsRecord(theApp.m_env)));
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"FirstStartWritesTheDefaults", 0, 1, false},
+    {"StoredRecordIsLoaded", 1, 9, true},
+    {"OtherVersionKeepsDefaults", 2, 1, false},
+    {"CutRecordKeepsWhatCameBeforeTheCut", 3, 9, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsAtStart, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerAppTest, FirstStartRecordIs73BytesPlusTheFolder)
+{
+    StartAndExit({});
+    const std::optional<QByteArray> stored = StoredSettings();
+    ASSERT_TRUE(stored);
+    const QByteArray folder = theApp.m_env.m_strStartFolder.toUtf8();
+    ASSERT_LT(folder.size(), 255);
+    EXPECT_EQ(stored->size(), 73 + folder.size());
+    EXPECT_EQ(stored->mid(0, 4), QByteArray("\x70\x08\x00\x00", 4));
+    EXPECT_EQ(stored->mid(49, folder.size()), folder);
+}
+
+// A viewer of "another process": a hand-over server on its own thread.
+class ViewerInThread : public QThread {
+public:
+    void run() override
+    {
+        CHandOverServer server;
+        ready = server.Listen(SLOT_VIEWER, [this](const QString& message, const QString& path) -> long {
+            received = message + u'|' + path;
+            return 1;
+        });
+        started = true;
+        exec();
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> ready{false};
+    QString received;
+};
+
+TEST_F(ViewerAppTest, WithAViewerRunningTheFileIsHandedOverAndSettingsAreLeftAlone)
+{
+    CEnvManager changed;
+    changed.m_nSlideSeconds = 9;
+    const QByteArray stored = StoreSettingsRecord(changed);
+    ASSERT_TRUE(WriteProfileBinary(kSection, kSettings, stored));
+
+    ViewerInThread viewer;
+    viewer.start();
+    while (!viewer.started)
+        QThread::msleep(5);
+    ASSERT_TRUE(viewer.ready);
+    const QString file = root + QStringLiteral("/pics/a.jpg");
+    EXPECT_FALSE(StartAndExit({QStringLiteral("/ed"), file}));
+    viewer.quit();
+    viewer.wait();
+
+    EXPECT_EQ(viewer.received, QStringLiteral("Update image file|") + file);
+    EXPECT_EQ(g_opened.viewers + g_opened.browsers, 0);
+    EXPECT_EQ(theApp.m_env.m_nSlideSeconds, 1u);
+    EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(stored));
+}
+
+TEST_F(ViewerAppTest, ReceivedPathIsKeptOnlyWhileTheFrameAnswers)
+{
+    QWidget frame;
+    QString seen;
+    bool had = false;
+    ASSERT_TRUE(theApp.PublishFrame(SLOT_VIEWER, &frame, [&] {
+        had = theApp.GetHandedOverPath(seen);
+        return 1L;
+    }));
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000);
+        done = true;
+    });
+    const QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    EXPECT_TRUE(had);
+    EXPECT_EQ(seen, QStringLiteral("/x/y.png"));
+    QString after;
+    EXPECT_FALSE(theApp.GetHandedOverPath(after));
+    theApp.WithdrawFrame(SLOT_VIEWER);
+    EXPECT_FALSE(theApp.IsFramePublished(SLOT_VIEWER));
+}
+
+// The program itself, started as a user would.
+QString ProgramPath()
+{
+    return QStringLiteral(LUMRIX_BINARY_DIR "/app/lumrixviewer");
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST_F(ViewerAppTest, ProgramWritesTheRecordOnItsFirstExit)
+{
+    QProcess program;
+    program.start(ProgramPath(), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([] { return IsSharedSlotOccupied(SLOT_BROWSER, 200); }, 20000));
+    EXPECT_FALSE(StoredSettings());
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    CEnvManager defaults;
+    EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(StoreSettingsRecord(defaults)));
+    EXPECT_EQ(StoredSettings()->size(), 73 + defaults.m_strStartFolder.toUtf8().size());
+}
+
+TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)
+{
+    QElapsedTimer clock;
+    qint64 receivedAt = -1;
+    QString received;
+    CHandOverServer viewer;
+    ASSERT_TRUE(viewer.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) -> long {
+        receivedAt = clock.elapsed();
+        received = message + u'|' + path;
+        return 1;
+    }));
+    const QString file = root + QStringLiteral("/pics/b.png");
+    QProcess program;
+    clock.start();
+    program.start(ProgramPath(), {QStringLiteral("/ed"), file});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
+    const qint64 endedAt = clock.elapsed();
+    EXPECT_EQ(received, QStringLiteral("Update image file|") + file);
+    ASSERT_GE(receivedAt, 0);
+    EXPECT_LT(endedAt - receivedAt, 2000);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(StoredSettings());
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "browser/MainFrame.h"
+
+#include "app/EnvManager.h"
+#include "app/ViewerApp.h"
+#include "browser/FolderNavigator.h"
+#include "imaging/ImageEx.h"
+#include "platform/docking/DockPane.h"
+#include "platform/docking/KitStatusBar.h"
+#include "platform/docking/KitToolBar.h"
+#include "platform/docking/Workspace.h"
+#include "platform/framework/CommandActions.h"
+#include "platform/framework/core/Profile.h"
+#include "res/FrameResources.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace {
+
+const QList<int> kToolbarButtons{32905, 32906, 32907, 32908, 32978, 32910, 57607, 57664, 33030};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitFrameResources(); }
+    void SetUp() override { theApp.SetWorkspaceMode(0); }
+
+    // A frame as start-up makes it; deleted by the test's end.
+    std::unique_ptr<CMainFrame> NewFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_TRUE(frame->LoadFrame());
+        return frame;
+    }
+
+    static QStringList TopMenuTitles(CMainFrame& frame)
+    {
+        QStringList titles;
+        for (QAction* action : frame.menuBar()->actions())
+            titles.append(action->text());
+        return titles;
+    }
+};
+
+TEST_F(MainFrameTest, ShowsItsBarsPanesAndStatusPanes)
+{
+    auto frame = NewFrame();
+    EXPECT_EQ(TopMenuTitles(*frame), (QStringList{"文件(&F)", "编辑(&E)", "查看(&V)", "工具(&T)", "帮助(&H)"}));
+
+    CKitToolBar* bar = frame->ToolBar(AFX_IDW_TOOLBAR);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->ButtonIds(), kToolbarButtons);
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("标准"));
+    auto* slideShow = qobject_cast<QToolButton*>(bar->ButtonWidget(ID_SLIDE_SHOW));
+    ASSERT_NE(slideShow, nullptr);
+    ASSERT_NE(slideShow->menu(), nullptr);
+    const QList<QAction*> entries = slideShow->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("幻灯播放"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("设置..."));
+
+    CKitStatusBar* status = frame->StatusBar();
+    ASSERT_EQ(status->PaneCount(), 8);
+    const int widths[] = {100, 100, 150, 180};
+    for (int pane = 1; pane <= 4; ++pane)
+        EXPECT_EQ(status->PaneWidth(pane), widths[pane - 1]);
+    frame->SetStatusPaneText(2, QStringLiteral("1.00 MB"));
+    EXPECT_EQ(status->PaneText(2), QStringLiteral("1.00 MB"));
+
+    EXPECT_EQ(frame->BrowsePane()->windowTitle(), QStringLiteral("目录浏览"));
+    EXPECT_EQ(frame->PreviewPane()->windowTitle(), QStringLiteral("预览"));
+    EXPECT_EQ(frame->BasketPane()->windowTitle(), QStringLiteral("待处理图片"));
+    EXPECT_EQ(frame->dockWidgetArea(frame->BrowsePane()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->PreviewPane()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->BasketPane()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(g_pImageBasketBar, frame->BasketPane());
+    EXPECT_TRUE(theApp.IsFramePublished(SLOT_BROWSER));
+}
+
+TEST_F(MainFrameTest, PaneTogglesStayInStepWithVisibility)
+{
+    auto frame = NewFrame();
+    frame->show();
+    for (int id : {ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_TOOLBAR}) {
+        EXPECT_TRUE((UpdateCmdUI(frame.get(), UINT(id)).m_check == 1)) << id;
+        ExecuteCommand(frame.get(), UINT(id));
+        EXPECT_FALSE(frame->IsBarVisible(id)) << id;
+        EXPECT_FALSE((UpdateCmdUI(frame.get(), UINT(id)).m_check == 1)) << id;
+        ExecuteCommand(frame.get(), UINT(id));
+        EXPECT_TRUE(frame->IsBarVisible(id)) << id;
+        EXPECT_TRUE((UpdateCmdUI(frame.get(), UINT(id)).m_check == 1)) << id;
+    }
+}
+
+TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledAndAppCommandsEnabled)
+{
+    auto frame = NewFrame();
+    const auto enabled = [&](UINT id) { return *UpdateCmdUI(frame.get(), id).m_enabled; };
+    EXPECT_FALSE(enabled(32929));   // copy-to belongs to the file list
+    EXPECT_TRUE(enabled(ID_APP_ABOUT));
+    EXPECT_TRUE(enabled(ID_SLIDE_SHOW));
+    EXPECT_TRUE(enabled(ID_INDICATOR_ITEMS));
+    EXPECT_FALSE(enabled(ID_GO_BACK));
+}
+
+TEST_F(MainFrameTest, ChosenLookSurvivesARestart)
+{
+    {
+        auto frame = NewFrame();
+        ExecuteCommand(frame.get(), ID_VIEW_APPLOOK_2000);
+        EXPECT_EQ(UpdateCmdUI(frame.get(), ID_VIEW_APPLOOK_2000).m_check, 1);
+        EXPECT_EQ(UpdateCmdUI(frame.get(), ID_VIEW_APPLOOK_2003).m_check, 0);
+    }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser_chs"), QStringLiteral("ApplicationLook"), 0),
+              UINT(ID_VIEW_APPLOOK_2000));
+    ApplyVisualLook(VisualLook::Office2003);
+    auto again = NewFrame();
+    EXPECT_EQ(again->CurrentLook(), ID_VIEW_APPLOOK_2000);
+    EXPECT_EQ(CurrentVisualLook(), VisualLook::Office2000);
+    ExecuteCommand(again.get(), ID_VIEW_APPLOOK_2003);
+}
+
+TEST_F(MainFrameTest, ToolbarsPlaceholderOpensAsTheToggleMenu)
+{
+    auto frame = NewFrame();
+    QMenu* popup = nullptr;
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(frame->Commands()->Action(ID_VIEW_TOOLBARS_PLACEHOLDER)))
+            popup = menu;
+    ASSERT_NE(popup, nullptr);
+    emit popup->aboutToShow();
+    QList<int> ids;
+    for (QAction* action : popup->actions())
+        if (CommandIdOf(action))
+            ids.append(CommandIdOf(action));
+    EXPECT_EQ(ids, (QList<int>{ID_VIEW_TOOLBAR, ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_CUSTOMIZE}));
+    std::unique_ptr<QMenu> context(frame->createPopupMenu());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->actions().size(), 6);
+}
+
+struct StartFolderCase {
+    const char* name;
+    bool startInLast;
+    bool lastExists;
+    bool fixedExists;
+    const char* expected;   // "last", "fixed" or "pictures"
+};
+
+class StartFolderRule : public ::testing::TestWithParam<StartFolderCase> {};
+
+TEST_P(StartFolderRule, PicksAsTheOptionsSay)
+{
+    const StartFolderCase& c = GetParam();
+    lxtest::TempDir dir;
+    const QString root = QString::fromStdString(dir.path().string());
+    const QString last = root + QStringLiteral("/last");
+    const QString fixed = root + QStringLiteral("/fixed");
+    const QString pictures = root + QStringLiteral("/pictures");
+    if (c.lastExists)
+        std::filesystem::create_directories(dir / "last");
+    if (c.fixedExists)
+        std::filesystem::create_directories(dir / "fixed");
+    CEnvManager env;
+    env.m_bStartInLastFolder = c.startInLast;
+    env.m_strStartFolder = fixed;
+    const QString expected = QString::fromLatin1(c.expected);
+    EXPECT_EQ(ChooseStartFolder(env, last, pictures),
+              expected == u"last" ? last : expected == u"fixed" ? fixed : pictures);
+}
+
+const StartFolderCase kStartFolderCases[] = {
+    {"LastFolderWhenItExists", true, true, true, "last"},
+    {"DeletedLastFolderFallsBackToPictures", true, false, true, "pictures"},
+    {"FixedFolderWhenItExists", false, true, true, "fixed"},
+    {"MissingFixedFolderFallsBackToLast", false, true, false, "last"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StartFolderRule, ::testing::ValuesIn(kStartFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HandOverCase {
+    const char* name;
+    const char* content;    // null: no file; "@link": a link to a file holding a folder
+    const char* selected;   // the folder the Browse pane shows afterwards
+};
+
+class HandOverFile : public MainFrameTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
+{
+    const HandOverCase& c = GetParam();
+    auto frame = NewFrame();
+    frame->OpenStartFolder(QStringLiteral("/start"));
+    const QString path = HandOverFilePath();
+    ASSERT_FALSE(path.isEmpty());
+    lxtest::TempDir other;
+    if (c.content && QByteArray(c.content) == "@link") {
+        lxtest::WriteFile(other / "target", "/elsewhere\n");
+        std::filesystem::create_symlink(other / "target", path.toStdString());
+    } else if (c.content) {
+        lxtest::WriteFile(path.toStdString(), c.content);
+    }
+    frame->OnUpdateImageFile();
+    EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected));
+    EXPECT_FALSE(QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    std::filesystem::remove(path.toStdString());
+}
+
+const HandOverCase kHandOverCases[] = {
+    {"FirstLineIsTheFolder", "/tmp/相片 集\r\n/ignored\n", "/tmp/相片 集"},
+    {"EmptyFirstLineOnlyRaises", "\n/ignored\n", "/start"},
+    {"NoFileChangesNothing", nullptr, "/start"},
+    {"LinkIsNotFollowed", "@link", "/start"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOverFile, ::testing::ValuesIn(kHandOverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct ScanSaveCase {
+    const char* name;
+    const char* file;    // under the test folder
+    bool saved;
+};
+
+class ScanSave : public ::testing::TestWithParam<ScanSaveCase> {};
+
+TEST_P(ScanSave, WritesOrSaysWhyNot)
+{
+    const ScanSaveCase& c = GetParam();
+    lxtest::TempDir dir;
+    CxImage image;
+    ASSERT_TRUE(image.Create(4, 3, 24));
+    const QString path = QString::fromStdString(dir.path().string()) + u'/' + QString::fromUtf8(c.file);
+    QString reason;
+    EXPECT_EQ(SaveScannedImage(image, path, reason), c.saved);
+    EXPECT_EQ(QFileInfo::exists(path), c.saved);
+    EXPECT_EQ(reason.isEmpty(), c.saved);
+}
+
+const ScanSaveCase kScanSaveCases[] = {
+    {"Bitmap", "scan 1.bmp", true},
+    {"FolderThatDoesNotExist", "missing/scan.bmp", false},
+    {"NameOfNoFormat", "scan.txt", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanSave, ::testing::ValuesIn(kScanSaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
