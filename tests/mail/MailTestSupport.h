@@ -26,6 +26,7 @@ namespace mailtest {
 class ScriptedSmtpServer {
 public:
     // everyAddress listens on all addresses of the machine, not only the loopback.
+    using Replies = std::vector<std::pair<std::string, std::string>>;
     ScriptedSmtpServer(std::string greeting, std::vector<std::pair<std::string, std::string>> replies,
                        bool everyAddress = false);
     ~ScriptedSmtpServer();

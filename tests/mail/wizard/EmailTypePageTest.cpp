@@ -1,0 +1,144 @@
+#include "mail/wizard/EmailTypePage.h"
+
+#include "mail/wizard/EmailWizard.h"
+#include "mail/wizard/MailResource.h"
+#include "platform/framework/core/Profile.h"
+
+#include "WizardTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AccountFields {
+    QString name, address, server, port = "25";
+    bool authenticate = false;
+    QString login{}, password{};
+};
+
+// Answers the next account dialog with the fields, pressing OK.
+std::unique_ptr<wizardtest::NextModal> FillNextAccountDialog(const AccountFields& fields)
+{
+    return std::make_unique<wizardtest::NextModal>([fields](QWidget* modal) {
+        auto* dlg = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        const auto edit = [dlg](int id) { return dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(id)); };
+        edit(IDC_ACCOUNT_NAME)->setText(fields.name);
+        edit(IDC_ACCOUNT_ADDRESS)->setText(fields.address);
+        edit(IDC_ACCOUNT_SERVER)->setText(fields.server);
+        edit(IDC_ACCOUNT_PORT)->setText(fields.port);
+        dlg->findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH))->setChecked(fields.authenticate);
+        edit(IDC_ACCOUNT_LOGIN)->setText(fields.login);
+        edit(IDC_ACCOUNT_PASSWORD)->setText(fields.password);
+        dlg->accept();
+    });
+}
+
+QByteArray StoredAccounts()
+{
+    return GetProfileBinary("Email Settings", "Accounts").value_or("missing");
+}
+
+class EmailTypePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteProfileBinary("Email Settings", "Accounts", QByteArray::fromHex("0000"));
+        m_page = std::make_unique<CEmailTypePage>();
+        m_page->initializePage();
+    }
+
+    QPushButton* Button(int id) { return m_page->findChild<QPushButton*>(MAIL_CONTROL_NAME(id)); }
+    QComboBox* Box() { return m_page->findChild<QComboBox*>(MAIL_CONTROL_NAME(IDC_EMAIL_ACCOUNTS)); }
+    void Create(const AccountFields& fields)
+    {
+        const auto answer = FillNextAccountDialog(fields);
+        m_page->OnCreateAccount();
+    }
+
+    std::unique_ptr<CEmailTypePage> m_page;
+};
+
+TEST_F(EmailTypePageTest, CreatingStoresTheListAndDuplicatesAreDropped)
+{
+    Create({"a", "b", "c"});
+    const QByteArray one = QByteArray::fromHex(
+        "0100ffff01000c00456d61696c4163636f756e74000000001900000001610162016300" "00");
+    EXPECT_EQ(StoredAccounts(), one);
+    ASSERT_EQ(Box()->count(), 1);
+    EXPECT_EQ(Box()->itemText(0), "a\t(b)");
+
+    Create({"A", "B", "other server"});
+    EXPECT_EQ(StoredAccounts(), one);
+    EXPECT_EQ(Box()->count(), 1);
+
+    Create({"Work", "me@work.cn", "smtp.work.cn", "587", true, "me", "pw"});
+    EXPECT_EQ(Box()->count(), 2);
+    EXPECT_EQ(Box()->currentIndex(), 1);
+    EXPECT_EQ(StoredAccounts().mid(36, 2), QByteArray::fromHex("0180"));
+}
+
+TEST_F(EmailTypePageTest, EditingRewritesTheEntryAndTheStoredList)
+{
+    Create({"Home", "me@home.cn", "smtp.home.cn"});
+    {
+        const auto answer = FillNextAccountDialog({"Home", "me@home.cn", "mail.home.cn", "465"});
+        m_page->OnEditAccount();
+    }
+    EmailAccountList stored;
+    ASSERT_TRUE(LoadStoredAccounts(stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->m_strServer, "mail.home.cn");
+    EXPECT_EQ(stored[0]->m_nPort, 465u);
+
+    // A page opened again shows what was stored.
+    CEmailTypePage again;
+    again.initializePage();
+    ASSERT_EQ(again.Accounts().size(), 1u);
+    EXPECT_EQ(again.Accounts()[0]->m_strServer, "mail.home.cn");
+}
+
+TEST_F(EmailTypePageTest, ChoosingAndDeletingSetTheAccountInUse)
+{
+    Create({"One", "one@x.cn", "s1"});
+    Create({"Two", "two@x.cn", "s2"});
+    EXPECT_EQ(g_emailWizardData.pAccount, nullptr);
+    EXPECT_FALSE(Button(IDC_EMAIL_DELETE)->isEnabled());
+
+    m_page->findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_OWN_SERVER))->click();
+    EXPECT_TRUE(Button(IDC_EMAIL_DELETE)->isEnabled());
+    ASSERT_NE(g_emailWizardData.pAccount, nullptr);
+    EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "Two");
+
+    Button(IDC_EMAIL_DELETE)->click();
+    ASSERT_NE(g_emailWizardData.pAccount, nullptr);
+    EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "One");
+    Button(IDC_EMAIL_DELETE)->click();
+    EXPECT_EQ(g_emailWizardData.pAccount, nullptr);
+    EXPECT_EQ(StoredAccounts(), QByteArray::fromHex("0000"));
+    Button(IDC_EMAIL_DELETE)->click();
+    Button(IDC_EMAIL_EDIT)->click();
+    EXPECT_EQ(Box()->count(), 0);
+
+    m_page->findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_SYSTEM_CLIENT))->click();
+    EXPECT_FALSE(Button(IDC_EMAIL_CREATE)->isEnabled());
+}
+
+TEST(EmailTypePageCorruptTest, UnreadableListIsReportedAndStartsEmpty)
+{
+    WriteProfileBinary("Email Settings", "Accounts", QByteArray::fromHex("0100ffff0100"));
+    CEmailTypePage page;
+    const wizardtest::NextMessageBox shown;
+    page.initializePage();
+    EXPECT_EQ(shown.Text(), "保存的邮件帐号已损坏，无法读取。帐号列表将从空白开始。");
+    EXPECT_TRUE(page.Accounts().empty());
+}
+
+} // namespace
