@@ -58,6 +58,11 @@ CEmailTypePage::CEmailTypePage(QWidget* parent) : QWizardPage(parent)
     connect(m_btnCreate, &QPushButton::clicked, this, &CEmailTypePage::OnCreateAccount);
     connect(m_btnEdit, &QPushButton::clicked, this, &CEmailTypePage::OnEditAccount);
     connect(m_btnDelete, &QPushButton::clicked, this, &CEmailTypePage::OnDeleteAccount);
+    // The account used is always the one the box shows (also after creating or deleting one).
+    connect(m_wndAccounts, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_radioOwn->isChecked())
+            TakeAccountInUse();
+    });
 }
 
 CEmailTypePage::~CEmailTypePage()

@@ -116,12 +116,22 @@ TEST_F(EmailTypePageTest, ChoosingAndDeletingSetTheAccountInUse)
     EXPECT_TRUE(Button(IDC_EMAIL_DELETE)->isEnabled());
     ASSERT_NE(g_emailWizardData.pAccount, nullptr);
     EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "Two");
-
-    Button(IDC_EMAIL_DELETE)->click();
-    ASSERT_NE(g_emailWizardData.pAccount, nullptr);
+    Box()->setCurrentIndex(0);
     EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "One");
-    Button(IDC_EMAIL_DELETE)->click();
-    EXPECT_EQ(g_emailWizardData.pAccount, nullptr);
+    Create({"Three", "three@x.cn", "s3"});
+    EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "Three");
+
+    const std::pair<int, const char*> deletions[] = {{1, "One"}, {0, "Three"}, {0, nullptr}};
+    for (const auto& [index, inUse] : deletions) {
+        Box()->setCurrentIndex(index);
+        Button(IDC_EMAIL_DELETE)->click();
+        if (inUse) {
+            ASSERT_NE(g_emailWizardData.pAccount, nullptr);
+            EXPECT_EQ(g_emailWizardData.pAccount->m_strName, inUse);
+        } else {
+            EXPECT_EQ(g_emailWizardData.pAccount, nullptr);
+        }
+    }
     EXPECT_EQ(StoredAccounts(), QByteArray::fromHex("0000"));
     Button(IDC_EMAIL_DELETE)->click();
     Button(IDC_EMAIL_EDIT)->click();
