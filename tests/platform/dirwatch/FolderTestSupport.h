@@ -2,6 +2,7 @@
 // Helpers of the folder-change tests.
 
 #include "platform/dirwatch/FolderChangeHandler.h"
+#include "platform/dirwatch/FolderListFollower.h"
 
 #include <QStringList>
 
@@ -97,4 +98,45 @@ private:
     }
     mutable std::mutex m_mutex;
     QStringList m_lines;
+};
+
+// A file list that keeps its items as text: the path, with " (refreshed)" once it was read
+// again; queued modifications are kept apart.
+class StandInList : public FolderFileList {
+public:
+    explicit StandInList(QString folder, QStringList items = {}) : items(std::move(items)), m_folder(std::move(folder)) {}
+
+    QString ListedFolder() const override { return m_folder; }
+    int FindFile(const QString& path) const override
+    {
+        for (int i = 0; i < items.size(); ++i) {
+            if (PathOf(items[i]) == path)
+                return i;
+        }
+        return -1;
+    }
+    int AddFile(const QString& path) override
+    {
+        items << path;
+        return static_cast<int>(items.size()) - 1;
+    }
+    void RefreshFile(const QString& path) override
+    {
+        if (const int i = FindFile(path); i >= 0)
+            items[i] = path + " (refreshed)";
+    }
+    void RemoveItem(int item) override { items.removeAt(item); }
+    void RenameItem(int item, const QString& newPath) override { items[item] = newPath; }
+    void QueueModified(const QString& path) override
+    {
+        if (!queued.contains(path))
+            queued << path;
+    }
+
+    QStringList items;
+    QStringList queued;
+
+private:
+    static QString PathOf(const QString& item) { return item.section(QStringLiteral(" (refreshed)"), 0, 0); }
+    QString m_folder;
 };
