@@ -1,6 +1,7 @@
 #include "platform/dirwatch/FolderEventDeliverer.h"
 
 #include "platform/dirwatch/FolderChangeSink.h"
+#include "platform/framework/core/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,13 +12,14 @@
 
 namespace {
 
-const QEvent::Type kFolderEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// The posted form of a folder event; an event that is never delivered (the queue is dropped
-// at exit) is still freed.
-class FolderEventMessage : public QEvent {
+// WM_FOLDER_EVENT with the event in lParam. It owns the event until it is taken, so that one
+// never delivered (the queue is dropped at exit) is still freed.
+class FolderEventMessage : public CWndMessageEvent {
 public:
-    explicit FolderEventMessage(CFolderEvent* event) : QEvent(kFolderEventType), m_event(event) {}
+    explicit FolderEventMessage(CFolderEvent* event)
+        : CWndMessageEvent(WM_FOLDER_EVENT, 0, reinterpret_cast<LPARAM>(event)), m_event(event)
+    {
+    }
     CFolderEvent* Take() { return m_event.release(); }
 
 private:
@@ -31,9 +33,10 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != kFolderEventType)
+        auto* message = e->type() == CWndMessageEvent::Type() ? dynamic_cast<FolderEventMessage*>(e) : nullptr;
+        if (!message)
             return QObject::event(e);
-        if (CFolderEvent* folderEvent = static_cast<FolderEventMessage*>(e)->Take())
+        if (CFolderEvent* folderEvent = message->Take())
             folderEvent->m_pSink->Deliver(folderEvent);
         return true;
     }

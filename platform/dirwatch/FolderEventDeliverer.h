@@ -6,11 +6,13 @@
 // hands each event to its sink there. Without window delivery an event is handed to its sink
 // at once, on the worker.
 
+#include "platform/wintypes/WinTypes.h"
+
 struct CFolderEvent;
 class QObject;
 
 // Message id of a folder event posted to the hidden object.
-constexpr unsigned WM_FOLDER_EVENT = 0x8400;
+constexpr UINT WM_FOLDER_EVENT = 0x8400;
 
 class FolderEventDeliverer {
 public:

@@ -1,6 +1,5 @@
 #include "platform/dirwatch/FolderMonitor.h"
 
-#include "platform/dirwatch/FolderChangeSink.h"
 
 #include <QFile>
 

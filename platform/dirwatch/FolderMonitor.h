@@ -14,6 +14,7 @@
 // virtual thread hooks until it ends.
 
 #include "platform/dirwatch/DirWatch.h"
+#include "platform/dirwatch/FolderChangeSink.h"
 #include "platform/wintypes/WinError.h"
 
 #include <QString>
@@ -26,8 +27,6 @@
 #include <thread>
 #include <vector>
 
-class CFolderChangeHandler;
-class CFolderChangeSink;
 
 // Change filter bits of a watch.
 constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x001;   // files added, removed, renamed

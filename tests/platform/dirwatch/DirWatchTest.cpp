@@ -190,9 +190,9 @@ TEST(DirWatch, OverflowReportsWhatWasLost)
     const int wd = watch.Add(dir.string());
     ASSERT_GE(wd, 0);
 
-    const int kFiles = OverflowBurstSize();
-    for (int i = 0; i < kFiles; ++i)
-        lxtest::WriteFile(dir / ("f" + std::to_string(i) + ".jpg"), "x");
+    std::set<QString> made;
+    MakeOverflowBurst(dir, made);
+    const std::size_t kFiles = made.size();
     fs::remove(dir / "old.jpg");
     lxtest::WriteFile(dir / "changed.jpg", "after, and longer");
 
@@ -201,7 +201,7 @@ TEST(DirWatch, OverflowReportsWhatWasLost)
     std::vector<DirNotice> batch;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!watch.Wait(200ms) && batch.empty() && present.size() == static_cast<std::size_t>(kFiles + 2))
+        if (!watch.Wait(200ms) && batch.empty() && present.size() == kFiles + 2)
             break;
         batch.clear();
         watch.Take(batch);
@@ -214,7 +214,7 @@ TEST(DirWatch, OverflowReportsWhatWasLost)
                 changedSeen = true;
         }
     }
-    EXPECT_EQ(present.size(), static_cast<std::size_t>(kFiles + 2));
+    EXPECT_EQ(present.size(), kFiles + 2);
     EXPECT_EQ(present.count("old.jpg"), 0u);
     EXPECT_EQ(present.count("f9999.jpg"), 1u);
     EXPECT_TRUE(changedSeen);

@@ -34,7 +34,7 @@ TEST_P(FollowFolderChangeCase, KeepsTheListInStepWithTheFolder)
     StandInList list(c.folder, c.before);
     for (const Change& change : c.changes)
         FollowFolderChange(list, change.message, change.path, change.newPath);
-    EXPECT_EQ(list.items, c.after);
+    EXPECT_EQ(list.Items(), c.after);
     EXPECT_EQ(list.queued, c.queued);
 }
 

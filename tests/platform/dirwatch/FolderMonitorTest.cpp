@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <set>
 
@@ -18,33 +17,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr DWORD kPanelFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME
-    | FILE_NOTIFY_CHANGE_LAST_WRITE;
-
-QString Q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-// Runs the event loop until `done` holds or `limit` passes; returns `done`'s last answer.
-bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Keeps the event loop running a little longer, so that late extra events show up.
-void Settle()
-{
-    SpinUntil([] { return false; }, DirWatch::kRenameHold + 150ms);
-}
 
 class FolderMonitorTest : public ::testing::Test {
 protected:
@@ -204,17 +176,15 @@ TEST_F(FolderMonitorTest, AHandlerGoneFromTheHeapEndsItsWatches)
 }
 
 // Without window delivery the handler runs on the worker; holding it there keeps the worker
-// from reading while 10000 files are made, so the kernel's queue overflows.
-class StallingHandler : public CFolderChangeHandler {
+// from reading while the files are made, so the kernel's queue overflows.
+class FileSetHandler : public CFolderChangeHandler {
 public:
+    explicit FileSetHandler(std::set<QString> files) : m_files(std::move(files)) {}
+
     void OnFileAdded(const QString& path) override
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_released) {
-            m_stalled = true;
-            m_cv.notify_all();
-            m_cv.wait_for(lock, 30s, [this] { return m_released; });
-        }
+        stall.HoldOnce();
+        std::lock_guard lock(m_mutex);
         m_files.insert(path);
     }
     void OnFileRemoved(const QString& path) override
@@ -228,28 +198,16 @@ public:
         m_files.erase(oldPath);
         m_files.insert(newPath);
     }
-    bool WaitStalled()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, 5s, [this] { return m_stalled; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
-    }
     std::set<QString> Files()
     {
         std::lock_guard lock(m_mutex);
         return m_files;
     }
 
+    WorkerStall stall;
+
 private:
     std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_stalled = false;
-    bool m_released = false;
     std::set<QString> m_files;
 };
 
@@ -259,21 +217,16 @@ TEST(FolderMonitorOverflow, ABurstThatOverflowsTheQueueEndsWithTheRightFiles)
     const fs::path dir = tmp / "burst";
     fs::create_directories(dir);
     lxtest::WriteFile(dir / "gone.jpg", "x");
-    StallingHandler handler;
+    FileSetHandler handler({Q(dir / "gone.jpg")});
     CFolderMonitor monitor(FALSE, 0);
     ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, &handler), ERROR_SUCCESS);
 
     lxtest::WriteFile(dir / "first.jpg", "x");
-    ASSERT_TRUE(handler.WaitStalled());
+    ASSERT_TRUE(handler.stall.WaitHeld());
     std::set<QString> expected = {Q(dir / "first.jpg")};
-    const int kFiles = OverflowBurstSize();
-    for (int i = 0; i < kFiles; ++i) {
-        const fs::path file = dir / ("f" + std::to_string(i) + ".jpg");
-        lxtest::WriteFile(file, "x");
-        expected.insert(Q(file));
-    }
+    MakeOverflowBurst(dir, expected);
     fs::remove(dir / "gone.jpg");
-    handler.Release();
+    handler.stall.Release();
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (handler.Files() != expected && std::chrono::steady_clock::now() < deadline)

@@ -1,17 +1,103 @@
 #pragma once
 // Helpers of the folder-change tests.
 
+#include "platform/dirwatch/DirWatch.h"
 #include "platform/dirwatch/FolderChangeHandler.h"
+#include "platform/dirwatch/FolderMonitor.h"
 #include "platform/dirwatch/FolderListFollower.h"
 
+#include <QCoreApplication>
+#include <QSet>
+#include <QThread>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <cctype>
 #include <fstream>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
+
+// The change filter the file-list panel watches with.
+constexpr DWORD kPanelFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME
+    | FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+inline QString Q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Runs the event loop until `done` holds or `limit` passes; returns `done`'s last answer.
+inline bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Keeps the event loop running a little longer, so that late extra events show up.
+inline void Settle()
+{
+    SpinUntil([] { return false; }, DirWatch::kRenameHold + std::chrono::milliseconds(150));
+}
+
+// Holds the monitor's worker at the first call it makes, until Release, so that nobody reads
+// the kernel's queue meanwhile. Every wait is bounded.
+class WorkerStall {
+public:
+    void HoldOnce()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_released)
+            return;
+        m_held = true;
+        m_cv.notify_all();
+        m_cv.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(5), [this] { return m_held; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+// Makes files f0.jpg, f1.jpg, ... in one burst, enough that the kernel's change queue overflows
+// (each new file is two changes): 10000, or more where the queue is longer than usual. Adds
+// their paths to `made`.
+inline void MakeOverflowBurst(const std::filesystem::path& dir, std::set<QString>& made)
+{
+    int queue = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    const int count = std::max(10000, queue / 2 + 1000);
+    for (int i = 0; i < count; ++i) {
+        const auto file = dir / ("f" + std::to_string(i) + ".jpg");
+        std::ofstream(file) << 'x';
+        made.insert(Q(file));
+    }
+}
 
 // A case's title as a test name: letters and digits kept, everything else an underscore.
 inline std::string TestName(std::string title)
@@ -21,14 +107,6 @@ inline std::string TestName(std::string title)
     return title;
 }
 
-// Files to make in one burst so that the kernel's change queue overflows (each new file is
-// two changes): 10000, or more where the queue is longer than usual.
-inline int OverflowBurstSize()
-{
-    int queue = 16384;
-    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
-    return std::max(10000, queue / 2 + 1000);
-}
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -104,39 +182,64 @@ private:
 // again; queued modifications are kept apart.
 class StandInList : public FolderFileList {
 public:
-    explicit StandInList(QString folder, QStringList items = {}) : items(std::move(items)), m_folder(std::move(folder)) {}
+    explicit StandInList(QString folder, const QStringList& paths = {}) : m_folder(std::move(folder))
+    {
+        for (const QString& path : paths)
+            m_items.push_back({path, false});
+    }
 
     QString ListedFolder() const override { return m_folder; }
     int FindFile(const QString& path) const override
     {
-        for (int i = 0; i < items.size(); ++i) {
-            if (PathOf(items[i]) == path)
-                return i;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].path == path)
+                return static_cast<int>(i);
         }
         return -1;
     }
     int AddFile(const QString& path) override
     {
-        items << path;
-        return static_cast<int>(items.size()) - 1;
+        m_items.push_back({path, false});
+        return static_cast<int>(m_items.size()) - 1;
     }
     void RefreshFile(const QString& path) override
     {
         if (const int i = FindFile(path); i >= 0)
-            items[i] = path + " (refreshed)";
+            m_items[i].refreshed = true;
     }
-    void RemoveItem(int item) override { items.removeAt(item); }
-    void RenameItem(int item, const QString& newPath) override { items[item] = newPath; }
+    void RemoveItem(int item) override { m_items.erase(m_items.begin() + item); }
+    void RenameItem(int item, const QString& newPath) override { m_items[item] = {newPath, false}; }
     void QueueModified(const QString& path) override
     {
-        if (!queued.contains(path))
+        if (!m_queuedSet.contains(path)) {
+            m_queuedSet.insert(path);
             queued << path;
+        }
     }
 
-    QStringList items;
+    QStringList Items() const
+    {
+        QStringList out;
+        for (const Item& item : m_items)
+            out << (item.refreshed ? item.path + " (refreshed)" : item.path);
+        return out;
+    }
+    std::set<QString> Paths() const
+    {
+        std::set<QString> out;
+        for (const Item& item : m_items)
+            out.insert(item.path);
+        return out;
+    }
+
     QStringList queued;
 
 private:
-    static QString PathOf(const QString& item) { return item.section(QStringLiteral(" (refreshed)"), 0, 0); }
+    struct Item {
+        QString path;
+        bool refreshed;
+    };
     QString m_folder;
+    std::vector<Item> m_items;
+    QSet<QString> m_queuedSet;
 };
