@@ -1,6 +1,6 @@
 // Brightness and contrast, gamma, channel shifts, noise and the histogram, with the
 // selection and paletted pictures.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>

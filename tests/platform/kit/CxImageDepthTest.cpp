@@ -1,5 +1,5 @@
 // Grey scale, depth changes, error diffusion and the threshold.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 #include "platform/kit/Quantizer.h"
 

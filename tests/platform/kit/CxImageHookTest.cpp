@@ -1,7 +1,7 @@
 // The contract every hooked operation keeps: the source stays untouched when a destination
 // is given, the result without one is the same picture, progress comes every nProgressStep
 // rows of the result and ends with (100, 100), and the cancel byte stops the run at once.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>

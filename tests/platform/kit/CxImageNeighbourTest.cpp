@@ -1,5 +1,5 @@
 // Dilate, erode and jitter.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Filtered resampling: weights that add up to one (a flat picture stays flat for every
 // method and size), hand-computed values of a shrunk ramp, alpha, and paletted input.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>

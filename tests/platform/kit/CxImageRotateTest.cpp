@@ -1,5 +1,5 @@
 // Turning by any angle, shearing and the circle distortions.
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>

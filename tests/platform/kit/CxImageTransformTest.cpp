@@ -1,6 +1,6 @@
 // Flips, right-angle turns, crop, expand and the thumbnail fit, checked on pictures whose
 // result is known by hand, at every depth (rows written top first; storage is bottom-up).
-#include "KitPictures.h"
+#include "support/KitPictures.h"
 #include "platform/kit/CxImage.h"
 
 #include <gtest/gtest.h>
