@@ -1,5 +1,8 @@
 #include "imaging/FilterPixels.h"
 
+#include <cmath>
+#include <string>
+
 FilterSource::FilterSource(const CxImage& img)
 {
     const CxImage* view = &img;
@@ -43,4 +46,12 @@ void FilterTarget::End()
 {
     if (!m_trueColour)
         PackIndices(m_indices.data(), m_out->GetBpp(), m_out->GetWidth(), m_row);
+}
+
+bool FiniteOrFail(const CxImage& img, double value, const char* name, const char* what)
+{
+    if (std::isfinite(value))
+        return true;
+    img.SetLastError(std::string(name) + ": the " + what + " is not a number");
+    return false;
 }

@@ -57,3 +57,45 @@ private:
     std::vector<BYTE> m_indices;
     std::unique_ptr<NearestColor> m_nearest;
 };
+
+inline bool IsCancelled(const CxImage& img)
+{
+    return img.bCancel.load(std::memory_order_relaxed) != 0;
+}
+
+// How a filter reports: after every nProgressStep-th row, optionally also after the box's
+// last row, and optionally (100, 100) at the end.
+struct FilterReports {
+    bool lastRow = false;
+    bool finished = true;
+};
+
+// Runs a filter's rows over the working box, bottom row first, while the cancel byte is
+// clear: `row(source, target, box, y)` writes row y between the target's Begin and End. Keeps
+// the kit's progress value at y · (100 / top), reports, and commits the result.
+template <class Row>
+bool RunFilterRows(CxImage& src, CxImage* dst, FilterReports reports, Row&& row)
+{
+    const FilterSource source(src);
+    FilterTarget target(src, dst);
+    if (!source.Ok() || !target.Ok())
+        return false;
+    const RECT box = ImageOps::WorkingBox(src);
+    const long T = box.top;
+    const int step = src.nProgressStep > 0 ? src.nProgressStep : 1;
+    for (long y = box.bottom; y < T && !IsCancelled(src); ++y) {
+        src.SetProgress(static_cast<DWORD>(y * (100 / T)));
+        target.Begin(y);
+        row(source, target, box, y);
+        target.End();
+        if (y % step == 0 || (reports.lastRow && y == T - 1))
+            src.NotifyProgress(static_cast<int>(y), static_cast<int>(T));
+    }
+    target.Commit();
+    if (reports.finished)
+        src.NotifyProgress(100, 100);
+    return true;
+}
+
+// False, with "<name>: the <what> is not a number" as the last error, for NaN and infinities.
+bool FiniteOrFail(const CxImage& img, double value, const char* name, const char* what);

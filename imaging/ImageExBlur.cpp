@@ -50,16 +50,6 @@ std::vector<Offset> LinePoints(int x0, int y0, int x1, int y1)
     return points;
 }
 
-bool Cancelled(const CxImage& img)
-{
-    return img.bCancel.load(std::memory_order_relaxed) != 0;
-}
-
-int Step(const CxImage& img)
-{
-    return img.nProgressStep > 0 ? img.nProgressStep : 1;
-}
-
 // Exact integer quotient of non-negative n by d > 0, through a reciprocal.
 inline std::int64_t Divide(std::int64_t n, std::int64_t d, double reciprocal)
 {
@@ -75,24 +65,14 @@ inline std::int64_t Divide(std::int64_t n, std::int64_t d, double reciprocal)
 
 bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
 {
-    if (!IsValid())
+    if (!IsValid() || !FiniteOrFail(*this, angle, "MotionBlur", "angle"))
         return false;
-    if (!std::isfinite(angle)) {
-        SetLastError("MotionBlur: the angle is not a number");
-        return false;
-    }
     distance = std::clamp(distance, 1, 1 << 16);
     const float theta = (angle + 180.0f) * 6.2831855f / 360.0f;
     const int dx = static_cast<int>(distance * std::cos(theta));
     const int dy = -static_cast<int>(distance * std::sin(theta));
     const std::vector<Offset> line =
         centred ? LinePoints(-(dx / 2), -(dy / 2), dx / 2, dy / 2) : LinePoints(0, 0, dx, dy);
-
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
     const long w = static_cast<long>(m_width);
     const long h = static_cast<long>(m_height);
     const auto inside = [&](long x, long y) {
@@ -101,11 +81,9 @@ bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
         const BYTE* mask = ImageOps::Selection(*this, y);
         return !mask || mask[x] != 0;
     };
-    const long T = box.top;
-    for (long y = box.bottom; y < T && !Cancelled(*this); ++y) {
-        SetProgress(static_cast<DWORD>(y * (100 / T)));
-        target.Begin(y);
-        for (long x = box.left; x < box.right && !Cancelled(*this); ++x) {
+    const FilterReports reports{.lastRow = true, .finished = false};
+    return RunFilterRows(*this, dst, reports, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
+        for (long x = box.left; x < box.right && !IsCancelled(*this); ++x) {
             if (!inside(x, y))
                 continue;
             const bool all = inside(x + line.front().x, y + line.front().y) && inside(x + line.back().x, y + line.back().y);
@@ -123,12 +101,7 @@ bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
             target.Put(x, static_cast<BYTE>(sum[0] / divisor), static_cast<BYTE>(sum[1] / divisor),
                        static_cast<BYTE>(sum[2] / divisor));
         }
-        target.End();
-        if (y % Step(*this) == 0 || y == T - 1)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-    }
-    target.Commit();
-    return true;
+    });
 }
 
 // Tent weights W[d] = r + 1 − |d| for d = −r..r in both directions, samples limited to rows
@@ -140,39 +113,6 @@ bool CImageEx::GaussianBlur(int radius, CxImage* dst)
     if (!IsValid())
         return false;
     const long r = std::clamp(radius, 1, 1000);
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
-    const long L = box.left, B = box.bottom, R = box.right, T = box.top;
-    if (L >= R) {
-        target.Commit();
-        return true;
-    }
-    const long c0 = std::max(0L, L - r);   // first column any window reaches
-    const long cols = R - c0;
-    const auto pixel = [&](long row, long col) { return source.Row(row) + 3 * col; };
-
-    // Running sums down each column: s1[z] = Σ v over rows z − r .. z (a ring of r + 2 rows),
-    // s2 = Σ s1 over rows y .. y + r = Σ W·v over the rows of y's window.
-    const long ring = r + 2;
-    std::vector<std::int64_t> s1(std::size_t(ring) * cols * 3, 0);
-    std::vector<std::int64_t> s2(std::size_t(cols) * 3, 0);
-    const auto s1At = [&](long z) { return s1.data() + std::size_t(((z % ring) + ring) % ring) * cols * 3; };
-    const auto rowIn = [T](long t) { return t >= 0 && t < T; };
-    for (long z = B; z <= B + r; ++z) {
-        std::int64_t* s = s1At(z);
-        for (long t = z - r; t <= z; ++t) {
-            if (!rowIn(t))
-                continue;
-            const BYTE* p = pixel(t, c0);
-            for (long i = 0; i < cols * 3; ++i)
-                s[i] += p[i];
-        }
-        for (long i = 0; i < cols * 3; ++i)
-            s2[i] += s[i];
-    }
     // Weight of the in-range samples along one axis: Σ W over positions 0 .. limit − 1.
     const auto weightSum = [r](long at, long limit) {
         std::int64_t sum = 0;
@@ -181,36 +121,49 @@ bool CImageEx::GaussianBlur(int radius, CxImage* dst)
                 sum += r + 1 - std::abs(d);
         return sum;
     };
-    std::vector<std::int64_t> wx(R - L);
-    for (long x = L; x < R; ++x)
-        wx[x - L] = weightSum(x, R);
+    // Down each column: s1 of row z = Σ v over rows z − r .. z (a ring of r + 2 rows) and
+    // s2 = Σ s1 over rows y .. y + r, the weighted sum of y's window. Across: prefix sums p1
+    // of s2, box sums q1 of column z = Σ s2 over z − r .. z, their prefix sums p2, and the
+    // tent sum of column x = Σ q1 over x .. x + r. Columns start at c0, the first any window
+    // of the box reaches.
+    long c0 = 0, cols = 0;
+    const long ring = r + 2;
+    std::vector<std::int64_t> s1, s2, p1, p2, wx;
+    const auto s1At = [&](long z) { return s1.data() + std::size_t(z % ring) * cols * 3; };
 
-    // Across: prefix sums of s2, box sums q1[z] = Σ s2 over columns z − r .. z, their prefix
-    // sums, and the tent sum of x = Σ q1 over z = x .. x + r.
-    std::vector<std::int64_t> p1(std::size_t(cols + 1) * 3);
-    std::vector<std::int64_t> p2(std::size_t(R + r + 2 - c0) * 3);
-    for (long y = B; y < T && !Cancelled(*this); ++y) {
-        SetProgress(static_cast<DWORD>(y * (100 / T)));
-        for (int c = 0; c < 3; ++c)
-            p1[c] = 0;
+    return RunFilterRows(*this, dst, {}, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
+        const long L = box.left, R = box.right, T = box.top;
+        const auto pixel = [&](long row) { return source.Row(row) + 3 * c0; };
+        if (y == box.bottom) {
+            c0 = std::max(0L, L - r);
+            cols = R - c0;
+            s1.assign(std::size_t(ring) * cols * 3, 0);
+            s2.assign(std::size_t(cols) * 3, 0);
+            p1.assign(std::size_t(cols + 1) * 3, 0);
+            p2.assign(std::size_t(R + r + 1 - c0) * 3, 0);
+            for (long z = y; z <= y + r; ++z) {
+                std::int64_t* s = s1At(z);
+                for (long t = std::max(0L, z - r); t <= std::min(z, T - 1); ++t)
+                    for (long i = 0; i < cols * 3; ++i)
+                        s[i] += pixel(t)[i];
+                for (long i = 0; i < cols * 3; ++i)
+                    s2[i] += s[i];
+            }
+            wx.resize(R - L);
+            for (long x = L; x < R; ++x)
+                wx[x - L] = weightSum(x, R);
+        }
         for (long i = 0; i < cols; ++i)
             for (int c = 0; c < 3; ++c)
                 p1[3 * (i + 1) + c] = p1[3 * i + c] + s2[3 * i + c];
-        // q1 at column z (z from c0 to R − 1 + r), as an offset from c0.
-        for (int c = 0; c < 3; ++c)
-            p2[c] = 0;
-        const long zEnd = R + r - c0;
-        for (long i = 0; i < zEnd; ++i) {
+        for (long i = 0; i < R + r - c0; ++i) {
             const long hi = std::min(i, cols - 1);
             const long lo = std::max(0L, i - r);
-            for (int c = 0; c < 3; ++c) {
-                const std::int64_t q = lo <= hi ? p1[3 * (hi + 1) + c] - p1[3 * lo + c] : 0;
-                p2[3 * (i + 1) + c] = p2[3 * i + c] + q;
-            }
+            for (int c = 0; c < 3; ++c)
+                p2[3 * (i + 1) + c] = p2[3 * i + c] + (lo <= hi ? p1[3 * (hi + 1) + c] - p1[3 * lo + c] : 0);
         }
         const std::int64_t wy = weightSum(y, T);
-        target.Begin(y);
-        for (long x = L; x < R && !Cancelled(*this); ++x) {
+        for (long x = L; x < R && !IsCancelled(*this); ++x) {
             const long i = x - c0;
             const std::int64_t d = wx[x - L] * wy;
             const double reciprocal = 1.0 / static_cast<double>(d);
@@ -219,26 +172,20 @@ bool CImageEx::GaussianBlur(int radius, CxImage* dst)
                 v[c] = static_cast<BYTE>(Divide(p2[3 * (i + r + 1) + c] - p2[3 * i + c], d, reciprocal));
             target.Put(x, v[0], v[1], v[2]);
         }
-        target.End();
-        if (y % Step(*this) == 0)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-        // Slide the window down one row: s1[y + r + 1] = s1[y + r] + v[y + r + 1] − v[y].
+        // Slide the window up one row: s1 of y + r + 1 = s1 of y + r + v[y + r + 1] − v[y].
         if (y + 1 < T) {
             const std::int64_t* last = s1At(y + r);
             const std::int64_t* first = s1At(y);
             std::int64_t* next = s1At(y + r + 1);
-            const BYTE* add = rowIn(y + r + 1) ? pixel(y + r + 1, c0) : nullptr;
-            const BYTE* sub = pixel(y, c0);
+            const BYTE* add = y + r + 1 < T ? pixel(y + r + 1) : nullptr;
+            const BYTE* sub = pixel(y);
             for (long k = 0; k < cols * 3; ++k) {
-                const std::int64_t s = last[k] + (add ? add[k] : 0) - sub[k];
-                s2[k] += s - first[k];
-                next[k] = s;
+                const std::int64_t v = last[k] + (add ? add[k] : 0) - sub[k];
+                s2[k] += v - first[k];
+                next[k] = v;
             }
         }
-    }
-    target.Commit();
-    NotifyProgress(100, 100);
-    return true;
+    });
 }
 
 void CImageEx::RotateStep(std::int64_t* x, std::int64_t* y, std::int64_t step)
@@ -253,35 +200,23 @@ void CImageEx::RotateStep(std::int64_t* x, std::int64_t* y, std::int64_t step)
 
 bool CImageEx::RadialBlur(float amount, CxImage* dst)
 {
-    if (!IsValid())
+    if (!IsValid() || !FiniteOrFail(*this, amount, "RadialBlur", "amount"))
         return false;
-    if (!std::isfinite(amount)) {
-        SetLastError("RadialBlur: the amount is not a number");
-        return false;
-    }
     // 64-bit fixed point throughout: positions reach width · 65536 and the products of the
     // rotation step go far beyond 32 bits on large pictures.
     const std::int64_t a =
         static_cast<std::int64_t>(std::clamp<double>(amount, -1e6, 1e6) * 1137.4995683701657) / 64;
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
-    const std::int64_t W = box.right - box.left;
-    const std::int64_t H = box.top - box.bottom;
-    const long T = box.top;
-    for (long y = box.bottom; y < T && !Cancelled(*this); ++y) {
-        SetProgress(static_cast<DWORD>(y * (100 / T)));
-        target.Begin(y);
-        for (long x = box.left; x < box.right && !Cancelled(*this); ++x) {
+    return RunFilterRows(*this, dst, {}, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
+        const std::int64_t W = box.right - box.left;
+        const std::int64_t H = box.top - box.bottom;
+        for (long x = box.left; x < box.right && !IsCancelled(*this); ++x) {
             const std::int64_t p = (std::int64_t(x - box.left) << 16) - (W << 15);
             const std::int64_t q = (std::int64_t(y - box.bottom) << 16) - (H << 15);
             std::int64_t p1 = p, q1 = q, p2 = p, q2 = q;
             const BYTE* own = source.Row(y) + 3 * x;
             std::int64_t sum[3] = {255 * own[0], 255 * own[1], 255 * own[2]};
             std::int64_t count = 255;
-            for (int i = 0; i < 64 && !Cancelled(*this); ++i) {
+            for (int i = 0; i < 64 && !IsCancelled(*this); ++i) {
                 RotateStep(&p1, &q1, a);
                 RotateStep(&p2, &q2, -a);
                 for (const auto& [px, py] : {std::pair{p1, q1}, std::pair{p2, q2}}) {
@@ -298,11 +233,5 @@ bool CImageEx::RadialBlur(float amount, CxImage* dst)
             target.Put(x, ClampByte(static_cast<int>(sum[0] / count)), ClampByte(static_cast<int>(sum[1] / count)),
                        ClampByte(static_cast<int>(sum[2] / count)));
         }
-        target.End();
-        if (y % Step(*this) == 0)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-    }
-    target.Commit();
-    NotifyProgress(100, 100);
-    return true;
+    });
 }

@@ -69,20 +69,11 @@ bool CImageEx::AdjustHsl(int hueShift, int saturation, int lightness, CxImage* d
         saturation = 3 * saturation - 200;
     if (hueShift == 0 && saturation == 100 && lightness == 0)
         return true;
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
-    const long T = box.top;
-    const int step = nProgressStep > 0 ? nProgressStep : 1;
     const int e = saturation * 1024 / 100;
     const int lift = std::abs(lightness) * 255 / 100;
-    const auto cancelled = [this] { return bCancel.load(std::memory_order_relaxed) != 0; };
-    for (long y = box.bottom; y < T && !cancelled(); ++y) {
+    return RunFilterRows(*this, dst, {}, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
         const BYTE* row = source.Row(y);
-        target.Begin(y);
-        for (long x = box.left; x < box.right && !cancelled(); ++x) {
+        for (long x = box.left; x < box.right && !IsCancelled(*this); ++x) {
             const BYTE* p = row + 3 * x;
             const int grey = (19595 * p[2] + 38470 * p[1] + 7471 * p[0]) >> 16;
             RGBQUAD c;
@@ -106,11 +97,5 @@ bool CImageEx::AdjustHsl(int hueShift, int saturation, int lightness, CxImage* d
             }
             target.Put(x, c.rgbBlue, c.rgbGreen, c.rgbRed);
         }
-        target.End();
-        if (y % step == 0)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-    }
-    target.Commit();
-    NotifyProgress(100, 100);
-    return true;
+    });
 }

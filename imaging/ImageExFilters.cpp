@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Cancelled(const CxImage& img)
-{
-    return img.bCancel.load(std::memory_order_relaxed) != 0;
-}
-
 int Step(const CxImage& img)
 {
     return img.nProgressStep > 0 ? img.nProgressStep : 1;
@@ -62,30 +57,18 @@ bool CImageEx::FitAndPadRgb(int width, int height, RGBQUAD pad, int resampleMode
 
 bool CImageEx::Emboss(float angle, CxImage* dst)
 {
-    if (!IsValid())
+    if (!IsValid() || !FiniteOrFail(*this, angle, "Emboss", "angle"))
         return false;
-    if (!std::isfinite(angle)) {
-        SetLastError("Emboss: the angle is not a number");
-        return false;
-    }
     const float theta = angle * 0.017453292f;
     constexpr double pi = std::numbers::pi;
     // K[3·row + column], row and column offsets + 1, rows counted upwards.
     const double k[9] = {std::cos(theta + pi / 4), std::cos(theta + pi / 2), std::cos(theta + 3 * pi / 4),
                          std::cos(theta),          0.0,                      std::cos(theta + pi),
                          std::cos(theta - pi / 4), std::cos(theta - pi / 2), std::cos(theta - 3 * pi / 4)};
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
-    const long T = box.top;
-    for (long y = box.bottom; y < T && !Cancelled(*this); ++y) {
-        SetProgress(static_cast<DWORD>(y * (100 / T)));
+    return RunFilterRows(*this, dst, {}, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
         const long r0 = y > box.bottom ? -1 : 0;
-        const long r1 = y < T - 1 ? 1 : 0;
-        target.Begin(y);
-        for (long x = box.left; x < box.right && !Cancelled(*this); ++x) {
+        const long r1 = y < box.top - 1 ? 1 : 0;
+        for (long x = box.left; x < box.right && !IsCancelled(*this); ++x) {
             const long c0 = x > box.left ? -1 : 0;
             const long c1 = x < box.right - 1 ? 1 : 0;
             double sum = 0;
@@ -99,13 +82,7 @@ bool CImageEx::Emboss(float angle, CxImage* dst)
             const BYTE v = ClampByte(static_cast<int>(std::clamp(sum, -1e6, 1e6)) + 128);
             target.Put(x, v, v, v);
         }
-        target.End();
-        if (y % Step(*this) == 0)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-    }
-    target.Commit();
-    NotifyProgress(100, 100);
-    return true;
+    });
 }
 
 bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
@@ -114,26 +91,22 @@ bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
         return false;
     const long r = std::clamp(radius, 1, 8);
     const int n = std::clamp(levels, 3, 255);
-    const FilterSource source(*this);
-    FilterTarget target(*this, dst);
-    if (!source.Ok() || !target.Ok())
-        return false;
-    const RECT box = ImageOps::WorkingBox(*this);
-    const long R = box.right, T = box.top;
-    // The brightness band of every pixel that a window can reach.
-    std::vector<BYTE> band(std::size_t(std::max(0L, R)) * std::max(0L, T));
-    for (long y = 0; y < T; ++y) {
-        const BYTE* p = source.Row(y);
-        for (long x = 0; x < R; ++x, p += 3)
-            band[std::size_t(y) * R + x] = static_cast<BYTE>(n * Luma(p[2], p[1], p[0]) / 255);
-    }
+    std::vector<BYTE> band;   // the brightness band of every pixel a window can reach
     std::vector<int> count(n + 1);
     std::vector<int> sums(std::size_t(n + 1) * 3);
-    for (long y = box.bottom; y < T && !Cancelled(*this); ++y) {
-        SetProgress(static_cast<DWORD>(y * (100 / T)));
+    return RunFilterRows(*this, dst, {}, [&](const FilterSource& source, FilterTarget& target, RECT box, long y) {
+        const long R = box.right, T = box.top;
+        if (y == box.bottom) {
+            band.resize(std::size_t(R) * T);
+            for (long t = 0; t < T; ++t) {
+                const BYTE* p = source.Row(t);
+                for (long x = 0; x < R; ++x, p += 3)
+                    band[std::size_t(t) * R + x] = static_cast<BYTE>(n * Luma(p[2], p[1], p[0]) / 255);
+            }
+        }
         const long top = std::max(y - r, 0L);
         const long bottom = std::min(y + r + 1, T);
-        // A window slides along the row: a column enters on the right and one leaves on the left.
+        // The window slides along the row: a column enters on the right, one leaves on the left.
         const auto column = [&](long x, int sign) {
             for (long t = top; t < bottom; ++t) {
                 const int b = band[std::size_t(t) * R + x];
@@ -148,8 +121,7 @@ bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
         std::fill(sums.begin(), sums.end(), 0);
         for (long x = std::max(box.left - r, 0L); x < std::min(box.left + r + 1, R); ++x)
             column(x, 1);
-        target.Begin(y);
-        for (long x = box.left; x < R && !Cancelled(*this); ++x) {
+        for (long x = box.left; x < R && !IsCancelled(*this); ++x) {
             if (x > box.left) {
                 if (x - r - 1 >= 0)
                     column(x - r - 1, -1);
@@ -164,13 +136,7 @@ bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
             target.Put(x, static_cast<BYTE>(sums[3 * best] / c), static_cast<BYTE>(sums[3 * best + 1] / c),
                        static_cast<BYTE>(sums[3 * best + 2] / c));
         }
-        target.End();
-        if (y % Step(*this) == 0)
-            NotifyProgress(static_cast<int>(y), static_cast<int>(T));
-    }
-    target.Commit();
-    NotifyProgress(100, 100);
-    return true;
+    });
 }
 
 bool CImageEx::Mosaic(int blockSize, CxImage* dst)
@@ -187,11 +153,11 @@ bool CImageEx::Mosaic(int blockSize, CxImage* dst)
     const long w = static_cast<long>(m_width);
     const long h = static_cast<long>(m_height);
     const bool alpha = AlphaIsValid() && out->AlphaIsValid();
-    for (long start = h - 1; start >= 0 && !Cancelled(*this); start -= s) {
-        for (long y = start; y > start - s && y >= 0 && !Cancelled(*this); --y) {
+    for (long start = h - 1; start >= 0 && !IsCancelled(*this); start -= s) {
+        for (long y = start; y > start - s && y >= 0 && !IsCancelled(*this); --y) {
             const BYTE* mask = ImageOps::Selection(*this, y);
             target.Begin(y);
-            for (long x0 = 0; x0 < w && !Cancelled(*this); x0 += s) {
+            for (long x0 = 0; x0 < w && !IsCancelled(*this); x0 += s) {
                 const BYTE* p = source.Row(start) + 3 * x0;
                 for (long x = x0; x < std::min(x0 + s, w); ++x) {
                     if (mask && !mask[x])
