@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFont>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -30,6 +31,16 @@ constexpr int kHandOverTimeoutMs = 5000;
 // How long start-up waits to learn whether a viewer listens.
 constexpr int kProbeTimeoutMs = 1000;
 constexpr int kMenuContextId = 130;
+
+// The dialogs ask for "宋体"; the interface font is a sans face with the Chinese glyphs.
+void SetUpInterfaceFonts()
+{
+    for (const QString& name : {QStringLiteral("宋体"), QStringLiteral("SimSun")})
+        QFont::insertSubstitution(name, QStringLiteral("Noto Serif CJK SC"));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
+    QApplication::setFont(font);
+}
 
 } // namespace
 
@@ -61,7 +72,7 @@ void CViewerApp::SaveSettings()
 bool CViewerApp::InitInstance(const QStringList& args)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationDisplayName(LoadStringRes(IDS_APP_TITLE));
+    SetUpInterfaceFonts();
 
     m_bViewerRunning = IsSharedSlotOccupied(SLOT_VIEWER, kProbeTimeoutMs);
     if (!m_bViewerRunning)
@@ -159,7 +170,7 @@ void CViewerApp::SetMainWindow(QWidget* frame)
     connect(frame, &QObject::destroyed, this, [this, frame] {
         if (m_pMainWnd == frame || m_pMainWnd.isNull())
             QApplication::quit();
-    }, Qt::UniqueConnection);
+    });
 }
 
 void CViewerApp::SetWorkspaceMode(int mode)

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -135,7 +136,29 @@ bool CDockFrame::LoadWorkspace()
     m_toolTips = workspace.GetInt(kToolTipsValue, 1) != 0;
     m_largeIcons = workspace.GetInt(kLargeIconsValue, 0) != 0;
     ApplyToolbarOptions();
-    return workspace.LoadState(*this);
+    if (workspace.LoadState(*this))
+        return true;
+    PlaceForFirstUse();
+    return false;
+}
+
+void CDockFrame::PlaceForFirstUse()
+{
+    // As a new window without a stored placement: three quarters of the screen, centred.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = area.size() * 3 / 4;
+        setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    }
+    QList<QDockWidget*> panes;
+    QList<int> widths, heights;
+    for (CDockPane* pane : findChildren<CDockPane*>(QString(), Qt::FindDirectChildrenOnly)) {
+        panes.append(pane);
+        widths.append(pane->sizeHint().width());
+        heights.append(pane->sizeHint().height());
+    }
+    resizeDocks(panes, widths, Qt::Horizontal);
+    resizeDocks(panes, heights, Qt::Vertical);
 }
 
 void CDockFrame::ShowCustomizeDialog()

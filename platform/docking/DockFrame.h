@@ -36,7 +36,8 @@ public:
     bool IsBarVisible(int id) const;
     void ShowBar(int id, bool show);
 
-    // Layout in the workspace section in use.
+    // Layout in the workspace section in use. Without a stored layout the frame takes three
+    // quarters of the screen and its panes their initial sizes.
     bool SaveWorkspace();
     bool LoadWorkspace();
 
@@ -64,6 +65,7 @@ protected:
 
 private:
     void HookPopups(QMenu* menu);
+    void PlaceForFirstUse();
     void ApplyToolbarOptions();
 
     CKitStatusBar* m_statusBar = nullptr;
