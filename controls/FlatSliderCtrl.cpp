@@ -67,11 +67,8 @@ UINT CFlatSliderCtrl::ShowThumbSizeMessage()
 BOOL CFlatSliderCtrl::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
     m_nID = id;
-    setParent(parent);
-    setGeometry(CRect(rect).ToQRect());
-    setEnabled(!(style & WS_DISABLED));
+    PlaceChildWindow(this, style, rect, parent);
     UpdateGeometry();
-    setVisible((style & WS_VISIBLE) != 0);
     return TRUE;
 }
 

@@ -130,7 +130,12 @@ BOOL CImageList::Remove(int index)
 
 int CImageList::GetImageCount() const
 {
-    return m_list ? static_cast<int>(m_list->images.size()) : 0;
+    return GetImageCount(m_list.get());
+}
+
+int CImageList::GetImageCount(HIMAGELIST list)
+{
+    return list ? static_cast<int>(list->images.size()) : 0;
 }
 
 BOOL CImageList::SetImageCount(UINT count)
@@ -143,7 +148,12 @@ BOOL CImageList::SetImageCount(UINT count)
 
 CSize CImageList::GetIconSize() const
 {
-    return m_list ? CSize(m_list->cx, m_list->cy) : CSize();
+    return GetIconSize(m_list.get());
+}
+
+CSize CImageList::GetIconSize(HIMAGELIST list)
+{
+    return list ? CSize(list->cx, list->cy) : CSize();
 }
 
 QImage CImageList::GetImage(int index) const

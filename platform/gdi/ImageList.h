@@ -69,6 +69,9 @@ public:
     // ILD_BLEND25 and ILD_BLEND50 tint the picture with the highlight colour.
     BOOL Draw(CDC* dc, int index, POINT pt, UINT style) const;
     static BOOL Draw(HIMAGELIST list, CDC* dc, int index, POINT pt, UINT style);
+    // The picture size and count of a list by its handle; 0 for none.
+    static CSize GetIconSize(HIMAGELIST list);
+    static int GetImageCount(HIMAGELIST list);
 
 private:
     ImageListRef m_list;
