@@ -4,6 +4,7 @@
 std::unique_ptr<ImageCodec> MakeBmpCodec();
 std::unique_ptr<ImageCodec> MakeJpegCodec();
 std::unique_ptr<ImageCodec> MakePngCodec();
+std::unique_ptr<ImageCodec> MakeGifCodec();
 
 std::unique_ptr<ImageCodec> MakeTgaCodec();
 std::unique_ptr<ImageCodec> MakePcxCodec();
@@ -17,7 +18,7 @@ std::unique_ptr<ImageCodec> MakeRasCodec();
 std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs()
 {
     std::vector<std::unique_ptr<ImageCodec>> codecs;
-    for (auto make : {MakeBmpCodec, MakeJpegCodec, MakePngCodec, MakeTgaCodec, MakePcxCodec, MakeWbmpCodec,
+    for (auto make : {MakeBmpCodec, MakeJpegCodec, MakePngCodec, MakeGifCodec, MakeTgaCodec, MakePcxCodec, MakeWbmpCodec,
                       MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec, MakeRasCodec})
         codecs.push_back(make());
     return codecs;

@@ -76,6 +76,9 @@ std::string CompareRgba(const CxImage& image, const std::vector<BYTE>& rgba, int
     for (std::size_t i = 0; i < mine.size(); ++i) {
         if (!alpha && i % 4 == 3)
             continue;
+        // The colour under a fully transparent pixel does not show.
+        if (alpha && mine[i | 3] == 0 && rgba[i | 3] == 0)
+            continue;
         if (std::abs(int(mine[i]) - int(rgba[i])) > tolerance) {
             const std::size_t pixel = i / 4;
             std::ostringstream s;

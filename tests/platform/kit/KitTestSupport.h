@@ -25,6 +25,7 @@ std::string ComparePixels(const CxImage& a, const CxImage& b, int tolerance = 0)
 
 // Raw top-down RGBA bytes, as convert reads and writes them with "rgba:".
 std::vector<BYTE> ToRgba(const CxImage& image);
+// With `alpha`, alpha is compared too, and colours only where a pixel is not fully transparent.
 std::string CompareRgba(const CxImage& image, const std::vector<BYTE>& rgba, int tolerance = 0, bool alpha = false);
 
 // Runs convert with the arguments (each quoted); true when it succeeds.
