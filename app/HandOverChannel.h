@@ -12,6 +12,11 @@ class QLocalSocket;
 // the browser main window, slot 1 the viewer. A frame occupies its slot by listening on a local
 // socket that only its user can reach; another process connects, sends a message name with a
 // path and waits for the frame's answer.
+//
+// On the socket "<runtime folder>/slot-<n>", a sender writes one request: a 32-bit
+// little-endian length, then that many bytes (at most 64 KiB) holding the message name in
+// UTF-8, a NUL and the path in UTF-8. The frame answers with its handler's 32-bit
+// little-endian result and closes. Peers of another user are refused.
 enum SharedSlot { SLOT_BROWSER = 0, SLOT_VIEWER = 1 };
 
 // The per-user folder for the slots' sockets and the browser's hand-over file: the session's

@@ -9,6 +9,7 @@
 #include "platform/docking/Workspace.h"
 #include "res/StringTable.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/framework/core/WindowMessage.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -186,20 +187,25 @@ void CViewerApp::PreLoadState()
     CContextMenuManager::Instance().AddMenu(QStringLiteral("My menu"), kMenuContextId);
 }
 
-bool CViewerApp::PublishFrame(int slot, QWidget* frame, std::function<long()> onUpdateImageFile)
+UINT UpdateImageFileMessageId()
+{
+    static const UINT id = RegisterWindowMessage(kUpdateImageFileMessage);
+    return id;
+}
+
+bool CViewerApp::PublishFrame(int slot, QWidget* frame)
 {
     if (slot != SLOT_BROWSER && slot != SLOT_VIEWER)
         return false;
-    const bool listening = m_slots[slot].Listen(
-        slot, [this, handler = std::move(onUpdateImageFile)](const QString& message, const QString& path) -> long {
-            if (message != kUpdateImageFileMessage || !handler)
-                return 0;
-            m_handOverPath = path;
-            m_hasHandOver = !path.isEmpty();
-            const long result = handler();
-            ClearHandOver();
-            return result;
-        });
+    const bool listening = m_slots[slot].Listen(slot, [this, frame](const QString& message, const QString& path) -> long {
+        if (message != kUpdateImageFileMessage)
+            return 0;
+        m_handOverPath = path;
+        m_hasHandOver = !path.isEmpty();
+        const long result = static_cast<long>(SendMessage(frame, UpdateImageFileMessageId()));
+        ClearHandOver();
+        return result;
+    });
     m_published[slot] = frame;
     connect(frame, &QObject::destroyed, this, [this, slot, frame] {
         if (m_published[slot] == frame)

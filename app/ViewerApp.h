@@ -34,6 +34,7 @@ enum AppStringId {
 
 // The registered message a second process sends with a path, and a frame answers.
 inline const QString kUpdateImageFileMessage = QStringLiteral("Update image file");
+UINT UpdateImageFileMessageId();
 
 // How the program opens its two kinds of top-level frame. The browser and the viewer live in
 // libraries above this one, so the executable plugs them in at start-up.
@@ -73,9 +74,11 @@ public:
     // 0 selects the workspace section "Browser_chs", 1 "Editor_chs"; other values nothing.
     void SetWorkspaceMode(int mode);
 
-    // A frame takes a shared slot, so that other processes can hand it messages; the handler
-    // answers "Update image file". Withdraw when the frame goes.
-    bool PublishFrame(int slot, QWidget* frame, std::function<long()> onUpdateImageFile);
+    // A frame takes a shared slot, so that other processes can hand it messages: each
+    // "Update image file" that arrives is sent to the frame as that registered message, with
+    // the path kept for GetHandedOverPath while the frame handles it. The slot is given up
+    // when the frame goes.
+    bool PublishFrame(int slot, QWidget* frame);
     void WithdrawFrame(int slot);
     bool IsFramePublished(int slot) const;
 

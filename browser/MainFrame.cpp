@@ -12,6 +12,7 @@
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/framework/core/WindowMessage.h"
 #include "res/StringTable.h"
 
 #include <QActionGroup>
@@ -101,7 +102,7 @@ bool CMainFrame::LoadFrame()
     m_wndToolBar->setWindowTitle(LoadStringRes(IDS_TOOLBAR_TITLE));
 
     g_pImageBasketBar = m_wndBasketBar;
-    theApp.PublishFrame(SLOT_BROWSER, this, [this] { return OnUpdateImageFile(); });
+    theApp.PublishFrame(SLOT_BROWSER, this);
     LoadWorkspace();
     return true;
 }
@@ -268,6 +269,18 @@ void CMainFrame::OnToolbarReset(int toolbarId)
     QToolButton* button = bar->ReplaceWithMenuButton(ID_SLIDE_SHOW, popup->items,
                                                      LoadStringRes(IDS_SLIDE_SHOW_BUTTON, QStringLiteral("Slider Show")));
     button->setObjectName(QStringLiteral("button-%1").arg(ID_SLIDE_SHOW));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == CWndMessageEvent::Type()) {
+        auto* message = static_cast<CWndMessageEvent*>(event);
+        if (message->message == UpdateImageFileMessageId()) {
+            message->result = OnUpdateImageFile();
+            return true;
+        }
+    }
+    return CDockFrame::event(event);
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -108,6 +108,7 @@ protected:
     QMenu* OnToolbarContextMenu() override;
     bool OnShowPopupMenu(QMenu* popup) override;
     void OnToolbarReset(int toolbarId) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 

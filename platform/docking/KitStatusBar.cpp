@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -136,6 +137,7 @@ void CKitStatusBar::EnablePaneProgressBar(int index, long total, bool showText)
         return;
     Pane& pane = m_panes[index];
     if (total < 0) {
+        delete pane.label->layout();
         delete pane.progress;
         pane.progress = nullptr;
         pane.label->setText(pane.label->property("savedText").toString());
@@ -145,8 +147,10 @@ void CKitStatusBar::EnablePaneProgressBar(int index, long total, bool showText)
         pane.label->setProperty("savedText", pane.label->text());
         pane.label->clear();
         pane.progress = new QProgressBar(pane.label);
-        pane.progress->setGeometry(pane.label->contentsRect());
-        pane.progress->show();
+        // In a layout, the bar follows the pane's size.
+        auto* layout = new QHBoxLayout(pane.label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(pane.progress);
     }
     pane.progress->setRange(0, static_cast<int>(total));
     pane.progress->setValue(0);

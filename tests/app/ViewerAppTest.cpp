@@ -2,6 +2,7 @@
 
 #include "platform/docking/Workspace.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/framework/core/WindowMessage.h"
 #include "platform/registry/RegistryStore.h"
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
@@ -233,26 +234,40 @@ TEST_F(ViewerAppTest, WithAViewerRunningTheFileIsHandedOverAndSettingsAreLeftAlo
     EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(stored));
 }
 
+// A frame that answers "Update image file" by reading the handed-over path.
+class AnsweringFrame : public QWidget {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == CWndMessageEvent::Type() &&
+            static_cast<CWndMessageEvent*>(e)->message == UpdateImageFileMessageId()) {
+            had = theApp.GetHandedOverPath(seen);
+            static_cast<CWndMessageEvent*>(e)->result = 1;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    bool had = false;
+    QString seen;
+};
+
 TEST_F(ViewerAppTest, ReceivedPathIsKeptOnlyWhileTheFrameAnswers)
 {
-    QWidget frame;
-    QString seen;
-    bool had = false;
-    ASSERT_TRUE(theApp.PublishFrame(SLOT_VIEWER, &frame, [&] {
-        had = theApp.GetHandedOverPath(seen);
-        return 1L;
-    }));
+    AnsweringFrame frame;
+    ASSERT_TRUE(theApp.PublishFrame(SLOT_VIEWER, &frame));
+    long result = 0;
     std::atomic<bool> done{false};
     std::thread sender([&] {
-        SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000);
+        SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000, &result);
         done = true;
     });
     const QDeadlineTimer deadline(5000);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
-    EXPECT_TRUE(had);
-    EXPECT_EQ(seen, QStringLiteral("/x/y.png"));
+    EXPECT_TRUE(frame.had);
+    EXPECT_EQ(frame.seen, QStringLiteral("/x/y.png"));
+    EXPECT_EQ(result, 1);
     QString after;
     EXPECT_FALSE(theApp.GetHandedOverPath(after));
     theApp.WithdrawFrame(SLOT_VIEWER);

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -207,7 +211,16 @@ TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
     } else if (c.content) {
         lxtest::WriteFile(path.toStdString(), c.content);
     }
-    frame->OnUpdateImageFile();
+    // Another program hands the folder over as the browser's slot says.
+    std::atomic<bool> answered{false};
+    std::thread sender([&] {
+        answered = SendToSharedSlot(SLOT_BROWSER, kUpdateImageFileMessage, QString(), 5000);
+    });
+    const QDeadlineTimer deadline(5000);
+    while (!answered && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    EXPECT_TRUE(answered);
     EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected));
     EXPECT_FALSE(QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
     std::filesystem::remove(path.toStdString());
