@@ -1,8 +1,14 @@
 #include "imaging/ImageEx.h"
 
 #include "imaging/ImageFormats.h"
+#include "imaging/ProgramDecoders.h"
 
 #include <QFile>
+
+CImageEx::CImageEx()
+{
+    RegisterProgramDecoders();
+}
 
 CImageEx::~CImageEx() = default;
 

@@ -24,7 +24,8 @@ struct HsvColor {
 
 class CImageEx : public CxImage {
 public:
-    CImageEx() = default;
+    // Makes sure the program's own decoders are registered before the first load.
+    CImageEx();
     ~CImageEx() override;
 
     // Loads with the format the extension names as the typed attempt; an extension that names

@@ -1,0 +1,410 @@
+#include "imaging/CxImagePSD.h"
+
+#include "imaging/DecoderRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr BYTE kSignature[4] = {'8', 'B', 'P', 'S'};
+constexpr BYTE kResourceSignature[4] = {'8', 'B', 'I', 'M'};
+constexpr std::size_t kPaletteBytes = 768;
+
+// PackBits over one channel: a header byte n below 128 copies the next n + 1 bytes, above
+// 128 repeats the next byte 257 - n times, 128 is skipped. Runs carry over from row to row
+// within a channel, never into the next one.
+class PackBits {
+public:
+    explicit PackBits(ByteReader& in) : m_in(in) {}
+
+    bool Read(BYTE* dst, std::size_t n)
+    {
+        while (n > 0) {
+            if (m_left == 0 && !Next())
+                return false;
+            const std::size_t k = std::min<std::size_t>(n, m_left);
+            if (m_literal) {
+                if (!m_in.Read(dst, k))
+                    return false;
+            } else {
+                std::memset(dst, m_value, k);
+            }
+            dst += k;
+            n -= k;
+            m_left -= static_cast<unsigned>(k);
+        }
+        return true;
+    }
+
+    // Drops the rest of a run that overshoots the channel; its literal bytes are passed over.
+    void EndChannel()
+    {
+        if (m_literal)
+            m_in.Skip(std::min<std::size_t>(m_left, m_in.Remaining()));
+        m_left = 0;
+    }
+
+private:
+    bool Next()
+    {
+        BYTE n = 0;
+        if (!m_in.ReadU8(n))
+            return false;
+        m_literal = n < 128;
+        m_left = n < 128 ? n + 1u : n > 128 ? 257u - n : 0u;
+        return m_literal || m_left == 0 || m_in.ReadU8(m_value);
+    }
+
+    ByteReader& m_in;
+    unsigned m_left = 0;
+    bool m_literal = false;
+    BYTE m_value = 0;
+};
+
+BYTE Clamp(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
+
+// How many leading channels the colour mode turns into colour; 0 for modes without a
+// conversion (their picture stays black).
+int ColourChannels(short mode, short channels)
+{
+    switch (mode) {
+    case CxImagePSD::Greyscale:
+    case CxImagePSD::Duotone:
+    case CxImagePSD::Indexed: return 1;
+    case CxImagePSD::Rgb:
+    case CxImagePSD::Lab: return 3;
+    case CxImagePSD::Cmyk: return 4;
+    case CxImagePSD::Multichannel: return channels == 4 ? 4 : channels >= 3 ? 3 : 0;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+CxImagePSD::CxImagePSD() : CxImage(CXIMAGE_FORMAT_PSD) {}
+
+CxImagePSD::~CxImagePSD() = default;
+
+DWORD CxImagePSD::BigEndianValue(const BYTE* bytes, int length)
+{
+    DWORD v = 0;
+    for (int i = 0; i < length && i < 4; ++i)
+        v = (v << 8) | bytes[i];
+    return v;
+}
+
+void CxImagePSD::CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue)
+{
+    red = static_cast<int>((1 - (k + (1 - k) * c)) * 255);
+    green = static_cast<int>((1 - (k + (1 - k) * m)) * 255);
+    blue = static_cast<int>((1 - (k + (1 - k) * y)) * 255);
+}
+
+void CxImagePSD::XyzToRgb(double x, double y, double z, int& red, int& green, int& blue)
+{
+    x /= 100;
+    y /= 100;
+    z /= 100;
+    double v[3] = {3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
+                   0.0557 * x - 0.2040 * y + 1.0570 * z};
+    for (double& c : v)
+        c = c > 0.0031308 ? 1.055 * std::pow(c, 1 / 2.4) - 0.055 : 12.92 * c;
+    red = static_cast<int>(v[0] * 256);
+    green = static_cast<int>(v[1] * 256);
+    blue = static_cast<int>(v[2] * 256);
+}
+
+void CxImagePSD::LabToRgb(double l, double a, double b, int& red, int& green, int& blue)
+{
+    const double fy = (l + 16) / 116;
+    double f[3] = {fy + a / 500, fy, fy - b / 200};
+    for (double& t : f)
+        t = t * t * t > 0.008856 ? t * t * t : (t - 16.0 / 116) / 7.787;
+    XyzToRgb(95.047 * f[0], 100 * f[1], 108.883 * f[2], red, green, blue);
+}
+
+bool CxImagePSD::Decode(ByteReader& in, const CxImage& settings)
+{
+    if (!ReadHeader(in))
+        return false;
+    if (settings.GetEscape() == 1) {
+        // The probe answers with the per-channel depth, as the file states it.
+        m_width = static_cast<DWORD>(m_header.columns);
+        m_height = static_cast<DWORD>(m_header.rows);
+        m_bpp = static_cast<WORD>(m_header.depth);
+        m_effWidth = static_cast<DWORD>((std::uint64_t{m_width} * m_bpp + 31) / 32 * 4);
+        return true;
+    }
+    return ReadColorModeData(in) && ReadImageResources(in) && ReadLayerAndMaskInfo(in) && ReadImageData(in, settings);
+}
+
+bool CxImagePSD::ReadHeader(ByteReader& in)
+{
+    BYTE signature[4] = {}, reserved[6] = {};
+    WORD version = 0, channels = 0, depth = 0, mode = 0;
+    DWORD rows = 0, columns = 0;
+    if (!in.Read(signature, 4) || std::memcmp(signature, kSignature, 4) != 0 || !in.ReadBE16(version) || version != 1
+        || !in.Read(reserved, 6) || std::any_of(std::begin(reserved), std::end(reserved), [](BYTE b) { return b != 0; })
+        || !in.ReadBE16(channels) || !in.ReadBE32(rows) || !in.ReadBE32(columns) || !in.ReadBE16(depth)
+        || !in.ReadBE16(mode)) {
+        SetLastError("Not a Photoshop file");
+        return false;
+    }
+    if (channels < 1 || channels > 56 || (depth != 1 && depth != 8 && depth != 16)) {
+        SetLastError("PSD: bad channel count or depth");
+        return false;
+    }
+    if (rows == 0 || columns == 0 || std::uint64_t{rows} * columns > kMaxPixels) {
+        SetLastError("PSD: picture empty or too large");
+        return false;
+    }
+    m_header = {static_cast<short>(channels), static_cast<long>(rows), static_cast<long>(columns),
+                static_cast<short>(depth), static_cast<short>(mode)};
+    return true;
+}
+
+bool CxImagePSD::ReadColorModeData(ByteReader& in)
+{
+    DWORD length = 0;
+    if (!in.ReadBE32(length) || length > in.Remaining()) {
+        SetLastError("PSD: file ends in the colour-mode data");
+        return false;
+    }
+    m_colorModeData.resize(length);
+    return in.Read(m_colorModeData.data(), length);
+}
+
+bool CxImagePSD::ReadImageResources(ByteReader& in)
+{
+    DWORD total = 0;
+    if (!in.ReadBE32(total) || total > in.Remaining()) {
+        SetLastError("PSD: file ends in the image resources");
+        return false;
+    }
+    m_resources.totalLength = static_cast<long>(total);
+    // The section is read through its own reader, so no block can reach past it.
+    ByteReader section(in.Data() + in.Tell(), total);
+    in.Skip(total);
+    while (section.Remaining() >= 12) {
+        BYTE signature[4] = {}, nameLength = 0;
+        WORD id = 0;
+        DWORD size = 0;
+        section.Read(signature, 4);
+        if (std::memcmp(signature, kResourceSignature, 4) != 0)
+            break;
+        // The name is a length byte and its characters, padded to an even size.
+        if (!section.ReadBE16(id) || !section.ReadU8(nameLength) || !section.Skip(nameLength + (nameLength % 2 == 0 ? 1u : 0u))
+            || !section.ReadBE32(size) || size > section.Remaining()) {
+            SetLastError("PSD: bad image resource");
+            return false;
+        }
+        ByteReader block(section.Data() + section.Tell(), size);
+        if (!ReadResource(block, id, size))
+            return false;
+        section.Skip(size);
+        section.Skip(size % 2);
+    }
+    return true;
+}
+
+bool CxImagePSD::ReadResource(ByteReader& block, WORD id, std::size_t size)
+{
+    Resources& r = m_resources;
+    WORD w = 0;
+    DWORD d = 0;
+    bool ok = true;
+    const auto read16 = [&](short& to) { ok = ok && block.ReadBE16(w); to = ok ? static_cast<short>(w) : to; };
+    const auto read32 = [&](long& to) { ok = ok && block.ReadBE32(d); to = ok ? static_cast<long>(d) : to; };
+    switch (id) {
+    case 1000:
+        for (short& v : r.oldHeader)
+            read16(v);
+        break;
+    case 1005: {
+        short s = 0;
+        const bool wide[6] = {false, true, false, false, true, false};
+        for (int i = 0; i < 6; ++i) {
+            if (wide[i]) {
+                read32(r.resolution[i]);
+            } else {
+                read16(s);
+                r.resolution[i] = s;
+            }
+        }
+        break;
+    }
+    case 1007:
+        for (int i = 0; i < 6; ++i)
+            read16(r.displayInfo[i]);
+        if (BYTE kind = 0; block.ReadU8(kind))
+            r.displayInfo[6] = kind;
+        break;
+    case 1033:
+    case 1036: {
+        for (int i = 0; i < 6; ++i)
+            read32(r.thumbnailInfo[i]);
+        short s = 0;
+        read16(s);
+        r.thumbnailInfo[6] = s;
+        read16(s);
+        r.thumbnailInfo[7] = s;
+        if (!ok)
+            break;
+        r.thumbnail.assign(block.Data() + block.Tell(), block.Data() + size);
+        // The older resource keeps each pixel's bytes in blue, green, red order.
+        if (id == 1033)
+            for (std::size_t i = 0; i + 2 < r.thumbnail.size(); i += 3)
+                std::swap(r.thumbnail[i], r.thumbnail[i + 2]);
+        break;
+    }
+    case 1034: {
+        short s = 0;
+        read16(s);
+        r.copyrighted = s != 0 ? 1 : 0;
+        break;
+    }
+    case 1037: read32(r.globalAngle); break;
+    case 1046: read16(r.indexedColorCount); break;
+    case 1047: read16(r.transparencyIndex); break;
+    default: break;
+    }
+    if (!ok) {
+        SetLastError("PSD: image resource shorter than its content");
+        return false;
+    }
+    return true;
+}
+
+bool CxImagePSD::ReadLayerAndMaskInfo(ByteReader& in)
+{
+    DWORD length = 0;
+    if (!in.ReadBE32(length) || !in.Skip(length)) {
+        SetLastError("PSD: file ends in the layer section");
+        return false;
+    }
+    return true;
+}
+
+bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
+{
+    WORD compression = 0;
+    if (!in.ReadBE16(compression)) {
+        SetLastError("PSD: file ends before the image data");
+        return false;
+    }
+    if (compression > 1) {
+        SetLastError("PSD: compression not supported");
+        return false;
+    }
+    if (m_header.depth != 8 && m_header.depth != 16) {
+        SetLastError("PSD: depth not supported");
+        return false;
+    }
+    const int used = ColourChannels(m_header.mode, m_header.channels);
+    if (used > m_header.channels) {
+        SetLastError("PSD: fewer channels than the colour mode needs");
+        return false;
+    }
+    const DWORD rows = static_cast<DWORD>(m_header.rows);
+    const std::size_t rowBytes = static_cast<std::size_t>(m_header.columns) * (m_header.depth / 8);
+    const std::uint64_t channelBytes = std::uint64_t{rows} * rowBytes;
+    // Even a mode whose picture stays black must hold a channel's worth of data, so that no
+    // short file makes a large picture.
+    const std::uint64_t present = static_cast<std::uint64_t>(std::max(used, 1));
+    if (compression == 0 && std::uint64_t{in.Remaining()} / channelBytes < present) {
+        SetLastError("PSD: file ends in the image data");
+        return false;
+    }
+    if (compression == 1) {
+        // The row byte counts come first; a run expands at most 128 times, which bounds
+        // what so many bytes can hold.
+        const std::uint64_t counts = std::uint64_t{rows} * m_header.channels * 2;
+        if (!in.Skip(counts) || std::uint64_t{in.Remaining()} * 64 < channelBytes * present) {
+            SetLastError("PSD: file ends in the image data");
+            return false;
+        }
+    }
+
+    std::vector<std::vector<BYTE>> planes(used);
+    PackBits packed(in);
+    DecoderRows progress(settings, *this, rows * static_cast<DWORD>(used + 1));
+    for (int c = 0; c < used; ++c) {
+        planes[c].resize(channelBytes);
+        for (DWORD r = 0; r < rows; ++r) {
+            if (!progress.Next())
+                return false;
+            BYTE* row = planes[c].data() + std::size_t{r} * rowBytes;
+            if (!(compression == 0 ? in.Read(row, rowBytes) : packed.Read(row, rowBytes))) {
+                SetLastError("PSD: file ends in the image data");
+                return false;
+            }
+        }
+        packed.EndChannel();
+    }
+    return ToImage(planes, settings);
+}
+
+bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxImage& settings)
+{
+    const DWORD w = static_cast<DWORD>(m_header.columns), h = static_cast<DWORD>(m_header.rows);
+    const bool deep = m_header.depth == 16;
+    const bool singleChannel = planes.size() == 1 && !deep;
+    if (!Create(w, h, singleChannel ? 8 : 24, CXIMAGE_FORMAT_PSD))
+        return false;
+    if (singleChannel && m_header.mode == Indexed) {
+        // The file's palette: 256 reds, then 256 greens, then 256 blues. Without one the
+        // picture stays black.
+        std::vector<RGBQUAD> palette(256);
+        if (m_colorModeData.size() == kPaletteBytes)
+            for (int i = 0; i < 256; ++i)
+                palette[i] = {m_colorModeData[512 + i], m_colorModeData[256 + i], m_colorModeData[i], 0};
+        SetPalette(palette.data(), 256);
+    }
+
+    const int top = deep ? 65535 : 255;      // full scale of a sample
+    const int steps = deep ? 65536 : 256;    // 2^depth
+    DecoderRows progress(settings, *this, h * static_cast<DWORD>(planes.size() + 1), h * static_cast<DWORD>(planes.size()));
+    for (DWORD r = 0; r < h; ++r) {
+        if (!progress.Next())
+            return false;
+        BYTE* dst = GetBits(h - 1 - r);
+        if (planes.empty())
+            continue;
+        const std::size_t at = std::size_t{r} * w * (deep ? 2 : 1);
+        if (singleChannel) {
+            std::memcpy(dst, planes[0].data() + at, w);
+            continue;
+        }
+        for (DWORD x = 0; x < w; ++x) {
+            int s[4] = {};
+            for (std::size_t c = 0; c < planes.size(); ++c) {
+                const BYTE* p = planes[c].data() + at + (deep ? 2 * std::size_t{x} : x);
+                s[c] = deep ? (p[0] << 8) | p[1] : p[0];
+            }
+            int red = 0, green = 0, blue = 0;
+            switch (m_header.mode) {
+            case Cmyk:
+            case Multichannel: {
+                // Photoshop stores ink inverted: a full sample is no ink.
+                const auto ink = [&](int v) { return 1.0 - double(v) / top; };
+                CmykToRgb(ink(s[0]), ink(s[1]), ink(s[2]), planes.size() == 4 ? ink(s[3]) : 0.0, red, green, blue);
+                break;
+            }
+            case Lab:
+                LabToRgb(s[0] * 100 / top, s[1] * 256 / steps - 128, s[2] * 256 / steps - 128, red, green, blue);
+                break;
+            default:
+                // Greys and RGB keep the high byte of 16-bit samples.
+                red = deep ? s[0] >> 8 : s[0];
+                green = planes.size() >= 3 ? (deep ? s[1] >> 8 : s[1]) : red;
+                blue = planes.size() >= 3 ? (deep ? s[2] >> 8 : s[2]) : red;
+            }
+            dst[x * 3] = Clamp(blue);
+            dst[x * 3 + 1] = Clamp(green);
+            dst[x * 3 + 2] = Clamp(red);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,269 @@
+// Photoshop files built here byte by byte: each colour mode and depth, raw and PackBits data,
+// the probe, and the damaged files that must fail rather than show a picture.
+#include "imaging/CxImagePSD.h"
+#include "imaging/ImageEx.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string BE16(unsigned v) { return {char(v >> 8), char(v & 0xFF)}; }
+std::string BE32(unsigned v) { return BE16(v >> 16) + BE16(v & 0xFFFF); }
+std::string Bytes(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+
+struct Psd {
+    unsigned channels = 3, rows = 2, columns = 2, depth = 8, mode = CxImagePSD::Rgb;
+    std::string colorModeData;
+    std::string resources;
+    std::string layers;
+    unsigned compression = 0;
+    std::string data;   // channel blocks (raw) or byte counts and PackBits rows
+
+    std::string File() const
+    {
+        return "8BPS" + BE16(1) + std::string(6, '\0') + BE16(channels) + BE32(rows) + BE32(columns) + BE16(depth)
+               + BE16(mode) + BE32(unsigned(colorModeData.size())) + colorModeData + BE32(unsigned(resources.size()))
+               + resources + BE32(unsigned(layers.size())) + layers + BE16(compression) + data;
+    }
+};
+
+std::string Resource(unsigned id, const std::string& name, const std::string& data)
+{
+    std::string block = "8BIM" + BE16(id) + char(name.size()) + name;
+    if (name.size() % 2 == 0)
+        block += '\0';
+    block += BE32(unsigned(data.size())) + data;
+    if (data.size() % 2)
+        block += '\0';
+    return block;
+}
+
+// A 2x2 RGB picture: red, green on top; blue, white below.
+const std::string kRgbPlanes = Bytes({255, 0, 0, 255}) + Bytes({0, 255, 0, 255}) + Bytes({0, 0, 255, 255});
+
+// The same planes PackBits-coded, one row at a time after the table of row byte counts:
+// a literal pair, or a run of two.
+std::string PackedRgb()
+{
+    std::string counts, rows;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 2; ++r) {
+            const std::string row = kRgbPlanes.substr(c * 4 + r * 2, 2);
+            const std::string packed = row[0] == row[1] ? Bytes({0xFF, BYTE(row[0])}) : Bytes({1}) + row;
+            counts += BE16(unsigned(packed.size()));
+            rows += packed;
+        }
+    return counts + rows;
+}
+
+struct Case {
+    const char* name;
+    Psd psd;
+    WORD bpp;                     // 0: the load must fail
+    std::vector<COLORREF> pixels; // top-down
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+Psd With(Psd p, void (*edit)(Psd&))
+{
+    edit(p);
+    return p;
+}
+
+std::string Palette()
+{
+    std::string p(768, '\0');
+    p[0] = char(200), p[256] = char(10), p[512] = char(20);    // index 0
+    p[1] = char(1), p[257] = char(2), p[513] = char(3);        // index 1
+    return p;
+}
+
+const Psd kRgb{3, 2, 2, 8, CxImagePSD::Rgb, "", "", "", 0, kRgbPlanes};
+const std::vector<COLORREF> kRgbPixels{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+
+class CxImagePSDTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CxImagePSDTest, DecodesOrFails)
+{
+    const Case& c = GetParam();
+    const std::string file = c.psd.File();
+    CImageEx image;
+    const bool ok = image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), CXIMAGE_FORMAT_PSD);
+    if (c.bpp == 0) {
+        EXPECT_FALSE(ok);
+        EXPECT_STRNE(image.GetLastError(), "");
+        return;
+    }
+    ASSERT_TRUE(ok) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), DWORD{CXIMAGE_FORMAT_PSD});
+    EXPECT_EQ(image.GetBpp(), c.bpp);
+    ASSERT_EQ(image.GetWidth() * image.GetHeight(), c.pixels.size());
+    std::vector<COLORREF> got;
+    for (long y = long(image.GetHeight()) - 1; y >= 0; --y)
+        for (long x = 0; x < long(image.GetWidth()); ++x)
+            got.push_back(RGBQUADtoRGB(image.GetPixelColor(x, y, false)));
+    EXPECT_EQ(got, c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CxImagePSDTest,
+    ::testing::Values(
+        Case{"RgbRaw", kRgb, 24, kRgbPixels},
+        Case{"RgbPackBits", With(kRgb, [](Psd& p) { p.compression = 1, p.data = PackedRgb(); }), 24, kRgbPixels},
+        // An extra (alpha) channel after the colour channels is left alone.
+        Case{"RgbWithAlphaChannel", With(kRgb, [](Psd& p) { p.channels = 4, p.data += Bytes({9, 9, 9, 9}); }), 24,
+             kRgbPixels},
+        Case{"Rgb16BitHighBytes",
+             With(kRgb, [](Psd& p) {
+                 p.depth = 16;
+                 p.data.clear();
+                 for (char b : kRgbPlanes)
+                     p.data += Bytes({BYTE(b), 0x77});
+             }),
+             24, kRgbPixels},
+        Case{"GreyToPalette", Psd{1, 1, 3, 8, CxImagePSD::Greyscale, "", "", "", 0, Bytes({0, 128, 255})}, 8,
+             {RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 255, 255)}},
+        Case{"IndexedWithCount",
+             Psd{1, 1, 2, 8, CxImagePSD::Indexed, Palette(), Resource(1046, "", BE16(2)), "", 0, Bytes({1, 0})}, 8,
+             {RGB(1, 2, 3), RGB(200, 10, 20)}},
+        Case{"IndexedWithoutCount", Psd{1, 1, 2, 8, CxImagePSD::Indexed, Palette(), "", "", 0, Bytes({1, 0})}, 8,
+             {RGB(1, 2, 3), RGB(200, 10, 20)}},
+        // Photoshop keeps ink inverted: every sample full is paper white, every sample zero black.
+        Case{"CmykInkAndPaper", Psd{4, 1, 2, 8, CxImagePSD::Cmyk, "", "", "", 0, Bytes({255, 0, 255, 0, 255, 0, 255, 0})},
+             24, {RGB(255, 255, 255), RGB(0, 0, 0)}},
+        Case{"Cmyk16Bit",
+             Psd{4, 1, 1, 16, CxImagePSD::Cmyk, "", "", "", 0, Bytes({255, 255, 255, 255, 255, 255, 0, 0})}, 24,
+             {RGB(0, 0, 0)}},
+        // Cyan ink only, three channels: no black channel.
+        Case{"MultichannelAsCmy", Psd{3, 1, 1, 8, CxImagePSD::Multichannel, "", "", "", 0, Bytes({0, 255, 255})}, 24,
+             {RGB(0, 255, 255)}},
+        Case{"LabWhiteAndBlack", Psd{3, 1, 2, 8, CxImagePSD::Lab, "", "", "", 0, Bytes({255, 0, 128, 128, 128, 128})},
+             24, {RGB(255, 255, 255), RGB(0, 0, 0)}},
+        // A mode without a colour conversion gives a black picture, but only from a whole file.
+        Case{"UnknownModeStaysBlack", Psd{1, 1, 2, 8, 5, "", "", "", 0, Bytes({40, 50})}, 24,
+             {RGB(0, 0, 0), RGB(0, 0, 0)}},
+        Case{"UnknownModeWithoutData", Psd{1, 9000, 9000, 8, 5, "", "", "", 0, ""}, 0, {}},
+        // A run longer than the channel stops at its end; the next channel still decodes.
+        Case{"PackBitsRunClippedToChannel",
+             With(kRgb, [](Psd& p) {
+                 p.compression = 1;
+                 p.data = std::string(12, '\0') + Bytes({0xFB, 7}) + Bytes({0xFD, 8}) + Bytes({0xFD, 9});
+             }),
+             24, std::vector<COLORREF>(4, RGB(7, 8, 9))},
+        Case{"CompressionZipRefused", With(kRgb, [](Psd& p) { p.compression = 2; }), 0, {}},
+        Case{"RawDataCutShort", With(kRgb, [](Psd& p) { p.data.resize(11); }), 0, {}},
+        Case{"PackBitsCutShort",
+             With(kRgb, [](Psd& p) { p.compression = 1, p.data = PackedRgb().substr(0, 20); }), 0, {}},
+        Case{"EndsBeforeImageData", With(kRgb, [](Psd& p) { p.data.clear(); }), 0, {}},
+        Case{"TooFewChannelsForCmyk", Psd{3, 1, 1, 8, CxImagePSD::Cmyk, "", "", "", 0, Bytes({0, 0, 0})}, 0, {}},
+        Case{"BitmapDepthRefused", Psd{1, 1, 8, 1, CxImagePSD::Bitmap, "", "", "", 0, Bytes({0})}, 0, {}},
+        Case{"PixelCountOverCap", With(kRgb, [](Psd& p) { p.rows = 30000, p.columns = 30000; }), 0, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Lengths that reach past the end of the file fail; they are cut from the file's tail.
+TEST(CxImagePSDHostileTest, SectionLengthsBeyondTheFileFail)
+{
+    for (int section = 0; section < 3; ++section) {
+        std::string file = kRgb.File();
+        const std::size_t lengthAt = 26 + (section >= 1 ? 4 : 0) + (section >= 2 ? 4 : 0);
+        file.replace(lengthAt, 4, BE32(0x7FFFFFF0));
+        CImageEx image;
+        EXPECT_FALSE(image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), CXIMAGE_FORMAT_PSD))
+            << "section " << section;
+    }
+}
+
+TEST(CxImagePSDTest, ProbeReportsHeaderSizeAndChannelDepth)
+{
+    for (unsigned depth : {8u, 16u}) {
+        Psd psd = kRgb;
+        psd.depth = depth;
+        psd.columns = 300;
+        psd.rows = 7;
+        psd.data.clear();
+        const std::string file = psd.File();
+        CImageEx image;
+        image.SetEscape(1);
+        ASSERT_TRUE(image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), 0)) << image.GetLastError();
+        EXPECT_EQ(image.GetType(), DWORD{CXIMAGE_FORMAT_PSD});
+        EXPECT_EQ(image.GetWidth(), 300u);
+        EXPECT_EQ(image.GetHeight(), 7u);
+        EXPECT_EQ(image.GetBpp(), depth);
+    }
+}
+
+TEST(CxImagePSDTest, ReadsTheImageResources)
+{
+    Psd psd = kRgb;
+    psd.resources = Resource(1046, "odd", BE16(17)) + Resource(1037, "", BE32(30)) + Resource(1034, "", BE16(1))
+                    + Resource(1005, "", BE32(0x00480000) + BE16(1) + BE16(2) + BE32(0x00480000) + BE16(1) + BE16(2))
+                    + Resource(4000, "", Bytes({1, 2, 3})) + Resource(1047, "", BE16(5));
+    const std::string file = psd.File();
+    ByteReader in(reinterpret_cast<const BYTE*>(file.data()), file.size());
+    CxImage settings;
+    CxImagePSD decoder;
+    ASSERT_TRUE(decoder.Decode(in, settings)) << decoder.GetLastError();
+    const CxImagePSD::Resources& r = decoder.GetResources();
+    EXPECT_EQ(r.indexedColorCount, 17);
+    EXPECT_EQ(r.globalAngle, 30);
+    EXPECT_EQ(r.copyrighted, 1);
+    EXPECT_EQ(r.transparencyIndex, 5);
+    EXPECT_EQ(r.resolution[0], 0x48);
+    EXPECT_EQ(r.totalLength, long(psd.resources.size()));
+}
+
+TEST(CxImagePSDTest, ColourFormulas)
+{
+    struct Conversion {
+        const char* name;
+        void (*convert)(int&, int&, int&);
+        int red, green, blue;   // before clamping
+        int tolerance;
+    } cases[] = {
+        {"no ink", [](int& r, int& g, int& b) { CxImagePSD::CmykToRgb(0, 0, 0, 0, r, g, b); }, 255, 255, 255, 0},
+        {"full ink", [](int& r, int& g, int& b) { CxImagePSD::CmykToRgb(1, 1, 1, 1, r, g, b); }, 0, 0, 0, 0},
+        {"half black", [](int& r, int& g, int& b) { CxImagePSD::CmykToRgb(0, 1, 0, 0.5, r, g, b); }, 127, 0, 127, 0},
+        {"Lab white", [](int& r, int& g, int& b) { CxImagePSD::LabToRgb(100, 0, 0, r, g, b); }, 256, 256, 256, 1},
+        {"Lab black", [](int& r, int& g, int& b) { CxImagePSD::LabToRgb(0, 0, 0, r, g, b); }, 0, 0, 0, 0},
+        {"Lab red", [](int& r, int& g, int& b) { CxImagePSD::LabToRgb(53.24, 80.09, 67.2, r, g, b); }, 256, 0, 0, 2},
+    };
+    for (const Conversion& c : cases) {
+        int r = -1, g = -1, b = -1;
+        c.convert(r, g, b);
+        EXPECT_NEAR(r, c.red, c.tolerance) << c.name;
+        EXPECT_NEAR(g, c.green, c.tolerance) << c.name;
+        EXPECT_NEAR(b, c.blue, c.tolerance) << c.name;
+    }
+    const BYTE bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(CxImagePSD::BigEndianValue(bytes, 4), 0x01020304u);
+    EXPECT_EQ(CxImagePSD::BigEndianValue(bytes, 2), 0x0102u);
+}
+
+// Files written by ImageMagick, raw and PackBits, with layer sections as it writes them.
+TEST(CxImagePSDTest, ReadsImageMagickFiles)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    lxtest::TempDir dir;
+    const std::string ppm = "P6 3 2 255\n" + Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 9, 9, 9});
+    lxtest::WriteFile(dir / "in.ppm", ppm);
+    for (const char* compress : {"None", "RLE"}) {
+        const auto out = dir / (std::string(compress) + ".psd");
+        const std::string command = "convert '" + (dir / "in.ppm").string() + "' -compress " + compress + " '"
+                                    + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        CImageEx image;
+        ASSERT_TRUE(image.LoadByExtension(QString::fromStdString(out.string()))) << image.GetLastError();
+        ASSERT_EQ(image.GetWidth(), 3u);
+        ASSERT_EQ(image.GetHeight(), 2u);
+        EXPECT_EQ(RGBQUADtoRGB(image.GetPixelColor(0, 1)), RGB(255, 0, 0)) << compress;
+        EXPECT_EQ(RGBQUADtoRGB(image.GetPixelColor(1, 0)), RGB(200, 100, 50)) << compress;
+    }
+}
+
+} // namespace
