@@ -198,14 +198,18 @@ void ReadRowBgr(const CxImage& img, DWORD y, BYTE* bgr, std::vector<BYTE>& scrat
 }
 
 NearestColor::NearestColor(const RGBQUAD* palette, int count)
-    : m_palette(palette, palette + std::clamp(count, 0, 256)), m_cellStart(32 * 32 * 32, ~0u),
-      m_cellCount(32 * 32 * 32, 0)
+    : m_palette(palette, palette + std::clamp(count, 0, 256)), m_cellStart(std::size_t(1) << (3 * kCellBits), ~0u),
+      m_cellCount(std::size_t(1) << (3 * kCellBits), 0)
 {
 }
 
 void NearestColor::BuildCell(int cell)
 {
-    const int lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+    constexpr int mask = (1 << kCellBits) - 1;
+    constexpr int shift = 8 - kCellBits;
+    constexpr int span = (1 << shift) - 1;
+    const int lo[3] = {(cell >> (2 * kCellBits)) << shift, ((cell >> kCellBits) & mask) << shift,
+                       (cell & mask) << shift};
     const auto channels = [](const RGBQUAD& c) { return std::array<int, 3>{c.rgbRed, c.rgbGreen, c.rgbBlue}; };
     // Every colour of the cell lies within `limit` of some entry; only entries that can come
     // that close to the cell may be nearest for one of its colours.
@@ -214,7 +218,7 @@ void NearestColor::BuildCell(int cell)
         const auto c = channels(e);
         long far = 0;
         for (int k = 0; k < 3; ++k) {
-            const long d = std::max(std::abs(c[k] - lo[k]), std::abs(c[k] - (lo[k] + 7)));
+            const long d = std::max(std::abs(c[k] - lo[k]), std::abs(c[k] - (lo[k] + span)));
             far += d * d;
         }
         limit = std::min(limit, far);
@@ -224,7 +228,7 @@ void NearestColor::BuildCell(int cell)
         const auto c = channels(m_palette[i]);
         long near = 0;
         for (int k = 0; k < 3; ++k) {
-            const long d = c[k] < lo[k] ? lo[k] - c[k] : c[k] > lo[k] + 7 ? c[k] - lo[k] - 7 : 0;
+            const long d = c[k] < lo[k] ? lo[k] - c[k] : c[k] > lo[k] + span ? c[k] - lo[k] - span : 0;
             near += d * d;
         }
         if (near <= limit)
@@ -237,7 +241,8 @@ BYTE NearestColor::Find(BYTE r, BYTE g, BYTE b)
 {
     if (m_palette.empty())
         return 0;
-    const int cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    constexpr int shift = 8 - kCellBits;
+    const int cell = ((r >> shift) << (2 * kCellBits)) | ((g >> shift) << kCellBits) | (b >> shift);
     if (m_cellStart[cell] == ~0u)
         BuildCell(cell);
     const BYTE* cand = m_candidates.data() + m_cellStart[cell];

@@ -80,13 +80,15 @@ void PackIndices(const BYTE* in, WORD bpp, DWORD width, BYTE* row);
 void ReadRowBgr(const CxImage& img, DWORD y, BYTE* bgr, std::vector<BYTE>& scratch);
 
 // Exact nearest palette entry (least squared RGB distance, lowest index on ties, as
-// CxImage::GetNearestIndex), answered from the few candidates of a 32×32×32 colour cell.
+// CxImage::GetNearestIndex), answered from the few candidates of the colour's cell (a cube of
+// 8 levels a channel), found when the cell is first asked for.
 class NearestColor {
 public:
     NearestColor(const RGBQUAD* palette, int count);
     BYTE Find(BYTE r, BYTE g, BYTE b);
 
 private:
+    static constexpr int kCellBits = 5;
     void BuildCell(int cell);
 
     std::vector<RGBQUAD> m_palette;

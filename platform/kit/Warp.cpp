@@ -213,26 +213,37 @@ bool AffineWarp(KitOperation& op, const CxImage& src, CxImage& out, const Affine
     const kitinterp::Kernel* kernel = kitinterp::FindKernel(method);
     const bool bilinear = kernel && kernel == kitinterp::FindKernel(kResampleBilinear);
     const KernelTable table(kernel && !bilinear ? *kernel : *kitinterp::FindKernel(kResampleBilinear));
-    for (long Y = 0; Y < oh && !op.Cancelled(); ++Y) {
-        BYTE* row = out.GetBits(Y);
-        BYTE* arow = alpha ? ImageOps::Alpha(out, Y) : nullptr;
-        const double sx = map.x0 + Y * map.dxy;
-        const double sy = map.y0 + Y * map.dyy;
-        std::int64_t fx = std::llround(sx * kOne);
-        std::int64_t fy = std::llround(sy * kOne);
-        const std::int64_t dfx = std::llround(map.dxx * kOne);
-        const std::int64_t dfy = std::llround(map.dyx * kOne);
-        BYTE px[4];
-        for (long X = 0; X < ow; ++X, fx += dfx, fy += dfy) {
-            if (bilinear)
-                source.Bilinear(fx, fy, px);
-            else if (!kernel)
-                source.Nearest(sx + X * map.dxx, sy + X * map.dyx, px);
-            else
-                source.Filtered(sx + X * map.dxx, sy + X * map.dyx, table, px);
-            Store(row, arow, X, px);
+    // Bands of rows made in tiles, so that the source pixels a tile reads stay in the cache
+    // however steep the turn; the band's rows are reported once it is complete.
+    constexpr long kBand = 16;
+    constexpr long kTile = 64;
+    const std::int64_t dfx = std::llround(map.dxx * kOne);
+    const std::int64_t dfy = std::llround(map.dyx * kOne);
+    for (long Y0 = 0; Y0 < oh && !op.Cancelled(); Y0 += kBand) {
+        const long Y1 = std::min(oh, Y0 + kBand);
+        for (long X0 = 0; X0 < ow && !op.Cancelled(); X0 += kTile) {
+            const long X1 = std::min(ow, X0 + kTile);
+            for (long Y = Y0; Y < Y1; ++Y) {
+                BYTE* row = out.GetBits(Y);
+                BYTE* arow = alpha ? ImageOps::Alpha(out, Y) : nullptr;
+                const double sx = map.x0 + Y * map.dxy;
+                const double sy = map.y0 + Y * map.dyy;
+                std::int64_t fx = std::llround((sx + X0 * map.dxx) * kOne);
+                std::int64_t fy = std::llround((sy + X0 * map.dyx) * kOne);
+                BYTE px[4];
+                for (long X = X0; X < X1; ++X, fx += dfx, fy += dfy) {
+                    if (bilinear)
+                        source.Bilinear(fx, fy, px);
+                    else if (!kernel)
+                        source.Nearest(sx + X * map.dxx, sy + X * map.dyx, px);
+                    else
+                        source.Filtered(sx + X * map.dxx, sy + X * map.dyx, table, px);
+                    Store(row, arow, X, px);
+                }
+            }
         }
-        op.RowDone(Y, oh);
+        for (long Y = Y0; Y < Y1 && !op.Cancelled(); ++Y)
+            op.RowDone(Y, oh);
     }
     return op.Finish();
 }
