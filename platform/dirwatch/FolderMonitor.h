@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-
 // Change filter bits of a watch.
 constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x001;   // files added, removed, renamed
 constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x002;    // folders added, removed, renamed

@@ -150,6 +150,11 @@ TEST(FileListNotifier, ABurstThatOverflowsTheQueueEndsWithTheRightList)
     EXPECT_EQ(panel.list.Paths().size(), expected.size());
     EXPECT_TRUE(panel.list.Paths() == expected);
     EXPECT_EQ(panel.list.Items().size(), static_cast<qsizetype>(expected.size())); // no item twice
+
+    // The watch goes on after the overflow.
+    lxtest::WriteFile(dir / "after.jpg", "x");
+    expected.insert(Q(dir / "after.jpg"));
+    EXPECT_TRUE(SpinUntil([&] { return panel.list.Paths() == expected; }));
     monitor.UnwatchAllDirectories();
     QCoreApplication::sendPostedEvents();
 }
