@@ -59,15 +59,19 @@ TEST_F(MainFrameTest, ShowsItsBarsPanesAndStatusPanes)
 
     CKitToolBar* bar = frame->ToolBar(AFX_IDW_TOOLBAR);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->ButtonIds(), kToolbarButtons);
     EXPECT_EQ(bar->windowTitle(), QStringLiteral("标准"));
-    auto* slideShow = qobject_cast<QToolButton*>(bar->ButtonWidget(ID_SLIDE_SHOW));
-    ASSERT_NE(slideShow, nullptr);
-    ASSERT_NE(slideShow->menu(), nullptr);
-    const QList<QAction*> entries = slideShow->menu()->actions();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0]->text(), QStringLiteral("幻灯播放"));
-    EXPECT_EQ(entries[1]->text(), QStringLiteral("设置..."));
+    // As loaded, and again after the user resets the toolbar.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(bar->ButtonIds(), kToolbarButtons);
+        auto* slideShow = qobject_cast<QToolButton*>(bar->ButtonWidget(ID_SLIDE_SHOW));
+        ASSERT_NE(slideShow, nullptr);
+        ASSERT_NE(slideShow->menu(), nullptr);
+        const QList<QAction*> entries = slideShow->menu()->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), QStringLiteral("幻灯播放"));
+        EXPECT_EQ(entries[1]->text(), QStringLiteral("设置..."));
+        frame->ResetToolBar(AFX_IDW_TOOLBAR);
+    }
 
     CKitStatusBar* status = frame->StatusBar();
     ASSERT_EQ(status->PaneCount(), 8);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHash>
 #include <QListWidget>
 #include <QMenu>
@@ -130,8 +131,19 @@ TEST_F(DockFrameTest, ToolbarComesFromItsResourceAndTakesReplacements)
     actions.UpdateActions();
     EXPECT_FALSE(bar->ButtonAction(32905)->isEnabled());
 
+    QComboBox* combo = bar->ReplaceWithComboButton(32907, 100, 200);
+    combo->addItems({QStringLiteral("100 %"), QStringLiteral("50 %")});
+    EXPECT_EQ(bar->ComboButton(32907), combo);
+    EXPECT_EQ(bar->ButtonIds(), kToolbarButtons);
+    emit combo->activated(1);
+    EXPECT_EQ(target.ran, (QList<int>{32910, 32907}));
+    target.states[32907].enabled = false;
+    actions.UpdateActions();
+    EXPECT_FALSE(combo->isEnabled());
+
     frame.ResetToolBar(kToolbarId);
     EXPECT_EQ(bar->ButtonIds(), kToolbarButtons);
+    EXPECT_EQ(bar->ComboButton(32907), nullptr);
     EXPECT_EQ(frame.resets.size(), 2);
     auto* plain = qobject_cast<QToolButton*>(bar->ButtonWidget(32910));
     ASSERT_NE(plain, nullptr);
