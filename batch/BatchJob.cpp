@@ -1,0 +1,120 @@
+#include "batch/BatchJob.h"
+
+#include "res/StringTable.h"
+
+#include <QDir>
+
+#include <cmath>
+
+CBatchJob::CBatchJob() = default;
+
+CBatchJob::~CBatchJob()
+{
+    m_sources.clear();
+}
+
+void CBatchJob::ClearSources()
+{
+    m_sources.clear();
+}
+
+void CBatchJob::NotifyBegin() const
+{
+    if (m_pfnOnBegin)
+        m_pfnOnBegin();
+}
+
+void CBatchJob::NotifyFile(int index, int total, const QString& path) const
+{
+    if (m_pfnOnFile)
+        m_pfnOnFile(index, total, path.toUtf8().constData());
+}
+
+void CBatchJob::NotifyEnd()
+{
+    if (m_pfnOnEnd)
+        m_pfnOnEnd();
+    SetCurrentImage(nullptr);
+}
+
+void CBatchJob::AttachProgress(CImageEx& image) const
+{
+    image.pfnProgress = m_pfnOnRows;
+}
+
+void CBatchJob::ApplyOutputOptions(CImageEx& image)
+{
+    if (m_bResize && image.IsValid()) {
+        if (m_clrPad > -1) {
+            image.FitAndPad(m_nWidth, m_nHeight, static_cast<COLORREF>(m_clrPad), m_nResampleMode);
+        } else {
+            const double ratio = static_cast<double>(image.GetWidth()) / image.GetHeight();
+            long width = m_nWidth;
+            long height = m_nHeight;
+            if (m_bByWidth)
+                height = static_cast<long>(m_nWidth / ratio + 0.5);
+            else
+                width = static_cast<long>(m_nHeight * ratio + 0.5);
+            // A very wide or tall picture must still keep one row and one column.
+            image.Resample(std::max(1L, width), std::max(1L, height), m_nResampleMode);
+        }
+    }
+    image.SetJpegQuality(static_cast<BYTE>(m_nJpegQuality));
+    image.SetCodecOption(static_cast<DWORD>(m_nTiffOption), CXIMAGE_FORMAT_TIF);
+    image.SetCodecOption(static_cast<DWORD>(m_nGifOption), CXIMAGE_FORMAT_GIF);
+    image.SetCodecOption(static_cast<DWORD>(m_nJpegOption), CXIMAGE_FORMAT_JPG);
+    image.SetCodecOption(static_cast<DWORD>(m_nPngOption), CXIMAGE_FORMAT_PNG);
+}
+
+QString CBatchJob::BuildOutputName(const QString& sourcePath, int number)
+{
+    while (!m_strFolder.isEmpty() && m_strFolder.back().isSpace())
+        m_strFolder.chop(1);
+    if (!m_strFolder.endsWith(QLatin1Char('/')))
+        m_strFolder += QLatin1Char('/');
+
+    const QString fileName = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    switch (m_nNaming) {
+    case kNamingNumbered:
+        return m_strFolder + m_strPrefix + QStringLiteral("%1").arg(number, m_nDigits, 10, QLatin1Char('0'))
+            + m_strExtension;
+    case kNamingTitle: {
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        return m_strFolder + (dot < 0 ? fileName : fileName.left(dot)) + m_strExtension;
+    }
+    case kNamingOverwrite:
+        return sourcePath;
+    default:
+        return m_strFolder + fileName + m_strExtension;
+    }
+}
+
+QString CBatchJob::ValidateOptions() const
+{
+    if (m_nNaming == kNamingNumbered
+        && (m_strPrefix.contains(QLatin1Char('/')) || m_strPrefix.contains(QStringLiteral(".."))))
+        return LoadStringRes(38900, QStringLiteral("The file-name prefix may not hold \"/\" or \"..\"."));
+    if (m_bResize && (m_nWidth < 1 || m_nHeight < 1))
+        return LoadStringRes(38901, QStringLiteral("The width and height must be at least 1 pixel."));
+    return {};
+}
+
+void CBatchJob::CancelRun()
+{
+    m_bCancelled = true;
+    m_bRunning = 0;
+    std::lock_guard lock(m_currentLock);
+    if (m_pCurrentImage)
+        m_pCurrentImage->bCancel = 1;
+}
+
+void CBatchJob::SetCurrentImage(CImageEx* image)
+{
+    std::lock_guard lock(m_currentLock);
+    m_pCurrentImage = image;
+}
+
+void CBatchJob::AddFailure(const QString& path, const QString& reason)
+{
+    m_failures.push_back({path, reason});
+}

@@ -1,0 +1,108 @@
+#pragma once
+// One run of the batch processor over a list of pictures: the sources, the output options
+// the wizard pages collect, the worker procedure and four plain callbacks through which the
+// worker reports to the progress dialog. The concrete jobs derive from it and add their own
+// step to the shared per-file loop.
+//
+// Threads: the worker runs the procedure on its own thread; the user-interface thread may
+// clear m_bRunning and cancel the current image at any time (CancelRun). Everything else is
+// written before the run starts or read after m_bFinished is set.
+
+#include "imaging/ImageEx.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CBatchJob;
+
+using BatchThreadProc = void (*)(CBatchJob* job);
+using BatchBeginProc = void (*)();
+using BatchFileProc = void (*)(int index, int total, const char* path);
+using BatchEndProc = void (*)();
+
+// Output naming of BuildOutputName.
+enum BatchNaming : int { kNamingTitle = 0, kNamingFileName = 1, kNamingNumbered = 2, kNamingOverwrite = 3 };
+
+// A file the run could not process, and why (shown in the summary after the run).
+struct BatchFailure {
+    QString path;
+    QString reason;
+};
+
+class CBatchJob {
+public:
+    CBatchJob();
+    virtual ~CBatchJob();
+    CBatchJob(const CBatchJob&) = delete;
+    CBatchJob& operator=(const CBatchJob&) = delete;
+
+    virtual void ClearSources();
+
+    void NotifyBegin() const;
+    void NotifyFile(int index, int total, const QString& path) const;
+    // Calls the end callback, then forgets the current image.
+    void NotifyEnd();
+    void AttachProgress(CImageEx& image) const;
+    // Resizes when asked and hands the save options of every format to the image.
+    void ApplyOutputOptions(CImageEx& image);
+    // Full output path for a source and its 1-based output number; tidies m_strFolder.
+    QString BuildOutputName(const QString& sourcePath, int number);
+
+    // Why the options cannot run (an unusable prefix or box size), or empty when they can.
+    QString ValidateOptions() const;
+
+    // Called by the progress dialog's Cancel on the user-interface thread: stops the loop
+    // before the next file and the operation running on the current image at its next row.
+    void CancelRun();
+
+    // Failures recorded by the run; read after m_bFinished is set.
+    const std::vector<BatchFailure>& Failures() const { return m_failures; }
+
+    std::atomic<BYTE> m_bRunning{0};
+    std::atomic<BYTE> m_bFinished{0};
+    // Set by CancelRun; a run that has not begun yet then never starts.
+    std::atomic<bool> m_bCancelled{false};
+    QStringList m_sources;
+    QString m_strTitle;
+    BatchThreadProc m_pfnThreadProc = nullptr;
+    BatchBeginProc m_pfnOnBegin = nullptr;
+    BatchFileProc m_pfnOnFile = nullptr;
+    BatchEndProc m_pfnOnEnd = nullptr;
+    ImageProgressProc m_pfnOnRows = nullptr;
+    BYTE m_bByWidth = 0;
+    BYTE m_bResize = 0;
+    int m_nResampleMode = kResampleBilinear;
+    int m_nFormat = CXIMAGE_FORMAT_BMP;
+    int m_nNaming = kNamingTitle;
+    int m_nDigits = 4;
+    QString m_strExtension;
+    int m_nJpegQuality = 90;
+    int m_nTiffOption = 0;
+    int m_nGifOption = 0;
+    int m_nJpegOption = 0;
+    int m_nPngOption = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_clrPad = -1;
+    QString m_strFolder;
+    QString m_strPrefix;
+
+protected:
+    friend class CBatchRun;
+
+    // The image of the file being processed, guarded so that CancelRun never reaches an
+    // image the worker is replacing or destroying.
+    void SetCurrentImage(CImageEx* image);
+    void AddFailure(const QString& path, const QString& reason);
+
+    std::vector<BatchFailure> m_failures;
+
+private:
+    std::mutex m_currentLock;
+    CImageEx* m_pCurrentImage = nullptr;
+};

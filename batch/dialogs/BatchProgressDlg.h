@@ -1,0 +1,74 @@
+#pragma once
+// The modal dialog that runs a batch job: it installs its four callbacks into the job, starts
+// the job's worker, shows the title, the rows of the current file, the files of the run and
+// the path just processed, and closes when the worker ends. Cancel stops the worker within a
+// row and waits for it. Escape and Enter do nothing, so only Cancel or the end closes it.
+//
+// The callbacks are plain functions called on the worker thread; they reach the one open
+// dialog through a process-wide pointer and only post events to it, so the worker never
+// waits for the user-interface thread and the dialog can simply join it.
+
+#include "batch/BatchJob.h"
+
+#include <QDialog>
+
+#include <thread>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+
+// Control ids of the dialog's template.
+enum BatchProgressControl : int {
+    IDD_BATCH_PROGRESS = 181,
+    IDC_BATCH_PATH = 1129,
+    IDC_BATCH_ROWS = 1130,
+    IDC_BATCH_FILES = 1131,
+    IDC_BATCH_TITLE = 1132,
+    IDC_BATCH_COUNTER = 1134,
+};
+
+class CBatchProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    CBatchProgressDlg(CBatchJob* job, QWidget* parent = nullptr);
+    ~CBatchProgressDlg() override;
+
+    // Starts the run and returns once it has ended or was cancelled and the worker is gone.
+    int DoModal();
+
+    QProgressBar* RowBar() const { return m_rows; }
+    QProgressBar* FileBar() const { return m_files; }
+    QLabel* Counter() const { return m_counter; }
+    QLabel* Title() const { return m_title; }
+    QPlainTextEdit* PathEdit() const { return m_path; }
+
+    void OnCancel();
+
+protected:
+    bool OnInitDialog();
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override;
+
+private:
+    void Join();
+
+    CBatchJob* m_job;
+    std::thread m_worker;
+    bool m_closing = false;
+    QLabel* m_title;
+    QProgressBar* m_rows;
+    QLabel* m_counter;
+    QProgressBar* m_files;
+    QPlainTextEdit* m_path;
+};
+
+// The worker's callbacks; they report to the open progress dialog, if any.
+void BatchBeginCallback();
+void BatchFileCallback(int index, int total, const char* path);
+void BatchEndCallback();
+int BatchRowProgressCallback(int done, int total);
+
+// Runs the job in a progress dialog and then lists the files that could not be processed.
+void RunBatchJob(CBatchJob* job, QWidget* parent);

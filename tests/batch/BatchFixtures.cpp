@@ -1,0 +1,38 @@
+#include "BatchFixtures.h"
+
+#include <QDir>
+
+namespace batchtest {
+
+QString MakePicture(const std::filesystem::path& path, int width, int height, int format, int bpp)
+{
+    std::filesystem::create_directories(path.parent_path());
+    CImageEx image;
+    image.Create(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(bpp), static_cast<DWORD>(format));
+    if (bpp <= 8)
+        image.SetGrayPalette();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<BYTE>((x * 255) / std::max(1, width - 1));
+            if (bpp <= 8)
+                image.SetPixelIndex(x, y, v);
+            else
+                image.SetPixelColor(x, y, RGBQUAD{v, static_cast<BYTE>(y % 256), static_cast<BYTE>(255 - v), 0});
+        }
+    image.Save(path, static_cast<DWORD>(format));
+    return QString::fromStdString(path.string());
+}
+
+CImageEx LoadPicture(const QString& path)
+{
+    CImageEx image;
+    image.LoadByExtension(path);
+    return image;
+}
+
+QStringList FilesIn(const std::filesystem::path& folder)
+{
+    return QDir(QString::fromStdString(folder.string())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace batchtest

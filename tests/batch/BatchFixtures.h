@@ -1,0 +1,28 @@
+#pragma once
+// Small pictures written for the batch tests.
+
+#include "imaging/ImageEx.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <ostream>
+
+// Readable QString and QStringList values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(", ")).toStdString(); }
+
+namespace batchtest {
+
+// A width x height picture of `bpp` bits (24 or 8 with a grey palette) with a gradient, saved
+// in `format`; returns its path as a QString.
+QString MakePicture(const std::filesystem::path& path, int width, int height, int format, int bpp = 24);
+
+// The picture at `path`, loaded by its extension; invalid when it cannot be read.
+CImageEx LoadPicture(const QString& path);
+
+// The names of the files in a folder, sorted.
+QStringList FilesIn(const std::filesystem::path& folder);
+
+} // namespace batchtest

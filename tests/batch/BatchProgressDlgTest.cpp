@@ -1,0 +1,102 @@
+#include "batch/ConvertJob.h"
+#include "batch/dialogs/BatchProgressDlg.h"
+
+#include "BatchFixtures.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using batchtest::FilesIn;
+using batchtest::LoadPicture;
+using batchtest::MakePicture;
+
+namespace {
+
+TEST(BatchProgressDlgTest, JobWithNoSourcesShowsItsTitleAndClosesByItself)
+{
+    CConvertJob job;
+    CBatchProgressDlg dialog(&job);
+    dialog.DoModal();
+    EXPECT_EQ(dialog.Title()->text(), QStringLiteral("Convert Images"));
+    EXPECT_EQ(job.m_bFinished, 1);
+    EXPECT_EQ(dialog.FileBar()->value(), 0);
+}
+
+TEST(BatchProgressDlgTest, RowReportsAreThinnedToEveryFiftiethAndTheLastRow)
+{
+    struct Case {
+        int done, total, expected;
+    };
+    // The bar starts at 0; each case shows whether the report moved it.
+    const Case cases[] = {{0, 100, 0}, {49, 100, 0}, {50, 100, 50}, {99, 100, 99}, {-5, 100, 0}, {100, 300, 33}};
+    for (const Case& c : cases) {
+        CConvertJob job;
+        CBatchProgressDlg dialog(&job);
+        dialog.RowBar()->setValue(0);
+        // Reports reach only the open dialog: open it without running anything.
+        job.m_pfnThreadProc = [](CBatchJob*) {};
+        QTimer::singleShot(0, &dialog, [&] {
+            BatchRowProgressCallback(c.done, c.total);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog.RowBar()->value(), c.expected) << c.done << "/" << c.total;
+            dialog.OnCancel();
+        });
+        dialog.DoModal();
+    }
+}
+
+TEST(BatchProgressDlgTest, EscapeAndEnterDoNotCloseTheDialog)
+{
+    CConvertJob job;
+    job.m_pfnThreadProc = [](CBatchJob*) {};
+    CBatchProgressDlg dialog(&job);
+    bool stillOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &press);
+        }
+        stillOpen = dialog.isVisible();
+        dialog.OnCancel();
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
+{
+    lxtest::TempDir dir;
+    CConvertJob job;
+    for (int i = 0; i < 4; ++i)
+        job.m_sources << MakePicture(dir / ("big" + std::to_string(i) + ".bmp"), 2400, 1800, CXIMAGE_FORMAT_BMP);
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    job.m_nFormat = CXIMAGE_FORMAT_BMP;
+    job.m_strExtension = QStringLiteral(".bmp");
+    job.m_strFolder = QString::fromStdString(out.string());
+    job.m_bResize = 1;
+    job.m_bByWidth = 1;
+    job.m_nWidth = 6000;
+    job.m_nHeight = 1;
+    job.m_nResampleMode = kResampleLanczos;
+
+    CBatchProgressDlg dialog(&job);
+    // Cancel as soon as the first rows of the first picture are reported.
+    QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value > 0)
+            dialog.OnCancel();
+    });
+    dialog.DoModal();
+    EXPECT_EQ(job.m_bFinished, 1);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    EXPECT_EQ(dialog.FileBar()->value(), 0);
+    EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("0 / 4"));
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+#include "batch/BatchRun.h"
+#include "batch/ConvertJob.h"
+#include "batch/RotateJob.h"
+#include "batch/TransformJob.h"
+
+#include "BatchFixtures.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using batchtest::FilesIn;
+using batchtest::LoadPicture;
+using batchtest::MakePicture;
+
+namespace {
+
+// What the worker reported, recorded by plain callbacks as the progress dialog's would be.
+struct Calls {
+    int begins = 0;
+    int ends = 0;
+    std::vector<std::pair<int, int>> files;
+};
+Calls g_calls;
+
+void OnBegin() { ++g_calls.begins; }
+void OnEnd() { ++g_calls.ends; }
+void OnFile(int index, int total, const char*) { g_calls.files.emplace_back(index, total); }
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_calls = {};
+        std::filesystem::create_directories(out());
+    }
+    std::filesystem::path src() const { return dir.path() / "src"; }
+    std::filesystem::path out() const { return dir.path() / "out"; }
+    QString src(const char* name) const
+    {
+        std::filesystem::create_directories(src());
+        return QString::fromStdString((src() / name).string());
+    }
+
+    void Prepare(CBatchJob& job, int format, const char* extension, int naming = kNamingNumbered)
+    {
+        job.m_pfnOnBegin = OnBegin;
+        job.m_pfnOnEnd = OnEnd;
+        job.m_pfnOnFile = OnFile;
+        job.m_nFormat = format;
+        job.m_strExtension = QString::fromUtf8(extension);
+        job.m_nNaming = naming;
+        job.m_nDigits = 4;
+        job.m_strPrefix = QStringLiteral("NewImage");
+        job.m_strFolder = QString::fromStdString(out().string());
+    }
+
+    lxtest::TempDir dir;
+};
+
+TEST_F(BatchRunTest, EmptyListRunsBeginAndEndOnly)
+{
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    ConvertJobThreadProc(&job);
+    EXPECT_EQ(g_calls.begins, 1);
+    EXPECT_EQ(g_calls.ends, 1);
+    EXPECT_TRUE(g_calls.files.empty());
+    EXPECT_EQ(job.m_bRunning, 0);
+    EXPECT_EQ(job.m_bFinished, 1);
+}
+
+TEST_F(BatchRunTest, UnloadableFileTakesNoNumberAndIsReported)
+{
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_PNG, ".png");
+    job.m_sources << MakePicture(src() / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP) << src("missing.bmp")
+                  << MakePicture(src() / "c.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    ConvertJobThreadProc(&job);
+    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.png", "NewImage0002.png"}));
+    ASSERT_EQ(job.Failures().size(), 1u);
+    EXPECT_EQ(job.Failures()[0].path, src("missing.bmp"));
+}
+
+TEST_F(BatchRunTest, JpegOutputIsTrueColourAndGifOutputPaletted)
+{
+    CConvertJob toJpeg;
+    Prepare(toJpeg, CXIMAGE_FORMAT_JPG, ".jpg", kNamingTitle);
+    toJpeg.m_sources << MakePicture(src() / "grey.bmp", 16, 8, CXIMAGE_FORMAT_BMP, 8);
+    ConvertJobThreadProc(&toJpeg);
+    EXPECT_EQ(LoadPicture(QString::fromStdString((out() / "grey.jpg").string())).GetBpp(), 24);
+
+    CConvertJob toGif;
+    Prepare(toGif, CXIMAGE_FORMAT_GIF, ".gif");
+    CImageEx colour = LoadPicture(MakePicture(src() / "colour.bmp", 300, 200, CXIMAGE_FORMAT_BMP, 24));
+    CBatchRun(toGif).FixDepth(colour);
+    EXPECT_EQ(colour.GetBpp(), 8);
+    EXPECT_LE(colour.GetNumColors(), 256u);
+}
+
+TEST_F(BatchRunTest, OutputIntoTheSourceFolderNeverReplacesASource)
+{
+    const QString a = MakePicture(src() / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    const QString b = MakePicture(src() / "b.png", 8, 6, CXIMAGE_FORMAT_PNG);
+    const QString bJpg = MakePicture(src() / "b.jpg", 8, 6, CXIMAGE_FORMAT_JPG);
+    const std::string before = lxtest::ReadFile(a.toStdString()) + lxtest::ReadFile(bJpg.toStdString());
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp", kNamingTitle);
+    job.m_strFolder = QString::fromStdString(src().string());
+    // a.bmp would become a.bmp itself; b.png becomes b.bmp; b.jpg would then replace that result.
+    job.m_sources << a << b << bJpg;
+    ConvertJobThreadProc(&job);
+    EXPECT_EQ(lxtest::ReadFile(a.toStdString()) + lxtest::ReadFile(bJpg.toStdString()), before);
+    EXPECT_EQ(FilesIn(src()), (QStringList{"a.bmp", "b.bmp", "b.jpg", "b.png"}));
+    EXPECT_EQ(job.Failures().size(), 2u);
+}
+
+TEST_F(BatchRunTest, OverwriteWritesTheOutputFormatUnderTheSourceNameKeepingItsMode)
+{
+    const QString a = MakePicture(src() / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    ASSERT_EQ(chmod(a.toUtf8().constData(), 0640), 0);
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_JPG, ".jpg", kNamingOverwrite);
+    job.m_sources << a;
+    ConvertJobThreadProc(&job);
+    EXPECT_EQ(lxtest::ReadFile(a.toStdString()).substr(0, 2), std::string("\xFF\xD8"));
+    struct stat st {};
+    ASSERT_EQ(stat(a.toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(FilesIn(src()), QStringList{"a.bmp"});
+}
+
+TEST_F(BatchRunTest, EscapingPrefixStopsTheRunBeforeAnyFile)
+{
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    job.m_strPrefix = QStringLiteral("../escape");
+    job.m_sources << MakePicture(src() / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    ConvertJobThreadProc(&job);
+    EXPECT_TRUE(g_calls.files.empty());
+    EXPECT_TRUE(FilesIn(out()).isEmpty());
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+    EXPECT_EQ(job.Failures().size(), 1u);
+    EXPECT_EQ(job.m_bFinished, 1);
+}
+
+TEST_F(BatchRunTest, CancelledBeforeTheStartProcessesNothing)
+{
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    job.m_sources << MakePicture(src() / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    job.CancelRun();
+    ConvertJobThreadProc(&job);
+    EXPECT_TRUE(FilesIn(out()).isEmpty());
+    EXPECT_EQ(g_calls.begins, 1);
+    EXPECT_EQ(g_calls.ends, 1);
+}
+
+struct RotateCase {
+    const char* title;
+    BYTE sameForAll;
+    float sharedAngle;
+    float ownAngle;
+    int expectedWidth, expectedHeight;
+};
+
+class RotateJobTest : public BatchRunTest, public ::testing::WithParamInterface<RotateCase> {};
+
+TEST_P(RotateJobTest, TurnsByTheChosenAngle)
+{
+    const RotateCase& c = GetParam();
+    CRotateJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    job.m_bSameForAll = c.sameForAll;
+    job.m_shared.fAngle = c.sharedAngle;
+    job.m_items.push_back({0, 0xFFFFFF, c.ownAngle, MakePicture(src() / "a.bmp", 40, 20, CXIMAGE_FORMAT_BMP)});
+    RotateJobThreadProc(&job);
+    const CImageEx result = LoadPicture(QString::fromStdString((out() / "NewImage0001.bmp").string()));
+    EXPECT_EQ(result.GetWidth(), static_cast<DWORD>(c.expectedWidth));
+    EXPECT_EQ(result.GetHeight(), static_cast<DWORD>(c.expectedHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, RotateJobTest,
+                         ::testing::Values(RotateCase{"SharedAngleWins", 1, 90.0f, 0.0f, 20, 40},
+                                           RotateCase{"OwnAngle", 0, 0.0f, -90.0f, 20, 40},
+                                           RotateCase{"FullTurn", 0, 0.0f, 360.0f, 40, 20},
+                                           RotateCase{"TwoTurnsBack", 1, -720.0f, 90.0f, 40, 20}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(BatchRunTest, RotationUsesUpTheNumberOfAPictureThatFailsToLoad)
+{
+    CRotateJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    for (const char* name : {"a.bmp", "missing.bmp", "c.bmp"}) {
+        const QString path = std::string(name) == "missing.bmp" ? src(name) : MakePicture(src() / name, 8, 6, 1);
+        job.m_items.push_back({0, 0xFFFFFF, 0.0f, path});
+    }
+    RotateJobThreadProc(&job);
+    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.bmp", "NewImage0003.bmp"}));
+    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 3}, {3, 3}}));
+}
+
+TEST_F(BatchRunTest, RotatingClockwiseMovesTheTopLeftToTheTopRight)
+{
+    CImageEx image;
+    ASSERT_TRUE(image.Create(4, 2, 24));
+    image.SetPixelColor(0, 1, RGBQUAD{0, 0, 255, 0});   // top-left red (row 1 is the top)
+    const std::filesystem::path path = src() / "dot.bmp";
+    std::filesystem::create_directories(src());
+    ASSERT_TRUE(image.Save(path, CXIMAGE_FORMAT_BMP));
+    CRotateJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    job.m_items.push_back({0, 0xFFFFFF, 90.0f, QString::fromStdString(path.string())});
+    RotateJobThreadProc(&job);
+    const CImageEx turned = LoadPicture(QString::fromStdString((out() / "NewImage0001.bmp").string()));
+    ASSERT_EQ(turned.GetWidth(), 2u);
+    EXPECT_EQ(turned.GetPixelColor(1, 3).rgbRed, 255);
+}
+
+TEST_F(BatchRunTest, TransformTurnsInPlaceAndLeavesNoWorkFile)
+{
+    const QString jpeg = MakePicture(src() / "photo.jpg", 30, 10, CXIMAGE_FORMAT_JPG);
+    const QString icon = src("icon.ico");
+    lxtest::WriteFile(icon.toStdString(), "not really an icon");
+    CTransformJob job;
+    job.m_pfnOnFile = OnFile;
+    job.m_nTransform = kTransformRotateRight;
+    job.m_sources << jpeg << icon;
+    TransformJobThreadProc(&job);
+    const CImageEx turned = LoadPicture(jpeg);
+    EXPECT_EQ(turned.GetType(), static_cast<DWORD>(CXIMAGE_FORMAT_JPG));
+    EXPECT_EQ(turned.GetWidth(), 10u);
+    EXPECT_EQ(turned.GetHeight(), 30u);
+    EXPECT_EQ(FilesIn(src()), (QStringList{"icon.ico", "photo.jpg"}));
+    ASSERT_EQ(job.Failures().size(), 1u);
+    EXPECT_EQ(job.Failures()[0].path, icon);
+    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+} // namespace
