@@ -47,6 +47,31 @@ TEST(ImageExTest, LoadByExtensionTriesTheNamedFormatThenDetects)
     }
 }
 
+TEST(ImageExTest, ProbeThenLoadOnOneObject)
+{
+    lxtest::TempDir dir;
+    const struct {
+        const char* name;
+        DWORD type;
+    } cases[] = {{"p.tif", CXIMAGE_FORMAT_TIF}, {"p.bmp", CXIMAGE_FORMAT_BMP}, {"p.jpg", CXIMAGE_FORMAT_JPG},
+                 {"p.png", CXIMAGE_FORMAT_PNG}};
+    for (const auto& c : cases) {
+        lxtest::WriteFile(dir / c.name, Encoded(c.type));
+        const QString path = QString::fromStdString((dir / c.name).string());
+        CImageEx image;
+        image.SetEscape(1);
+        ASSERT_TRUE(image.LoadByExtension(path)) << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), 5u) << c.name;
+        EXPECT_EQ(image.GetHeight(), 4u) << c.name;
+        EXPECT_EQ(image.GetBpp(), 24) << c.name;
+        EXPECT_FALSE(image.IsValid()) << c.name;
+        image.SetEscape(0);
+        ASSERT_TRUE(image.LoadByExtension(path)) << c.name;
+        EXPECT_TRUE(image.IsValid()) << c.name;
+        EXPECT_EQ(image.GetType(), c.type) << c.name;
+    }
+}
+
 TEST(ImageExTest, StartsEmptyWithHooksAtRest)
 {
     CImageEx image;

@@ -5,6 +5,8 @@ std::unique_ptr<ImageCodec> MakeBmpCodec();
 std::unique_ptr<ImageCodec> MakeJpegCodec();
 std::unique_ptr<ImageCodec> MakePngCodec();
 std::unique_ptr<ImageCodec> MakeGifCodec();
+std::unique_ptr<ImageCodec> MakeTiffCodec();
+std::unique_ptr<ImageCodec> MakeIcoCodec();
 
 std::unique_ptr<ImageCodec> MakeTgaCodec();
 std::unique_ptr<ImageCodec> MakePcxCodec();
@@ -18,8 +20,8 @@ std::unique_ptr<ImageCodec> MakeRasCodec();
 std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs()
 {
     std::vector<std::unique_ptr<ImageCodec>> codecs;
-    for (auto make : {MakeBmpCodec, MakeJpegCodec, MakePngCodec, MakeGifCodec, MakeTgaCodec, MakePcxCodec, MakeWbmpCodec,
-                      MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec, MakeRasCodec})
+    for (auto make : {MakeBmpCodec, MakeJpegCodec, MakePngCodec, MakeGifCodec, MakeTiffCodec, MakeIcoCodec,
+                      MakeTgaCodec, MakePcxCodec, MakeWbmpCodec, MakeJp2Codec, MakeJpcCodec, MakePgxCodec, MakePnmCodec, MakeRasCodec})
         codecs.push_back(make());
     return codecs;
 }

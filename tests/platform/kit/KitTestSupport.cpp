@@ -105,12 +105,12 @@ std::vector<BYTE> ReadBytes(const std::filesystem::path& file)
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height)
+std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height, int frame)
 {
     lxtest::TempDir dir;
     const auto raw = dir / "out.rgba";
     // -auto-orient: ImageMagick keeps a Targa file's row order as a tag unless asked to apply it.
-    if (!Convert({file.string() + "[0]", "-auto-orient", "-depth", "8", "rgba:" + raw.string()}))
+    if (!Convert({file.string() + "[" + std::to_string(frame) + "]", "-auto-orient", "-depth", "8", "rgba:" + raw.string()}))
         return {};
     auto bytes = ReadBytes(raw);
     if (bytes.size() != std::size_t(width) * height * 4)

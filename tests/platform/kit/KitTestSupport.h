@@ -30,9 +30,9 @@ std::string CompareRgba(const CxImage& image, const std::vector<BYTE>& rgba, int
 
 // Runs convert with the arguments (each quoted); true when it succeeds.
 bool Convert(const std::vector<std::string>& args);
-// Decodes a file with convert to top-down RGBA bytes; empty on failure. The file may be given
-// as "format:path" when its name does not tell the format.
-std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height);
+// Decodes a file (one of its frames) with convert to top-down RGBA bytes; empty on failure. The
+// file may be given as "format:path" when its name does not tell the format.
+std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height, int frame = 0);
 // Writes the picture through convert (from raw RGBA) into `file`; extra arguments go before
 // the output name.
 bool WriteWithConvert(const CxImage& image, const std::filesystem::path& file, const std::vector<std::string>& extra);

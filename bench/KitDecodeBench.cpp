@@ -1,0 +1,156 @@
+// Decoding speed and memory of the kit against the independent tools, side by side in one run:
+// a 6000x4000 JPEG at full size and at the thumbnail scales 4 and 8 against libjpeg-turbo's
+// `djpeg -scale`, and PNG and TIFF files of that size against ImageMagick's
+// `convert FILE bmp:/dev/null`. Every decode runs in its own process, so wall time and peak
+// resident memory are measured the same way for all.
+//
+//   bench_kit_decode [REPEATS]          runs the comparison (default 5 repeats, median shown)
+//   bench_kit_decode --decode FILE TYPE SCALE    one decode by the kit (used by the above)
+#include "platform/kit/CxImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr DWORD kWidth = 6000;
+constexpr DWORD kHeight = 4000;
+
+struct Run {
+    double ms = 0;
+    double mb = 0;
+    bool ok = false;
+};
+
+// Runs a command with its output thrown away; wall time and peak memory of the child.
+Run Measure(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Run run;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        run.mb = usage.ru_maxrss / 1024.0;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// Median time and largest memory over the repeats.
+Run Median(const std::vector<std::string>& args, int repeats)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < repeats; ++i)
+        runs.push_back(Measure(args));
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+    Run median = runs[runs.size() / 2];
+    for (const Run& r : runs) {
+        median.mb = std::max(median.mb, r.mb);
+        median.ok = median.ok && r.ok;
+    }
+    return median;
+}
+
+// A photograph-like picture: smooth gradients with fine texture, so that the codecs do real work.
+CxImage MakePicture()
+{
+    CxImage image;
+    image.Create(kWidth, kHeight, 24);
+    unsigned seed = 1;
+    for (DWORD y = 0; y < kHeight; ++y) {
+        BYTE* row = image.GetBits(y);
+        for (DWORD x = 0; x < kWidth; ++x, row += 3) {
+            seed = seed * 1664525 + 1013904223;
+            const int noise = int(seed >> 28) - 8;
+            row[0] = BYTE(std::clamp(int(x * 255 / kWidth) + noise, 0, 255));
+            row[1] = BYTE(std::clamp(int(y * 255 / kHeight) + noise, 0, 255));
+            row[2] = BYTE(std::clamp(int(((x / 40 + y / 40) % 2) * 120 + 60) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+int DecodeOnce(const char* file, DWORD type, int scale)
+{
+    CxImage image;
+    image.SetJpegScale(BYTE(scale));
+    return image.Load(file, type) && image.IsValid() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--decode")
+        return DecodeOnce(argv[2], DWORD(std::atoi(argv[3])), std::atoi(argv[4]));
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
+    const auto dir = std::filesystem::temp_directory_path() / ("lumrix-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string jpg = (dir / "photo.jpg").string(), png = (dir / "photo.png").string(),
+                      tif = (dir / "photo.tif").string();
+    {
+        CxImage picture = MakePicture();
+        picture.SetJpegQuality(90);
+        picture.SetCodecOption(5, CXIMAGE_FORMAT_TIF);
+        if (!picture.Save(jpg, CXIMAGE_FORMAT_JPG) || !picture.Save(png, CXIMAGE_FORMAT_PNG) ||
+            !picture.Save(tif, CXIMAGE_FORMAT_TIF)) {
+            std::fprintf(stderr, "cannot write the test files: %s\n", picture.GetLastError());
+            return 1;
+        }
+    }
+    const double pictureMb = double(((kWidth * 24 + 31) / 32) * 4) * kHeight / (1024.0 * 1024.0);
+    std::printf("%dx%d pictures, median of %d runs; one decoded 24-bit picture is %.1f MB\n", kWidth, kHeight, repeats,
+                pictureMb);
+    std::printf("%-22s %10s %10s %7s %10s %10s\n", "case", "kit ms", "tool ms", "ratio", "kit MB", "tool MB");
+
+    struct Case {
+        const char* name;
+        std::string file;
+        DWORD type;
+        int scale;
+        std::vector<std::string> tool;
+    } cases[] = {
+        {"JPEG 1/1 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 1, {"djpeg", "-outfile", "/dev/null", jpg}},
+        {"JPEG 1/4 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 4, {"djpeg", "-scale", "1/4", "-outfile", "/dev/null", jpg}},
+        {"JPEG 1/8 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 8, {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", jpg}},
+        {"PNG vs convert", png, CXIMAGE_FORMAT_PNG, 1, {"convert", png, "bmp:/dev/null"}},
+        {"TIFF vs convert", tif, CXIMAGE_FORMAT_TIF, 1, {"convert", tif, "bmp:/dev/null"}},
+    };
+    int status = 0;
+    for (const auto& c : cases) {
+        const Run kit = Median({self, "--decode", c.file, std::to_string(c.type), std::to_string(c.scale)}, repeats);
+        const Run tool = Median(c.tool, repeats);
+        std::printf("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f%s\n", c.name, kit.ms, tool.ms, kit.ms / tool.ms, kit.mb,
+                    tool.mb, kit.ok && tool.ok ? "" : "  (a run failed)");
+        status |= kit.ok && tool.ok ? 0 : 1;
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}
