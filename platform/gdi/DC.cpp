@@ -199,9 +199,7 @@ CFont* CDC::SelectObject(CFont* font)
 {
     if (!font || !font->GetSafeHandle())
         return nullptr;
-    if (!m_font)
-        m_font = static_cast<CFont*>(GetStockObject(SYSTEM_FONT));
-    CFont* old = m_font;
+    CFont* old = GetCurrentFont();
     m_font = font;
     m_state.fontObject = font;
     m_state.font = font->ToQFont();
@@ -235,6 +233,11 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
 int CDC::SelectObject(CRgn* region)
 {
     return SelectClipRgn(region, RGN_COPY);
+}
+
+CFont* CDC::GetCurrentFont() const
+{
+    return m_font ? m_font : static_cast<CFont*>(GetStockObject(SYSTEM_FONT));
 }
 
 CGdiObject* CDC::SelectStockObject(int index)
@@ -488,8 +491,7 @@ BOOL CDC::RestoreDC(int saved)
     m_saved.resize(static_cast<size_t>(index));
     m_pen = m_state.penObject;
     m_brush = m_state.brushObject;
-    if (m_state.fontObject)
-        m_font = m_state.fontObject;
+    m_font = m_state.fontObject;
     ApplyAll();
     return TRUE;
 }

@@ -84,7 +84,7 @@ public:
     CGdiObject* SelectStockObject(int index);
     CPen* GetCurrentPen() const { return m_pen; }
     CBrush* GetCurrentBrush() const { return m_brush; }
-    CFont* GetCurrentFont() const { return m_font; }
+    CFont* GetCurrentFont() const;
     CBitmap* GetCurrentBitmap() const { return m_bitmap; }
 
     // ---- Attributes -----------------------------------------------------------------------

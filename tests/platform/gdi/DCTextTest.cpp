@@ -80,6 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CalcCase{"ChineseBreaksBetweenCharacters", "图片浏览", DT_WORDBREAK, 0, 4, "图"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(DCFontTest, ContextStartsWithTheSystemFontAndRestoresIt)
+{
+    CDC dc;
+    CFont* system = static_cast<CFont*>(GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(dc.GetCurrentFont(), system);
+    const int saved = dc.SaveDC();
+    CFont font;
+    font.CreatePointFont(120, "Arial");
+    EXPECT_EQ(dc.SelectObject(&font), system);
+    EXPECT_EQ(dc.GetCurrentFont(), &font);
+    dc.RestoreDC(saved);
+    EXPECT_EQ(dc.GetCurrentFont(), system);
+}
+
 TEST_F(DCTextTest, CentresOneLineBothWays)
 {
     const CRect r(0, 0, 200, 100);
