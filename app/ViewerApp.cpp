@@ -7,9 +7,9 @@
 #include "app/ViewerFileList.h"
 #include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/Workspace.h"
-#include "res/StringTable.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
+#include "res/StringTable.h"
 
 #include <QApplication>
 #include <QDesktopServices>
