@@ -50,8 +50,11 @@ void FilterTarget::End()
 
 bool FiniteOrFail(const CxImage& img, double value, const char* name, const char* what)
 {
-    if (std::isfinite(value))
-        return true;
-    img.SetLastError(std::string(name) + ": the " + what + " is not a number");
+    return std::isfinite(value) || Refuse(img, name, (std::string("the ") + what + " is not a number").c_str());
+}
+
+bool Refuse(const CxImage& img, const char* name, const char* why)
+{
+    img.SetLastError(std::string(name) + ": " + why);
     return false;
 }

@@ -99,3 +99,10 @@ bool RunFilterRows(CxImage& src, CxImage* dst, FilterReports reports, Row&& row)
 
 // False, with "<name>: the <what> is not a number" as the last error, for NaN and infinities.
 bool FiniteOrFail(const CxImage& img, double value, const char* name, const char* what);
+// Sets "<name>: <why>" as the last error and returns false.
+bool Refuse(const CxImage& img, const char* name, const char* why);
+// False, with "<name>: no picture" as the last error, when the image has no pixels.
+inline bool HasPicture(const CxImage& img, const char* name)
+{
+    return img.IsValid() || Refuse(img, name, "no picture");
+}

@@ -65,7 +65,7 @@ inline std::int64_t Divide(std::int64_t n, std::int64_t d, double reciprocal)
 
 bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
 {
-    if (!IsValid() || !FiniteOrFail(*this, angle, "MotionBlur", "angle"))
+    if (!HasPicture(*this, "MotionBlur") || !FiniteOrFail(*this, angle, "MotionBlur", "angle"))
         return false;
     distance = std::clamp(distance, 1, 1 << 16);
     const float theta = (angle + 180.0f) * 6.2831855f / 360.0f;
@@ -110,7 +110,7 @@ bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
 // whatever the radius, and the integer result is exactly that of the direct sums.
 bool CImageEx::GaussianBlur(int radius, CxImage* dst)
 {
-    if (!IsValid())
+    if (!HasPicture(*this, "GaussianBlur"))
         return false;
     const long r = std::clamp(radius, 1, 1000);
     // Weight of the in-range samples along one axis: Σ W over positions 0 .. limit − 1.
@@ -200,7 +200,7 @@ void CImageEx::RotateStep(std::int64_t* x, std::int64_t* y, std::int64_t step)
 
 bool CImageEx::RadialBlur(float amount, CxImage* dst)
 {
-    if (!IsValid() || !FiniteOrFail(*this, amount, "RadialBlur", "amount"))
+    if (!HasPicture(*this, "RadialBlur") || !FiniteOrFail(*this, amount, "RadialBlur", "amount"))
         return false;
     // 64-bit fixed point throughout: positions reach width · 65536 and the products of the
     // rotation step go far beyond 32 bits on large pictures.

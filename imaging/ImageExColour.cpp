@@ -63,7 +63,7 @@ RGBQUAD CImageEx::HsvToRgb(HsvColor c)
 
 bool CImageEx::AdjustHsl(int hueShift, int saturation, int lightness, CxImage* dst)
 {
-    if (!IsValid())
+    if (!HasPicture(*this, "AdjustHsl"))
         return false;
     if (saturation > 100)
         saturation = 3 * saturation - 200;

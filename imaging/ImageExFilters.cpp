@@ -28,8 +28,10 @@ bool CImageEx::FitAndPad(int width, int height, COLORREF pad, int resampleMode)
 
 bool CImageEx::FitAndPadRgb(int width, int height, RGBQUAD pad, int resampleMode)
 {
-    if (!IsValid() || width < 1 || height < 1)
+    if (!HasPicture(*this, "FitAndPad"))
         return false;
+    if (width < 1 || height < 1)
+        return Refuse(*this, "FitAndPad", "width and height must be greater than zero");
     // The resample reads this image, so its cancel byte stops it; a stopped resample fails.
     CxImage work;
     const long w = static_cast<long>(m_width);
@@ -57,7 +59,7 @@ bool CImageEx::FitAndPadRgb(int width, int height, RGBQUAD pad, int resampleMode
 
 bool CImageEx::Emboss(float angle, CxImage* dst)
 {
-    if (!IsValid() || !FiniteOrFail(*this, angle, "Emboss", "angle"))
+    if (!HasPicture(*this, "Emboss") || !FiniteOrFail(*this, angle, "Emboss", "angle"))
         return false;
     const float theta = angle * 0.017453292f;
     constexpr double pi = std::numbers::pi;
@@ -87,7 +89,7 @@ bool CImageEx::Emboss(float angle, CxImage* dst)
 
 bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
 {
-    if (!IsValid())
+    if (!HasPicture(*this, "OilPaint"))
         return false;
     const long r = std::clamp(radius, 1, 8);
     const int n = std::clamp(levels, 3, 255);
@@ -141,8 +143,10 @@ bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
 
 bool CImageEx::Mosaic(int blockSize, CxImage* dst)
 {
-    if (!IsValid() || blockSize < 2)
+    if (!HasPicture(*this, "Mosaic"))
         return false;
+    if (blockSize < 2)
+        return Refuse(*this, "Mosaic", "the block size must be at least 2");
     const FilterSource source(*this);
     CxImage own;
     CxImage* out = dst && dst != this ? dst : &own;
@@ -182,7 +186,7 @@ bool CImageEx::Mosaic(int blockSize, CxImage* dst)
 bool CImageEx::OverlayBlend(const CxImage* overlay, int x, int y, int opacity, CxImage* dst)
 {
     if (!overlay)
-        return false;
+        return Refuse(*this, "OverlayBlend", "no overlay");
     if (!IsValid() || !overlay->IsValid())
         return true;
     const int a = std::clamp(opacity, 0, 255);

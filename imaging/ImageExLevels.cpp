@@ -1,5 +1,6 @@
 // Applying a levels table: through the palette of a paletted picture, else pixel by pixel
 // inside the selection.
+#include "imaging/FilterPixels.h"
 #include "imaging/ImageEx.h"
 #include "imaging/LevelsTable.h"
 #include "platform/kit/ImageOps.h"
@@ -68,8 +69,10 @@ bool Apply(CImageEx& src, CxImage* dst, Map&& map)
 
 bool CImageEx::ApplyLevels(const LevelsTable* table, int channel, CxImage* dst)
 {
-    if (!IsValid() || !table)
+    if (!HasPicture(*this, "ApplyLevels"))
         return false;
+    if (!table)
+        return Refuse(*this, "ApplyLevels", "no table");
     const LevelsTable& t = *table;
     return levels::Apply(*this, dst, [&t, channel](RGBQUAD c) {
         switch (channel) {
@@ -92,8 +95,10 @@ bool CImageEx::ApplyLevels(const LevelsTable* table, int channel, CxImage* dst)
 
 bool CImageEx::ApplyLevelsToGray(const LevelsTable* table, CxImage* dst)
 {
-    if (!IsValid() || !table)
+    if (!HasPicture(*this, "ApplyLevelsToGray"))
         return false;
+    if (!table)
+        return Refuse(*this, "ApplyLevelsToGray", "no table");
     const LevelsTable& t = *table;
     return levels::Apply(*this, dst, [&t](RGBQUAD c) {
         const int grey = Luma(c.rgbRed, c.rgbGreen, c.rgbBlue);

@@ -173,3 +173,22 @@ TEST(HookTest, BadArgumentsFailWithATextAndChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(HookTest, OnePixelAndEmptySelectionRunCleanly)
+{
+    CxImage one;
+    one.Create(1, 1, GetParam().sourceBpp);
+    CxImage out;
+    if (!GetParam().run(one, &out)) {
+        EXPECT_STRNE(one.GetLastError(), "");
+    }
+
+    CxImage boxed;
+    MakeSource(boxed, GetParam().sourceBpp);
+    ASSERT_TRUE(boxed.SelectionCreate());   // a selection that covers nothing
+    EXPECT_TRUE(GetParam().run(boxed, &out)) << boxed.GetLastError();
+}
+
+} // namespace
