@@ -1,0 +1,122 @@
+#include "browser/core/ThumbRules.h"
+
+#include "imaging/ImageFormats.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsRegularFile(const QByteArray& native)
+{
+    struct stat st{};
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+BYTE ThumbDecodeScale(int width, int height, int boxW, int boxH)
+{
+    for (int s : {20, 16, 8, 4})
+        if (width / s > boxW || height / s > boxH)
+            return static_cast<BYTE>(s);
+    return 0;
+}
+
+bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int boxH,
+                       RGBQUAD canvas, CImageEx& image)
+{
+    const QByteArray native = path.toLocal8Bit();
+    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) > kThumbMaxPixels
+        || !IsRegularFile(native)) {
+        image.Destroy();
+        return false;
+    }
+    image.SetEscape(0);
+    image.SetJpegScale(ThumbDecodeScale(width, height, boxW, boxH));
+    const int format = GetImageFormatFromFileName(path);
+    if (!image.Load(native.toStdString(), format < 0 ? 0 : DWORD(format)) || !image.IsValid()) {
+        image.Destroy();
+        return false;
+    }
+    const long dw = static_cast<long>(image.GetWidth());
+    const long dh = static_cast<long>(image.GetHeight());
+    if (dw > boxW || dh > boxH) {
+        const double r = std::max(double(dw) / boxW, double(dh) / boxH);
+        const long nw = std::max(1L, static_cast<long>(dw / r));
+        const long nh = std::max(1L, static_cast<long>(dh / r));
+        if (!image.Thumbnail(nw, nh, canvas)) {
+            image.Destroy();
+            return false;
+        }
+    }
+    if (image.bCancel.load()) {
+        image.Destroy();
+        return false;
+    }
+    return image.IsValid();
+}
+
+void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture, int boxW,
+                         int boxH, bool withPictures, CImageEx& out, const std::atomic<bool>* stop)
+{
+    out.Destroy();
+    if (folderPicture.IsValid()) {
+        out.Copy(folderPicture, true, true, true);
+        out.Resample(boxW, boxH, kResampleBilinear);
+    } else {
+        out.Create(DWORD(std::max(1, boxW)), DWORD(std::max(1, boxH)), 24);
+    }
+    const int cw = (boxW - 30) / 2;
+    const int ch = (boxH - 40) / 2;
+    if (!withPictures || cw <= 0 || ch <= 0)
+        return;
+
+    const QFileInfoList entries = QDir(folderPath).entryInfoList(
+        QDir::Files | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    int k = 0;
+    for (const QFileInfo& entry : entries) {
+        if (k >= 4 || (stop && stop->load()))
+            break;
+        const QString path = entry.filePath();
+        if (GetImageFormatFromFileName(path) < 0 || !IsRegularFile(path.toLocal8Bit()))
+            continue;
+        CImageEx picture;
+        picture.SetEscape(1);
+        if (picture.LoadByExtension(path)) {
+            const int w = static_cast<int>(picture.GetWidth());
+            const int h = static_cast<int>(picture.GetHeight());
+            if (std::uint64_t(w) * std::uint64_t(h) > kThumbMaxPixels)
+                continue;
+            picture.SetJpegScale(ThumbDecodeScale(w, h, cw, ch));
+        }
+        picture.SetEscape(0);
+        if (!picture.LoadByExtension(path) || !picture.IsValid())
+            continue;
+        const double dw = picture.GetWidth();
+        const double dh = picture.GetHeight();
+        const double a = dw / dh;
+        const double r = std::max(dw / cw, dh / ch);
+        long nw = static_cast<long>(dw);
+        long nh = static_cast<long>(dh);
+        if (r > 1) {
+            if (dw > dh) {
+                nw = cw;
+                nh = static_cast<long>(cw / a);
+            } else {
+                nw = static_cast<long>(ch * a);
+                nh = ch;
+            }
+        }
+        nw = std::max(1L, nw);
+        nh = std::max(1L, nh);
+        if (nw != long(dw) || nh != long(dh))
+            picture.Resample(nw, nh, kResampleNearest);
+        const int x = (cw + 10) * (k % 2) + (cw - int(nw)) / 2 + 10;
+        const int y = (ch + 10) * (k / 2) + (ch - int(nh)) / 2 + 20;
+        out.OverlayBlend(&picture, x, y, 255, nullptr);
+        ++k;
+    }
+}

@@ -1,0 +1,129 @@
+#include "browser/core/ThumbWorker.h"
+
+#include "ThumbTestImages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr UINT kResult = WM_APP + 1;
+constexpr UINT kDone = WM_APP + 2;
+
+// Collects a worker's results in arrival order, as a list would.
+class Collector : public QObject {
+public:
+    CThumbWorker* worker = nullptr;
+    std::vector<int> order;
+    int done = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != CWndMessageEvent::Type())
+            return QObject::event(e);
+        auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->wParam != worker->Generation())
+            return true;
+        if (m->message == kResult)
+            for (auto& r : worker->TakeResults())
+                order.push_back(r->index);
+        if (m->message == kDone)
+            ++done;
+        return true;
+    }
+    bool WaitDone(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done == 1;
+    }
+};
+
+struct Folder {
+    lxtest::TempDir dir;
+    std::vector<ThumbJob> jobs;
+    Folder(int files, int folders, int w, int h)
+    {
+        for (int i = 0; i < files; ++i) {
+            const auto path = dir / ("p" + std::to_string(1000 + i) + ".bmp");
+            lxtest::WritePicture(path, w, h, RGBQUAD{BYTE(i), 0, 0, 0});
+            jobs.push_back({reinterpret_cast<void*>(std::uintptr_t(i + 1)), QString::fromStdString(path.string()), false, w, h});
+        }
+        for (int i = 0; i < folders; ++i) {
+            const auto path = dir / ("f" + std::to_string(i));
+            std::filesystem::create_directory(path);
+            jobs.push_back({reinterpret_cast<void*>(std::uintptr_t(files + i + 1)), QString::fromStdString(path.string()), true, 0, 0});
+        }
+    }
+};
+
+CThumbWorker::Params ParamsFor(Collector& c, unsigned generation, int threads)
+{
+    CThumbWorker::Params p;
+    p.target = GetSafeHwnd(&c);
+    p.msgResult = kResult;
+    p.msgDone = kDone;
+    p.generation = generation;
+    p.threads = threads;
+    return p;
+}
+
+TEST(ThumbWorkerTest, VisibleItemsComeFirstThenListOrderThenFolders)
+{
+    Folder folder(200, 3, 8, 6);
+    Collector c;
+    CThumbWorker worker(ParamsFor(c, 7, 1), folder.jobs);
+    c.worker = &worker;
+    worker.SetVisibleRange(40, 59);
+    worker.Start();
+    ASSERT_TRUE(c.WaitDone());
+
+    std::vector<int> expected;
+    for (int i = 40; i < 60; ++i)
+        expected.push_back(i);
+    for (int i = 0; i < 203; ++i)
+        if (i < 40 || i >= 60)
+            expected.push_back(i);
+    EXPECT_EQ(c.order, expected);
+}
+
+TEST(ThumbWorkerTest, PoolServesEveryItemOnce)
+{
+    Folder folder(300, 2, 8, 6);
+    Collector c;
+    CThumbWorker worker(ParamsFor(c, 1, 4), folder.jobs);
+    c.worker = &worker;
+    worker.Start();
+    ASSERT_TRUE(c.WaitDone());
+    std::vector<int> sorted = c.order;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted.size(), 302u);
+    for (int i = 0; i < 302; ++i)
+        EXPECT_EQ(sorted[i], i);
+}
+
+TEST(ThumbWorkerTest, StoppingOneWorkerLeavesTheOtherRunning)
+{
+    Folder folder(40, 0, 600, 400);
+    Collector a, b;
+    CThumbWorker first(ParamsFor(a, 1, 1), folder.jobs);
+    CThumbWorker second(ParamsFor(b, 1, 1), folder.jobs);
+    a.worker = &first;
+    b.worker = &second;
+    first.Start();
+    second.Start();
+    first.Stop();
+    EXPECT_TRUE(first.IsFinished());
+    const std::size_t before = first.TakeResults().size();
+    EXPECT_LE(before, 40u);
+    ASSERT_TRUE(b.WaitDone());
+    EXPECT_EQ(b.order.size(), 40u);
+    EXPECT_EQ(a.done, 0);   // a stopped run announces no end; its list ends it itself
+    EXPECT_TRUE(first.TakeResults().empty());
+}
+
+} // namespace
