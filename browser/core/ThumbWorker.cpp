@@ -53,7 +53,7 @@ int CThumbWorker::NextJob(int pass, RGBQUAD* canvas)
 {
     const int n = static_cast<int>(m_jobs.size());
     const auto take = [&](int i) {
-        if (i < 0 || i >= n || int(m_jobs[i].folder) != pass)
+        if (i < 0 || i >= n || !m_jobs[i].key || int(m_jobs[i].folder) != pass)
             return false;
         bool expected = false;
         return m_claimed[i].compare_exchange_strong(expected, true);

@@ -18,7 +18,7 @@
 #include <vector>
 
 struct ThumbJob {
-    const void* key = nullptr;   // the record, as the list knows it; never dereferenced here
+    const void* key = nullptr;   // the record, as the list knows it; null: nothing to do
     QString path;
     bool folder = false;
     int width = 0;               // whole-picture size from the header probe

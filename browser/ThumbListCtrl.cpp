@@ -1,0 +1,489 @@
+#include "browser/ThumbListCtrl.h"
+
+#include "app/ViewerApp.h"
+#include "imaging/ImageFormats.h"
+#include "platform/shell/ShellInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <thread>
+
+CImageEx g_folderPicture;
+
+namespace {
+
+// Private messages between the worker and its list; both carry the worker's generation.
+constexpr UINT WM_THUMB_RESULTS = WM_USER + 0x310;
+constexpr UINT WM_THUMB_DONE = WM_USER + 0x311;
+
+int WorkerThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n, 1u, 4u));
+}
+
+} // namespace
+
+CThumbListCtrl::CThumbListCtrl() = default;
+
+CThumbListCtrl::~CThumbListCtrl()
+{
+    RemoveAllItems();
+}
+
+UINT CThumbListCtrl::MsgSelChanged()
+{
+    static const UINT id = RegisterWindowMessage(QStringLiteral("WM_SELCHANGED"));
+    return id;
+}
+
+UINT CThumbListCtrl::MsgCompletePreparing()
+{
+    static const UINT id = RegisterWindowMessage(QStringLiteral("complete preparing data"));
+    return id;
+}
+
+void CThumbListCtrl::SetItemColumns(HWND, int, CFileItem*) {}
+BOOL CThumbListCtrl::GetItemTipText(int, QString*) { return FALSE; }
+void CThumbListCtrl::OnFillStart() {}
+void CThumbListCtrl::OnFileFound(int, int) {}
+void CThumbListCtrl::UpdateCountStatus() {}
+
+CFileItem* CThumbListCtrl::GetRecord(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? reinterpret_cast<CFileItem*>(GetItemData(index)) : nullptr;
+}
+
+void CThumbListCtrl::InsertRecord(CFileItem* item)
+{
+    m_items.push_back(item);
+    const int index = InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE, GetItemCount(),
+                                 item->m_strName, 0, 0, item->m_nIcon, reinterpret_cast<LPARAM>(item));
+    SetItemColumns(GetSafeHwnd(this), index, item);
+}
+
+void CThumbListCtrl::FillFolder(const QString& folder)
+{
+    RemoveAllItems();
+    UpdateCountStatus();
+    viewport()->repaint();
+    if (folder.isEmpty())
+        return;
+    m_strFolder = folder;
+    if (QWidget* parent = parentWidget())
+        SendMessage(parent, WM_FOLDER_SHOWN, 0, reinterpret_cast<LPARAM>(&m_strFolder));
+
+    // Trailing blanks are part of a Linux name, so the folder text is kept as given.
+    QString base = folder;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QDir dir(base);
+    if (!dir.exists() || !QFileInfo(base).isReadable())
+        return;
+    // Only folders and regular files: pipes, sockets and devices are never opened.
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+
+    SetRedraw(FALSE);
+    OnFillStart();
+    for (const QFileInfo& entry : entries) {
+        OnFileFound(0, 0);
+        const QString path = base + entry.fileName();
+        auto item = std::make_unique<CFileItem>();
+        item->m_strName = entry.fileName();
+        item->m_strPath = path;
+        if (entry.isDir()) {
+            item->m_bFolder = 1;
+            item->m_nFormat = FILEITEM_FOLDER_FORMAT;
+        } else {
+            const int format = GetImageFormatFromFileName(path);
+            if (format < 0)
+                continue;
+            item->m_nFormat = static_cast<BYTE>(format);
+            ReadFileItemInfo(path, item.get());
+        }
+        item->m_strType = GetShellTypeName(path);
+        item->m_nIcon = GetShellIconIndex(path);
+        InsertRecord(item.release());
+    }
+    SortByColumn(2);
+    SetRedraw(TRUE);
+    UpdateCountStatus();
+    if (GetItemCount() > 0)
+        SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_nAnchor = 0;
+
+    if (m_bThumbnails) {
+        m_strPreparedFolder = m_strFolder;
+        StartWorker(CThumbWorker::PREPARE);
+    } else {
+        m_strPreparedFolder.clear();
+    }
+}
+
+void CThumbListCtrl::MakeThumbNow(CFileItem* item)
+{
+    if (item->m_bFolder) {
+        MakeFolderThumbnail(item->m_strPath, g_folderPicture, g_nThumbWidth, g_nThumbHeight,
+                            theApp.m_env.m_bFolderThumbnails, item->m_thumb);
+        item->m_nThumbWidth = static_cast<int>(item->m_thumb.GetWidth());
+        item->m_nThumbHeight = static_cast<int>(item->m_thumb.GetHeight());
+        return;
+    }
+    CImageEx image;
+    MakeFileThumbnail(item->m_strPath, item->m_nWidth, item->m_nHeight, g_nThumbWidth, g_nThumbHeight,
+                      RGBQUAD{200, 200, 200, 0}, image);
+    item->m_nThumbWidth = static_cast<int>(image.GetWidth());
+    item->m_nThumbHeight = static_cast<int>(image.GetHeight());
+    if (image.IsValid())
+        item->m_thumb.Transfer(image);
+}
+
+int CThumbListCtrl::AddFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || (!info.isDir() && !info.isFile()))
+        return -1;
+    auto item = std::make_unique<CFileItem>();
+    item->m_bFolder = info.isDir() ? 1 : 0;
+    item->m_strName = GetShellDisplayName(path);
+    item->m_strType = GetShellTypeName(path);
+    item->m_strPath = path;
+    const int format = item->m_bFolder ? -1 : GetImageFormatFromFileName(path);
+    item->m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
+    item->m_nIcon = GetShellIconIndex(path);
+    if (!item->m_bFolder)
+        ReadFileItemInfo(path, item.get());
+    MakeThumbNow(item.get());
+    item->m_bThumbReady = 1;
+    CFileItem* raw = item.release();
+    InsertRecord(raw);
+    return GetItemCount() - 1;
+}
+
+void CThumbListCtrl::RefreshFile(const QString& path)
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        CFileItem* item = GetRecord(i);
+        if (!item || item->m_strPath != path)
+            continue;
+        if (!item->m_bFolder) {
+            ReadFileItemInfo(path, item);
+            if (item->m_nWidth <= 0 || item->m_nHeight <= 0)
+                return;
+        }
+        MakeThumbNow(item);
+        SetItemColumns(GetSafeHwnd(this), i, item);
+        item->m_bThumbReady = 1;
+        RedrawItems(i, i);
+        return;
+    }
+}
+
+void CThumbListCtrl::RemoveAllItems()
+{
+    StopThumbnailThread();
+    DeleteAllItems();
+    m_nVisibleFirst = m_nVisibleLast = 0;
+    for (CFileItem* item : m_items)
+        delete item;
+    m_items.clear();
+}
+
+int CThumbListCtrl::CellHeight(int w, int h) const
+{
+    const int c = h + 2 * THUMB_MARGIN + THUMB_CAPTION;
+    return c > w ? h + 2 * THUMB_MARGIN : c;
+}
+
+void CThumbListCtrl::SetThumbnailSize(int w, int h, BOOL rebuild)
+{
+    if (!m_bPrepared || w <= 0 || h <= 0)
+        return;
+    const int c = CellHeight(w, h);
+    StopThumbnailThread();
+    DeleteAllItems();
+    SetRedraw(FALSE);
+    m_ilThumb.DeleteImageList();
+    m_ilThumb.Create(w, h, ILC_COLOR16, 1, 1);
+    SetImageList(&m_ilThumb, LVSIL_NORMAL);
+    SetImageList(&m_ilThumb, LVSIL_SMALL);
+    for (CFileItem* item : m_items) {
+        if (item->m_bThumbReady) {
+            if (item->m_bFolder) {
+                item->m_nThumbWidth = w;
+                item->m_nThumbHeight = h;
+            } else if (unsigned(item->m_nWidth) > unsigned(w) || unsigned(item->m_nHeight) > unsigned(c)) {
+                const int r = std::max(item->m_nWidth / w, item->m_nHeight / c);
+                if (r > 0) {
+                    item->m_nThumbWidth = item->m_nWidth / r;
+                    item->m_nThumbHeight = item->m_nHeight / r;
+                }
+            }
+        }
+        const int index = InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM, GetItemCount(), item->m_strName,
+                                     0, 0, item->m_nIcon, reinterpret_cast<LPARAM>(item));
+        SetItemColumns(GetSafeHwnd(this), index, item);
+    }
+    SortByColumn(2);
+    SetRedraw(TRUE);
+    const bool grew = w > g_nThumbWidth && h > g_nThumbHeight;
+    g_nThumbWidth = w;
+    g_nThumbHeight = h;
+    if (grew && rebuild)
+        StartWorker(CThumbWorker::REFRESH);
+}
+
+void CThumbListCtrl::StartThumbnailThread()
+{
+    if (m_bThumbnails && m_strPreparedFolder.isEmpty())
+        StartWorker(CThumbWorker::PREPARE);
+}
+
+void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
+{
+    StopThumbnailThread();
+    std::vector<ThumbJob> jobs(static_cast<std::size_t>(GetItemCount()));
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const CFileItem* item = GetRecord(i);
+        if (!item || (mode == CThumbWorker::PREPARE && item->m_bThumbReady))
+            continue;
+        jobs[i] = ThumbJob{item, item->m_strPath, item->m_bFolder != 0, item->m_nWidth, item->m_nHeight};
+    }
+    CThumbWorker::Params p;
+    p.target = GetSafeHwnd(this);
+    p.msgResult = WM_THUMB_RESULTS;
+    p.msgDone = WM_THUMB_DONE;
+    p.generation = ++m_generation;
+    p.mode = mode;
+    p.boxW = g_nThumbWidth;
+    p.boxH = g_nThumbHeight;
+    p.folderPictures = theApp.m_env.m_bFolderThumbnails != 0;
+    p.folderPicture = &g_folderPicture;
+    p.threads = WorkerThreads();
+    m_worker = std::make_unique<CThumbWorker>(p, std::move(jobs));
+    const auto range = GetVisibleRange();
+    m_nVisibleFirst = range.first;
+    m_nVisibleLast = range.second;
+    m_worker->SetVisibleRange(m_nVisibleFirst, m_nVisibleLast);
+    m_workerMode = mode;
+    m_bRunning = 1;
+    if (mode == CThumbWorker::PREPARE)
+        m_bPrepared = 0;
+    m_worker->Start();
+}
+
+BOOL CThumbListCtrl::StopThumbnailThread()
+{
+    if (!m_worker)
+        return TRUE;
+    m_worker->Stop();
+    m_worker.reset();
+    ++m_generation;   // whatever the stopped worker still had queued is dropped
+    FinishWorker(m_workerMode);
+    return TRUE;
+}
+
+void CThumbListCtrl::FinishWorker(CThumbWorker::Mode mode)
+{
+    if (mode == CThumbWorker::PREPARE)
+        m_bPrepared = 1;
+    m_bRunning = 0;
+    SendMessage(this, MsgCompletePreparing(), 0, 0);
+}
+
+void CThumbListCtrl::OnThumbResults(unsigned generation)
+{
+    if (!m_worker || generation != m_worker->Generation())
+        return;
+    for (auto& result : m_worker->TakeResults()) {
+        // Records live until the worker is stopped; the index may have moved by a sort.
+        int index = result->index;
+        if (GetRecord(index) != result->key) {
+            index = -1;
+            for (int i = 0; i < GetItemCount() && index < 0; ++i)
+                if (GetRecord(i) == result->key)
+                    index = i;
+            if (index < 0)
+                continue;
+        }
+        CFileItem* item = GetRecord(index);
+        const bool refresh = m_workerMode == CThumbWorker::REFRESH;
+        item->m_nThumbWidth = static_cast<int>(result->image.GetWidth());
+        item->m_nThumbHeight = static_cast<int>(result->image.GetHeight());
+        if (result->image.IsValid())
+            item->m_thumb.Transfer(result->image);
+        else if (refresh)
+            item->m_thumb.Destroy();
+        if (!refresh || item->m_bFolder)
+            item->m_bThumbReady = 1;
+        RedrawItems(index, index);
+    }
+}
+
+void CThumbListCtrl::OnWorkerDone(unsigned generation)
+{
+    if (!m_worker || generation != m_worker->Generation())
+        return;
+    OnThumbResults(generation);
+    m_worker->Stop();
+    m_worker.reset();
+    FinishWorker(m_workerMode);
+}
+
+int CThumbListCtrl::CreateImageLists()
+{
+    const int c = CellHeight(g_nThumbWidth, g_nThumbHeight);
+    if (!m_ilThumb.Create(g_nThumbWidth, c, ILC_COLOR16, 1, 1) || !m_ilSmall.Create(16, 16, ILC_COLOR16, 1, 1))
+        return -1;
+    SetImageList(&m_ilThumb, LVSIL_NORMAL);
+    SetImageList(&m_ilSmall, LVSIL_SMALL);
+    // Loaded once: workers of other lists may be reading it.
+    if (!g_folderPicture.IsValid()) {
+        QFile file(QStringLiteral(":/res/png/190.png"));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            g_folderPicture.Decode(reinterpret_cast<const BYTE*>(bytes.constData()), std::size_t(bytes.size()),
+                                   CXIMAGE_FORMAT_PNG);
+        }
+    }
+    return 0;
+}
+
+void CThumbListCtrl::SetRedraw(BOOL redraw)
+{
+    if (!redraw) {
+        if (m_nRedrawOff++ <= 0)
+            CListCtrl::SetRedraw(FALSE);
+        return;
+    }
+    if (--m_nRedrawOff <= 0) {
+        m_nRedrawOff = 0;
+        CListCtrl::SetRedraw(TRUE);
+        viewport()->update();
+    }
+}
+
+void CThumbListCtrl::SortByColumn(int column)
+{
+    Sort(column, IsAscending());
+}
+
+void CThumbListCtrl::SetSortDirection(BOOL ascending)
+{
+    Sort(GetSortColumn(), ascending);
+}
+
+BOOL CThumbListCtrl::IsFocusLostSelected(int index) const
+{
+    return std::find(m_focusLostSel.begin(), m_focusLostSel.end(), index) != m_focusLostSel.end();
+}
+
+QRect CThumbListCtrl::EnlargedItemRect(int index) const
+{
+    RECT r{};
+    if (!GetItemRect(index, &r, LVIR_BOUNDS))
+        return QRect();
+    QRect rect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    QString text = GetItemText(index, 0);
+    const QFontMetrics fm(font());
+    const int n = fm.averageCharWidth() > 0 ? (rect.width() - 30) / fm.averageCharWidth() : 0;
+    if (n > 0)
+        for (int at = n; at < text.size(); at += n + 1)
+            text.insert(at, QLatin1Char('\n'));
+    const QRect measured = fm.boundingRect(QRect(0, 0, 1, 1), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    rect.setBottom(rect.bottom() + measured.height());
+    return rect;
+}
+
+BOOL CThumbListCtrl::OnNotifyReflect(NMHDR* hdr, LRESULT* result)
+{
+    if (hdr->code == LVN_ODCACHEHINT) {
+        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(hdr);
+        m_nVisibleFirst = hint->iFrom;
+        m_nVisibleLast = hint->iTo;
+        if (m_worker)
+            m_worker->SetVisibleRange(m_nVisibleFirst, m_nVisibleLast);
+    } else if (hdr->code == LVN_ITEMCHANGED) {
+        const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
+        if (nm->uOldState & LVIS_SELECTED) {
+            viewport()->update(EnlargedItemRect(nm->iItem));
+            if (m_nAnchor == -1)
+                m_nAnchor = nm->iItem;
+            m_nSelNotify = 0;
+        } else if ((nm->uNewState & LVIS_FOCUSED) || (nm->uOldState == 0 && (nm->uNewState & LVIS_SELECTED))) {
+            RECT r{};
+            if (m_nAnchor >= 0 && GetItemRect(m_nAnchor, &r, LVIR_BOUNDS))
+                viewport()->update(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+            if (m_nSelNotify == 0)
+                m_nAnchor = nm->iItem;
+            ++m_nSelNotify;
+            if (QWidget* parent = parentWidget())
+                SendMessage(parent, MsgSelChanged(), 0, 0);
+        }
+    } else if (hdr->code == LVN_ITEMCHANGING) {
+        const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
+        if ((nm->uOldState | nm->uNewState) & LVIS_FOCUSED)
+            viewport()->update(EnlargedItemRect(nm->iItem));
+    }
+    return CCustomDrawListCtrl::OnNotifyReflect(hdr, result);
+}
+
+BOOL CThumbListCtrl::OnToolTip(CPoint point, QString* text, CRect* area)
+{
+    if (GetItemCount() == 0)
+        return FALSE;
+    const int index = HitTest(point);
+    if (index < 0 || !GetItemTipText(index, text))
+        return FALSE;
+    RECT r{};
+    GetItemRect(index, &r, LVIR_BOUNDS);
+    *area = CRect(r);
+    return TRUE;
+}
+
+void CThumbListCtrl::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_A && e->modifiers() == Qt::ControlModifier)
+        for (int i = 0; i < GetItemCount(); ++i)
+            SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    CCustomDrawListCtrl::keyPressEvent(e);
+}
+
+void CThumbListCtrl::focusOutEvent(QFocusEvent* e)
+{
+    m_focusLostSel.clear();
+    for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED)) {
+        m_focusLostSel.push_back(i);
+        viewport()->update(EnlargedItemRect(i));
+    }
+    CCustomDrawListCtrl::focusOutEvent(e);
+}
+
+void CThumbListCtrl::focusInEvent(QFocusEvent* e)
+{
+    for (int i : m_focusLostSel)
+        viewport()->update(EnlargedItemRect(i));
+    m_focusLostSel.clear();
+    CCustomDrawListCtrl::focusInEvent(e);
+}
+
+bool CThumbListCtrl::event(QEvent* e)
+{
+    if (e->type() == CWndMessageEvent::Type()) {
+        auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->message == WM_THUMB_RESULTS) {
+            OnThumbResults(static_cast<unsigned>(m->wParam));
+            return true;
+        }
+        if (m->message == WM_THUMB_DONE) {
+            OnWorkerDone(static_cast<unsigned>(m->wParam));
+            return true;
+        }
+    }
+    return CCustomDrawListCtrl::event(e);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// A list of one folder's contents (or of the image basket) with a thumbnail per entry. It owns
+// one record per item, lists folders, adds and refreshes single files, rebuilds its cells when
+// the thumbnail box changes, and runs the thumbnail worker that fills in the pictures in the
+// background, the items on screen first. The browser's file list and the basket's list derive
+// from it and supply columns, drawing, tooltips and status texts through the hooks below.
+
+#include "browser/core/ThumbWorker.h"
+#include "controls/CustomDrawListCtrl.h"
+#include "platform/gdi/ImageList.h"
+
+#include <memory>
+#include <vector>
+
+// Sent to the parent when a folder listing starts; lParam points to the folder's path text.
+constexpr UINT WM_FOLDER_SHOWN = 0xAFF;
+
+// The folder picture laid under every folder thumbnail; loaded once by the first list that
+// creates its image lists and never changed afterwards, so workers may read it.
+extern CImageEx g_folderPicture;
+
+class CThumbListCtrl : public CCustomDrawListCtrl {
+public:
+    CThumbListCtrl();
+    ~CThumbListCtrl() override;
+
+    void FillFolder(const QString& folder);
+    // Index of the new item, or -1 when the path's status cannot be read.
+    int AddFile(const QString& path);
+    void RefreshFile(const QString& path);
+    void RemoveAllItems();
+    void SetThumbnailSize(int width, int height, BOOL rebuild);
+    void StartThumbnailThread();
+    BOOL StopThumbnailThread();
+    int CreateImageLists();
+    // Nested: FALSE counts down into a redraw lock, TRUE counts back out and repaints.
+    void SetRedraw(BOOL redraw);
+
+    void SortByColumn(int column);
+    int GetSortColumn() const { return CListCtrl::GetSortColumn(); }
+    BOOL IsSortAscending() const { return IsAscending(); }
+    void SetSortDirection(BOOL ascending);
+    BOOL IsFocusLostSelected(int index) const;
+
+    const std::vector<CFileItem*>& GetItems() const { return m_items; }
+    CFileItem* GetRecord(int index) const;
+    BOOL IsPrepared() const { return m_bPrepared; }
+    BOOL IsRunning() const { return m_bRunning; }
+    const QString& GetFolder() const { return m_strFolder; }
+
+    // ---- Hooks of the derived lists ----
+    virtual void SetItemColumns(HWND list, int index, CFileItem* item);
+    virtual BOOL GetItemTipText(int index, QString* text);
+    virtual void OnFillStart();
+    virtual void OnFileFound(int, int);
+    virtual void UpdateCountStatus();
+
+    static UINT MsgSelChanged();
+    static UINT MsgCompletePreparing();
+
+    BOOL m_bThumbnails = 1;
+
+protected:
+    bool event(QEvent* e) override;
+    BOOL OnNotifyReflect(NMHDR* hdr, LRESULT* result) override;
+    BOOL OnToolTip(CPoint point, QString* text, CRect* area) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // Item rectangle with the area of a label wrapped below it.
+    QRect EnlargedItemRect(int index) const;
+
+private:
+    void InsertRecord(CFileItem* item);
+    void StartWorker(CThumbWorker::Mode mode);
+    void OnThumbResults(unsigned generation);
+    void OnWorkerDone(unsigned generation);
+    void FinishWorker(CThumbWorker::Mode mode);
+    int CellHeight(int w, int h) const;
+    void MakeThumbNow(CFileItem* item);
+
+    std::vector<CFileItem*> m_items;
+    std::unique_ptr<CThumbWorker> m_worker;
+    CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
+    unsigned m_generation = 0;
+    BOOL m_bRunning = 0;
+    BOOL m_bPrepared = 0;
+    int m_nVisibleFirst = 0;
+    int m_nVisibleLast = 0;
+    std::vector<int> m_focusLostSel;
+    CImageList m_ilSmall;
+    CImageList m_ilThumb;
+    int m_nAnchor = -1;
+    int m_nSelNotify = 0;
+    int m_nRedrawOff = 0;
+    QString m_strPreparedFolder;
+    QString m_strFolder;
+};

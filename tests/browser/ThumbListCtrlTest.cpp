@@ -1,0 +1,148 @@
+#include "browser/ThumbListCtrl.h"
+
+#include "core/ThumbTestImages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Orders folders first, then by type, as the browser's list does through its type column.
+class TypeSortedList : public CThumbListCtrl {
+public:
+    int completes = 0;
+protected:
+    int OnCompareItems(LPARAM a, LPARAM b, int) override
+    {
+        const auto* x = reinterpret_cast<const CFileItem*>(a);
+        const auto* y = reinterpret_cast<const CFileItem*>(b);
+        if (x->m_bFolder != y->m_bFolder)
+            return x->m_bFolder ? -1 : 1;
+        return x->m_strType.compare(y->m_strType);
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == CWndMessageEvent::Type()
+            && static_cast<CWndMessageEvent*>(e)->message == MsgCompletePreparing())
+            ++completes;
+        return CThumbListCtrl::event(e);
+    }
+};
+
+struct ListFixture {
+    QWidget parent;
+    TypeSortedList list;
+    ListFixture()
+    {
+        list.Create(LVS_ICON, RECT{0, 0, 600, 400}, &parent, 1);
+        list.CreateImageLists();
+    }
+    bool WaitPrepared(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while ((list.IsRunning() || !list.IsPrepared()) && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return list.IsPrepared() && !list.IsRunning();
+    }
+};
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "sub ");
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.jpg", 800, 600, RGBQUAD{0, 0, 255, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "b.JPG", 40, 30, RGBQUAD{0, 255, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "C.png", 20, 20, RGBQUAD{255, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / ".h.jpg", 20, 20, RGBQUAD{255, 0, 0, 0}));
+    lxtest::WriteFile(dir / "notes.txt", "text");
+    ASSERT_EQ(mkfifo((dir / "p.jpg").c_str(), 0600), 0);
+
+    ListFixture f;
+    f.list.FillFolder(Q(dir.path()));
+    ASSERT_TRUE(f.WaitPrepared());
+    struct Expect {
+        const char* name;
+        BYTE format;
+        int thumbW, thumbH;
+    };
+    const Expect expected[] = {
+        {"sub ", FILEITEM_FOLDER_FORMAT, 120, 90},
+        {"a.jpg", CXIMAGE_FORMAT_JPG, 120, 90},
+        {"b.JPG", CXIMAGE_FORMAT_JPG, 40, 30},
+        {"C.png", CXIMAGE_FORMAT_PNG, 20, 20},
+    };
+    ASSERT_EQ(f.list.GetItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const CFileItem* item = f.list.GetRecord(i);
+        EXPECT_EQ(item->m_strName, expected[i].name) << i;
+        EXPECT_EQ(item->m_nFormat, expected[i].format) << i;
+        EXPECT_EQ(item->m_bThumbReady, 1) << i;
+        EXPECT_EQ(item->m_nThumbWidth, expected[i].thumbW) << i;
+        EXPECT_EQ(item->m_nThumbHeight, expected[i].thumbH) << i;
+    }
+    EXPECT_EQ(f.list.GetItemState(0, LVIS_SELECTED), LVIS_SELECTED);
+    EXPECT_EQ(f.list.completes, 1);
+
+    // A text file is accepted with format 255, no thumbnail and its ready flag; a pipe is not.
+    const int added = f.list.AddFile(Q(dir / "notes.txt"));
+    ASSERT_EQ(added, 4);
+    EXPECT_EQ(f.list.GetRecord(added)->m_nFormat, FILEITEM_FOLDER_FORMAT);
+    EXPECT_EQ(f.list.GetRecord(added)->m_bThumbReady, 1);
+    EXPECT_FALSE(f.list.GetRecord(added)->m_thumb.IsValid());
+    EXPECT_EQ(f.list.AddFile(Q(dir / "p.jpg")), -1);
+    EXPECT_EQ(f.list.AddFile(Q(dir / "gone.jpg")), -1);
+
+    // Refreshing follows the exact path: "c.png" names no item.
+    ASSERT_TRUE(lxtest::WritePicture(dir / "C.png", 300, 100, RGBQUAD{255, 0, 0, 0}));
+    f.list.RefreshFile(Q(dir / "c.png"));
+    EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 20);
+    f.list.RefreshFile(Q(dir / "C.png"));
+    EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 300);
+    EXPECT_EQ(f.list.GetRecord(3)->m_nThumbWidth, 120);
+    EXPECT_EQ(f.list.GetRecord(3)->m_nThumbHeight, 40);
+}
+
+TEST(ThumbListCtrlTest, SwitchingFoldersAndBoxesWhileWorkersRun)
+{
+    lxtest::TempDir a, b;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "p" + std::to_string(10000 + i) + ".bmp";
+        ASSERT_TRUE(lxtest::WritePicture(a / name, 16, 12, RGBQUAD{BYTE(i), 0, 0, 0}));
+        std::filesystem::copy_file(a / name, b / name);
+    }
+    ListFixture f;
+    for (int round = 0; round < 5; ++round) {
+        f.list.FillFolder(Q((round % 2 ? b : a).path()));
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(f.WaitPrepared());
+    // Growing the box starts the rebuild; a second change stops it and starts its own.
+    f.list.SetThumbnailSize(160, 120, TRUE);
+    QApplication::processEvents();
+    f.list.SetThumbnailSize(200, 150, TRUE);
+    ASSERT_TRUE(f.WaitPrepared());
+    EXPECT_EQ(f.list.GetFolder(), Q(a.path()));
+    ASSERT_EQ(f.list.GetItemCount(), 2000);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(f.list.GetRecord(i)->m_bThumbReady, 1) << i;
+        ASSERT_TRUE(f.list.GetRecord(i)->m_thumb.IsValid()) << i;
+    }
+    // Shrinking keeps the pictures; a change while preparing is refused.
+    f.list.SetThumbnailSize(80, 60, TRUE);
+    EXPECT_EQ(g_nThumbWidth, 80);
+    f.list.FillFolder(Q(b.path()));
+    f.list.SetThumbnailSize(120, 90, TRUE);
+    EXPECT_EQ(g_nThumbWidth, f.list.IsPrepared() ? 120 : 80);
+    ASSERT_TRUE(f.WaitPrepared());
+    f.list.SetThumbnailSize(120, 90, FALSE);
+}
+
+} // namespace
