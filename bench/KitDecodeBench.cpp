@@ -6,6 +6,8 @@
 //
 //   bench_kit_decode [REPEATS]          runs the comparison (default 5 repeats, median shown)
 //   bench_kit_decode --decode FILE TYPE SCALE    one decode by the kit (used by the above)
+//   bench_kit_decode --make DIR                  writes the test files (used by the above)
+// The parent stays small, so that no child starts with its memory.
 #include "platform/kit/CxImage.h"
 
 #include <algorithm>
@@ -95,6 +97,19 @@ CxImage MakePicture()
     return image;
 }
 
+int MakeFiles(const std::filesystem::path& dir)
+{
+    CxImage picture = MakePicture();
+    picture.SetJpegQuality(90);
+    picture.SetCodecOption(5, CXIMAGE_FORMAT_TIF);
+    if (!picture.Save(dir / "photo.jpg", CXIMAGE_FORMAT_JPG) || !picture.Save(dir / "photo.png", CXIMAGE_FORMAT_PNG) ||
+        !picture.Save(dir / "photo.tif", CXIMAGE_FORMAT_TIF)) {
+        std::fprintf(stderr, "cannot write the test files: %s\n", picture.GetLastError());
+        return 1;
+    }
+    return 0;
+}
+
 int DecodeOnce(const char* file, DWORD type, int scale)
 {
     CxImage image;
@@ -108,6 +123,8 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--decode")
         return DecodeOnce(argv[2], DWORD(std::atoi(argv[3])), std::atoi(argv[4]));
+    if (argc == 3 && std::string(argv[1]) == "--make")
+        return MakeFiles(argv[2]);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
@@ -115,15 +132,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir);
     const std::string jpg = (dir / "photo.jpg").string(), png = (dir / "photo.png").string(),
                       tif = (dir / "photo.tif").string();
-    {
-        CxImage picture = MakePicture();
-        picture.SetJpegQuality(90);
-        picture.SetCodecOption(5, CXIMAGE_FORMAT_TIF);
-        if (!picture.Save(jpg, CXIMAGE_FORMAT_JPG) || !picture.Save(png, CXIMAGE_FORMAT_PNG) ||
-            !picture.Save(tif, CXIMAGE_FORMAT_TIF)) {
-            std::fprintf(stderr, "cannot write the test files: %s\n", picture.GetLastError());
-            return 1;
-        }
+    if (!Measure({self, "--make", dir.string()}).ok) {
+        std::fprintf(stderr, "cannot write the test files\n");
+        return 1;
     }
     const double pictureMb = double(((kWidth * 24 + 31) / 32) * 4) * kHeight / (1024.0 * 1024.0);
     std::printf("%dx%d pictures, median of %d runs; one decoded 24-bit picture is %.1f MB\n", kWidth, kHeight, repeats,

@@ -7,11 +7,26 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
 DWORD RowBytes(DWORD width, DWORD bpp)
 {
     return static_cast<DWORD>(((std::uint64_t(width) * bpp + 31) / 32) * 4);
+}
+
+// Large pictures are backed by huge pages where the system offers them: touching a picture of
+// tens of megabytes a page at a time costs more than decoding it.
+void AdviseHugePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    if (size < 2 * kHuge)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Largest picture Create makes: the bits must stay addressable with 32-bit row arithmetic.
@@ -73,7 +88,9 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
     std::vector<BYTE> bits;
     std::vector<RGBQUAD> palette;
     try {
-        bits.assign(static_cast<std::size_t>(bytes), 0);
+        bits.reserve(static_cast<std::size_t>(bytes));
+        AdviseHugePages(bits.data(), bits.capacity());
+        bits.resize(static_cast<std::size_t>(bytes));
         if (bpp <= 8)
             palette.resize(std::size_t(1) << bpp);
     } catch (const std::bad_alloc&) {
