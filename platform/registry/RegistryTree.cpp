@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -27,12 +28,13 @@ bool SameNoCase(const QString& a, const QString& b)
 
 void AppendQuoted(QByteArray& out, const QString& text)
 {
-    out += '"';
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += '\\';
-        out += QString(c).toUtf8();
+    QString escaped = text;
+    if (escaped.contains(QLatin1Char('\\')) || escaped.contains(QLatin1Char('"'))) {
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
     }
+    out += '"';
+    out += escaped.toUtf8();
     out += '"';
 }
 
@@ -75,7 +77,9 @@ void AppendValue(QByteArray& out, const QString& name, const RegValue& value)
     if (IsPlainString(value)) {
         AppendQuoted(out, *value.ToString());
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
-        out += "dword:" + QByteArray::number(*value.ToDword(), 16).rightJustified(8, '0');
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(*value.ToDword()));
+        out += digits;
     } else {
         out += value.type == REG_BINARY ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):";
         AppendHex(out, lineStart, value.data);
@@ -84,42 +88,52 @@ void AppendValue(QByteArray& out, const QString& name, const RegValue& value)
 }
 
 // Reads a quoted name or text at `pos` (on the opening quote); moves `pos` past the closing one.
-std::optional<QString> ReadQuoted(const QString& line, qsizetype& pos)
+std::optional<QString> ReadQuoted(QStringView line, qsizetype& pos)
 {
     if (pos >= line.size() || line[pos] != QLatin1Char('"'))
         return std::nullopt;
-    QString text;
-    for (++pos; pos < line.size(); ++pos) {
-        QChar c = line[pos];
-        if (c == QLatin1Char('"')) {
+    const qsizetype start = ++pos;
+    bool escaped = false;
+    for (; pos < line.size() && line[pos] != QLatin1Char('"'); ++pos) {
+        if (line[pos] == QLatin1Char('\\') && pos + 1 < line.size()) {
+            escaped = true;
             ++pos;
-            return text;
         }
-        if (c == QLatin1Char('\\') && pos + 1 < line.size())
-            c = line[++pos];
-        text += c;
     }
-    return std::nullopt;
+    if (pos >= line.size())
+        return std::nullopt;
+    QString text = line.mid(start, pos++ - start).toString();
+    if (escaped) {
+        qsizetype to = 0;
+        for (qsizetype from = 0; from < text.size(); ++from, ++to) {
+            if (text[from] == QLatin1Char('\\'))
+                ++from;
+            text[to] = text[from];
+        }
+        text.truncate(to);
+    }
+    return text;
 }
 
-std::optional<QByteArray> ReadHexBytes(const QString& text)
+std::optional<QByteArray> ReadHexBytes(QStringView text)
 {
     QByteArray bytes;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    text = text.trimmed();
+    if (text.isEmpty())
         return bytes;
-    for (const QString& part : trimmed.split(QLatin1Char(','))) {
+    bytes.reserve(text.size() / 3 + 1);
+    for (QStringView part : text.split(QLatin1Char(','))) {
+        part = part.trimmed();
         bool ok = false;
-        const QString digits = part.trimmed();
-        const uint b = digits.toUInt(&ok, 16);
-        if (!ok || digits.size() > 2 || b > 0xFF)
+        const uint b = part.toUInt(&ok, 16);
+        if (!ok || part.size() > 2)
             return std::nullopt;
         bytes += static_cast<char>(b);
     }
     return bytes;
 }
 
-std::optional<RegValue> ReadData(const QString& text)
+std::optional<RegValue> ReadData(QStringView text)
 {
     if (text.startsWith(QLatin1Char('"'))) {
         qsizetype pos = 0;
@@ -129,10 +143,10 @@ std::optional<RegValue> ReadData(const QString& text)
         return RegValue::FromString(*s);
     }
     if (text.startsWith(QLatin1String("dword:"))) {
-        const QString digits = text.mid(6).trimmed();
+        const QStringView digits = text.mid(6).trimmed();
         bool ok = false;
         const uint v = digits.toUInt(&ok, 16);
-        if (!ok || digits.isEmpty() || digits.size() > 8)
+        if (!ok || digits.size() > 8)
             return std::nullopt;
         return RegValue::FromDword(v);
     }
@@ -248,7 +262,7 @@ RegistryTree::Node* RegistryTree::FindOrCreate(const QString& key)
         auto it = std::lower_bound(node->children.begin(), node->children.end(), part,
                                    [](const Node& n, const QString& p) { return LessNoCase(n.name, p); });
         if (it == node->children.end() || !SameNoCase(it->name, part))
-            it = node->children.insert(it, Node{part, {}, {}});
+            it = node->children.insert(it, Node{part, {}, {}, {}});
         node = &*it;
     }
     return node;
@@ -296,23 +310,24 @@ const RegValue* RegistryTree::Value(const QString& key, const QString& name) con
     const Node* node = Find(key);
     if (!node)
         return nullptr;
-    for (const auto& [valueName, value] : node->values) {
-        if (SameNoCase(valueName, name))
-            return &value;
+    const auto it = node->valueIndex.constFind(name.toCaseFolded());
+    return it == node->valueIndex.constEnd() ? nullptr : &node->values[*it].second;
+}
+
+void RegistryTree::SetValueIn(Node& node, const QString& name, const RegValue& value)
+{
+    const QString folded = name.toCaseFolded();
+    if (const auto it = node.valueIndex.constFind(folded); it != node.valueIndex.constEnd()) {
+        node.values[*it].second = value;
+        return;
     }
-    return nullptr;
+    node.valueIndex.insert(folded, node.values.size());
+    node.values.emplace_back(name, value);
 }
 
 void RegistryTree::SetValue(const QString& key, const QString& name, const RegValue& value)
 {
-    Node* node = FindOrCreate(key);
-    for (auto& [valueName, old] : node->values) {
-        if (SameNoCase(valueName, name)) {
-            old = value;
-            return;
-        }
-    }
-    node->values.emplace_back(name, value);
+    SetValueIn(*FindOrCreate(key), name, value);
 }
 
 bool RegistryTree::DeleteValue(const QString& key, const QString& name)
@@ -320,11 +335,13 @@ bool RegistryTree::DeleteValue(const QString& key, const QString& name)
     Node* node = Find(key);
     if (!node)
         return false;
-    const auto it = std::find_if(node->values.begin(), node->values.end(),
-                                 [&](const auto& v) { return SameNoCase(v.first, name); });
-    if (it == node->values.end())
+    const auto it = node->valueIndex.constFind(name.toCaseFolded());
+    if (it == node->valueIndex.constEnd())
         return false;
-    node->values.erase(it);
+    node->values.erase(node->values.begin() + static_cast<std::ptrdiff_t>(*it));
+    node->valueIndex.clear();
+    for (size_t i = 0; i < node->values.size(); ++i)
+        node->valueIndex.insert(node->values[i].first.toCaseFolded(), i);
     return true;
 }
 
@@ -363,7 +380,8 @@ QByteArray RegistryTree::ToText(const QString& hiveName) const
 
 bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStringList* errors)
 {
-    const QStringList lines = DecodeText(bytes).split(QLatin1Char('\n'));
+    const QString decoded = DecodeText(bytes);
+    const QList<QStringView> lines = QStringView(decoded).split(QLatin1Char('\n'));
     bool clean = true;
     auto fail = [&](qsizetype lineNo, const QString& why) {
         clean = false;
@@ -372,16 +390,16 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
     };
 
     bool sawHeader = false;
-    std::optional<QString> key;   // the section the values belong to
+    Node* section = nullptr;   // the key the following values belong to
     auto lineAt = [&](qsizetype i) {
-        QString line = lines[i];
+        QStringView line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         return line;
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const qsizetype first = i;
-        const QString trimmed = lineAt(i).trimmed();
+        const QStringView trimmed = lineAt(i).trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
             continue;
         if (!sawHeader) {
@@ -391,18 +409,18 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
             fail(first, QStringLiteral("missing header"));
         }
         if (trimmed.startsWith(QLatin1Char('['))) {
-            key.reset();
+            section = nullptr;
             if (!trimmed.endsWith(QLatin1Char(']'))) {
                 fail(first, QStringLiteral("unterminated key"));
                 continue;
             }
-            const QString path = trimmed.mid(1, trimmed.size() - 2);
+            const QString path = trimmed.mid(1, trimmed.size() - 2).toString();
             if (SameNoCase(path, hiveName)) {
-                key = QString();
+                section = &m_root;
             } else if (path.size() > hiveName.size() && path[hiveName.size()] == QLatin1Char('\\')
                        && SameNoCase(path.left(hiveName.size()), hiveName)) {
-                key = path.mid(hiveName.size() + 1);
-                CreateKey(*key);
+                // Only a section line adds keys, so the node stays put while its values are read.
+                section = FindOrCreate(path.mid(hiveName.size() + 1));
             } else {
                 fail(first, QStringLiteral("key outside %1").arg(hiveName));
             }
@@ -424,13 +442,18 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
             fail(first, QStringLiteral("missing '='"));
             continue;
         }
-        QString data = trimmed.mid(pos + 1).trimmed();
+        QStringView data = trimmed.mid(pos + 1).trimmed();
         // Hex data goes on over the following lines while a line ends in a backslash.
-        while (data.startsWith(QLatin1String("hex")) && data.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
-            data.chop(1);
-            data += lineAt(++i).trimmed();
+        QString joined;
+        if (data.startsWith(QLatin1String("hex")) && data.endsWith(QLatin1Char('\\'))) {
+            joined = data.toString();
+            while (joined.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                joined.chop(1);
+                joined += lineAt(++i).trimmed();
+            }
+            data = joined;
         }
-        if (!key) {
+        if (!section) {
             fail(first, QStringLiteral("value outside a readable key"));
             continue;
         }
@@ -439,7 +462,7 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
             fail(first, QStringLiteral("unreadable value data"));
             continue;
         }
-        SetValue(*key, name, *value);
+        SetValueIn(*section, name, *value);
     }
     return clean;
 }

@@ -11,6 +11,7 @@
 #include "platform/wintypes/WinTypes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -70,8 +71,11 @@ private:
         QString name;
         std::vector<Node> children;   // sorted by name, ignoring case
         std::vector<std::pair<QString, RegValue>> values;
+        QHash<QString, size_t> valueIndex;   // position in `values` by case-folded name
         friend bool operator==(const Node&, const Node&) = default;
     };
+
+    static void SetValueIn(Node& node, const QString& name, const RegValue& value);
 
     template <class N>
     static N* FindIn(N& root, const QString& key);

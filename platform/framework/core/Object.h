@@ -43,13 +43,12 @@ struct CRuntimeClassRegistration {
     explicit CRuntimeClassRegistration(const CRuntimeClass* runtimeClass);
 };
 
+// Leaves the class body in public access, like the declarations it adds.
 #define DECLARE_SERIAL(class_name)                                      \
 public:                                                                 \
     static const CRuntimeClass class##class_name;                       \
     static CObject* CreateObject();                                     \
-    const CRuntimeClass* GetRuntimeClass() const override;              \
-                                                                        \
-private:
+    const CRuntimeClass* GetRuntimeClass() const override;
 
 #define IMPLEMENT_SERIAL(class_name, schema)                                                       \
     CObject* class_name::CreateObject() { return new class_name; }                                 \
