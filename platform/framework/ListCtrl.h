@@ -22,6 +22,7 @@
 #include "platform/framework/ListLayout.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/gdi/Rect.h"
+#include "platform/gdi/TextLayout.h"
 
 #include <QAbstractScrollArea>
 
@@ -182,6 +183,10 @@ private:
     QPoint Offset() const;
     QRect ToView(const QRect& content) const;
     int LabelLines(int index) const;
+    // The icon-view label's lines as shown: wrapped to the cell, cut to two lines with an
+    // ellipsis unless the item has the focus.
+    TextLayout IconLabel(int index) const;
+
     int TextWidth(const QString& text) const;
     void ChangeState(int index, UINT state, UINT mask);
     void SelectOnly(int index);

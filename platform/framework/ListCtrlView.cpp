@@ -19,8 +19,6 @@ namespace {
 
 // Icon view labels show this many lines unless the item has the focus.
 constexpr int kIconLabelLines = 2;
-// Room left and right of a label's text.
-constexpr int kLabelMargin = 2;
 
 } // namespace
 
@@ -76,17 +74,35 @@ QRect CListCtrl::ToView(const QRect& content) const
     return content.translated(-Offset());
 }
 
+TextLayout CListCtrl::IconLabel(int index) const
+{
+    const QFontMetrics fm(m_pFont->ToQFont());
+    const int width = m_layout.Cell(index).width() - 2 * ListLayout::kLabelMargin;
+    const QString text = GetItemText(index, 0);
+    if (m_dwStyle & LVS_NOLABELWRAP)
+        return LayoutDrawText(text, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, width, fm);
+    // Long names are cut where they reach the edge, as the label editor would wrap them.
+    TextLayout layout = LayoutDrawText(text, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX, width, fm);
+    const bool expanded = (GetItemState(index, LVIS_FOCUSED) != 0) && hasFocus();
+    const size_t shown = expanded ? layout.lines.size() : std::min<size_t>(layout.lines.size(), kIconLabelLines);
+    if (shown < layout.lines.size()) {
+        // The last line shown ends in an ellipsis for what is left out.
+        TextLayoutLine& last = layout.lines[shown - 1];
+        last.text = fm.elidedText(last.text + layout.lines[shown].text, Qt::ElideRight, width);
+        last.width = fm.horizontalAdvance(last.text);
+        layout.lines.resize(shown);
+    }
+    layout.maxWidth = 0;
+    for (const TextLayoutLine& line : layout.lines)
+        layout.maxWidth = std::max(layout.maxWidth, line.width);
+    return layout;
+}
+
 int CListCtrl::LabelLines(int index) const
 {
-    if (View() != LVS_ICON || (m_dwStyle & LVS_NOLABELWRAP))
+    if (View() != LVS_ICON)
         return 1;
-    const QRect cell = m_layout.Cell(index);
-    const QFontMetrics fm(m_pFont->ToQFont());
-    const TextLayout text =
-        LayoutDrawText(GetItemText(index, 0), DT_WORDBREAK | DT_NOPREFIX, cell.width() - 2 * kLabelMargin, fm);
-    const int lines = std::max(1, static_cast<int>(text.lines.size()));
-    const bool expanded = (GetItemState(index, LVIS_FOCUSED) != 0) && hasFocus();
-    return expanded ? lines : std::min(lines, kIconLabelLines);
+    return std::max(1, static_cast<int>(IconLabel(index).lines.size()));
 }
 
 BOOL CListCtrl::GetItemRect(int index, RECT* rect, UINT part) const

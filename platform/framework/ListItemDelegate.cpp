@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kTextMargin = 2;
+constexpr int kTextMargin = ListLayout::kLabelMargin;
 constexpr int kColumnMargin = 6;
 
 UINT AlignFor(int format)
@@ -116,20 +116,19 @@ void ListItemDelegate::DrawIconItem(CDC& dc, int item, const Colours& colours)
     const CSize size = CImageList::GetIconSize(m_list.m_normalList.get());
     DrawImage(dc, item, false, QPoint(icon.left + (icon.Width() - size.cx) / 2, icon.top + (icon.Height() - size.cy) / 2));
 
-    const QString text = m_list.GetItemText(item, 0);
-    CRect area = label;
-    area.DeflateRect(kTextMargin, 0);
-    const UINT format = DT_CENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
-                        ((m_list.m_dwStyle & LVS_NOLABELWRAP) ? DT_SINGLELINE : DT_WORDBREAK);
-    CRect measured = area;
-    dc.DrawText(text, &measured, format | DT_CALCRECT);
-    const int width = std::min<int>(measured.Width(), area.Width());
-    CRect box(area.CenterPoint().x - width / 2 - kTextMargin, label.top, 0, label.top + std::min<int>(measured.Height(), label.Height()));
-    box.right = box.left + width + 2 * kTextMargin;
+    const TextLayout lines = m_list.IconLabel(item);
+    const int lineHeight = dc.FontMetrics().height();
+    const int width = lines.maxWidth + 2 * kTextMargin;
+    CRect box(label.CenterPoint().x - width / 2, label.top, 0, label.top + lineHeight * static_cast<int>(lines.lines.size()));
+    box.right = box.left + width;
     if (colours.back != CLR_NONE)
         dc.FillSolidRect(&box, colours.back);
     dc.SetTextColor(colours.text);
-    dc.DrawText(text, &area, format);
+    CRect line(label.left, label.top, label.right, label.top + lineHeight);
+    for (const TextLayoutLine& text : lines.lines) {
+        dc.DrawText(text.text, &line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_NOCLIP);
+        line.OffsetRect(0, lineHeight);
+    }
     if (m_list.GetItemState(item, LVIS_FOCUSED) && m_list.hasFocus())
         dc.DrawFocusRect(&box);
 }

@@ -15,6 +15,9 @@
 
 class ListLayout {
 public:
+    // Room left and right of a label's text.
+    static constexpr int kLabelMargin = 2;
+
     struct Metrics {
         unsigned view = 0;        // LVS_ICON, LVS_REPORT, LVS_SMALLICON or LVS_LIST
         QSize normalIcon;         // the normal image list's picture size (0 x 0 without one)

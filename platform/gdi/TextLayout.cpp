@@ -59,10 +59,33 @@ std::vector<Word> SplitWords(const QString& s)
 }
 
 // Breaks one paragraph into lines that fit `width`; returns start offsets and lengths.
-void BreakParagraph(const QString& para, int offset, int width, const QFontMetrics& fm,
+// A word wider than the line, cut into pieces that fit (at least one character each).
+void SplitLongWord(const QString& s, const Word& w, int width, const QFontMetrics& fm, std::vector<Word>& out)
+{
+    int start = w.start;
+    while (start < w.end) {
+        int end = start + 1;
+        while (end < w.end && fm.horizontalAdvance(s.mid(start, end + 1 - start)) <= width)
+            ++end;
+        out.push_back({start, end, end == w.end ? w.next : end});
+        start = end;
+    }
+}
+
+void BreakParagraph(const QString& para, int offset, int width, bool breakWords, const QFontMetrics& fm,
                     std::vector<std::pair<int, int>>& out)
 {
-    const std::vector<Word> words = SplitWords(para);
+    std::vector<Word> words = SplitWords(para);
+    if (breakWords) {
+        std::vector<Word> pieces;
+        for (const Word& w : words) {
+            if (fm.horizontalAdvance(para.mid(w.start, w.end - w.start)) > width)
+                SplitLongWord(para, w, width, fm, pieces);
+            else
+                pieces.push_back(w);
+        }
+        words = std::move(pieces);
+    }
     if (words.empty()) {
         out.push_back({offset, 0});
         return;
@@ -119,7 +142,7 @@ TextLayout LayoutDrawText(const QString& input, UINT format, int width, const QF
                 continue;
             const QString para = text.mid(start, i - start);
             if (format & DT_WORDBREAK)
-                BreakParagraph(para, start, width, fm, spans);
+                BreakParagraph(para, start, width, (format & DT_EDITCONTROL) != 0, fm, spans);
             else
                 spans.push_back({start, i - start});
             if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')

@@ -1,8 +1,8 @@
 #pragma once
 // How DrawText lays text out: lines from hard breaks and, with DT_WORDBREAK, from breaks
 // between words (a blank ends a word; every CJK character is a word of its own; a word wider
-// than the rectangle stays whole on its line), the '&' prefix marks, tab expansion and
-// ellipses.
+// than the rectangle stays whole on its line, unless DT_EDITCONTROL asks to cut it as an edit
+// control does), the '&' prefix marks, tab expansion and ellipses.
 
 #include "platform/gdi/GdiTypes.h"
 

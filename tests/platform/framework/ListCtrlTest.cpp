@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -197,6 +198,43 @@ INSTANTIATE_TEST_SUITE_P(Views, ListGeometryTest,
                                          GeometryCase{"SmallIconRowsFirst", LVS_SMALLICON, 1, 1, 0},
                                          GeometryCase{"ListColumnsFirst", LVS_LIST, 1, 0, 1},
                                          GeometryCase{"ReportOneRowEach", LVS_REPORT, 4, 0, 4}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct LabelCase {
+    const char* label;
+    const char* text;
+    bool focused;
+    int lines;  // -1: more than two
+};
+
+class ListIconLabelTest : public ListCtrlTest, public testing::WithParamInterface<LabelCase> {};
+
+// Icon-view labels wrap to the cell, cutting long names; two lines show unless the item has
+// the focus in a focused list.
+TEST_P(ListIconLabelTest, LabelHeightFollowsTheWrappedLines)
+{
+    Make(LVS_ICON, 0);
+    m_list.InsertItem(0, QString::fromUtf8(GetParam().text));
+    m_parent.show();
+    QApplication::setActiveWindow(&m_parent);
+    m_list.setFocus();
+    ASSERT_TRUE(m_list.hasFocus());
+    if (GetParam().focused)
+        m_list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    CRect label;
+    m_list.GetItemRect(0, &label, LVIR_LABEL);
+    const int lineHeight = QFontMetrics(m_list.font()).height();
+    if (GetParam().lines > 0) {
+        EXPECT_EQ(label.Height(), GetParam().lines * lineHeight);
+    } else {
+        EXPECT_GT(label.Height(), 2 * lineHeight);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, ListIconLabelTest,
+                         testing::Values(LabelCase{"Short", "a.jpg", false, 1},
+                                         LabelCase{"LongNameIsCut", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz.jpg", false, 2},
+                                         LabelCase{"FocusedShowsAll", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz.jpg", true, -1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ListCtrlTest, ReportSubItemRectanglesFollowTheColumns)

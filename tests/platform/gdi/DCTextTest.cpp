@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CalcCase{"WordBreakFillsLines", "xx xx xx", DT_WORDBREAK, 6, 2, "xx xx"},
                     CalcCase{"EachWordOnItsOwnLineInATinyBox", "xx xxx x", DT_WORDBREAK | DT_CENTER, 0, 3, "xxx"},
                     CalcCase{"ALongWordStaysWhole", "xxxxxxxx", DT_WORDBREAK, 2, 1, "xxxxxxxx"},
+                    CalcCase{"EditControlCutsALongWord", "xxxxxxx xx", DT_WORDBREAK | DT_EDITCONTROL, 3, 4, "xxx"},
                     CalcCase{"HardBreaksStartLines", "x\nxxx\r\nxx", 0, 50, 3, "xxx"},
                     CalcCase{"SingleLineIgnoresBreaks", "x\nxx", DT_SINGLELINE, 50, 1, "x xx"},
                     CalcCase{"PrefixMarkIsNotMeasured", "&xx&&", DT_SINGLELINE, 50, 1, "xx&"},
