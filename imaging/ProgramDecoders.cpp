@@ -2,6 +2,7 @@
 
 #include "imaging/CxImagePCD.h"
 #include "imaging/CxImagePSD.h"
+#include "platform/kit/qt/MetafileCodec.h"
 
 #include <mutex>
 
@@ -33,4 +34,5 @@ void RegisterProgramDecoders()
         RegisterCodec(std::make_unique<ProgramDecoderCodec<CxImagePSD, CXIMAGE_FORMAT_PSD>>());
         RegisterCodec(std::make_unique<ProgramDecoderCodec<CxImagePCD, CXIMAGE_FORMAT_PCD>>());
     });
+    RegisterMetafileCodec();
 }

@@ -112,7 +112,9 @@ public:
     bool Decode(const BYTE* data, std::size_t size, DWORD imageType = 0);
     // Writes a temporary file beside the target and renames it over the target on success.
     bool Save(const std::filesystem::path& path, DWORD imageType) const;
-    bool Encode(std::vector<BYTE>& out, DWORD imageType) const;
+    // `target` names the file the bytes are for; a format with variants by name (metafiles:
+    // .wmf or .emf) picks by it.
+    bool Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesystem::path& target = {}) const;
 
     // Packed device-independent bitmap (header, palette, bits) as the clipboard carries it.
     std::vector<BYTE> CopyToHandle() const;

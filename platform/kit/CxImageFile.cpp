@@ -151,7 +151,7 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
     return false;
 }
 
-bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType) const
+bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesystem::path& target) const
 {
     if (!IsValid()) {
         SetLastError("Encode: invalid image");
@@ -163,7 +163,7 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType) const
         return false;
     }
     ByteWriter writer;
-    if (!codec->Encode(*this, writer)) {
+    if (!codec->EncodeFile(*this, writer, target)) {
         if (m_lastError.empty())
             SetLastError("Encode: failed");
         return false;
@@ -176,7 +176,7 @@ bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) cons
 {
     m_lastError.clear();
     std::vector<BYTE> bytes;
-    if (!Encode(bytes, imageType))
+    if (!Encode(bytes, imageType, requested))
         return false;
 
     // The new file is written beside the target and renamed over it only when complete, so a

@@ -118,6 +118,11 @@ bool ByteWriter::WriteBE32(DWORD v)
     return Write(b, 4);
 }
 
+bool ImageCodec::EncodeFile(const CxImage& image, ByteWriter& out, const std::filesystem::path&) const
+{
+    return Encode(image, out);
+}
+
 bool ImageCodec::Encode(const CxImage& image, ByteWriter&) const
 {
     image.SetLastError("Encode: this format cannot be written");

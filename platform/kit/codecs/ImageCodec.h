@@ -5,6 +5,7 @@
 #include "platform/kit/CxImage.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     virtual bool CanEncode() const { return false; }
     // Uses the image's JPEG quality and the codec option word of its type.
     virtual bool Encode(const CxImage& image, ByteWriter& out) const;
+    // Encodes for a file of this name (empty when none is known); formats whose variant
+    // follows the file name override it. The default is Encode.
+    virtual bool EncodeFile(const CxImage& image, ByteWriter& out, const std::filesystem::path& target) const;
 
     // --- Helpers for decoders ---
     // Answers a dimension probe: size and depth without pixels.

@@ -19,6 +19,7 @@ using kitcodec::Fail;
 constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr OPJ_UINT32 kMaxComponents = 4;
+constexpr std::uint64_t kMinTilePixels = 256;
 
 // OpenJPEG's codec and stream handles are both plain pointers, hence one deleter each.
 struct CodecDeleter {
@@ -149,6 +150,59 @@ private:
     double m_max = 255, m_offset = 0;
 };
 
+// Where the code stream starts: at once in a bare stream, in the contiguous code-stream box
+// of a JP2 file. 0 when there is none.
+std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
+{
+    if (!jp2)
+        return 0;
+    ByteReader in(file.Data(), file.Size());
+    while (in.Remaining() >= 8) {
+        const std::size_t start = in.Tell();
+        DWORD length = 0, type = 0;
+        in.ReadBE32(length);
+        in.ReadBE32(type);
+        std::uint64_t size = length;
+        if (length == 1) {
+            DWORD high = 0, low = 0;
+            if (!in.ReadBE32(high) || !in.ReadBE32(low))
+                return 0;
+            size = (std::uint64_t{high} << 32) | low;
+        }
+        if (type == 0x6A703263)   // "jp2c"
+            return in.Tell();
+        if (length == 0 || size < in.Tell() - start || size > file.Size() - start)
+            return 0;
+        in.Seek(start + static_cast<std::size_t>(size));
+    }
+    return 0;
+}
+
+// Checks the image and tile sizes of the stream's SIZ segment before OpenJPEG sees it: it
+// lays out every tile as soon as it reads the header, so a picture cut into tiles of a few
+// pixels each would cost it far more than its bytes.
+bool SizeIsSound(const ByteReader& file, bool jp2)
+{
+    ByteReader in(file.Data(), file.Size());
+    const std::size_t start = CodeStreamStart(file, jp2);
+    WORD soc = 0, siz = 0, length = 0, caps = 0;
+    DWORD v[8] = {};
+    if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || !in.ReadBE16(siz) || soc != 0xFF4F
+        || siz != 0xFF51 || !in.ReadBE16(length) || !in.ReadBE16(caps))
+        return false;
+    for (DWORD& x : v)
+        if (!in.ReadBE32(x))
+            return false;
+    // Image end, image origin, tile size, tile origin.
+    const auto [xEnd, yEnd, x0, y0, tileW, tileH, tileX0, tileY0] = v;
+    if (xEnd <= x0 || yEnd <= y0 || tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0)
+        return false;
+    const std::uint64_t pixels = std::uint64_t{xEnd - x0} * (yEnd - y0);
+    const std::uint64_t tiles = (std::uint64_t{xEnd - tileX0} + tileW - 1) / tileW
+                                * ((std::uint64_t{yEnd - tileY0} + tileH - 1) / tileH);
+    return pixels <= kMaxPixels && (tiles == 1 || pixels / tiles >= kMinTilePixels);
+}
+
 BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
 
 class Jpeg2000Codec : public ImageCodec {
@@ -164,6 +218,9 @@ public:
         const std::size_t sigSize = jp2 ? sizeof kJp2Signature : sizeof kCodeStreamSignature;
         if (in.Size() < sigSize || std::memcmp(in.Data(), sig, sigSize) != 0)
             return Fail(out, jp2 ? "Not a JP2 file" : "Not a JPEG 2000 code stream");
+
+        if (!SizeIsSound(in, jp2))
+            return Fail(out, "JPEG 2000: bad or hostile picture size");
 
         std::string error;
         CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));

@@ -77,21 +77,23 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user)
     return OPJ_TRUE;
 }
 
-// A flat 5x3 picture of three components with the second and third at half size both ways,
-// as cameras store YCbCr.
-std::vector<BYTE> Subsampled(OPJ_CODEC_FORMAT format, int first, int second, int third)
+// A flat picture of three components, the second and third at half size both ways when
+// `subsampled` (as cameras store YCbCr), cut into tiles of the given size when it is not 0.
+std::vector<BYTE> Flat(OPJ_CODEC_FORMAT format, int first, int second, int third, OPJ_UINT32 width = 5,
+                       OPJ_UINT32 height = 3, bool subsampled = true, int tile = 0)
 {
     opj_image_cmptparm_t parms[3];
     std::memset(parms, 0, sizeof parms);
     for (int c = 0; c < 3; ++c) {
-        parms[c].dx = parms[c].dy = c == 0 ? 1 : 2;
-        parms[c].w = c == 0 ? 5 : 3;
-        parms[c].h = c == 0 ? 3 : 2;
+        const OPJ_UINT32 step = c > 0 && subsampled ? 2 : 1;
+        parms[c].dx = parms[c].dy = step;
+        parms[c].w = (width + step - 1) / step;
+        parms[c].h = (height + step - 1) / step;
         parms[c].prec = 8;
     }
     opj_image_t* image = opj_image_create(3, parms, OPJ_CLRSPC_SYCC);
-    image->x1 = 5;
-    image->y1 = 3;
+    image->x1 = width;
+    image->y1 = height;
     const int values[3] = {first, second, third};
     for (int c = 0; c < 3; ++c)
         for (OPJ_UINT32 i = 0; i < parms[c].w * parms[c].h; ++i)
@@ -99,6 +101,10 @@ std::vector<BYTE> Subsampled(OPJ_CODEC_FORMAT format, int first, int second, int
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
     params.numresolution = 1;
+    if (tile) {
+        params.tile_size_on = OPJ_TRUE;
+        params.cp_tdx = params.cp_tdy = tile;
+    }
     opj_codec_t* codec = opj_create_compress(format);
     Sink sink;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
@@ -127,7 +133,7 @@ TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
         {OPJ_CODEC_J2K, CXIMAGE_FORMAT_JPC, {120, 100, 160}},
     };
     for (const Case& c : cases) {
-        const std::vector<BYTE> bytes = Subsampled(c.codec, 120, 100, 160);
+        const std::vector<BYTE> bytes = Flat(c.codec, 120, 100, 160);
         ASSERT_FALSE(bytes.empty());
         CxImage image;
         ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), c.format)) << image.GetLastError();
@@ -138,6 +144,22 @@ TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
                 const RGBQUAD p = image.GetPixelColor(x, y);
                 EXPECT_EQ(std::vector<int>({p.rgbRed, p.rgbGreen, p.rgbBlue}), c.rgb) << x << "," << y;
             }
+    }
+}
+
+// OpenJPEG lays out every tile as it reads the header, so streams of tiles of a few pixels
+// are refused before it sees them; ordinary tilings load.
+TEST(Jpeg2000CodecTest, TinyTilesAreRefused)
+{
+    struct Case {
+        int tile;
+        bool loads;
+    } cases[] = {{0, true}, {16, true}, {4, false}};
+    for (const Case& c : cases) {
+        const std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false, c.tile);
+        ASSERT_FALSE(bytes.empty());
+        CxImage image;
+        EXPECT_EQ(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC), c.loads) << c.tile;
     }
 }
 

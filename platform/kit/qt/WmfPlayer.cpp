@@ -1,0 +1,318 @@
+// Windows metafile records: each is a size in 16-bit words, a function number and its
+// parameters, most of them signed 16-bit values stored in reverse order (y before x,
+// bottom-right before top-left).
+#include "platform/kit/qt/MetafilePlayers.h"
+
+#include "platform/gdi/Font.h"
+#include "platform/kit/codecs/BmpCodec.h"
+#include "platform/kit/qt/KitDraw.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+enum WmfFunction : WORD {
+    META_EOF = 0x0000, META_SAVEDC = 0x001E, META_REALIZEPALETTE = 0x0035, META_CREATEPALETTE = 0x00F7,
+    META_SETBKMODE = 0x0102, META_SETPOLYFILLMODE = 0x0106, META_RESTOREDC = 0x0127, META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E, META_DIBCREATEPATTERNBRUSH = 0x0142, META_DELETEOBJECT = 0x01F0,
+    META_CREATEPATTERNBRUSH = 0x01F9, META_SETBKCOLOR = 0x0201, META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_OFFSETWINDOWORG = 0x020F, META_LINETO = 0x0213,
+    META_MOVETO = 0x0214, META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC, META_POLYGON = 0x0324, META_POLYLINE = 0x0325, META_SCALEWINDOWEXT = 0x0410,
+    META_INTERSECTCLIPRECT = 0x0416, META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F,
+    META_TEXTOUT = 0x0521, META_POLYPOLYGON = 0x0538, META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D,
+    META_CREATEREGION = 0x06FF, META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830, META_DIBBITBLT = 0x0940,
+    META_EXTTEXTOUT = 0x0A32, META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43,
+};
+
+// Parameters of one record, read in order; a read past the record leaves `ok` false.
+class Params {
+public:
+    explicit Params(const ByteReader& record) : m_in(record) {}
+
+    double S()
+    {
+        WORD v = 0;
+        m_ok = m_ok && m_in.ReadLE16(v);
+        return static_cast<std::int16_t>(v);
+    }
+    WORD U16()
+    {
+        WORD v = 0;
+        m_ok = m_ok && m_in.ReadLE16(v);
+        return v;
+    }
+    DWORD U32()
+    {
+        DWORD v = 0;
+        m_ok = m_ok && m_in.ReadLE32(v);
+        return v;
+    }
+    QPointF YX()
+    {
+        const double y = S();
+        return {S(), y};
+    }
+    // Bottom, right, top, left.
+    QRectF Box()
+    {
+        const double b = S(), r = S(), t = S(), l = S();
+        return QRectF(QPointF(l, t), QPointF(r, b));
+    }
+    QPolygonF Points(std::size_t n)
+    {
+        QPolygonF p;
+        if (n * 4 > m_in.Remaining()) {
+            m_ok = false;
+            return p;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = S();
+            p.append(QPointF(x, S()));
+        }
+        return p;
+    }
+    QByteArray Bytes(std::size_t n)
+    {
+        QByteArray b;
+        if (n > m_in.Remaining()) {
+            m_ok = false;
+            return b;
+        }
+        b = QByteArray(reinterpret_cast<const char*>(m_in.Data() + m_in.Tell()), static_cast<qsizetype>(n));
+        m_in.Skip(n + (n & 1));
+        return b;
+    }
+    std::size_t Tell() const { return m_in.Tell(); }
+    const ByteReader& Reader() const { return m_in; }
+    bool Ok() const { return m_ok; }
+
+private:
+    ByteReader m_in;
+    bool m_ok = true;
+};
+
+// Text in the code page of the font's character set. The default character set is taken as
+// simplified Chinese, the code page of the systems this program's metafiles come from.
+QString DecodeText(const QByteArray& bytes, BYTE charset)
+{
+    const char* name = charset == 136 ? "Big5"
+                       : charset == 128 ? "Shift_JIS"
+                       : charset == 129 ? "EUC-KR"
+                       : charset == 134 || charset == 1 ? "GB18030"
+                                                        : "windows-1252";
+    QStringDecoder decoder(name);
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+LOGFONT ReadFont(Params& p)
+{
+    LOGFONT lf;
+    lf.lfHeight = static_cast<LONG>(p.S());
+    lf.lfWidth = static_cast<LONG>(p.S());
+    lf.lfEscapement = static_cast<LONG>(p.S());
+    lf.lfOrientation = static_cast<LONG>(p.S());
+    lf.lfWeight = static_cast<LONG>(p.S());
+    const QByteArray flags = p.Bytes(8);
+    if (flags.size() == 8) {
+        lf.lfItalic = BYTE(flags[0]), lf.lfUnderline = BYTE(flags[1]), lf.lfStrikeOut = BYTE(flags[2]);
+        lf.lfCharSet = BYTE(flags[3]), lf.lfPitchAndFamily = BYTE(flags[7]);
+    }
+    const QByteArray face = p.Bytes(std::min<std::size_t>(32, p.Reader().Remaining()));
+    SetFaceName(lf, DecodeText(face.left(static_cast<qsizetype>(qstrnlen(face.constData(), face.size()))), lf.lfCharSet));
+    return lf;
+}
+
+} // namespace
+
+QImage MetafileDib(const ByteReader& record, std::size_t header, std::size_t bits)
+{
+    ByteReader in(record.Data(), record.Size());
+    CxImage picture, settings;
+    DibHeader h;
+    std::vector<RGBQUAD> palette;
+    if (!in.Seek(header) || !ReadDibHeader(in, h, picture) || !ReadDibPalette(in, h, palette, picture))
+        return {};
+    if (bits == 0)
+        bits = in.Tell();
+    if (!DecodeDibBits(in, bits, h, palette, picture, settings, false))
+        return {};
+    return MakeBitmap(picture);
+}
+
+bool PlayWmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>& cancelled)
+{
+    for (std::size_t n = 0; n < kMaxMetafileRecords && in.Remaining() >= 6; ++n) {
+        if (cancelled())
+            return false;
+        DWORD words = 0;
+        WORD function = 0;
+        const std::size_t start = in.Tell();
+        if (!in.ReadLE32(words) || !in.ReadLE16(function) || words < 3 || words > in.Size() / 2
+            || start + std::size_t{words} * 2 > in.Size())
+            return false;
+        const ByteReader record(in.Data() + start + 6, std::size_t{words} * 2 - 6);
+        in.Seek(start + std::size_t{words} * 2);
+        Params p(record);
+        MetafileCanvas::Object object;
+        // Every created object takes the lowest free slot, whether it is used or not.
+        const bool creates = function == META_CREATEPENINDIRECT || function == META_CREATEBRUSHINDIRECT
+                             || function == META_CREATEFONTINDIRECT || function == META_DIBCREATEPATTERNBRUSH
+                             || function == META_CREATEPALETTE || function == META_CREATEPATTERNBRUSH
+                             || function == META_CREATEREGION;
+        switch (function) {
+        case META_EOF: return true;
+        case META_SAVEDC: canvas.SaveDC(); break;
+        case META_RESTOREDC: canvas.RestoreDC(static_cast<int>(p.S())); break;
+        case META_SETBKMODE: canvas.SetBkMode(p.U16()); break;
+        case META_SETPOLYFILLMODE: canvas.SetPolyFillMode(p.U16()); break;
+        case META_SETTEXTALIGN: canvas.SetTextAlign(p.U16()); break;
+        case META_SETBKCOLOR: canvas.SetBkColor(p.U32()); break;
+        case META_SETTEXTCOLOR: canvas.SetTextColor(p.U32()); break;
+        case META_SETWINDOWORG: canvas.SetWindowOrg(p.YX()); break;
+        case META_SETWINDOWEXT: {
+            const QPointF e = p.YX();
+            canvas.SetWindowExt(QSizeF(e.x(), e.y()));
+            break;
+        }
+        case META_MOVETO: canvas.MoveTo(p.YX()); break;
+        case META_LINETO: canvas.LineTo(p.YX()); break;
+        case META_RECTANGLE: canvas.Rectangle(p.Box()); break;
+        case META_ELLIPSE: canvas.Ellipse(p.Box()); break;
+        case META_ROUNDRECT: {
+            const double h = p.S(), w = p.S();
+            canvas.RoundRect(p.Box(), QSizeF(w, h));
+            break;
+        }
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD: {
+            const QPointF end = p.YX(), start2 = p.YX();
+            const auto kind = function == META_ARC   ? MetafileCanvas::ArcKind::Arc
+                              : function == META_PIE ? MetafileCanvas::ArcKind::Pie
+                                                     : MetafileCanvas::ArcKind::Chord;
+            canvas.Arc(p.Box(), start2, end, kind);
+            break;
+        }
+        case META_POLYGON:
+        case META_POLYLINE: {
+            const QPolygonF points = p.Points(p.U16());
+            if (function == META_POLYGON)
+                canvas.Polygon(points);
+            else
+                canvas.Polyline(points);
+            break;
+        }
+        case META_POLYPOLYGON: {
+            std::vector<WORD> counts(p.U16());
+            if (counts.size() * 2 > record.Size())
+                return false;
+            for (WORD& c : counts)
+                c = p.U16();
+            std::vector<QPolygonF> polygons;
+            for (WORD c : counts)
+                polygons.push_back(p.Points(c));
+            canvas.PolyPolygon(polygons);
+            break;
+        }
+        case META_SETPIXEL: {
+            const COLORREF c = p.U32();
+            canvas.SetPixel(p.YX(), c);
+            break;
+        }
+        case META_INTERSECTCLIPRECT: canvas.IntersectClipRect(p.Box()); break;
+        case META_CREATEPENINDIRECT: {
+            const WORD style = p.U16();
+            const double width = p.S();
+            p.S();
+            object.kind = MetafileCanvas::Object::Kind::Pen;
+            object.pen = MetafileCanvas::MakePen(style, width, p.U32());
+            break;
+        }
+        case META_CREATEBRUSHINDIRECT: {
+            const WORD style = p.U16();
+            const COLORREF color = p.U32();
+            object.kind = MetafileCanvas::Object::Kind::Brush;
+            object.brush = MetafileCanvas::MakeBrush(style, color, p.U16());
+            break;
+        }
+        case META_DIBCREATEPATTERNBRUSH: {
+            object.kind = MetafileCanvas::Object::Kind::Brush;
+            const QImage pattern = MetafileDib(record, 4, 0);
+            object.brush = pattern.isNull() ? QBrush(Qt::gray) : QBrush(pattern);
+            break;
+        }
+        case META_CREATEFONTINDIRECT:
+            object.kind = MetafileCanvas::Object::Kind::Font;
+            object.font = ReadFont(p);
+            break;
+        case META_CREATEPALETTE:
+        case META_CREATEPATTERNBRUSH:
+        case META_CREATEREGION: break;
+        case META_SELECTOBJECT: canvas.SelectObject(p.U16()); break;
+        case META_DELETEOBJECT: canvas.DeleteObject(p.U16()); break;
+        case META_TEXTOUT: {
+            const QByteArray text = p.Bytes(p.U16());
+            canvas.Text(p.YX(), DecodeText(text, canvas.Font().lfCharSet));
+            break;
+        }
+        case META_EXTTEXTOUT: {
+            const QPointF at = p.YX();
+            const WORD count = p.U16(), options = p.U16();
+            QRectF box;
+            if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
+                const double l = p.S(), t = p.S(), r = p.S(), b = p.S();
+                box = QRectF(QPointF(l, t), QPointF(r, b));
+            }
+            canvas.Text(at, DecodeText(p.Bytes(count), canvas.Font().lfCharSet), options, box);
+            break;
+        }
+        case META_PATBLT: {
+            const DWORD rop = p.U32();
+            const double h = p.S(), w = p.S();
+            const QPointF at = p.YX();
+            canvas.PatternFill(QRectF(at, QSizeF(w, h)), rop);
+            break;
+        }
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_STRETCHDIB: {
+            const DWORD rop = p.U32();
+            // Without a bitmap the record is a pattern fill with one reserved word more.
+            const bool noBitmap = function != META_STRETCHDIB && words == (function >> 8) + 3u;
+            if (function == META_STRETCHDIB || noBitmap)
+                p.U16();
+            double sh = 0, sw = 0;
+            if (function != META_DIBBITBLT) {
+                sh = p.S();
+                sw = p.S();
+            }
+            const QPointF src = p.YX();
+            const double dh = p.S(), dw = p.S();
+            const QPointF dst = p.YX();
+            if (function == META_DIBBITBLT)
+                sw = dw, sh = dh;
+            const QRectF dest(dst, QSizeF(dw, dh));
+            if (noBitmap) {
+                canvas.PatternFill(dest, rop);
+                break;
+            }
+            const QImage image = MetafileDib(record, p.Tell(), 0);
+            canvas.Image(dest, image, MetafileSourceRect(image, src.x(), src.y(), sw, sh));
+            break;
+        }
+        default: break;
+        }
+        if (!p.Ok())
+            return false;
+        if (creates) {
+            const std::size_t slot = canvas.FreeObjectIndex();
+            if (slot >= kMaxMetafileObjects)
+                return false;
+            canvas.PutObject(slot, object);
+        }
+    }
+    return true;
+}
