@@ -1,0 +1,65 @@
+#include "imaging/dialogs/JpegOptionsDlg.h"
+
+#include "imaging/ImageSaveOptions.h"
+#include "res/StringTable.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : UINT {
+    IDS_CAPTION = 23800,
+    IDS_ENCODING = 23801,
+    IDS_BASELINE = 23802,
+    IDS_PROGRESSIVE = 23803,
+    IDS_OPTIMIZED = 23804,
+    IDS_QUALITY = 23805,
+    IDS_DEFAULT = 23806,
+};
+
+} // namespace
+
+CJpegOptionsDlg::CJpegOptionsDlg(QWidget* parent)
+    : CImageOptionsDlg(parent, IDD, IDS_CAPTION, IDS_ENCODING,
+                       {{IDC_BASELINE, IDS_BASELINE, ImageSaveOptions::JpegBaseline},
+                        {IDC_PROGRESSIVE, IDS_PROGRESSIVE, ImageSaveOptions::JpegProgressive},
+                        {IDC_OPTIMIZED, IDS_OPTIMIZED, ImageSaveOptions::JpegOptimized}},
+                       IDS_DEFAULT, g_imageSaveOptions.nJpegOption, LoadSaveJpegOptions)
+{
+    m_sliderQuality = new QSlider(Qt::Horizontal, this);
+    m_sliderQuality->setObjectName(ControlName(IDC_QUALITY));
+    m_sliderQuality->setRange(0, 100);
+    m_strQuality = new QLineEdit(this);
+    m_strQuality->setObjectName(ControlName(IDC_QUALITY_TEXT));
+    m_strQuality->setReadOnly(true);
+    m_strQuality->setMaximumWidth(48);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(LoadStringRes(IDS_QUALITY), this));
+    row->addWidget(m_sliderQuality, 1);
+    row->addWidget(m_strQuality);
+    Body()->addLayout(row);
+
+    // The progressive bit wins over the optimised one; neither is baseline.
+    const int encoding = g_imageSaveOptions.nJpegOption;
+    CheckValue((encoding & ImageSaveOptions::JpegProgressive)  ? ImageSaveOptions::JpegProgressive
+               : (encoding & ImageSaveOptions::JpegOptimized) ? ImageSaveOptions::JpegOptimized
+                                                               : ImageSaveOptions::JpegBaseline);
+    m_sliderQuality->setValue(g_imageSaveOptions.nJpegQuality);
+    OnHScroll();
+    connect(m_sliderQuality, &QSlider::valueChanged, this, &CJpegOptionsDlg::OnHScroll);
+}
+
+void CJpegOptionsDlg::OnHScroll()
+{
+    m_strQuality->setText(QString::number(m_sliderQuality->value()));
+}
+
+void CJpegOptionsDlg::accept()
+{
+    g_imageSaveOptions.nJpegQuality = m_sliderQuality->value();
+    CImageOptionsDlg::accept();
+}
