@@ -65,12 +65,12 @@ void LevelsTable::Build(COLORREF inBlack, COLORREF inWhite, const float gammas[3
         alpha[i] = static_cast<BYTE>(i);
 }
 
-bool AutoLevelsImage(CImageEx* image)
+bool BuildAutoLevelsTable(const CxImage& image, LevelsTable& table)
 {
-    if (!image || !image->IsValid())
+    if (!image.IsValid())
         return false;
     long counts[3][256];
-    image->Histogram(counts[0], counts[1], counts[2], nullptr, 0);
+    image.Histogram(counts[0], counts[1], counts[2], nullptr, 0);
     BYTE black[3] = {};
     BYTE white[3] = {};
     float gammas[3];
@@ -102,9 +102,14 @@ bool AutoLevelsImage(CImageEx* image)
             gammas[c] = static_cast<float>(ClampDouble(
                 static_cast<double>(LogBase(0.5, double(mean - black[c]) / double(white[c] - black[c]))), 0.1, 10));
     }
-    LevelsTable table;
     table.Build(RGB(black[0], black[1], black[2]), RGB(white[0], white[1], white[2]), gammas, 0, 0xFFFFFF);
-    if (!table.valid)
+    return table.valid != 0;
+}
+
+bool AutoLevelsImage(CImageEx* image)
+{
+    LevelsTable table;
+    if (!image || !BuildAutoLevelsTable(*image, table))
         return false;
     return image->ApplyLevels(&table, 0, nullptr);
 }

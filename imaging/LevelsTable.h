@@ -6,6 +6,7 @@
 #include "platform/wintypes/WinTypes.h"
 
 class CImageEx;
+class CxImage;
 
 // A plain record: filled through Build or field by field.
 struct LevelsTable {
@@ -37,3 +38,6 @@ void ColorRefToBytes(BYTE out[3], COLORREF c);
 // above its white point, with a gamma that maps the channel's mean to mid-grey. False, with
 // the picture unchanged, when a channel has (nearly) a single level.
 bool AutoLevelsImage(CImageEx* image);
+// The table AutoLevelsImage applies; false (the table invalid) when a channel has (nearly) a
+// single level or there is no picture.
+bool BuildAutoLevelsTable(const CxImage& image, LevelsTable& table);

@@ -1,0 +1,48 @@
+#pragma once
+// A stand-in for the viewer frame: records what the image view writes to the panes and the
+// commands it sends, and hosts the view at a chosen client size.
+
+#include "viewer/ImageEditWnd.h"
+#include "viewer/ImageViewFrame.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class CTestViewerFrame : public QWidget, public IImageViewFrame, public CCmdTarget {
+public:
+    CTestViewerFrame()
+    {
+        view.Create(WS_VISIBLE, CRect(0, 0, 400, 300), this, 0);
+        AddCommand(ID_FILE_SAVE_AS, [this] { ++saveAsCalls; });
+    }
+    void SetClientSize(int w, int h)
+    {
+        resize(w, h);
+        view.setGeometry(0, 0, w, h);
+    }
+
+    void SetPaneText(int pane, const QString& text) override { panes[pane] = text; }
+    void SetProgressPane(int pane, int percent) override { progress.emplace_back(pane, percent); }
+    void ShowProgressPane(bool on) override { progressShown = on; }
+    bool IsFullScreen() const override { return fullScreen; }
+    void SelectZoomItem(int row) override { zoomRow = row; }
+    int GetZoomComboRow() const override { return zoomRow; }
+    int GetCurrentIndex() const override { return 0; }
+    void SetFrameTitle(const QString& t) override { title = t; }
+    void SendFrameCommand(UINT id) override { sent.push_back(id); }
+    void ShowContextMenu(int, const QPoint&) override {}
+    std::vector<CCmdTarget*> CommandRoute() override { return {&view, this}; }
+
+    CImageEditWnd view;
+    std::map<int, QString> panes;
+    std::vector<std::pair<int, int>> progress;
+    bool progressShown = false;
+    bool fullScreen = false;
+    int zoomRow = -1;
+    QString title;
+    std::vector<UINT> sent;
+    int saveAsCalls = 0;
+};

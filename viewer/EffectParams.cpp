@@ -1,0 +1,3 @@
+#include "viewer/EffectParams.h"
+
+EffectParamBlock EffectParams;

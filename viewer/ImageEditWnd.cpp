@@ -1,0 +1,861 @@
+#include "viewer/ImageEditWnd.h"
+
+#include "app/ViewerApp.h"
+#include "imaging/ImageFormats.h"
+#include "imaging/LevelsTable.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/kit/qt/KitDraw.h"
+#include "res/StringTable.h"
+#include "viewer/EffectParams.h"
+#include "viewer/ImageViewFrame.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <cmath>
+#include <ctime>
+
+HWND g_hwndImageView = nullptr;
+HWND g_hwndEffectDialog = nullptr;
+
+namespace {
+
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The file's creation time where the file system keeps one, else its change of contents.
+bool FileTimes(const QString& path, qint64& size, std::time_t& created)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct statx st{};
+    if (statx(AT_FDCWD, native.constData(), 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &st) != 0
+        || !S_ISREG(st.stx_mode))
+        return false;
+    size = static_cast<qint64>(st.stx_size);
+    created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
+    return true;
+}
+
+}   // namespace
+
+CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(false);
+    m_current.image = std::make_shared<CImageEx>();
+    g_hwndImageView = GetSafeHwnd(this);
+    AddCommands();
+}
+
+CImageEditWnd::~CImageEditWnd()
+{
+    m_worker.Stop();
+}
+
+bool CImageEditWnd::Create(DWORD style, const CRect& rect, QWidget* parent, UINT /*id*/)
+{
+    setParent(parent);
+    setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    g_hwndImageView = GetSafeHwnd(this);
+    if (style & WS_VISIBLE)
+        show();
+    return true;
+}
+
+IImageViewFrame* CImageEditWnd::Frame() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<IImageViewFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+const CEnvManager& CImageEditWnd::Env() const
+{
+    return m_pEnv ? *m_pEnv : theApp.m_env;
+}
+
+void CImageEditWnd::SetPaneText(int pane, const QString& text)
+{
+    if (IImageViewFrame* frame = Frame())
+        frame->SetPaneText(pane, text);
+}
+
+// --- Pictures ----------------------------------------------------------------------------
+
+bool CImageEditWnd::LoadImage(const QString& path, int frame)
+{
+    if (!QuerySaveChanges())
+        return false;
+    // Loading replaces every picture of the editor, so nothing may be running on them.
+    WaitForOperation();
+    int frameToLoad = 0;
+    if (frame == -1) {
+        m_nFrameCount = 1;
+        m_nFrame = 0;
+    } else {
+        m_nFrame = std::clamp(frame, 0, std::max(0, m_nFrameCount - 1));
+        frameToLoad = m_nFrame;
+    }
+    ClearUndo();
+    auto image = std::make_shared<CImageEx>();
+    image->SetFrame(frameToLoad);
+    setCursor(Qt::WaitCursor);
+    const bool loaded = image->LoadByExtension(path);
+    unsetCursor();
+    if (loaded) {
+        m_current = {image, m_nNextState++};
+        m_nSavedState = m_current.state;
+        m_backup = {};
+        ApplyZoomMode(m_nZoomPreset);
+        m_strPath = path;
+        UpdateFileStatus();
+        if (frame == -1)
+            m_nFrameCount = static_cast<int>(image->GetNumFrames());
+        QString title = LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")) + QStringLiteral(" - ")
+                        + (Env().m_bFullPathInTitle ? path : path.mid(path.lastIndexOf(u'/') + 1));
+        if (m_nFrameCount > 1)
+            title += QStringLiteral(" : %1").arg(m_nFrame + 1);
+        if (IImageViewFrame* host = Frame())
+            host->SetFrameTitle(title);
+    }
+    m_nFrameCount = std::max(m_nFrameCount, 1);
+    return loaded;
+}
+
+// --- Geometry ----------------------------------------------------------------------------
+
+CSize CImageEditWnd::GetImageSize() const
+{
+    const CImageEx* image = m_current.image.get();
+    const LONG w = image ? static_cast<LONG>(image->GetWidth()) : 0;
+    const LONG h = image ? static_cast<LONG>(image->GetHeight()) : 0;
+    return {w ? w : 400, h ? h : 300};
+}
+
+CSize CImageEditWnd::GetDisplaySize() const
+{
+    const CSize s = GetImageSize();
+    return {MulDiv(s.cx, m_zoom.numerator, m_zoom.denominator), MulDiv(s.cy, m_zoom.numerator, m_zoom.denominator)};
+}
+
+CRect CImageEditWnd::GetImageRect() const
+{
+    const CSize d = GetDisplaySize();
+    const QRect c = viewport()->rect();
+    const int cl = 0, ct = 0, cr = c.width(), cb = c.height();
+    const LONG left = d.cx < cr - cl ? cl + (cr - d.cx - cl) / 2 : cl - horizontalScrollBar()->value();
+    const LONG top = d.cy < cb - ct ? ct + (cb - d.cy - ct) / 2 : ct - verticalScrollBar()->value();
+    return {left, top, left + d.cx - 1, top + d.cy - 1};
+}
+
+CPoint CImageEditWnd::ImageToClient(int x, int y) const
+{
+    const CRect r = GetImageRect();
+    return {MulDiv(x, m_zoom.numerator, m_zoom.denominator) + r.left,
+            MulDiv(y, m_zoom.numerator, m_zoom.denominator) + r.top};
+}
+
+CRect CImageEditWnd::ImageToClientRect(const CRect& r) const
+{
+    return {ImageToClient(r.left, r.top), ImageToClient(r.right, r.bottom)};
+}
+
+CPoint CImageEditWnd::ClientToImage(int x, int y) const
+{
+    const CRect r = GetImageRect();
+    if (m_zoom.numerator <= 0)
+        return {0, 0};
+    return {static_cast<LONG>(std::int64_t(m_zoom.denominator) * (x - r.left) / m_zoom.numerator),
+            static_cast<LONG>(std::int64_t(m_zoom.denominator) * (y - r.top) / m_zoom.numerator)};
+}
+
+CRect CImageEditWnd::ClientToImageRect(const CRect& r) const
+{
+    return {ClientToImage(r.left, r.top), ClientToImage(r.right, r.bottom)};
+}
+
+QPointF CImageEditWnd::ClientToImageF(double x, double y) const
+{
+    const CRect r = GetImageRect();
+    const double z = m_zoom.Value();
+    return {(x - r.left) / z, (y - r.top) / z};
+}
+
+CRect CImageEditWnd::GetVisibleImageRect() const
+{
+    // Half-open on both sides, so the last row and column of the picture are drawn too.
+    const CRect image = GetImageRect();
+    const QRect c = viewport()->rect();
+    const double l = std::max<double>(image.left, 0), t = std::max<double>(image.top, 0);
+    const double r = std::min<double>(image.right + 1, c.width()), b = std::min<double>(image.bottom + 1, c.height());
+    if (r <= l || b <= t)
+        return {};
+    const QPointF tl = ClientToImageF(l, t), br = ClientToImageF(r, b);
+    const CSize size = GetImageSize();
+    return {std::max<LONG>(0, static_cast<LONG>(std::floor(tl.x()))), std::max<LONG>(0, static_cast<LONG>(std::floor(tl.y()))),
+            std::min<LONG>(size.cx, static_cast<LONG>(std::ceil(br.x() - 1e-9))),
+            std::min<LONG>(size.cy, static_cast<LONG>(std::ceil(br.y() - 1e-9)))};
+}
+
+void CImageEditWnd::UpdateScrollBars()
+{
+    const CSize d = GetDisplaySize();
+    const bool full = Frame() && Frame()->IsFullScreen();
+    const Qt::ScrollBarPolicy policy = full ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+    const QSize c = viewport()->size();
+    verticalScrollBar()->setPageStep(std::max(1, c.height()));
+    verticalScrollBar()->setSingleStep(std::max(1, d.cy / 100));
+    verticalScrollBar()->setRange(0, std::max(0, d.cy - c.height()));
+    horizontalScrollBar()->setPageStep(std::max(1, c.width()));
+    horizontalScrollBar()->setSingleStep(std::max(1, d.cx / 100));
+    horizontalScrollBar()->setRange(0, std::max(0, d.cx - c.width()));
+}
+
+void CImageEditWnd::ScrollToImagePoint(int x, int y)
+{
+    const QSize c = viewport()->size();
+    verticalScrollBar()->setValue(MulDiv(y, m_zoom.numerator, m_zoom.denominator) - c.height() / 2);
+    horizontalScrollBar()->setValue(MulDiv(x, m_zoom.numerator, m_zoom.denominator) - c.width() / 2);
+}
+
+// --- Zoom ----------------------------------------------------------------------------------
+
+void CImageEditWnd::ApplyZoomMode(int preset)
+{
+    if (m_bZoomLock)
+        return;
+    const QSize c = viewport()->size();
+    const int iw = m_current.image ? static_cast<int>(m_current.image->GetWidth()) : 0;
+    const int ih = m_current.image ? static_cast<int>(m_current.image->GetHeight()) : 0;
+    auto noLarger = [](ZoomRatio z) { return ZoomRatioLess(z, g_zoomActualSize) ? z : g_zoomActualSize; };
+    ZoomRatio z;
+    switch (preset) {
+    case ZoomActualSize:
+        z = ZoomRatio(80, 80);
+        break;
+    case ZoomFitWindow: {
+        const ZoomRatio fx = MakeClampedZoomRatio(c.width() - 10, iw);
+        const ZoomRatio fy = MakeClampedZoomRatio(c.height() - 10, ih);
+        z = noLarger(ZoomRatioLess(fx, fy) ? fx : fy);
+        break;
+    }
+    case ZoomFitWidth:
+        z = noLarger(ZoomRatio(c.width() - 10, iw));
+        break;
+    case ZoomFitHeight:
+        z = noLarger(ZoomRatio(c.height() - 10, ih));
+        break;
+    default:
+        z = ZoomRatio(preset, 100);
+        break;
+    }
+    m_zoom = z;
+    UpdateScrollBars();
+    const CSize s = GetImageSize();
+    ScrollToImagePoint(s.cx / 2, s.cy / 2);
+    viewport()->update();
+    UpdateZoomStatus();
+}
+
+void CImageEditWnd::SetZoom(int numerator, int denominator)
+{
+    const QSize c = viewport()->size();
+    const CPoint centre = ClientToImage(c.width() / 2, c.height() / 2);
+    m_zoom = ZoomRatio::Raw(numerator, denominator);
+    UpdateScrollBars();
+    ScrollToImagePoint(centre.x, centre.y);
+}
+
+void CImageEditWnd::KeepImagePointInView(double x, double y)
+{
+    const QSize c = viewport()->size();
+    const double z = m_zoom.Value();
+    verticalScrollBar()->setValue(static_cast<int>(z * y) - c.height() / 2);
+    horizontalScrollBar()->setValue(static_cast<int>(z * x) - c.width() / 2);
+    viewport()->update();
+    UpdateZoomStatus();
+}
+
+void CImageEditWnd::StepZoom(bool zoomIn, CPoint imagePoint)
+{
+    const ZoomRatio z = StepZoomRatio(m_zoom, zoomIn);
+    SetZoom(z.numerator, z.denominator);
+    KeepImagePointInView(imagePoint.x, imagePoint.y);
+}
+
+void CImageEditWnd::SetZoomPreset(int value)
+{
+    const int row = FindZoomPreset(value);
+    if (row < 0)
+        return;
+    m_nZoomPreset = value;
+    if (IImageViewFrame* frame = Frame())
+        frame->SelectZoomItem(row);
+    ApplyZoomMode(value);
+}
+
+void CImageEditWnd::OnActualSize() { SetZoomPreset(ZoomActualSize); }
+void CImageEditWnd::OnFitWindow() { SetZoomPreset(ZoomFitWindow); }
+void CImageEditWnd::OnFitWidth() { SetZoomPreset(ZoomFitWidth); }
+void CImageEditWnd::OnFitHeight() { SetZoomPreset(ZoomFitHeight); }
+
+void CImageEditWnd::OnZoomCombo()
+{
+    const int row = Frame() ? Frame()->GetZoomComboRow() : -1;
+    if (row >= 0 && row < static_cast<int>(g_zoomPresets.size())) {
+        m_nZoomPreset = g_zoomPresets[row].value;
+        ApplyZoomMode(m_nZoomPreset);
+    }
+    setFocus();
+}
+
+// --- Status panes --------------------------------------------------------------------------
+
+void CImageEditWnd::UpdateFileStatus()
+{
+    qint64 size = 0;
+    std::time_t created = 0;
+    if (m_strPath.isEmpty() || !FileTimes(m_strPath, size, created))
+        return;
+    QString sizeText;
+    if (size >= 1048576)
+        sizeText = QString::asprintf("%.2f MB", size / 1048576.0);
+    else if (size < 1024)
+        sizeText = QString::asprintf("%d Bytes", static_cast<int>(size));
+    else
+        sizeText = QString::asprintf("%.2f KB", size / 1024.0);
+    SetPaneText(kPaneFileSize, sizeText);
+    UpdateZoomStatus();
+    char buffer[64] = {};
+    struct tm local{};
+    localtime_r(&created, &local);
+    // The ctime form without its line feed, which a one-line pane cannot show.
+    std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
+    SetPaneText(kPaneFileDate, QString::fromLatin1(buffer));
+}
+
+void CImageEditWnd::UpdateZoomStatus()
+{
+    SetPaneText(kPaneZoom, QString::asprintf("%.2f%%", m_zoom.Value() * 100));
+    if (!m_strPath.isEmpty() && m_current.image) {
+        const CImageEx& image = *m_current.image;
+        SetPaneText(kPaneImageInfo, QStringLiteral("%1x%2x%3 %4")
+                                        .arg(image.GetWidth())
+                                        .arg(image.GetHeight())
+                                        .arg(image.GetBpp())
+                                        .arg(GetFileExtension(m_strPath)));
+    }
+}
+
+// --- Operations and undo -----------------------------------------------------------------
+
+void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared)
+{
+    WaitForOperation();
+    if (!m_source.image || !m_source.image->IsValid() || (commit && !sourcePrepared))
+        m_source = m_current;
+    m_bRunPushed = false;
+    if (commit)
+        m_bRunPushed = PushUndo(sourcePrepared);
+    else
+        RestoreFromBackup(false);
+    m_bRunCommitted = commit;
+    m_nCommand = command;
+    const bool showProgress = Env().m_bShowProgress != 0;
+    if (IImageViewFrame* frame = Frame())
+        frame->ShowProgressPane(showProgress);
+    // The hooks are set here, on the interface thread, before the worker reads them.
+    CImageEx& source = *m_source.image;
+    const int step = ProgressStepFor(command);
+    source.nProgressStep = static_cast<std::int16_t>(step > 0 ? step : 10);
+    source.pfnProgress = showProgress && step > 0 ? ImageOperationProgress : nullptr;
+    const bool ownsTable = (command == ID_IMAGE_LEVELS || command == ID_IMAGE_AUTO_LEVELS || command == ID_IMAGE_OLD_PHOTO)
+                           && static_cast<int>(EffectParams.p[2]) == 1;
+    viewport()->setCursor(Qt::WaitCursor);
+    m_worker.Start(GetSafeHwnd(this), ++m_nRun, command, EffectParams, ownsTable, m_source.image);
+    if (ownsTable)
+        EffectParams.table = nullptr;
+}
+
+void CImageEditWnd::WaitForOperation()
+{
+    if (!m_worker.IsRunning())
+        return;
+    m_worker.Stop();
+    EndBusy();
+}
+
+void CImageEditWnd::EndBusy()
+{
+    if (IImageViewFrame* frame = Frame())
+        frame->ShowProgressPane(false);
+    viewport()->unsetCursor();
+}
+
+void CImageEditWnd::CancelOperation()
+{
+    if (!m_worker.IsRunning())
+        return;
+    WaitForOperation();
+    // The shown picture was never touched; only the step the run pushed is taken back.
+    if (m_bRunPushed && m_nUndoIndex > 0) {
+        --m_nUndoIndex;
+        m_current = std::move(m_pUndo[m_nUndoIndex]);
+        m_pUndo[m_nUndoIndex] = {};
+    }
+    m_bRunPushed = false;
+    ApplyZoomMode(m_nZoomPreset);
+}
+
+void CImageEditWnd::FinishOperation(bool succeeded, std::unique_ptr<CImageEx> result)
+{
+    EndBusy();
+    if (succeeded && result) {
+        // A preview shows a picture of the state it started from: it changes nothing saved.
+        const std::uint64_t state = m_bRunCommitted ? m_nNextState++ : m_source.state;
+        m_current = {std::shared_ptr<CImageEx>(std::move(result)), state};
+    } else if (m_bRunPushed && m_nUndoIndex > 0) {
+        // Nothing changed, so the step taken for it goes again.
+        --m_nUndoIndex;
+        m_pUndo[m_nUndoIndex] = {};
+    }
+    m_bRunPushed = false;
+    ApplyZoomMode(m_nZoomPreset);
+    SendMessage(g_hwndEffectDialog, WM_OPERATION_DONE, 100, 0);
+    viewport()->repaint();
+}
+
+void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_worker.IsRunning() || ProgressRun(wParam) != m_worker.Run())
+        return;
+    const int done = ProgressDone(wParam);
+    const int total = static_cast<int>(lParam);
+    const int percent = MulDiv(done, 100, total);
+    if (percent == 100) {
+        std::unique_ptr<CImageEx> result = m_worker.TakeResult();
+        const bool ok = result != nullptr;
+        FinishOperation(ok, std::move(result));
+        return;
+    }
+    if (percent < 0)
+        return;
+    if (IImageViewFrame* frame = Frame())
+        frame->SetProgressPane(kPaneProgress, percent);
+    if (!m_current.image || !m_current.image->IsValid())
+        return;
+    const int h = static_cast<int>(m_current.image->GetHeight());
+    const CRect band = ImageToClientRect(CRect(0, h - done, static_cast<LONG>(m_current.image->GetWidth()), h));
+    viewport()->update(QRect(band.left, band.top, band.Width() + 1, band.Height() + 1));
+}
+
+void CImageEditWnd::SaveBackup()
+{
+    m_backup = m_current;
+}
+
+std::shared_ptr<CImageEx> CImageEditWnd::SourceWithSelection(const Snapshot& from) const
+{
+    if (m_selection.size() < 3 || !from.image)
+        return from.image;
+    auto image = std::make_shared<CImageEx>();
+    image->Copy(*from.image);
+    image->SelectionDelete();
+    const LONG h = GetImageSize().cy;
+    image->SelectionAddRect(RECT{m_selection[0].x, h - m_selection[0].y, m_selection[2].x, h - m_selection[2].y});
+    return image;
+}
+
+void CImageEditWnd::RestoreFromBackup(bool alsoCurrent)
+{
+    if (!m_backup.image)
+        return;
+    m_source = {SourceWithSelection(m_backup), m_backup.state};
+    if (alsoCurrent)
+        m_current = m_source;
+}
+
+bool CImageEditWnd::PushUndo(bool fromSource)
+{
+    const Snapshot& keep = fromSource ? m_source : m_current;
+    if (m_nUndoIndex > kUndoSteps - 1) {
+        std::move(m_pUndo.begin() + 1, m_pUndo.end(), m_pUndo.begin());
+        m_pUndo[kUndoSteps - 1] = {};
+        m_nUndoIndex = kUndoSteps - 1;
+    }
+    for (int i = m_nUndoIndex; i < kUndoSteps; ++i)
+        m_pUndo[i] = {};
+    if (!HasImage() || !keep.image)
+        return false;
+    m_pUndo[m_nUndoIndex++] = keep;
+    return true;
+}
+
+void CImageEditWnd::ClearUndo()
+{
+    for (Snapshot& s : m_pUndo)
+        s = {};
+    m_nUndoIndex = 0;
+    m_selection.clear();
+    m_source = {};
+}
+
+void CImageEditWnd::OnEditUndo()
+{
+    if (!CanUndo())
+        return;
+    --m_nUndoIndex;
+    std::swap(m_current, m_pUndo[m_nUndoIndex]);
+    ApplyZoomMode(m_nZoomPreset);
+}
+
+void CImageEditWnd::OnEditRedo()
+{
+    if (!CanRedo())
+        return;
+    std::swap(m_current, m_pUndo[m_nUndoIndex]);
+    ++m_nUndoIndex;
+    ApplyZoomMode(m_nZoomPreset);
+}
+
+void CImageEditWnd::SetModified(bool modified)
+{
+    // State 0 belongs to no picture.
+    m_nSavedState = modified ? 0 : m_current.state;
+}
+
+bool CImageEditWnd::QuerySaveChanges()
+{
+    if (IsModified()) {
+        CancelOperation();
+        const auto answer = QMessageBox::question(
+            this, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+            LoadStringRes(IDS_SAVE_CHANGES), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !Save())) {
+            setFocus();
+            return false;
+        }
+        SetModified(false);
+        for (Snapshot& s : m_pUndo)
+            s = {};
+        m_nUndoIndex = 0;
+    }
+    setFocus();
+    return true;
+}
+
+bool CImageEditWnd::Save()
+{
+    if (!HasImage())
+        return false;
+    const int format = GetSaveFormatFromFileName(m_strPath);
+    const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
+    if (m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame) {
+        // Save As clears the modified flag when it wrote the picture.
+        CCmdTarget* route = Frame() ? dynamic_cast<CCmdTarget*>(Frame()) : this;
+        ExecuteCommand(route ? route : this, ID_FILE_SAVE_AS);
+        return !IsModified();
+    }
+    if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format))) {
+        QMessageBox::critical(this, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+                              QString::fromUtf8(m_current.image->GetLastError()));
+        return false;
+    }
+    SetModified(false);
+    UpdateFileStatus();
+    return true;
+}
+
+// --- Commands ----------------------------------------------------------------------------
+
+bool CImageEditWnd::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui)
+{
+    const bool live = id == ID_VIEWER_EXIT || (id >= ID_INDICATOR_POSITION && id <= ID_INDICATOR_ZOOM)
+                      || (id >= ID_INDICATOR_CAPS && id <= ID_INDICATOR_SCRL);
+    if (IsBusy() && !live && code == CmdCode::UpdateUI) {
+        ui->Enable(false);
+        return true;
+    }
+    return CCmdTarget::OnCmdMsg(id, code, ui);
+}
+
+void CImageEditWnd::AddCommands()
+{
+    const auto tool = [this](UINT id, int value) {
+        AddCommand(id, [this, value] { m_nTool = value; });
+        AddUpdateHandler(id, [this, value](CCmdUI* ui) { ui->SetCheck(m_nTool == value); });
+    };
+    tool(ID_TOOL_PAN, ToolPan);
+    tool(ID_TOOL_ZOOM_IN, ToolZoomIn);
+    tool(ID_TOOL_ZOOM_OUT, ToolZoomOut);
+
+    AddCommand(ID_VIEWER_ZOOM_COMBO, [this] { OnZoomCombo(); });
+    const auto zoom = [this](UINT id, int preset, void (CImageEditWnd::*handler)()) {
+        AddCommand(id, [this, handler] { (this->*handler)(); });
+        AddUpdateHandler(id, [this, preset](CCmdUI* ui) { ui->SetCheck(m_nZoomPreset == preset); });
+    };
+    zoom(ID_ZOOM_ACTUAL_SIZE, ZoomActualSize, &CImageEditWnd::OnActualSize);
+    zoom(ID_ZOOM_FIT_WINDOW, ZoomFitWindow, &CImageEditWnd::OnFitWindow);
+    zoom(ID_ZOOM_FIT_WIDTH, ZoomFitWidth, &CImageEditWnd::OnFitWidth);
+    zoom(ID_ZOOM_FIT_HEIGHT, ZoomFitHeight, &CImageEditWnd::OnFitHeight);
+
+    AddCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
+    AddUpdateHandler(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(CanUndo()); });
+    AddCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
+    AddUpdateHandler(ID_EDIT_REDO, [this](CCmdUI* ui) { ui->Enable(CanRedo()); });
+
+    // Commands that change the picture straight away; without a picture they are off.
+    AddCommandRange(ID_IMAGE_BINARY, ID_IMAGE_ROTATE_LEFT, [this](UINT id) { OnImageCommand(id); });
+    AddCommandRange(ID_IMAGE_PINCH, ID_IMAGE_BULGE, [this](UINT id) { OnImageCommand(id); });
+    AddCommandRange(ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM, [this](UINT id) { OnImageCommand(id); });
+    AddCommand(ID_IMAGE_AUTO_LEVELS, [this] { OnAutoLevels(); });
+    AddCommand(ID_IMAGE_OLD_PHOTO, [this] { OnOldPhoto(); });
+    AddUpdateHandler(ID_IMAGE_BINARY, [this](CCmdUI* ui) {
+        ui->Enable(HasImage());
+        ui->SetCheck(HasImage() && m_current.image->GetBpp() == 1);
+    });
+    AddUpdateHandler(ID_IMAGE_GRAY, [this](CCmdUI* ui) {
+        ui->Enable(HasImage());
+        ui->SetCheck(HasImage() && m_current.image->IsGrayScale());
+    });
+    AddUpdateHandler(ID_IMAGE_INDEXED, [this](CCmdUI* ui) {
+        ui->Enable(HasImage());
+        ui->SetCheck(HasImage() && m_current.image->GetBpp() == 8 && !m_current.image->IsGrayScale());
+    });
+    AddUpdateHandler(ID_IMAGE_TRUECOLOR, [this](CCmdUI* ui) {
+        ui->Enable(HasImage());
+        ui->SetCheck(HasImage() && m_current.image->GetBpp() > 23);
+    });
+    for (const auto& [first, last] : {std::pair{ID_IMAGE_MIRROR, ID_IMAGE_ROTATE_LEFT}, std::pair{ID_IMAGE_AUTO_LEVELS, ID_IMAGE_AUTO_LEVELS},
+                                      std::pair{ID_IMAGE_PINCH, ID_IMAGE_BULGE}, std::pair{ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM},
+                                      std::pair{ID_IMAGE_OLD_PHOTO, ID_IMAGE_OLD_PHOTO}})
+        AddUpdateRange(first, last, [this](CCmdUI* ui) { ui->Enable(HasImage()); });
+}
+
+void CImageEditWnd::OnImageCommand(UINT id)
+{
+    if (!HasImage())
+        return;
+    StartOperation(static_cast<int>(id), true, false);
+}
+
+void CImageEditWnd::OnAutoLevels()
+{
+    if (!HasImage())
+        return;
+    auto table = std::make_unique<LevelsTable>();
+    if (!BuildAutoLevelsTable(*m_current.image, *table))
+        return;
+    EffectParams.table = table.release();
+    EffectParams.p[1] = 0;
+    EffectParams.p[2] = 1;
+    StartOperation(ID_IMAGE_AUTO_LEVELS, true, false);
+}
+
+void CImageEditWnd::OnOldPhoto()
+{
+    if (!HasImage())
+        return;
+    auto table = std::make_unique<LevelsTable>();
+    const float gammas[3] = {0.8f, 1.0f, 1.2f};
+    table->Build(0, 0xFFFFFF, gammas, 0, 0xFFFFFF);
+    EffectParams.table = table.release();
+    EffectParams.p[1] = 0;
+    EffectParams.p[2] = 1;
+    StartOperation(ID_IMAGE_OLD_PHOTO, true, false);
+}
+
+// --- Window events -----------------------------------------------------------------------
+
+bool CImageEditWnd::event(QEvent* e)
+{
+    if (e->type() == CWndMessageEvent::Type()) {
+        auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->message == WM_OPERATION_PROGRESS) {
+            OnOperationProgress(m->wParam, m->lParam);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+bool CImageEditWnd::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ContextMenu) {
+        auto* c = static_cast<QContextMenuEvent*>(e);
+        if (IImageViewFrame* frame = Frame())
+            frame->ShowContextMenu(kContextMenu, c->globalPos());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void CImageEditWnd::paintEvent(QPaintEvent* /*e*/)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), ToQColor(Env().m_crViewerBackground));
+    if (!HasImage())
+        return;
+    const CImageEx& image = *m_current.image;
+    const LONG h = static_cast<LONG>(image.GetHeight());
+    const auto draw = [&](const CxImage& picture, CRect v) {
+        if (v.IsRectEmpty())
+            return;
+        const CPoint d0 = ImageToClient(v.left, v.top), d1 = ImageToClient(v.right, v.bottom);
+        Stretch(painter, picture, d0.x, d0.y, d1.x - d0.x, d1.y - d0.y, v.left, h - v.bottom, v.Width(), v.Height());
+    };
+    const CRect visible = GetVisibleImageRect();
+    draw(image, visible);
+    // The rows a running operation has finished, as the worker copied them.
+    if (const auto& band = m_worker.GetBand(); band && IsBusy()) {
+        std::lock_guard lock(band->lock);
+        if (band->rowsDone > 0 && band->rows.GetWidth() == image.GetWidth() && band->rows.GetHeight() == image.GetHeight()) {
+            CRect rows(visible.left, std::max(visible.top, h - band->rowsDone), visible.right, visible.bottom);
+            draw(band->rows, rows);
+        }
+    }
+    if (!m_rubberBand.isNull()) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawRect(m_rubberBand.normalized().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CImageEditWnd::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    ApplyZoomMode(m_nZoomPreset);
+}
+
+void CImageEditWnd::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CImageEditWnd::ClientToAnchor(const QPoint& p, CPoint& anchor) const
+{
+    const double z = m_zoom.Value();
+    anchor.x = static_cast<LONG>((p.x() + horizontalScrollBar()->value()) / z * 10);
+    anchor.y = static_cast<LONG>((p.y() + verticalScrollBar()->value()) / z * 10);
+}
+
+void CImageEditWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(e);
+    m_ptDown = m_ptLast = e->position().toPoint();
+    m_bButtonDown = true;
+    if (m_nTool == ToolPan) {
+        ClientToAnchor(m_ptDown, m_anchor);
+        if (!IsBusy())
+            viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void CImageEditWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_bButtonDown)
+        return;
+    const QPoint point = e->position().toPoint();
+    if (m_nTool == ToolPan) {
+        const double z = m_zoom.Value();
+        const int ax = static_cast<int>(z * m_anchor.x * 0.1 - horizontalScrollBar()->value());
+        const int ay = static_cast<int>(z * m_anchor.y * 0.1 - verticalScrollBar()->value());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + ax - point.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + ay - point.y());
+        ClientToAnchor(point, m_anchor);
+        viewport()->update();
+    } else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut) {
+        m_rubberBand = QRect(m_ptDown, point);
+        m_ptLast = point;
+        viewport()->update();
+    }
+}
+
+void CImageEditWnd::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_bButtonDown || e->button() != Qt::LeftButton)
+        return;
+    const QRect r = QRect(m_ptDown, e->position().toPoint()).normalized();
+    m_rubberBand = {};
+    if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut) {
+        m_bZoomLock = true;
+        const CPoint centre = ClientToImage(r.left() + r.width() / 2, r.top() + r.height() / 2);
+        // QRect counts both edges; the drag's extent is the distance between the two points.
+        const int rw = r.width() - 1, rh = r.height() - 1;
+        if (rw < 2 || rh < 2) {
+            StepZoom(m_nTool == ToolZoomIn, centre);
+        } else {
+            const QSize c = viewport()->size();
+            const float q = std::min(float(c.width()) / float(rw), float(c.height()) / float(rh));
+            const int e2 = std::max(1, static_cast<int>(m_zoom.denominator * 0.0125f));
+            const int n = m_nTool == ToolZoomOut ? std::max(e2, static_cast<int>(m_zoom.numerator / q))
+                                                 : std::min(32 * m_zoom.denominator, static_cast<int>(m_zoom.numerator * q));
+            SetZoom(n, m_zoom.denominator);
+            KeepImagePointInView(centre.x, centre.y);
+        }
+        viewport()->update();
+    }
+    m_bButtonDown = false;
+    m_bZoomLock = false;
+    if (!IsBusy())
+        viewport()->unsetCursor();
+}
+
+void CImageEditWnd::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || m_nTool != ToolPan)
+        return QAbstractScrollArea::mouseDoubleClickEvent(e);
+    if (IImageViewFrame* frame = Frame())
+        frame->SendFrameCommand(frame->IsFullScreen() ? ID_VIEWER_FULL_SCREEN : ID_VIEWER_BROWSE);
+}
+
+void CImageEditWnd::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (e->modifiers() & Qt::ControlModifier) {
+        m_bZoomLock = true;
+        const QPoint p = e->position().toPoint();
+        const CPoint at = ClientToImage(p.x(), p.y());
+        ZoomRatio z = m_zoom;
+        if (delta != 0)
+            z = StepZoomRatio(m_zoom, delta < 0);
+        z = ZoomRatio(z.numerator, z.denominator);
+        SetZoom(z.numerator, z.denominator);
+        KeepImagePointInView(at.x, at.y);
+        m_bZoomLock = false;
+    } else if (delta != 0) {
+        if (IImageViewFrame* frame = Frame())
+            frame->SendFrameCommand(delta < 0 ? ID_VIEWER_NEXT_IMAGE : ID_VIEWER_PREV_IMAGE);
+    }
+    e->accept();
+}
+
+void CImageEditWnd::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (IsBusy()) {
+            CancelOperation();
+        } else if (IImageViewFrame* frame = Frame(); frame && Env().m_bEscapeClosesViewer && !frame->IsFullScreen()) {
+            frame->SendFrameCommand(ID_VIEWER_BROWSE);
+            return;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}

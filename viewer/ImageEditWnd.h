@@ -1,0 +1,197 @@
+#pragma once
+// The viewer's client window: shows one frame of a picture at a zoom factor, centred or
+// scrolled, pans and zooms with the mouse, and owns every picture of the editor: the one
+// shown, the source an operation reads, the backup an effect dialog returns to and sixteen
+// undo steps with redo.
+//
+// Pictures are shared, never changed once shown: an operation writes a new picture, so the
+// shown picture, the source, the backup and an undo step can all be the same object. Each
+// picture state has a number; the modified flag is "the state shown is not the state last
+// saved", so undo and redo across a save and a save whose state fell off the undo ring
+// both answer right.
+
+#include "imaging/ImageEx.h"
+#include "platform/framework/WindowStyles.h"
+#include "platform/framework/core/CmdTarget.h"
+#include "platform/framework/core/WindowMessage.h"
+#include "platform/gdi/Rect.h"
+#include "viewer/ImageOperation.h"
+#include "viewer/ZoomRatio.h"
+
+#include <QAbstractScrollArea>
+#include <QPointF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class IImageViewFrame;
+class CEnvManager;
+
+// The view that receives the worker's reports, and the effect dialog opened last.
+extern HWND g_hwndImageView;
+extern HWND g_hwndEffectDialog;
+
+class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget {
+    Q_OBJECT
+public:
+    enum Tool : int { ToolPan = 1000, ToolZoomIn = 1001, ToolZoomOut = 1002, ToolSelect = 1003, ToolCrop = 1004 };
+    static constexpr int kUndoSteps = 16;
+
+    explicit CImageEditWnd(QWidget* parent = nullptr);
+    ~CImageEditWnd() override;
+
+    // Places the view in `parent` (the frame or one of its children) at `rect` and shows it
+    // when `style` has WS_VISIBLE. The frame is found among the parents.
+    bool Create(DWORD style, const CRect& rect, QWidget* parent, UINT id);
+    // The settings the view reads; the application's when never set.
+    void SetEnvironment(const CEnvManager* env) { m_pEnv = env; }
+
+    // --- Pictures -------------------------------------------------------------------------
+    // Frame -1 loads the first frame and counts the file's frames; other values are clamped
+    // to the frames counted. False when the user kept unsaved changes or the file did not
+    // load (the shown picture then stays).
+    bool LoadImage(const QString& path, int frame);
+    const CImageEx* GetImage() const { return m_current.image.get(); }
+    bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
+    const QString& GetPath() const { return m_strPath; }
+    int GetFrame() const { return m_nFrame; }
+    int GetFrameCount() const { return m_nFrameCount; }
+
+    // --- Geometry (client coordinates are the viewport's) --------------------------------
+    CSize GetImageSize() const;
+    CSize GetDisplaySize() const;
+    // Inclusive: {left, top, left + width - 1, top + height - 1}.
+    CRect GetImageRect() const;
+    CPoint ImageToClient(int x, int y) const;
+    CRect ImageToClientRect(const CRect& r) const;
+    CPoint ClientToImage(int x, int y) const;
+    CRect ClientToImageRect(const CRect& r) const;
+    QPointF ClientToImageF(double x, double y) const;
+    // The image pixels on screen, right and bottom exclusive.
+    CRect GetVisibleImageRect() const;
+    void UpdateScrollBars();
+    void ScrollToImagePoint(int x, int y);
+
+    // --- Zoom ------------------------------------------------------------------------------
+    ZoomRatio GetZoom() const { return m_zoom; }
+    int GetZoomPreset() const { return m_nZoomPreset; }
+    void ApplyZoomMode(int preset);
+    void SetZoom(int numerator, int denominator);
+    // One step of the zoom tools about the image point (x, y), which ends in the centre.
+    void StepZoom(bool zoomIn, CPoint imagePoint);
+    int GetTool() const { return m_nTool; }
+
+    void UpdateFileStatus();
+    void UpdateZoomStatus();
+
+    // --- Operations and undo --------------------------------------------------------------
+    // Starts `command` on the worker with the values in EffectParams. commit: one undo step
+    // and the picture counts as changed; otherwise a preview from the backup. sourcePrepared:
+    // the caller already put the picture to start from into the source.
+    void StartOperation(int command, bool commit, bool sourcePrepared);
+    bool IsBusy() const { return m_worker.IsRunning(); }
+    // Stops a running operation and throws its result away.
+    void WaitForOperation();
+    // Stops a running operation and takes its change back.
+    void CancelOperation();
+    void SaveBackup();
+    void RestoreFromBackup(bool alsoCurrent);
+    // False when there was no picture to keep.
+    bool PushUndo(bool fromSource);
+    void ClearUndo();
+    int GetUndoIndex() const { return m_nUndoIndex; }
+    bool CanUndo() const { return m_nUndoIndex > 0; }
+    bool CanRedo() const { return m_nUndoIndex < kUndoSteps && m_pUndo[m_nUndoIndex].image; }
+    void OnEditUndo();
+    void OnEditRedo();
+
+    void SetModified(bool modified);
+    bool IsModified() const { return m_current.state != m_nSavedState; }
+    // Asks whether to save a changed picture. False when the user cancelled or the save
+    // failed: whatever asked must not go on.
+    bool QuerySaveChanges();
+    // Writes the picture over its file. A format the program cannot write, or a file of more
+    // than one frame (which one frame would replace), goes to Save As instead. A failure is
+    // shown with the kit's text. True when the picture is saved.
+    bool Save();
+
+    // Busy: every command-state query but Exit, the panes and the key indicators answers
+    // "disabled".
+    bool OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui) override;
+
+    // --- Commands --------------------------------------------------------------------------
+    void OnActualSize();
+    void OnFitWindow();
+    void OnFitWidth();
+    void OnFitHeight();
+    void OnZoomCombo();
+    void OnImageCommand(UINT id);
+    void OnAutoLevels();
+    void OnOldPhoto();
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+    void OnOperationProgress(WPARAM wParam, LPARAM lParam);
+
+private:
+    struct Snapshot {
+        std::shared_ptr<CImageEx> image;
+        std::uint64_t state = 0;
+    };
+
+    void AddCommands();
+    IImageViewFrame* Frame() const;
+    const CEnvManager& Env() const;
+    void SetPaneText(int pane, const QString& text);
+    void SetZoomPreset(int value);
+    void FinishOperation(bool succeeded, std::unique_ptr<CImageEx> result);
+    void EndBusy();
+    void KeepImagePointInView(double x, double y);
+    void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
+    void DrawRubberBand(const QRect& r);
+    std::shared_ptr<CImageEx> SourceWithSelection(const Snapshot& from) const;
+
+    const CEnvManager* m_pEnv = nullptr;
+    CImageOperationWorker m_worker;
+    quint32 m_nRun = 0;
+    bool m_bRunCommitted = false;
+    bool m_bRunPushed = false;
+
+    Snapshot m_current;
+    Snapshot m_source;
+    Snapshot m_backup;
+    std::array<Snapshot, kUndoSteps> m_pUndo;
+    int m_nUndoIndex = 0;
+    std::uint64_t m_nNextState = 1;
+    std::uint64_t m_nSavedState = 0;
+
+    // Selection outline in image coordinates (the select tool keeps it).
+    std::vector<POINT> m_selection;
+
+    ZoomRatio m_zoom{80, 80};
+    QString m_strPath;
+    int m_nFrame = 0;
+    int m_nFrameCount = 1;
+    int m_nZoomPreset = ZoomActualSize;
+    int m_nTool = ToolPan;
+    bool m_bButtonDown = false;
+    bool m_bZoomLock = false;
+    QPoint m_ptDown;
+    QPoint m_ptLast;
+    CPoint m_anchor;
+    QRect m_rubberBand;
+    int m_nCommand = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The viewer's image operations and the worker that runs one of them off the interface
+// thread. The worker reads its source picture (which the window may be showing at the same
+// time, unchanged) and writes a result of its own; the window takes the result over when the
+// closing report arrives. Every run carries a number, and its reports carry it too, so a
+// report of an earlier run is recognised and dropped.
+
+#include "imaging/ImageEx.h"
+#include "platform/framework/core/WindowMessage.h"
+#include "viewer/EffectParams.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Runs the operation of `command` from `src` into `dst` with the values of `params`; `src`
+// is only read. False when the command is not an image operation, or it failed or stopped.
+bool RunImageOperation(int command, const EffectParamBlock& params, CImageEx& src, CImageEx& dst);
+// The rows between two progress reports for `command`, 0 when it reports none until it ends.
+int ProgressStepFor(int command);
+
+// The progress procedure put into the pictures of a run; it reports to the view of the run
+// whose worker calls it and does nothing on any other thread.
+int ImageOperationProgress(int done, int total);
+
+// Packs a report for WM_OPERATION_PROGRESS and reads it back.
+constexpr WPARAM MakeProgressWParam(quint32 run, int done)
+{
+    return (static_cast<WPARAM>(run) << 32) | static_cast<quint32>(done);
+}
+constexpr quint32 ProgressRun(WPARAM w) { return static_cast<quint32>(w >> 32); }
+constexpr int ProgressDone(WPARAM w) { return static_cast<int>(static_cast<quint32>(w)); }
+
+class CImageOperationWorker {
+public:
+    // The finished rows of the running result, copied by the worker at each report so that
+    // the window can show them without reading the picture the worker writes.
+    struct Band {
+        std::mutex lock;
+        CImageEx rows;      // the result's size and depth; rows [0, rowsDone) are filled
+        int rowsDone = 0;   // counted from the bottom row
+    };
+
+    CImageOperationWorker() = default;
+    CImageOperationWorker(const CImageOperationWorker&) = delete;
+    CImageOperationWorker& operator=(const CImageOperationWorker&) = delete;
+    // Stops a run that is still going.
+    ~CImageOperationWorker();
+
+    // Starts a run of `command` from `source` (its hooks already set by the caller). Reports
+    // go to `target`; the last one is (100, 100). A table in the parameters with
+    // `ownsTable` set is deleted when the run ends.
+    void Start(HWND target, quint32 run, int command, const EffectParamBlock& params, bool ownsTable,
+               std::shared_ptr<CImageEx> source);
+    // True from Start until Stop or TakeResult.
+    bool IsRunning() const { return m_thread.joinable(); }
+    quint32 Run() const { return m_run; }
+    // Asks the run to stop at its next row and waits for it; the result is thrown away.
+    void Stop();
+    // After the closing report: waits for the thread (it has nothing left to do) and gives
+    // the result, or null when the operation failed or was stopped.
+    std::unique_ptr<CImageEx> TakeResult();
+    const std::shared_ptr<Band>& GetBand() const { return m_band; }
+
+    // What a run shares between its worker and the window.
+    struct State;
+
+private:
+    void Join();
+
+    std::thread m_thread;
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<Band> m_band;
+    quint32 m_run = 0;
+};
