@@ -1,0 +1,484 @@
+#include "viewer/EditFrameWnd.h"
+
+#include "app/HandOverChannel.h"
+#include "app/ViewerApp.h"
+#include "platform/docking/KitStatusBar.h"
+#include "platform/docking/KitToolBar.h"
+#include "platform/docking/Workspace.h"
+#include "platform/framework/CommandActions.h"
+#include "platform/framework/core/Profile.h"
+#include "res/FrameResources.h"
+#include "support/TempDir.h"
+#include "viewer/ImageEditWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up; the final answer of `done`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void Spin(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+QString PathOf(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+// Small pictures named p0.png, p1.png, ...; a name in `missing` is listed but never written,
+// so it does not load.
+QStringList MakePictures(const lxtest::TempDir& dir, int count, int missing = -1)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = PathOf(dir / ("p" + std::to_string(i) + ".png"));
+        if (i != missing) {
+            QImage image(8 + i, 6, QImage::Format_RGB32);
+            image.fill(QColor(20 * i, 40, 60));
+            EXPECT_TRUE(image.save(path));
+        }
+        paths.append(path);
+    }
+    return paths;
+}
+
+QWidget* FakeBrowser(const QString& folder);
+
+struct BrowserLog {
+    int opened = 0;
+    QString folder;
+} g_browsers;
+
+QWidget* FakeBrowser(const QString& folder)
+{
+    ++g_browsers.opened;
+    g_browsers.folder = folder;
+    return new QWidget;
+}
+
+class EditFrameWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitFrameResources(); }
+
+    void SetUp() override
+    {
+        g_browsers = {};
+        theApp.SetFrameFactories({&FakeBrowser, &CreateViewerFrame, nullptr});
+        theApp.SetMainWindow(nullptr);
+        theApp.m_env.m_nAutoBrowseSeconds = 2;
+    }
+
+    void TearDown() override
+    {
+        theApp.DestroyViewerFrame();
+        theApp.SetMainWindow(nullptr);
+        delete m_browser;
+    }
+
+    CEditFrameWnd* Open(const QStringList& paths, int current)
+    {
+        auto* frame = qobject_cast<CEditFrameWnd*>(CreateViewerFrame(paths, current));
+        EXPECT_NE(frame, nullptr);
+        if (frame)
+            frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        return frame;
+    }
+
+    static QString PositionPane(CEditFrameWnd* frame)
+    {
+        return frame->StatusBar()->PaneText(PANE_POSITION);
+    }
+
+    static bool Enabled(CEditFrameWnd* frame, UINT id)
+    {
+        return UpdateCmdUI(frame, id).m_enabled.value_or(false);
+    }
+
+    QWidget* m_browser = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct NavigationCase {
+    const char* name;
+    UINT command;
+    int count;
+    int start;
+    int missing;      // entry that does not load, -1 for none
+    bool enabled;     // the command's state at the start
+    int expected;     // index after the command
+};
+
+const NavigationCase kNavigationCases[] = {
+    {"FirstFromThird", ID_FIRST_IMAGE, 4, 2, -1, true, 0},
+    {"FirstAtFirst", ID_FIRST_IMAGE, 4, 0, -1, false, 0},
+    {"PreviousFromThird", ID_PREV_IMAGE, 4, 2, -1, true, 1},
+    {"PreviousAtFirstDoesNotWrap", ID_PREV_IMAGE, 4, 0, -1, false, 0},
+    {"NextFromSecond", ID_NEXT_IMAGE, 4, 1, -1, true, 2},
+    {"NextAtLastDoesNotWrap", ID_NEXT_IMAGE, 4, 3, -1, false, 3},
+    {"LastFromFirst", ID_LAST_IMAGE, 4, 0, -1, true, 3},
+    {"LastAtLast", ID_LAST_IMAGE, 4, 3, -1, false, 3},
+    {"NextOntoUnloadableStays", ID_NEXT_IMAGE, 4, 1, 2, true, 1},
+    {"LastOntoUnloadableStays", ID_LAST_IMAGE, 4, 0, 3, true, 0},
+    {"SingleEntryNextDoesNothing", ID_NEXT_IMAGE, 1, 0, -1, false, 0},
+};
+
+class Navigation : public EditFrameWndTest, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(Navigation, StepsWithoutWrapAroundAndKeepsTheShownEntryOnFailure)
+{
+    const NavigationCase& c = GetParam();
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, c.count, c.missing);
+    CEditFrameWnd* frame = Open(paths, c.start);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetCurrentIndex(), c.start);
+
+    EXPECT_EQ(Enabled(frame, c.command), c.enabled);
+    // The handler itself must refuse a step off the list, whatever the menu state said.
+    switch (c.command) {
+    case ID_FIRST_IMAGE: frame->OnFirstImage(); break;
+    case ID_PREV_IMAGE: frame->OnPrevImage(); break;
+    case ID_NEXT_IMAGE: frame->OnNextImage(); break;
+    default: frame->OnLastImage(); break;
+    }
+    EXPECT_EQ(frame->GetCurrentIndex(), c.expected);
+    EXPECT_EQ(frame->View()->GetPath(), paths[c.expected]);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%2").arg(c.expected + 1).arg(c.count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Navigation, ::testing::ValuesIn(kNavigationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct AutoPlayCase {
+    const char* name;
+    int count;
+    int start;
+    int missing;
+    bool dialogFirst;   // a modal dialog is open when the play starts
+};
+
+const AutoPlayCase kAutoPlayCases[] = {
+    {"RunsToTheEnd", 4, 0, -1, false},
+    {"PassesOverAPictureThatDoesNotLoad", 4, 0, 2, false},
+    {"AtTheLastEntryStopsAtOnce", 3, 2, -1, false},
+    {"WaitsWhileADialogIsOpen", 3, 0, -1, true},
+};
+
+class AutoPlay : public EditFrameWndTest, public ::testing::WithParamInterface<AutoPlayCase> {};
+
+TEST_P(AutoPlay, StepsToTheLastPictureAndStops)
+{
+    const AutoPlayCase& c = GetParam();
+    theApp.m_env.m_nAutoBrowseSeconds = 0;
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, c.count, c.missing);
+    CEditFrameWnd* frame = Open(paths, c.start);
+    ASSERT_NE(frame, nullptr);
+
+    QDialog dialog(frame);
+    if (c.dialogFirst) {
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    }
+    ASSERT_TRUE(frame->Commands()->SendCommand(ID_AUTO_PLAY));
+    if (c.start < c.count - 1) {
+        EXPECT_TRUE(frame->IsAutoPlaying());
+        EXPECT_EQ(UpdateCmdUI(frame, ID_AUTO_PLAY).m_check.value_or(0), 1);
+        for (UINT id : {ID_FIRST_IMAGE, ID_PREV_IMAGE, ID_NEXT_IMAGE, ID_LAST_IMAGE})
+            EXPECT_FALSE(Enabled(frame, id)) << id;
+    }
+    if (c.dialogFirst) {
+        Spin(200);
+        EXPECT_EQ(frame->GetCurrentIndex(), c.start) << "the picture changed under a dialog";
+        dialog.hide();
+    }
+
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->IsAutoPlaying(); }));
+    EXPECT_EQ(frame->GetCurrentIndex(), c.count - 1);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%1").arg(c.count));
+    EXPECT_EQ(UpdateCmdUI(frame, ID_AUTO_PLAY).m_check.value_or(1), 0);
+    if (c.missing != c.count - 1) {
+        EXPECT_EQ(frame->View()->GetPath(), paths.last());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AutoPlay, ::testing::ValuesIn(kAutoPlayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditFrameWndTest, AutoPlayTurnedOffStopsTheSteps)
+{
+    theApp.m_env.m_nAutoBrowseSeconds = 1;
+    lxtest::TempDir dir;
+    CEditFrameWnd* frame = Open(MakePictures(dir, 3), 0);
+    ASSERT_NE(frame, nullptr);
+    frame->Commands()->SendCommand(ID_AUTO_PLAY);
+    frame->Commands()->SendCommand(ID_AUTO_PLAY);
+    EXPECT_FALSE(frame->IsAutoPlaying());
+    Spin(1300);
+    EXPECT_EQ(frame->GetCurrentIndex(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FullScreenCase {
+    const char* name;
+    bool toolBarShown;   // before full screen
+    bool leaveByEscape;
+};
+
+const FullScreenCase kFullScreenCases[] = {
+    {"LeftByCommand", true, false},
+    {"LeftByEscape", true, true},
+    {"HiddenToolbarStaysHidden", false, true},
+};
+
+class FullScreen : public EditFrameWndTest, public ::testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
+{
+    const FullScreenCase& c = GetParam();
+    lxtest::TempDir dir;
+    CEditFrameWnd* frame = Open(MakePictures(dir, 2), 0);
+    ASSERT_NE(frame, nullptr);
+    const QRect placement(40, 50, 960, 640);
+    frame->setGeometry(placement);
+    ASSERT_TRUE(WaitUntil([&] { return frame->geometry() == placement; }))
+        << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width() << "x" << frame->geometry().height();
+    if (!c.toolBarShown)
+        frame->Commands()->SendCommand(ID_VIEWER_TOOLBAR);
+    CKitToolBar* toolBar = frame->ToolBar(IDW_EDIT_TOOLBAR);
+    ASSERT_NE(toolBar, nullptr);
+    ASSERT_EQ(toolBar->isVisible(), c.toolBarShown);
+
+    // Escape outside full screen is not the frame's.
+    QKeyEvent early(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &early);
+    EXPECT_FALSE(frame->IsFullScreen());
+
+    ASSERT_TRUE(frame->Commands()->SendCommand(ID_FULL_SCREEN));
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_EQ(UpdateCmdUI(frame, ID_FULL_SCREEN).m_check.value_or(0), 1);
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+    EXPECT_FALSE(toolBar->isVisible());
+    EXPECT_FALSE(frame->StatusBar()->isVisible());
+    const QRect screen = frame->screen()->geometry();
+    EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == screen; }))
+        << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width();
+
+    if (c.leaveByEscape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &escape);
+    } else {
+        frame->Commands()->SendCommand(ID_FULL_SCREEN);
+    }
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == placement; }))
+        << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width();
+    EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame->StatusBar()->isVisible());
+    EXPECT_EQ(toolBar->isVisible(), c.toolBarShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullScreen, ::testing::ValuesIn(kFullScreenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct HandOverCase {
+    const char* name;
+    bool dialogOpen;
+    bool handedLoads;   // the handed-over file is a picture that loads
+};
+
+const HandOverCase kHandOverCases[] = {
+    {"AppliedAtOnce", false, true},
+    {"WaitsForTheDialog", true, true},
+    {"UnloadableKeepsListAndPicture", false, false},
+};
+
+class HandOver : public EditFrameWndTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOver, ListAndShownPictureChangeTogether)
+{
+    const HandOverCase& c = GetParam();
+    lxtest::TempDir first;
+    lxtest::TempDir second;
+    const QStringList shown = MakePictures(first, 2);
+    const QStringList other = MakePictures(second, 3);
+    // A file of the second folder that is no picture at all, though its name says PNG.
+    const QString broken = PathOf(second / "p9.png");
+    lxtest::WriteFile(second / "p9.png", "not a picture");
+    const QString handed = c.handedLoads ? other[1] : broken;
+
+    CEditFrameWnd* frame = Open(shown, 1);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(theApp.IsFramePublished(SLOT_VIEWER));
+
+    QDialog dialog(frame);
+    if (c.dialogOpen) {
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    }
+    std::atomic<bool> answered{false};
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        sent = SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, handed, 5000);
+        answered = true;
+    });
+    const bool gotAnswer = WaitUntil([&] { return answered.load(); });
+    sender.join();
+    ASSERT_TRUE(gotAnswer);
+    EXPECT_TRUE(sent);
+
+    if (c.dialogOpen) {
+        // The second process had its answer; the picture waits for the dialog.
+        Spin(150);
+        EXPECT_TRUE(frame->HasPendingHandOver());
+        EXPECT_EQ(frame->GetCount(), 2);
+        EXPECT_EQ(frame->View()->GetPath(), shown[1]);
+        dialog.hide();
+        ASSERT_TRUE(WaitUntil([frame] { return !frame->HasPendingHandOver(); }));
+    }
+
+    if (c.handedLoads) {
+        // The handed file's folder: three pictures and the broken one, sorted by name.
+        EXPECT_EQ(frame->GetCount(), 4);
+        EXPECT_EQ(frame->GetCurrentIndex(), 1);
+        EXPECT_EQ(frame->PathAt(1), handed);
+        EXPECT_EQ(frame->View()->GetPath(), handed);
+        EXPECT_EQ(PositionPane(frame), QStringLiteral("2/4"));
+    } else {
+        EXPECT_EQ(frame->GetCount(), 2);
+        EXPECT_EQ(frame->GetCurrentIndex(), 1);
+        EXPECT_EQ(frame->PathAt(frame->GetCurrentIndex()), frame->View()->GetPath());
+        EXPECT_EQ(frame->View()->GetPath(), shown[1]);
+        EXPECT_EQ(PositionPane(frame), QStringLiteral("2/2"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOver, ::testing::ValuesIn(kHandOverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(EditFrameWndTest, StartUpWithAFileOpensTheViewerOnItsFolder)
+{
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, 3);
+    lxtest::WriteFile(dir / "notes.txt", "text");
+    WriteProfileInt(QStringLiteral("App Settings"), QStringLiteral("Donate Dialog"), 0);
+
+    ASSERT_TRUE(theApp.InitInstance({paths[2]}));
+    auto* frame = qobject_cast<CEditFrameWnd*>(theApp.m_pViewerFrame.data());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(theApp.MainWindow(), frame);
+    EXPECT_EQ(frame->m_pPrevMainWnd, frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->GetCount(), 3);
+    EXPECT_EQ(frame->GetCurrentIndex(), 2);
+    EXPECT_EQ(frame->View()->GetPath(), paths[2]);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("3/3"));
+    EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
+    EXPECT_EQ(frame->ZoomCombo()->currentText(), QStringLiteral("适应窗口大小"));
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+struct CloseCase {
+    const char* name;
+    bool fromBrowser;   // opened by the browser, else the first window of the program
+    bool closeQuits;
+    bool opensBrowser;
+};
+
+const CloseCase kCloseCases[] = {
+    {"FromTheBrowserGoesBackToIt", true, true, false},
+    {"FromTheBrowserBrowseGoesBackToIt", true, false, false},
+    {"FirstWindowBrowseOpensTheBrowser", false, false, true},
+    {"FirstWindowCloseEndsWithoutBrowser", false, true, false},
+};
+
+class Closing : public EditFrameWndTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(Closing, ReturnsToTheBrowserOrEnds)
+{
+    const CloseCase& c = GetParam();
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, 2);
+    if (c.fromBrowser) {
+        m_browser = new QWidget;
+        theApp.SetMainWindow(m_browser);
+        m_browser->show();
+    }
+    CEditFrameWnd* frame = Open(paths, 1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(theApp.MainWindow(), frame);
+    if (c.fromBrowser) {
+        EXPECT_FALSE(m_browser->isVisible()) << "the browser hides behind the viewer";
+    }
+
+    frame->m_bCloseQuits = c.closeQuits;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(g_browsers.opened, c.opensBrowser ? 1 : 0);
+    if (c.opensBrowser) {
+        EXPECT_EQ(g_browsers.folder, PathOf(dir.path()));
+        EXPECT_NE(theApp.MainWindow(), frame);
+        EXPECT_FALSE(frame->isVisible());
+    }
+    if (c.fromBrowser) {
+        EXPECT_EQ(theApp.MainWindow(), m_browser);
+    }
+    if (!c.fromBrowser && !c.opensBrowser) {
+        EXPECT_EQ(theApp.MainWindow(), frame) << "closing the main window ends the program";
+    }
+
+    QWidget* main = theApp.MainWindow();
+    delete frame;
+    EXPECT_TRUE(theApp.m_pViewerFrame.isNull());
+    EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Browser_chs"));
+    if (c.fromBrowser) {
+        EXPECT_TRUE(m_browser->isVisible());
+    }
+    if (c.opensBrowser) {
+        EXPECT_TRUE(main->isVisible());
+        m_browser = main;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Closing, ::testing::ValuesIn(kCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/docking/DockFrame.h"
+#include "platform/framework/core/CmdTarget.h"
+#include "viewer/ImageViewFrame.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class CCommandActions;
+class CFileItem;
+class CImageEditWnd;
+class CKitToolBar;
+class QComboBox;
+
+// Commands of the viewer frame.
+enum EditFrameCommandId {
+    ID_PREV_IMAGE = 32858,
+    ID_NEXT_IMAGE = 32859,
+    ID_ZOOM_COMBO = 32860,
+    ID_FIRST_IMAGE = 32876,
+    ID_LAST_IMAGE = 32877,
+    ID_AUTO_PLAY = 32878,
+    ID_FULL_SCREEN = 32883,
+    ID_VIEWER_OPTIONS = 32980,
+    ID_AUTO_PLAY_SETTINGS = 33010,
+    ID_VIEWER_PROPERTIES = 33025,
+    ID_VIEWER_FILE_ASSOCIATIONS = 33028,
+    ID_VIEWER_TOOLBAR = 33029,
+};
+
+// Resources, bars, strings and the timer of the viewer frame.
+enum EditFrameResourceId {
+    IDR_EDITFRAME = 156,
+    IDR_AUTO_PLAY_MENU = 218,
+    IDW_EDIT_TOOLBAR = 115,
+    IDW_EDIT_MENUBAR = 116,
+    IDS_EDITOR_TITLE = 156,
+    IDS_AUTO_PLAY_BUTTON = 61228,
+    AUTO_PLAY_TIMER = 101,
+};
+
+// Status panes of the viewer frame, by index.
+enum EditFramePane {
+    PANE_POSITION = 1,   // "%d/%d", written by the frame
+    PANE_FILE_SIZE = 2,  // written by the view
+    PANE_IMAGE_TYPE = 3,
+    PANE_FILE_DATE = 4,
+    PANE_PROGRESS = 5,   // progress bar of a running image operation
+    PANE_ZOOM = 6,
+};
+
+// The pictures the viewer steps through, in display order; the frame owns every entry.
+using CFileItemList = std::vector<std::unique_ptr<CFileItem>>;
+
+// The viewer's top-level window: the image view as client, the menu bar, one toolbar with the
+// zoom box and the auto-play button, and ten status panes. It steps through its private list of
+// pictures, browses automatically, goes full screen and back, takes a file handed over by a
+// second process, and on closing gives the program back to the browser (or ends it when the
+// viewer was the first window). At most one exists; while it is open it is the application's
+// main window and its m_pViewerFrame.
+class CEditFrameWnd : public CDockFrame, public CCmdTarget, public IImageViewFrame {
+    Q_OBJECT
+public:
+    CEditFrameWnd();
+    ~CEditFrameWnd() override;
+
+    // Creators fill the list first (entries holding only a path), then load the frame. An
+    // index outside the list shows nothing.
+    void SetFileList(const QStringList& paths, int current);
+    // Builds the bars, the view and the status bar, shows the current entry and takes the
+    // viewer's shared slot; false when a required part fails.
+    bool LoadFrame();
+
+    // Shows entry n; when it does not load, the index stays on the entry shown before.
+    bool ShowImageAt(int n);
+    int GetCount() const { return static_cast<int>(m_pFileList->size()); }
+    // The full path of entry n; empty outside the list.
+    QString PathAt(int n) const;
+    bool IsAutoPlaying() const { return m_bAutoPlay; }
+
+    // What the view asks of its frame.
+    void SetPaneText(int pane, const QString& text) override;
+    // Moves the progress bar of `pane`, enabling it first when it is off.
+    void SetProgressPane(int pane, int percent) override;
+    void ShowProgressPane(bool on) override;
+    bool IsFullScreen() const override { return m_bFullScreen; }
+    // Selects a row of the zoom presets in the toolbar's zoom box without running the command.
+    void SelectZoomItem(int row) override;
+    int GetZoomComboRow() const override;
+    int GetCurrentIndex() const override { return m_nCurrent; }
+    void SetFrameTitle(const QString& title) override { setWindowTitle(title); }
+    void SendFrameCommand(UINT id) override;
+
+    QComboBox* ZoomCombo() const;
+    void ClearFileList();
+
+    CImageEditWnd* View() const { return m_wndView; }
+    CCommandActions* Commands() const { return m_commands; }
+
+    // The view first, then this frame, then the application.
+    std::vector<CCmdTarget*> CommandRoute() override;
+
+    void OnFirstImage();
+    void OnPrevImage();
+    void OnNextImage();
+    void OnLastImage();
+    void OnAutoPlay();
+    void OnFullScreen();
+    void OnViewToolbar();
+    // A path handed over by a second process: the picture and its folder's list replace what
+    // is shown. While a dialog is open or the view is busy the newest path waits and is
+    // applied when they end.
+    long OnUpdateImageFile();
+    // True while a handed-over path waits to be applied.
+    bool HasPendingHandOver() const { return !m_pendingHandOver.isEmpty(); }
+
+    // Replaces the list with `paths` and shows entry `current`, but only when that picture
+    // loads: otherwise the list and the picture shown stay as they were.
+    bool ReplaceFileList(const QStringList& paths, int current);
+
+    std::unique_ptr<CFileItemList> m_pFileList;
+    // Closing a first-window viewer ends the program while this is set, else opens the browser.
+    bool m_bCloseQuits = true;
+    // The main window when the frame was created; the frame itself when it is the first window.
+    QPointer<QWidget> m_pPrevMainWnd;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void OnToolbarReset(int toolbarId) override;
+
+private:
+    void AddHandlers();
+    void AddAccelerators();
+    bool CreateBars();
+    void OnTimer(UINT id);
+    void ArmAutoPlayTimer();
+    void StopAutoPlay();
+    void UpdatePositionPane();
+    bool StepTo(int target);
+    // A modal dialog is open or the view's worker runs: nothing may change the picture now.
+    bool IsPictureLocked() const;
+    void ApplyPendingHandOver();
+
+    CImageEditWnd* m_wndView = nullptr;
+    CKitToolBar* m_wndToolBar = nullptr;
+    CCommandActions* m_commands = nullptr;
+    int m_nCurrent = 0;
+    bool m_bProgressPane = false;
+    bool m_bAutoPlay = false;
+    bool m_bFullScreen = false;
+    // Placement and bars before full screen.
+    struct Placement {
+        QRect geometry;
+        Qt::WindowStates state;
+        bool toolBar = true, statusBar = true, menuBar = true;
+    } m_wpNormal;
+    QRect m_rcFullScreen;
+    QString m_pendingHandOver;
+};
+
+// The application's viewer factory: makes the viewer frame on `paths` with `current` shown,
+// makes it the main window and shows it; an open viewer takes the new list instead. Null when
+// the frame cannot be built.
+QWidget* CreateViewerFrame(const QStringList& paths, int current);
