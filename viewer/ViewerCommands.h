@@ -2,6 +2,7 @@
 // Command ids of the viewer's menus, toolbar and accelerators, its status panes and the
 // messages between the image view, its worker and the effect dialogs.
 
+#include "platform/docking/KitStatusBar.h"
 #include "platform/framework/core/WindowMessage.h"
 
 enum ViewerCommand : UINT {
@@ -60,11 +61,10 @@ enum ViewerCommand : UINT {
     ID_FILE_SAVE_AS = 57604,
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
-    // Status panes and key indicators: they stay live while an operation runs.
+    // Status panes: they stay live while an operation runs, as do the key indicators
+    // (ID_INDICATOR_CAPS..ID_INDICATOR_SCRL of the status bar).
     ID_INDICATOR_POSITION = 61206,
     ID_INDICATOR_ZOOM = 61211,
-    ID_INDICATOR_CAPS = 59137,
-    ID_INDICATOR_SCRL = 59139,
 };
 
 // Status bar panes the view writes.
