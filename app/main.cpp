@@ -1,6 +1,7 @@
 #include "app/ViewerApp.h"
 #include "browser/MainFrame.h"
 #include "res/FrameResources.h"
+#include "viewer/EditFrameWnd.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 
     FrameFactories factories;
     factories.createBrowser = &CreateBrowserFrame;
+    factories.createViewer = &CreateViewerFrame;
     theApp.SetFrameFactories(factories);
     return theApp.Run(QApplication::arguments().mid(1));
 }

@@ -5,6 +5,7 @@
 #include "app/ViewerApp.h"
 #include "app/ViewerFileList.h"
 #include "browser/core/FileItem.h"
+#include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/VisualLook.h"
@@ -42,11 +43,11 @@ struct Accelerator {
 
 // The viewer's accelerator table: the frame's own keys and those of the view's commands.
 constexpr Accelerator kAccelerators[] = {
-    {"Home", ID_FIRST_IMAGE},
-    {"Left", ID_PREV_IMAGE},
-    {"Right", ID_NEXT_IMAGE},
-    {"End", ID_LAST_IMAGE},
-    {"Ctrl+F", ID_FULL_SCREEN},
+    {"Home", ID_VIEWER_FIRST_IMAGE},
+    {"Left", ID_VIEWER_PREV_IMAGE},
+    {"Right", ID_VIEWER_NEXT_IMAGE},
+    {"End", ID_VIEWER_LAST_IMAGE},
+    {"Ctrl+F", ID_VIEWER_FULL_SCREEN},
     {"Ctrl+O", 57601},
     {"Ctrl+S", 57603},
     {"Ctrl+Z", 57643},
@@ -112,7 +113,7 @@ bool CEditFrameWnd::LoadFrame()
     // The main window at creation; a viewer opened before any other window is its own.
     m_pPrevMainWnd = theApp.MainWindow() ? theApp.MainWindow() : this;
     theApp.SetWorkspaceMode(1);
-    setWindowTitle(LoadStringRes(IDS_EDITOR_TITLE, QStringLiteral("Lumrix Editor")));
+    setWindowTitle(LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")));
     setWindowIcon(QIcon(QStringLiteral(":/res/icons/app-48.png")));
     // The viewer keeps this look whatever the browser's look is.
     ApplyVisualLook(VisualLook::Office2003);
@@ -125,7 +126,7 @@ bool CEditFrameWnd::LoadFrame()
     AddAccelerators();
 
     SelectZoomItem(FindZoomPreset(ZoomFitWindow));
-    QTimer::singleShot(0, this, [this] { m_commands->SendCommand(ID_ZOOM_COMBO); });
+    QTimer::singleShot(0, this, [this] { m_commands->SendCommand(ID_VIEWER_ZOOM_COMBO); });
 
     if (m_nCurrent >= 0 && m_nCurrent < GetCount()) {
         m_wndView->LoadImage(PathAt(m_nCurrent), -1);
@@ -149,28 +150,28 @@ bool CEditFrameWnd::CreateBars()
     CKitStatusBar* status = CreateStatusBar(kIndicators);
     if (!status || status->PaneCount() != kIndicators.size())
         return false;
-    for (int pane = PANE_POSITION; pane <= PANE_ZOOM; ++pane)
+    for (int pane = kPanePosition; pane <= kPaneZoom; ++pane)
         status->SetPaneWidth(pane, kPaneWidths[pane - 1]);
-    for (int pane = PANE_POSITION; pane <= PANE_PROGRESS; ++pane)
+    for (int pane = kPanePosition; pane <= kPaneProgress; ++pane)
         status->SetPaneStyle(pane, true);
-    status->EnablePaneProgressBar(PANE_PROGRESS, -1, false);
+    status->EnablePaneProgressBar(kPaneProgress, -1, false);
     return true;
 }
 
 void CEditFrameWnd::AddHandlers()
 {
-    AddCommand(ID_FIRST_IMAGE, [this] { OnFirstImage(); });
-    AddUpdateHandler(ID_FIRST_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent != 0); });
-    AddCommand(ID_PREV_IMAGE, [this] { OnPrevImage(); });
-    AddUpdateHandler(ID_PREV_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent > 0); });
-    AddCommand(ID_NEXT_IMAGE, [this] { OnNextImage(); });
-    AddUpdateHandler(ID_NEXT_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && m_nCurrent < GetCount() - 1); });
-    AddCommand(ID_LAST_IMAGE, [this] { OnLastImage(); });
-    AddUpdateHandler(ID_LAST_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent != GetCount() - 1); });
-    AddCommand(ID_AUTO_PLAY, [this] { OnAutoPlay(); });
-    AddUpdateHandler(ID_AUTO_PLAY, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoPlay ? 1 : 0); });
-    AddCommand(ID_FULL_SCREEN, [this] { OnFullScreen(); });
-    AddUpdateHandler(ID_FULL_SCREEN, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen ? 1 : 0); });
+    AddCommand(ID_VIEWER_FIRST_IMAGE, [this] { OnFirstImage(); });
+    AddUpdateHandler(ID_VIEWER_FIRST_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent != 0); });
+    AddCommand(ID_VIEWER_PREV_IMAGE, [this] { OnPrevImage(); });
+    AddUpdateHandler(ID_VIEWER_PREV_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent > 0); });
+    AddCommand(ID_VIEWER_NEXT_IMAGE, [this] { OnNextImage(); });
+    AddUpdateHandler(ID_VIEWER_NEXT_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && m_nCurrent < GetCount() - 1); });
+    AddCommand(ID_VIEWER_LAST_IMAGE, [this] { OnLastImage(); });
+    AddUpdateHandler(ID_VIEWER_LAST_IMAGE, [this](CCmdUI* ui) { ui->Enable(!m_bAutoPlay && GetCount() > 0 && m_nCurrent != GetCount() - 1); });
+    AddCommand(ID_VIEWER_AUTO_PLAY, [this] { OnAutoPlay(); });
+    AddUpdateHandler(ID_VIEWER_AUTO_PLAY, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoPlay ? 1 : 0); });
+    AddCommand(ID_VIEWER_FULL_SCREEN, [this] { OnFullScreen(); });
+    AddUpdateHandler(ID_VIEWER_FULL_SCREEN, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen ? 1 : 0); });
     AddCommand(ID_VIEWER_TOOLBAR, [this] { OnViewToolbar(); });
     AddUpdateHandler(ID_VIEWER_TOOLBAR, [this](CCmdUI* ui) { ui->SetCheck(IsBarVisible(IDW_EDIT_TOOLBAR) ? 1 : 0); });
 }
@@ -195,11 +196,11 @@ void CEditFrameWnd::OnToolbarReset(int toolbarId)
         return;
     if (const std::optional<MenuItem> popup = SubMenu(LoadMenuResource(IDR_AUTO_PLAY_MENU), 0)) {
         QToolButton* button = bar->ReplaceWithMenuButton(
-            ID_AUTO_PLAY, popup->items, LoadStringRes(IDS_AUTO_PLAY_BUTTON, QStringLiteral("&Auto Play")));
-        button->setObjectName(QStringLiteral("button-%1").arg(ID_AUTO_PLAY));
+            ID_VIEWER_AUTO_PLAY, popup->items, LoadStringRes(IDS_AUTO_PLAY_BUTTON, QStringLiteral("&Auto Play")));
+        button->setObjectName(QStringLiteral("button-%1").arg(ID_VIEWER_AUTO_PLAY));
     }
-    QComboBox* combo = bar->ReplaceWithComboButton(ID_ZOOM_COMBO, kZoomComboWidth, kZoomComboDropDownHeight);
-    combo->setObjectName(QStringLiteral("button-%1").arg(ID_ZOOM_COMBO));
+    QComboBox* combo = bar->ReplaceWithComboButton(ID_VIEWER_ZOOM_COMBO, kZoomComboWidth, kZoomComboDropDownHeight);
+    combo->setObjectName(QStringLiteral("button-%1").arg(ID_VIEWER_ZOOM_COMBO));
     for (int row = 0; row < static_cast<int>(g_zoomPresets.size()); ++row)
         combo->addItem(ZoomPresetText(row), g_zoomPresets[row].value);
     combo->setCurrentIndex(FindZoomPreset(ZoomActualSize));
@@ -207,7 +208,7 @@ void CEditFrameWnd::OnToolbarReset(int toolbarId)
 
 QComboBox* CEditFrameWnd::ZoomCombo() const
 {
-    return m_wndToolBar ? m_wndToolBar->ComboButton(ID_ZOOM_COMBO) : nullptr;
+    return m_wndToolBar ? m_wndToolBar->ComboButton(ID_VIEWER_ZOOM_COMBO) : nullptr;
 }
 
 void CEditFrameWnd::SelectZoomItem(int row)
@@ -228,6 +229,15 @@ int CEditFrameWnd::GetZoomComboRow() const
 void CEditFrameWnd::SendFrameCommand(UINT id)
 {
     m_commands->SendCommand(id);
+}
+
+void CEditFrameWnd::ShowContextMenu(int menuId, const QPoint& screenPos)
+{
+    const QString name = QStringLiteral("menu-%1").arg(menuId);
+    CContextMenuManager& menus = CContextMenuManager::Instance();
+    if (menus.MenuId(name) != menuId)
+        menus.AddMenu(name, menuId);
+    menus.ShowPopupMenu(name, 0, screenPos, m_commands);
 }
 
 void CEditFrameWnd::SetPaneText(int pane, const QString& text)
@@ -252,12 +262,12 @@ void CEditFrameWnd::ShowProgressPane(bool on)
 {
     m_bProgressPane = on;
     if (StatusBar())
-        StatusBar()->EnablePaneProgressBar(PANE_PROGRESS, on ? 100 : -1, false);
+        StatusBar()->EnablePaneProgressBar(kPaneProgress, on ? 100 : -1, false);
 }
 
 void CEditFrameWnd::UpdatePositionPane()
 {
-    SetPaneText(PANE_POSITION, QStringLiteral("%1/%2").arg(m_nCurrent + 1).arg(GetCount()));
+    SetPaneText(kPanePosition, QStringLiteral("%1/%2").arg(m_nCurrent + 1).arg(GetCount()));
 }
 
 bool CEditFrameWnd::ShowImageAt(int n)

@@ -3,6 +3,7 @@
 #include "platform/docking/DockFrame.h"
 #include "platform/framework/core/CmdTarget.h"
 #include "viewer/ImageViewFrame.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QPointer>
 #include <QRect>
@@ -18,15 +19,8 @@ class CImageEditWnd;
 class CKitToolBar;
 class QComboBox;
 
-// Commands of the viewer frame.
-enum EditFrameCommandId {
-    ID_PREV_IMAGE = 32858,
-    ID_NEXT_IMAGE = 32859,
-    ID_ZOOM_COMBO = 32860,
-    ID_FIRST_IMAGE = 32876,
-    ID_LAST_IMAGE = 32877,
-    ID_AUTO_PLAY = 32878,
-    ID_FULL_SCREEN = 32883,
+// Commands of the viewer frame beyond those the view shares (ViewerCommands.h).
+enum EditFrameCommandId : UINT {
     ID_VIEWER_OPTIONS = 32980,
     ID_AUTO_PLAY_SETTINGS = 33010,
     ID_VIEWER_PROPERTIES = 33025,
@@ -40,19 +34,8 @@ enum EditFrameResourceId {
     IDR_AUTO_PLAY_MENU = 218,
     IDW_EDIT_TOOLBAR = 115,
     IDW_EDIT_MENUBAR = 116,
-    IDS_EDITOR_TITLE = 156,
     IDS_AUTO_PLAY_BUTTON = 61228,
     AUTO_PLAY_TIMER = 101,
-};
-
-// Status panes of the viewer frame, by index.
-enum EditFramePane {
-    PANE_POSITION = 1,   // "%d/%d", written by the frame
-    PANE_FILE_SIZE = 2,  // written by the view
-    PANE_IMAGE_TYPE = 3,
-    PANE_FILE_DATE = 4,
-    PANE_PROGRESS = 5,   // progress bar of a running image operation
-    PANE_ZOOM = 6,
 };
 
 // The pictures the viewer steps through, in display order; the frame owns every entry.
@@ -96,6 +79,7 @@ public:
     int GetCurrentIndex() const override { return m_nCurrent; }
     void SetFrameTitle(const QString& title) override { setWindowTitle(title); }
     void SendFrameCommand(UINT id) override;
+    void ShowContextMenu(int menuId, const QPoint& screenPos) override;
 
     QComboBox* ZoomCombo() const;
     void ClearFileList();

@@ -114,7 +114,7 @@ protected:
 
     static QString PositionPane(CEditFrameWnd* frame)
     {
-        return frame->StatusBar()->PaneText(PANE_POSITION);
+        return frame->StatusBar()->PaneText(kPanePosition);
     }
 
     static bool Enabled(CEditFrameWnd* frame, UINT id)
@@ -138,17 +138,17 @@ struct NavigationCase {
 };
 
 const NavigationCase kNavigationCases[] = {
-    {"FirstFromThird", ID_FIRST_IMAGE, 4, 2, -1, true, 0},
-    {"FirstAtFirst", ID_FIRST_IMAGE, 4, 0, -1, false, 0},
-    {"PreviousFromThird", ID_PREV_IMAGE, 4, 2, -1, true, 1},
-    {"PreviousAtFirstDoesNotWrap", ID_PREV_IMAGE, 4, 0, -1, false, 0},
-    {"NextFromSecond", ID_NEXT_IMAGE, 4, 1, -1, true, 2},
-    {"NextAtLastDoesNotWrap", ID_NEXT_IMAGE, 4, 3, -1, false, 3},
-    {"LastFromFirst", ID_LAST_IMAGE, 4, 0, -1, true, 3},
-    {"LastAtLast", ID_LAST_IMAGE, 4, 3, -1, false, 3},
-    {"NextOntoUnloadableStays", ID_NEXT_IMAGE, 4, 1, 2, true, 1},
-    {"LastOntoUnloadableStays", ID_LAST_IMAGE, 4, 0, 3, true, 0},
-    {"SingleEntryNextDoesNothing", ID_NEXT_IMAGE, 1, 0, -1, false, 0},
+    {"FirstFromThird", ID_VIEWER_FIRST_IMAGE, 4, 2, -1, true, 0},
+    {"FirstAtFirst", ID_VIEWER_FIRST_IMAGE, 4, 0, -1, false, 0},
+    {"PreviousFromThird", ID_VIEWER_PREV_IMAGE, 4, 2, -1, true, 1},
+    {"PreviousAtFirstDoesNotWrap", ID_VIEWER_PREV_IMAGE, 4, 0, -1, false, 0},
+    {"NextFromSecond", ID_VIEWER_NEXT_IMAGE, 4, 1, -1, true, 2},
+    {"NextAtLastDoesNotWrap", ID_VIEWER_NEXT_IMAGE, 4, 3, -1, false, 3},
+    {"LastFromFirst", ID_VIEWER_LAST_IMAGE, 4, 0, -1, true, 3},
+    {"LastAtLast", ID_VIEWER_LAST_IMAGE, 4, 3, -1, false, 3},
+    {"NextOntoUnloadableStays", ID_VIEWER_NEXT_IMAGE, 4, 1, 2, true, 1},
+    {"LastOntoUnloadableStays", ID_VIEWER_LAST_IMAGE, 4, 0, 3, true, 0},
+    {"SingleEntryNextDoesNothing", ID_VIEWER_NEXT_IMAGE, 1, 0, -1, false, 0},
 };
 
 class Navigation : public EditFrameWndTest, public ::testing::WithParamInterface<NavigationCase> {};
@@ -165,9 +165,9 @@ TEST_P(Navigation, StepsWithoutWrapAroundAndKeepsTheShownEntryOnFailure)
     EXPECT_EQ(Enabled(frame, c.command), c.enabled);
     // The handler itself must refuse a step off the list, whatever the menu state said.
     switch (c.command) {
-    case ID_FIRST_IMAGE: frame->OnFirstImage(); break;
-    case ID_PREV_IMAGE: frame->OnPrevImage(); break;
-    case ID_NEXT_IMAGE: frame->OnNextImage(); break;
+    case ID_VIEWER_FIRST_IMAGE: frame->OnFirstImage(); break;
+    case ID_VIEWER_PREV_IMAGE: frame->OnPrevImage(); break;
+    case ID_VIEWER_NEXT_IMAGE: frame->OnNextImage(); break;
     default: frame->OnLastImage(); break;
     }
     EXPECT_EQ(frame->GetCurrentIndex(), c.expected);
@@ -212,11 +212,11 @@ TEST_P(AutoPlay, StepsToTheLastPictureAndStops)
         dialog.show();
         ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
     }
-    ASSERT_TRUE(frame->Commands()->SendCommand(ID_AUTO_PLAY));
+    ASSERT_TRUE(frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY));
     if (c.start < c.count - 1) {
         EXPECT_TRUE(frame->IsAutoPlaying());
-        EXPECT_EQ(UpdateCmdUI(frame, ID_AUTO_PLAY).m_check.value_or(0), 1);
-        for (UINT id : {ID_FIRST_IMAGE, ID_PREV_IMAGE, ID_NEXT_IMAGE, ID_LAST_IMAGE})
+        EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_AUTO_PLAY).m_check.value_or(0), 1);
+        for (UINT id : {ID_VIEWER_FIRST_IMAGE, ID_VIEWER_PREV_IMAGE, ID_VIEWER_NEXT_IMAGE, ID_VIEWER_LAST_IMAGE})
             EXPECT_FALSE(Enabled(frame, id)) << id;
     }
     if (c.dialogFirst) {
@@ -228,7 +228,7 @@ TEST_P(AutoPlay, StepsToTheLastPictureAndStops)
     ASSERT_TRUE(WaitUntil([frame] { return !frame->IsAutoPlaying(); }));
     EXPECT_EQ(frame->GetCurrentIndex(), c.count - 1);
     EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%1").arg(c.count));
-    EXPECT_EQ(UpdateCmdUI(frame, ID_AUTO_PLAY).m_check.value_or(1), 0);
+    EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_AUTO_PLAY).m_check.value_or(1), 0);
     if (c.missing != c.count - 1) {
         EXPECT_EQ(frame->View()->GetPath(), paths.last());
     }
@@ -243,8 +243,8 @@ TEST_F(EditFrameWndTest, AutoPlayTurnedOffStopsTheSteps)
     lxtest::TempDir dir;
     CEditFrameWnd* frame = Open(MakePictures(dir, 3), 0);
     ASSERT_NE(frame, nullptr);
-    frame->Commands()->SendCommand(ID_AUTO_PLAY);
-    frame->Commands()->SendCommand(ID_AUTO_PLAY);
+    frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY);
+    frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY);
     EXPECT_FALSE(frame->IsAutoPlaying());
     Spin(1300);
     EXPECT_EQ(frame->GetCurrentIndex(), 0);
@@ -287,9 +287,9 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
     QCoreApplication::sendEvent(frame, &early);
     EXPECT_FALSE(frame->IsFullScreen());
 
-    ASSERT_TRUE(frame->Commands()->SendCommand(ID_FULL_SCREEN));
+    ASSERT_TRUE(frame->Commands()->SendCommand(ID_VIEWER_FULL_SCREEN));
     EXPECT_TRUE(frame->IsFullScreen());
-    EXPECT_EQ(UpdateCmdUI(frame, ID_FULL_SCREEN).m_check.value_or(0), 1);
+    EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_FULL_SCREEN).m_check.value_or(0), 1);
     EXPECT_FALSE(frame->menuBar()->isVisible());
     EXPECT_FALSE(toolBar->isVisible());
     EXPECT_FALSE(frame->StatusBar()->isVisible());
@@ -301,7 +301,7 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(frame, &escape);
     } else {
-        frame->Commands()->SendCommand(ID_FULL_SCREEN);
+        frame->Commands()->SendCommand(ID_VIEWER_FULL_SCREEN);
     }
     EXPECT_FALSE(frame->IsFullScreen());
     EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == placement; }))
