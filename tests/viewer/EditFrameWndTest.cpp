@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QScreen>
 #include <QThread>
@@ -414,22 +417,53 @@ TEST_F(EditFrameWndTest, StartUpWithAFileOpensTheViewerOnItsFolder)
     EXPECT_EQ(PositionPane(frame), QStringLiteral("3/3"));
     EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
     EXPECT_EQ(frame->ZoomCombo()->currentText(), QStringLiteral("适应窗口大小"));
+    EXPECT_TRUE(WaitUntil([frame] { return frame->View()->GetZoomPreset() == ZoomFitWindow; }));
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(EditFrameWndTest, ASecondOpeningReusesTheOneViewer)
+{
+    lxtest::TempDir first;
+    lxtest::TempDir second;
+    const QStringList before = MakePictures(first, 2);
+    const QStringList after = MakePictures(second, 3);
+    CEditFrameWnd* frame = Open(before, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(CreateViewerFrame(after, 2), frame);
+    EXPECT_EQ(theApp.m_pViewerFrame, frame);
+    EXPECT_EQ(frame->GetCount(), 3);
+    EXPECT_EQ(frame->GetCurrentIndex(), 2);
+    EXPECT_EQ(frame->View()->GetPath(), after[2]);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("3/3"));
 }
 
 struct CloseCase {
     const char* name;
     bool fromBrowser;   // opened by the browser, else the first window of the program
     bool closeQuits;
+    bool cancelSave;    // the picture has unsaved changes and the user cancels the question
     bool opensBrowser;
 };
 
 const CloseCase kCloseCases[] = {
-    {"FromTheBrowserGoesBackToIt", true, true, false},
-    {"FromTheBrowserBrowseGoesBackToIt", true, false, false},
-    {"FirstWindowBrowseOpensTheBrowser", false, false, true},
-    {"FirstWindowCloseEndsWithoutBrowser", false, true, false},
+    {"FromTheBrowserGoesBackToIt", true, true, false, false},
+    {"FromTheBrowserBrowseGoesBackToIt", true, false, false, false},
+    {"FirstWindowBrowseOpensTheBrowser", false, false, false, true},
+    {"FirstWindowCloseEndsWithoutBrowser", false, true, false, false},
+    {"CancelledSaveQuestionKeepsTheViewer", true, false, true, false},
+    {"CancelledSaveQuestionKeepsTheFirstWindow", false, false, true, false},
 };
+
+// Answers the next question box with Cancel once it is shown.
+void CancelNextQuestion()
+{
+    QTimer::singleShot(20, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Cancel)->click();
+        else
+            CancelNextQuestion();
+    });
+}
 
 class Closing : public EditFrameWndTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -451,6 +485,20 @@ TEST_P(Closing, ReturnsToTheBrowserOrEnds)
     }
 
     frame->m_bCloseQuits = c.closeQuits;
+    if (c.cancelSave) {
+        frame->View()->SetModified(true);
+        CancelNextQuestion();
+        EXPECT_FALSE(frame->close());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->m_bCloseQuits) << "a cancelled close forgets the Browse request";
+        EXPECT_EQ(theApp.MainWindow(), frame);
+        EXPECT_EQ(g_browsers.opened, 0);
+        EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
+        if (c.fromBrowser) {
+            EXPECT_FALSE(m_browser->isVisible());
+        }
+        return;
+    }
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(g_browsers.opened, c.opensBrowser ? 1 : 0);
     if (c.opensBrowser) {
