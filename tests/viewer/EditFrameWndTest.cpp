@@ -287,7 +287,7 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
 
     // Escape outside full screen is not the frame's.
     QKeyEvent early(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(frame, &early);
+    QCoreApplication::sendEvent(frame->View(), &early);
     EXPECT_FALSE(frame->IsFullScreen());
 
     ASSERT_TRUE(frame->Commands()->SendCommand(ID_VIEWER_FULL_SCREEN));
@@ -301,8 +301,9 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
         << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width();
 
     if (c.leaveByEscape) {
+        // Pressed in the view, which leaves the key to its frame.
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(frame, &escape);
+        QCoreApplication::sendEvent(frame->View(), &escape);
     } else {
         frame->Commands()->SendCommand(ID_VIEWER_FULL_SCREEN);
     }
