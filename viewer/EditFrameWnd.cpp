@@ -68,6 +68,8 @@ CEditFrameWnd::CEditFrameWnd()
 {
     setObjectName(QStringLiteral("frame-%1").arg(IDR_EDITFRAME));
     setAttribute(Qt::WA_DeleteOnClose);
+    m_handOverRetry.setSingleShot(true);
+    connect(&m_handOverRetry, &QTimer::timeout, this, &CEditFrameWnd::ApplyPendingHandOver);
     AddHandlers();
 }
 
@@ -412,7 +414,8 @@ void CEditFrameWnd::ApplyPendingHandOver()
     if (m_pendingHandOver.isEmpty())
         return;
     if (IsPictureLocked()) {
-        QTimer::singleShot(kHandOverRetryMs, this, &CEditFrameWnd::ApplyPendingHandOver);
+        if (!m_handOverRetry.isActive())
+            m_handOverRetry.start(kHandOverRetryMs);
         return;
     }
     const QString path = std::exchange(m_pendingHandOver, QString());

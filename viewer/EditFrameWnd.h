@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -149,6 +150,8 @@ private:
     } m_wpNormal;
     QRect m_rcFullScreen;
     QString m_pendingHandOver;
+    // Looks again, while a path waits, whether the dialog or operation in its way has ended.
+    QTimer m_handOverRetry;
 };
 
 // The application's viewer factory: makes the viewer frame on `paths` with `current` shown,

@@ -325,12 +325,14 @@ struct HandOverCase {
     const char* name;
     bool dialogOpen;
     bool handedLoads;   // the handed-over file is a picture that loads
+    bool earlierPath;   // another path was handed over just before
 };
 
 const HandOverCase kHandOverCases[] = {
-    {"AppliedAtOnce", false, true},
-    {"WaitsForTheDialog", true, true},
-    {"UnloadableKeepsListAndPicture", false, false},
+    {"AppliedAtOnce", false, true, false},
+    {"WaitsForTheDialog", true, true, false},
+    {"NewestOfTwoWaitingWins", true, true, true},
+    {"UnloadableKeepsListAndPicture", false, false, false},
 };
 
 class HandOver : public EditFrameWndTest, public ::testing::WithParamInterface<HandOverCase> {};
@@ -360,7 +362,9 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
     std::atomic<bool> answered{false};
     std::atomic<bool> sent{false};
     std::thread sender([&] {
-        sent = SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, handed, 5000);
+        bool ok = !c.earlierPath || SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, other[2], 5000);
+        ok = SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, handed, 5000) && ok;
+        sent = ok;
         answered = true;
     });
     const bool gotAnswer = WaitUntil([&] { return answered.load(); });
