@@ -47,17 +47,28 @@ QString PrintDocumentName()
     return QStringLiteral("Image morphal printing");
 }
 
-namespace {
-
-UINT AlignmentFormat(int alignment)
+UINT PrintAlignmentFormat(int alignment)
 {
     return alignment == 0 ? DT_LEFT : alignment == 1 ? DT_CENTER : DT_RIGHT;
 }
 
-bool Printed(const PrintTextBlock& block)
+void DrawImageInCell(const CImageEx& image, CDC& dc, const RECT& cell, const PrintTextBlock& caption,
+                     const QString& captionText, int captionHeight, bool printing)
 {
-    return block.use && !block.text.isEmpty();
+    const PrintPictureSize size{static_cast<long>(image.GetWidth()), static_cast<long>(image.GetHeight()),
+                                image.GetXDPI(), image.GetYDPI()};
+    const RECT fit = FitPictureInCell(size, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY), printing,
+                                      cell, captionHeight);
+    if (QPainter* painter = dc.GetPainter(); painter && fit.right > fit.left && fit.bottom > fit.top)
+        Draw(*painter, image, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    if (caption.use) {
+        const RECT band{cell.left, cell.bottom - captionHeight, cell.right, cell.bottom};
+        dc.DrawText(captionText, &band, PrintAlignmentFormat(caption.alignment) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
 }
+
+namespace {
+
 
 // One run on one device: the fonts, metrics and page bands that every page shares.
 class PrintRun {
@@ -86,17 +97,19 @@ public:
         }
         m_dc.SetBkMode(TRANSPARENT);
         m_printable = PrintableRect(m_metrics);
-        MakeFont(m_s.caption, m_captionFont, m_hc);
-        MakeFont(m_s.header, m_headerFont, m_hh);
-        MakeFont(m_s.footer, m_footerFont, m_hf);
-        m_bands = LayoutPageBands(m_printable, m_metrics.printable, Printed(m_s.header) ? m_hh : 0,
-                                  Printed(m_s.footer) ? m_hf : 0);
+        MakeFont(m_s.caption, m_fonts.caption, m_fonts.captionHeight);
+        MakeFont(m_s.header, m_fonts.header, m_fonts.headerHeight);
+        MakeFont(m_s.footer, m_fonts.footer, m_fonts.footerHeight);
+        m_bands = LayoutPageBands(m_printable, m_metrics.printable, m_s.header.Printed() ? m_fonts.headerHeight : 0,
+                                  m_s.footer.Printed() ? m_fonts.footerHeight : 0);
         for (int p = m_s.fromPage; p <= m_s.toPage && m_run && !m_failed; ++p) {
             if (m_s.onePerPage)
                 PrintPicturePage(p);
             else
                 PrintIndexSheet(p);
         }
+        if ((m_failed || !m_run) && m_report.abandon)
+            m_report.abandon();
         m_dc.Detach();
         if (m_failed)
             return PrintRunResult::Failed;
@@ -141,23 +154,23 @@ private:
     void DrawHeaderAndFooter(int page)
     {
         const int count = m_s.toPage - m_s.fromPage + 1;
-        if (Printed(m_s.header)) {
-            m_dc.SelectObject(&m_headerFont);
+        if (m_s.header.Printed()) {
+            m_dc.SelectObject(&m_fonts.header);
             m_dc.DrawText(ExpandPageFields(m_s.header.text, page, count), &m_bands.header,
-                          AlignmentFormat(m_s.header.alignment) | DT_SINGLELINE | DT_NOPREFIX);
+                          PrintAlignmentFormat(m_s.header.alignment) | DT_SINGLELINE | DT_NOPREFIX);
         }
-        if (Printed(m_s.footer)) {
-            m_dc.SelectObject(&m_footerFont);
+        if (m_s.footer.Printed()) {
+            m_dc.SelectObject(&m_fonts.footer);
             m_dc.DrawText(ExpandPageFields(m_s.footer.text, page, count), &m_bands.footer,
-                          AlignmentFormat(m_s.footer.alignment) | DT_SINGLELINE | DT_BOTTOM | DT_NOPREFIX);
+                          PrintAlignmentFormat(m_s.footer.alignment) | DT_SINGLELINE | DT_BOTTOM | DT_NOPREFIX);
         }
     }
 
     void DrawCaption(const QString& path, const CxImage& image, const RECT& band)
     {
-        m_dc.SelectObject(&m_captionFont);
+        m_dc.SelectObject(&m_fonts.caption);
         m_dc.DrawText(ExpandFileFields(m_s.caption.text, path, image), &band,
-                      AlignmentFormat(m_s.caption.alignment) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+                      PrintAlignmentFormat(m_s.caption.alignment) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 
     void PrintPicturePage(int page)
@@ -179,10 +192,10 @@ private:
             const int saved = m_dc.SaveDC();
             m_dc.IntersectClipRect(&m_bands.area);
             LONG d = placed.bottom - placed.top;
-            if (Printed(m_s.caption)) {
+            if (m_s.caption.Printed()) {
                 const LONG right = m_s.stretch ? placed.right : m_printable.right;
-                DrawCaption(path, *image, RECT{placed.left, placed.top + d - m_hc, right, placed.top + d});
-                d -= m_hc;
+                DrawCaption(path, *image, RECT{placed.left, placed.top + d - m_fonts.captionHeight, right, placed.top + d});
+                d -= m_fonts.captionHeight;
             }
             if (QPainter* painter = m_dc.GetPainter(); painter && d > 0)
                 Draw(*painter, *image, placed.left, placed.top, placed.right - placed.left, d);
@@ -209,22 +222,14 @@ private:
                     break;
                 const QString& path = m_s.paths[cell.picture];
                 Status(path, 0);
-                if (const CImageEx* image = m_cache.Load(path))
-                    DrawInCell(path, *image, cell.cell);
+                if (const CImageEx* image = m_cache.Load(path)) {
+                    m_dc.SelectObject(&m_fonts.caption);
+                    DrawImageInCell(*image, m_dc, cell.cell, m_s.caption,
+                                    ExpandFileFields(m_s.caption.text, path, *image), m_fonts.captionHeight, true);
+                    Progress(100);
+                }
             }
         }
-    }
-
-    void DrawInCell(const QString& path, const CImageEx& image, const RECT& cell)
-    {
-        const PrintPictureSize size{static_cast<long>(image.GetWidth()), static_cast<long>(image.GetHeight()),
-                                    image.GetXDPI(), image.GetYDPI()};
-        const RECT fit = FitPictureInCell(size, m_dpiX, m_dpiY, true, cell, m_hc);
-        if (QPainter* painter = m_dc.GetPainter(); painter && fit.right > fit.left && fit.bottom > fit.top)
-            Draw(*painter, image, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
-        if (m_s.caption.use)
-            DrawCaption(path, image, RECT{cell.left, cell.bottom - m_hc, cell.right, cell.bottom});
-        Progress(100);
     }
 
     const PrintRunSettings& m_s;
@@ -233,12 +238,7 @@ private:
     PrintImageCache& m_cache;
     const PrintRunReport& m_report;
     CDC m_dc;
-    CFont m_captionFont;
-    CFont m_headerFont;
-    CFont m_footerFont;
-    int m_hc = 0;
-    int m_hh = 0;
-    int m_hf = 0;
+    PrintBlockFonts m_fonts;
     int m_dpiX = 96;
     int m_dpiY = 96;
     PrintPageMetrics m_metrics;
@@ -256,8 +256,14 @@ PrintRunResult RunPrintJob(const PrintRunSettings& settings, QPagedPaintDevice& 
     return PrintRun(settings, device, run, cache, report).Print();
 }
 
+QPageLayout DefaultPrintPage()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
+
 PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& path, int dpi,
-                              const std::atomic<bool>& run, PrintImageCache& cache, const PrintRunReport& report)
+                              const std::atomic<bool>& run, PrintImageCache& cache, const PrintRunReport& report,
+                              const QPageLayout& page)
 {
     // The document is written beside its final name and moved there only when it is whole.
     const QString partial = path + QStringLiteral(".part");
@@ -266,7 +272,9 @@ PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& p
         QPdfWriter writer(partial);
         writer.setResolution(dpi);
         writer.setTitle(PrintDocumentName());
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        QPageLayout layout = page;
+        layout.setMargins(QMarginsF());
+        writer.setPageLayout(layout);
         result = RunPrintJob(settings, writer, run, cache, report);
     }
     if (result == PrintRunResult::Printed) {

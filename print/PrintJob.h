@@ -3,9 +3,11 @@
 // it reads only its own copy of the settings and paths, so the file list may change meanwhile.
 #pragma once
 
+#include "platform/gdi/Font.h"
 #include "platform/wintypes/WinTypes.h"
 #include "print/PrintLayout.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class CDC;
 class CImageEx;
 class QPagedPaintDevice;
 
@@ -25,7 +28,20 @@ struct PrintTextBlock {
     LOGFONT font = DefaultPrintFont();
     QString text;
 
+    // Printed at all: used and holding text.
+    bool Printed() const { return use && !text.isEmpty(); }
+
     static LOGFONT DefaultPrintFont();
+};
+
+// The fonts of the three blocks on one device, and the height of a line in each.
+struct PrintBlockFonts {
+    CFont caption;
+    CFont header;
+    CFont footer;
+    int captionHeight = 0;
+    int headerHeight = 0;
+    int footerHeight = 0;
 };
 
 struct PrintRunSettings {
@@ -60,6 +76,9 @@ private:
 struct PrintRunReport {
     std::function<void(const QString& path)> status;
     std::function<void(int percent)> progress;
+    // Called while the document is still open when the run was cancelled or failed, so that a
+    // printer can drop what it was given instead of printing the pages made so far.
+    std::function<void()> abandon;
 };
 
 enum class PrintRunResult { Printed, Cancelled, Failed, NothingToPrint };
@@ -73,8 +92,20 @@ PrintRunResult RunPrintJob(const PrintRunSettings& settings, QPagedPaintDevice& 
 // The name printed documents carry.
 QString PrintDocumentName();
 
-// Prints the run into a PDF file of A4 portrait paper at the given resolution.
+// A4 portrait without margins of the device's own.
+QPageLayout DefaultPrintPage();
+
+// Prints the run into a PDF file of the given paper at the given resolution.
 // The file appears only when the run printed; a cancelled or failed run leaves no file behind.
 PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& path, int dpi,
                               const std::atomic<bool>& run, PrintImageCache& cache,
-                              const PrintRunReport& report = {});
+                              const PrintRunReport& report = {}, const QPageLayout& page = DefaultPrintPage());
+
+// Draws a picture centred in the cell above the caption band of captionHeight, shrunk to fit;
+// when printing at its physical size for the device. The caption block's text, already filled
+// in as captionText, goes into the band when the block is used.
+void DrawImageInCell(const CImageEx& image, CDC& dc, const RECT& cell, const PrintTextBlock& caption,
+                     const QString& captionText, int captionHeight, bool printing);
+
+// The DrawText format of a block's alignment.
+UINT PrintAlignmentFormat(int alignment);

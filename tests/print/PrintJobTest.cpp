@@ -1,27 +1,15 @@
+#include "print/PdfTools.h"
 #include "print/PrintJob.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int PdfPages(const QString& pdf)
-{
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
-    return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-}
+using lxtest::PdfPages;
+using lxtest::RunTool;
 
 class PrintJobTest : public ::testing::Test {
 protected:
@@ -74,7 +62,7 @@ TEST_F(PrintJobTest, RunsGiveTheirPagesAndTexts)
         s.caption.use = TRUE;
         s.caption.text = QStringLiteral("<FileName>|<ImageWidth>x<ImageHeight>|<ImageType>");
         std::vector<int> progress;
-        const PrintRunReport report{{}, [&](int percent) { progress.push_back(percent); }};
+        const PrintRunReport report{{}, [&](int percent) { progress.push_back(percent); }, {}};
         const QString pdf = Folder() + QStringLiteral("/%1.pdf").arg(QString::fromUtf8(c.name));
         ASSERT_EQ(PrintToPdfFile(s, pdf, 600, m_run, m_cache, report), PrintRunResult::Printed);
 
@@ -119,7 +107,7 @@ TEST_F(PrintJobTest, CancelledRunLeavesNoFile)
     PrintRunSettings s;
     s.paths = MakePictures(3);
     s.toPage = 3;
-    const PrintRunReport report{[&](const QString&) { m_run = false; }, {}};
+    const PrintRunReport report{[&](const QString&) { m_run = false; }, {}, {}};
     const QString pdf = Folder() + QStringLiteral("/cancel.pdf");
     EXPECT_EQ(PrintToPdfFile(s, pdf, 300, m_run, m_cache, report), PrintRunResult::Cancelled);
     EXPECT_FALSE(QFile::exists(pdf));
