@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -78,6 +79,8 @@ protected:
     void Load(const CxImage& img)
     {
         path = SavePicture(dir, "picture.bmp", img);
+        // Changes of the previous case are dropped.
+        MessageBoxAnswerer answer(QMessageBox::No);
         ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
     }
     // Runs a command through the frame's route, as a menu would, and waits for its end.
@@ -188,6 +191,232 @@ TEST_F(ImageEditWndTest, WheelZoomStepsBothWays)
     }
     EXPECT_EQ(frame.panes[kPaneZoom], QStringLiteral("3200.00%"));
     EXPECT_EQ(frame.view.GetZoom(), ZoomRatio::Raw(160, 5));
+}
+
+// A picture that is not the same after a quarter turn, so each turn is visible.
+Grid Turned(Grid g)
+{
+    Grid out(g[0].size(), std::vector<std::uint32_t>(g.size()));
+    for (std::size_t t = 0; t < g.size(); ++t)
+        for (std::size_t x = 0; x < g[t].size(); ++x)
+            out[x][g.size() - 1 - t] = g[t][x];
+    return out;
+}
+
+// Seventeen turns overflow the sixteen steps: undoing all that is left ends at the picture
+// after the first turn, undo is off, and since the saved picture fell off the ring the view
+// still counts as changed.
+TEST_F(ImageEditWndTest, SeventeenTurnsThenSixteenUndos)
+{
+    const CImageEx img = Pattern(5, 3);
+    Load(img);
+    for (int i = 0; i < 17; ++i)
+        Run(ID_IMAGE_ROTATE_RIGHT);
+    EXPECT_EQ(frame.view.GetUndoIndex(), 16);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(ExecuteCommand(&frame, ID_EDIT_UNDO)) << i;
+    EXPECT_EQ(Shown(), Turned(Colours(img)));
+    EXPECT_FALSE(UpdateCmdUI(&frame, ID_EDIT_UNDO).m_enabled.value());
+    EXPECT_TRUE(UpdateCmdUI(&frame, ID_EDIT_REDO).m_enabled.value());
+    EXPECT_TRUE(frame.view.IsModified());
+    MessageBoxAnswerer answer(QMessageBox::No);
+    EXPECT_TRUE(frame.view.QuerySaveChanges());
+    EXPECT_EQ(answer.shown, 1);
+}
+
+// The question comes exactly when the picture shown is not the one on disk.
+TEST_F(ImageEditWndTest, ModifiedFollowsTheSavedPicture)
+{
+    struct Case {
+        const char* name;
+        std::vector<UINT> steps;   // 0 stands for Save
+        bool asks;
+    } cases[] = {
+        {"op", {ID_IMAGE_MIRROR}, true},
+        {"op,undo", {ID_IMAGE_MIRROR, ID_EDIT_UNDO}, false},
+        {"op,save", {ID_IMAGE_MIRROR, 0}, false},
+        {"op,save,undo", {ID_IMAGE_MIRROR, 0, ID_EDIT_UNDO}, true},
+        {"op,save,undo,redo", {ID_IMAGE_MIRROR, 0, ID_EDIT_UNDO, ID_EDIT_REDO}, false},
+        {"op,undo,redo", {ID_IMAGE_MIRROR, ID_EDIT_UNDO, ID_EDIT_REDO}, true},
+        {"op,op,undo,undo", {ID_IMAGE_MIRROR, ID_IMAGE_FLIP, ID_EDIT_UNDO, ID_EDIT_UNDO}, false},
+    };
+    for (const Case& c : cases) {
+        Load(Pattern(6, 4));
+        for (UINT step : c.steps) {
+            if (step == 0)
+                ASSERT_TRUE(frame.view.Save()) << c.name;
+            else
+                Run(step);
+        }
+        EXPECT_EQ(frame.view.IsModified(), c.asks) << c.name;
+        MessageBoxAnswerer answer(QMessageBox::No);
+        EXPECT_TRUE(frame.view.QuerySaveChanges()) << c.name;
+        EXPECT_EQ(answer.shown, c.asks ? 1 : 0) << c.name;
+    }
+}
+
+// Escape while an operation runs: the picture is as before, no step was added, nothing
+// counts as changed, and the run's late reports change nothing.
+TEST_F(ImageEditWndTest, EscapeDuringALongOperationTakesItBack)
+{
+    const CImageEx img = Pattern(1200, 900);
+    Load(img);
+    Run(ID_IMAGE_MIRROR);
+    const Grid before = Shown();
+    EffectParams.p[0] = 600;   // a wide blur: long enough to be stopped
+    frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+    ASSERT_TRUE(frame.view.IsBusy());
+    EXPECT_EQ(frame.view.GetUndoIndex(), 2);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&frame.view, &escape);
+    EXPECT_FALSE(frame.view.IsBusy());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(frame.view.GetUndoIndex(), 1);
+    EXPECT_TRUE(frame.view.IsModified());
+    ExecuteCommand(&frame, ID_EDIT_UNDO);
+    EXPECT_EQ(Shown(), Colours(img));
+    EXPECT_FALSE(frame.view.IsModified());
+}
+
+// A stopped preview takes back nothing: the step of the last committed change stays.
+TEST_F(ImageEditWndTest, CancellingAPreviewKeepsEarlierSteps)
+{
+    Load(Pattern(1200, 900));
+    Run(ID_IMAGE_FLIP);
+    frame.view.SaveBackup();
+    EffectParams.p[0] = 600;
+    frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, false, true);
+    ASSERT_TRUE(frame.view.IsBusy());
+    frame.view.CancelOperation();
+    EXPECT_EQ(frame.view.GetUndoIndex(), 1);
+    EXPECT_TRUE(frame.view.IsModified());
+}
+
+// While the worker runs every command is off except Exit, the panes and the key indicators;
+// without a picture the picture commands are off.
+TEST_F(ImageEditWndTest, CommandStates)
+{
+    struct Case {
+        UINT id;
+        bool whileBusy;
+    } cases[] = {
+        {ID_IMAGE_MIRROR, false}, {ID_EDIT_UNDO, false}, {ID_ZOOM_FIT_WINDOW, false}, {ID_VIEWER_NEXT_IMAGE, false},
+        {ID_VIEWER_EXIT, true},   {61206, true},         {61211, true},              {59137, true},
+        {59139, true},
+    };
+    frame.AddCommand(ID_VIEWER_EXIT, [] {});
+    frame.AddCommand(ID_VIEWER_NEXT_IMAGE, [] {});
+    frame.AddCommandRange(59137, 59139, [](UINT) {});
+    frame.AddCommandRange(61206, 61211, [](UINT) {});
+    Load(Pattern(1200, 900));
+    EffectParams.p[0] = 600;
+    frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+    ASSERT_TRUE(frame.view.IsBusy());
+    for (const Case& c : cases)
+        EXPECT_EQ(UpdateCmdUI(&frame, c.id).m_enabled.value(), c.whileBusy) << c.id;
+    EXPECT_FALSE(ExecuteCommand(&frame, ID_IMAGE_MIRROR));
+    frame.view.CancelOperation();
+
+    CTestViewerFrame empty;
+    for (UINT id : {ID_IMAGE_BINARY, ID_IMAGE_GRAY, ID_IMAGE_INDEXED, ID_IMAGE_TRUECOLOR, ID_IMAGE_MIRROR,
+                    ID_IMAGE_FLIP, ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_ROTATE_LEFT, ID_IMAGE_PINCH, ID_IMAGE_BULGE,
+                    ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM, ID_IMAGE_AUTO_LEVELS, ID_IMAGE_OLD_PHOTO})
+        EXPECT_FALSE(UpdateCmdUI(&empty, id).m_enabled.value()) << id;
+}
+
+Grid Mirrored(Grid g)
+{
+    for (auto& row : g)
+        std::reverse(row.begin(), row.end());
+    return g;
+}
+
+// The commands without a dialog, each one step from the picture shown.
+TEST_F(ImageEditWndTest, DirectCommands)
+{
+    const CImageEx img = Pattern(5, 3);
+    const Grid original = Colours(img);
+    struct Case {
+        UINT id;
+        std::function<void(const CImageEx&)> check;
+    } cases[] = {
+        {ID_IMAGE_MIRROR, [&](const CImageEx& r) { EXPECT_EQ(Colours(r), Mirrored(original)); }},
+        {ID_IMAGE_FLIP, [&](const CImageEx& r) { EXPECT_EQ(Colours(r), Grid(original.rbegin(), original.rend())); }},
+        {ID_IMAGE_ROTATE_RIGHT, [&](const CImageEx& r) { EXPECT_EQ(Colours(r), Turned(original)); }},
+        {ID_IMAGE_ROTATE_LEFT, [&](const CImageEx& r) { EXPECT_EQ(Turned(Turned(Turned(Colours(r)))), Turned(Turned(original))); }},
+        {ID_IMAGE_BINARY, [](const CImageEx& r) { EXPECT_EQ(r.GetBpp(), 1); }},
+        {ID_IMAGE_GRAY, [](const CImageEx& r) { EXPECT_TRUE(r.IsGrayScale()); }},
+        {ID_IMAGE_INDEXED, [](const CImageEx& r) {
+             EXPECT_EQ(r.GetBpp(), 8);
+             EXPECT_FALSE(r.IsGrayScale());
+         }},
+    };
+    for (const Case& c : cases) {
+        Load(img);
+        Run(c.id);
+        SCOPED_TRACE(c.id);
+        c.check(*frame.view.GetImage());
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1);
+        EXPECT_EQ(UpdateCmdUI(&frame, c.id).m_check.value_or(0) != 0,
+                  c.id == ID_IMAGE_BINARY || c.id == ID_IMAGE_GRAY || c.id == ID_IMAGE_INDEXED);
+    }
+}
+
+// The circle distortions keep the size and move the middle; all but the cylinder leave the
+// corners (outside the circle) alone.
+TEST_F(ImageEditWndTest, CircleTransforms)
+{
+    const CImageEx img = Pattern(41, 41);
+    const Grid original = Colours(img);
+    for (UINT id : {ID_IMAGE_PINCH, ID_IMAGE_BULGE, ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM}) {
+        Load(img);
+        Run(id);
+        const Grid result = Shown();
+        ASSERT_EQ(result.size(), 41u) << id;
+        if (id != ID_IMAGE_CYLINDER) {
+            EXPECT_EQ(result[0][0], original[0][0]) << id;
+            EXPECT_EQ(result[40][40], original[40][40]) << id;
+        }
+        EXPECT_NE(result, original) << id;
+    }
+}
+
+// Automatic levels and old photo start from the picture shown (here a turned one), never
+// from an older source.
+TEST_F(ImageEditWndTest, LevelCommandsStartFromThePictureShown)
+{
+    CImageEx narrow;
+    narrow.Create(6, 2, 24);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 2; ++y)
+            narrow.SetPixelColor(x, y, RGBQUAD{BYTE(100 + 10 * x), BYTE(100 + 10 * x), BYTE(100 + 10 * x), 0});
+    Load(narrow);
+    Run(ID_IMAGE_ROTATE_RIGHT);
+    Run(ID_IMAGE_AUTO_LEVELS);
+    const CImageEx& levelled = *frame.view.GetImage();
+    ASSERT_EQ(levelled.GetWidth(), 2u);
+    ASSERT_EQ(levelled.GetHeight(), 6u);
+    EXPECT_LT(levelled.GetPixelColor(0, 5).rgbRed, 40);
+    EXPECT_GT(levelled.GetPixelColor(0, 0).rgbRed, 215);
+    EXPECT_EQ(frame.view.GetUndoIndex(), 2);
+
+    Run(ID_IMAGE_OLD_PHOTO);
+    const CImageEx& old = *frame.view.GetImage();
+    ASSERT_EQ(old.GetWidth(), 2u);
+    const RGBQUAD mid = old.GetPixelColor(0, 2);
+    EXPECT_GT(mid.rgbRed, mid.rgbGreen);
+    EXPECT_GT(mid.rgbGreen, mid.rgbBlue);
+    EXPECT_EQ(frame.view.GetUndoIndex(), 3);
+
+    // A single level leaves nothing to stretch: no step is taken.
+    CImageEx flat;
+    flat.Create(4, 4, 24);
+    Load(flat);
+    EXPECT_TRUE(ExecuteCommand(&frame, ID_IMAGE_AUTO_LEVELS));
+    EXPECT_FALSE(frame.view.IsBusy());
+    EXPECT_EQ(frame.view.GetUndoIndex(), 0);
 }
 
 }   // namespace
