@@ -3,6 +3,7 @@
 #include "app/EnvManager.h"
 #include "app/HandOverChannel.h"
 #include "app/ViewerApp.h"
+#include "browser/FileListPane.h"
 #include "browser/PanePlaceholder.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
@@ -79,10 +80,11 @@ bool CMainFrame::LoadFrame()
     setWindowIcon(QIcon(QStringLiteral(":/res/icons/app-48.png")));
     OnApplicationLook(m_nLook);
 
-    auto* client = new CPanePlaceholder(QString(), this);
-    client->setObjectName(QStringLiteral("control-%1").arg(AFX_IDW_PANE_FIRST));
-    client->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* client = new CFileListPane(this, m_commands);
+    if (!client->Create())
+        return false;
     setCentralWidget(client);
+    SetClientTarget(client);
 
     if (!CreateMenuBar(IDR_MAINFRAME, m_commands))
         return false;

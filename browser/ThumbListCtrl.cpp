@@ -2,12 +2,14 @@
 
 #include "app/ViewerApp.h"
 #include "imaging/ImageFormats.h"
+#include "platform/gdi/DC.h"
 #include "platform/shell/ShellInfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -28,6 +30,27 @@ int WorkerThreads()
 }
 
 } // namespace
+
+void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
+                    COLORREF baseColor)
+{
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || depth <= 0 || right <= left || bottom <= top)
+        return;
+    const QColor base = baseColor == COLORREF(-1) ? QColor(Qt::black) : QColor(GetRValue(baseColor), GetGValue(baseColor), GetBValue(baseColor));
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    for (int d = 0; d < depth; ++d) {
+        // Brightness left behind the shadow, darkest next to the rectangle.
+        const int brightness = std::clamp(darker + (lighter - darker) * d / depth, 0, 100);
+        QColor shade = base;
+        shade.setAlpha(255 * (100 - brightness) / 100);
+        painter->setBrush(shade);
+        painter->drawRect(right + d, top + depth, 1, bottom - top - depth + d);
+        painter->drawRect(left + depth, bottom + d, right - left - depth + d, 1);
+    }
+    painter->restore();
+}
 
 CThumbListCtrl::CThumbListCtrl() = default;
 
@@ -194,6 +217,19 @@ void CThumbListCtrl::RemoveAllItems()
     m_items.clear();
 }
 
+void CThumbListCtrl::RemoveFileAt(int index)
+{
+    CFileItem* item = GetRecord(index);
+    if (!item)
+        return;
+    DeleteItem(index);
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), item), m_items.end());
+    if (m_worker)
+        m_retired.push_back(item);
+    else
+        delete item;
+}
+
 int CThumbListCtrl::CellHeight(int w, int h) const
 {
     const int c = h + 2 * THUMB_MARGIN + THUMB_CAPTION;
@@ -290,6 +326,9 @@ BOOL CThumbListCtrl::StopThumbnailThread()
 
 void CThumbListCtrl::FinishWorker(CThumbWorker::Mode mode)
 {
+    for (CFileItem* item : m_retired)
+        delete item;
+    m_retired.clear();
     if (mode == CThumbWorker::PREPARE)
         m_bPrepared = 1;
     m_bRunning = 0;

@@ -19,6 +19,12 @@ constexpr UINT WM_FOLDER_SHOWN = 0xAFF;
 // creates its image lists and never changed afterwards, so workers may read it.
 extern CImageEx g_folderPicture;
 
+// Casts a drop shadow `depth` pixels wide right of and below the rectangle, darkest
+// (`darker` percent of the brightness behind it) next to the rectangle and fading to
+// `lighter` percent at its outer edge. `baseColor` -1 shadows in black.
+void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
+                    COLORREF baseColor);
+
 class CThumbListCtrl : public CCustomDrawListCtrl {
 public:
     CThumbListCtrl();
@@ -29,6 +35,8 @@ public:
     int AddFile(const QString& path);
     void RefreshFile(const QString& path);
     void RemoveAllItems();
+    // Deletes one item and its record.
+    void RemoveFileAt(int index);
     void SetThumbnailSize(int width, int height, BOOL rebuild);
     void StartThumbnailThread();
     BOOL StopThumbnailThread();
@@ -41,6 +49,8 @@ public:
     BOOL IsSortAscending() const { return IsAscending(); }
     void SetSortDirection(BOOL ascending);
     BOOL IsFocusLostSelected(int index) const;
+    // The item that took the first selection since the last deselection; -1 for none.
+    int GetAnchor() const { return m_nAnchor; }
 
     const std::vector<CFileItem*>& GetItems() const { return m_items; }
     CFileItem* GetRecord(int index) const;
@@ -69,6 +79,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     // Item rectangle with the area of a label wrapped below it.
     QRect EnlargedItemRect(int index) const;
+    CImageList& ThumbImageList() { return m_ilThumb; }
 
 private:
     void InsertRecord(CFileItem* item);
@@ -80,6 +91,9 @@ private:
     void MakeThumbNow(CFileItem* item);
 
     std::vector<CFileItem*> m_items;
+    // Records removed while a worker runs: its jobs still name them, so they are freed once it
+    // has ended and their addresses cannot be taken by new records meanwhile.
+    std::vector<CFileItem*> m_retired;
     std::unique_ptr<CThumbWorker> m_worker;
     CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
     unsigned m_generation = 0;

@@ -1,0 +1,399 @@
+#include "browser/FileListPane.h"
+
+#include "app/ViewerApp.h"
+#include "browser/FileListCtrl.h"
+#include "browser/FileListToolBar.h"
+#include "browser/FolderNavigator.h"
+#include "browser/MainFrame.h"
+#include "controls/FlatSliderCtrl.h"
+#include "imaging/ImageFormats.h"
+#include "platform/docking/Workspace.h"
+#include "platform/framework/CommandActions.h"
+#include "platform/framework/WindowStyles.h"
+#include "platform/shell/ShellInfo.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QResizeEvent>
+
+namespace {
+
+struct ViewStyle {
+    UINT command;
+    int mode;
+};
+constexpr ViewStyle kViewStyles[] = {
+    {ID_VIEW_DETAILS, VIEW_DETAILS},        {ID_VIEW_DETAILS_THUMBS, VIEW_DETAILS_THUMBNAILS},
+    {ID_VIEW_ICONS, VIEW_ICONS},            {ID_VIEW_LIST, VIEW_LIST},
+    {ID_VIEW_THUMBNAILS, VIEW_THUMBNAILS},
+};
+
+struct Column {
+    const char* header;
+    int width;
+};
+constexpr Column kColumns[COL_COUNT] = {{"FileName", 200}, {"Size", 100},  {"Type", 150},
+                                        {"Resolution", 120}, {"Frames", 50}, {"Creation Date", 120}};
+
+// The folder part of a path: everything before its last "/" ("/" for an entry of the root).
+QString ParentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+int ViewModeOfCommand(UINT id)
+{
+    for (const ViewStyle& style : kViewStyles)
+        if (style.command == id)
+            return style.mode;
+    return -1;
+}
+
+FileStatusTexts StatusTextsOf(const CFileItem& item)
+{
+    const QString& path = item.m_strPath;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : path.mid(dot + 1).toLower();
+    return {FileSizeText(item.m_nSize, "MB"),
+            QStringLiteral("%1x%2x%3 %4").arg(item.m_nWidth).arg(item.m_nHeight).arg(item.m_nBpp).arg(ext),
+            item.m_strCreated};
+}
+
+CFileListPane::CFileListPane(QWidget* parent, CCommandActions* actions)
+    : QWidget(parent), m_actions(actions), m_monitor(TRUE, FOLDER_FILTER_NAME_ONLY)
+{
+    setObjectName(QStringLiteral("file-list-pane"));
+    if (!m_actions)
+        m_actions = new CCommandActions(this, this);
+    AddHandlers();
+}
+
+CFileListPane::~CFileListPane()
+{
+    m_monitor.UnwatchAllDirectories();
+    m_notifier.SetWindow(nullptr);
+    if (window() && window() != this)
+        window()->removeEventFilter(this);
+}
+
+bool CFileListPane::Create()
+{
+    m_wndToolBar = new CFileListToolBar(IDC_FILELIST_TOOLBAR, this);
+    if (!m_wndToolBar->Create(m_actions))
+        return false;
+
+    m_wndList = new CFileListCtrl;
+    m_wndList->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_AUTOARRANGE | LVS_EDITLABELS,
+                      RECT{0, 0, 100, 100}, this, IDC_FILE_LIST);
+    m_wndList->setObjectName(QStringLiteral("control-%1").arg(IDC_FILE_LIST));
+    m_wndList->InitImageLists();
+    m_wndList->SetViewMode(VIEW_THUMBNAILS);
+    for (int c = 0; c < COL_COUNT; ++c)
+        m_wndList->InsertColumn(c, QString::fromLatin1(kColumns[c].header), LVCFMT_LEFT, kColumns[c].width);
+
+    m_notifier.SetWindow(GetSafeHwnd(this));
+    if (window() != this)
+        window()->installEventFilter(this);
+    Layout();
+    return true;
+}
+
+void CFileListPane::AddHandlers()
+{
+    AddCommand(ID_VIEW_EDIT, [this] { OnViewEdit(); });
+    AddUpdateHandler(ID_VIEW_EDIT, [](CCmdUI* ui) { ui->Enable(theApp.Factories().createViewer != nullptr); });
+    AddCommandRange(ID_VIEW_DETAILS_THUMBS, ID_VIEW_DETAILS, [this](UINT id) { OnViewStyle(id); });
+    AddUpdateRange(ID_VIEW_DETAILS_THUMBS, ID_VIEW_DETAILS, [this](CCmdUI* ui) {
+        ui->SetCheck(m_wndList && m_wndList->GetViewMode() == ViewModeOfCommand(ui->m_nID) ? 1 : 0);
+    });
+    AddCommandRange(ID_SORT_BY_NAME, ID_SORT_BY_CREATED, [this](UINT id) { OnSort(id); });
+    AddUpdateRange(ID_SORT_BY_NAME, ID_SORT_BY_CREATED, [this](CCmdUI* ui) {
+        ui->SetCheck(m_wndList && m_wndList->GetSortColumn() == int(ui->m_nID - ID_SORT_BY_NAME) ? 1 : 0);
+    });
+    AddCommandRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING, [this](UINT id) { OnSort(id); });
+    AddUpdateRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING, [this](CCmdUI* ui) {
+        const bool ascending = m_wndList && m_wndList->IsSortAscending();
+        ui->SetCheck((ui->m_nID == ID_SORT_ASCENDING) == ascending ? 1 : 0);
+    });
+    // The drop-down buttons only open their menus; they stay enabled.
+    AddCommand(ID_VIEW_STYLE_BUTTON, [] {});
+    AddCommand(ID_SORT_BUTTON, [] {});
+}
+
+CMainFrame* CFileListPane::Frame() const
+{
+    return qobject_cast<CMainFrame*>(window());
+}
+
+CCmdTarget* CFileListPane::CommandRoot()
+{
+    if (CMainFrame* frame = Frame())
+        return frame;
+    return this;
+}
+
+void CFileListPane::EnableThumbSizeSlider(bool enable)
+{
+    if (m_wndToolBar && m_wndToolBar->Slider())
+        m_wndToolBar->Slider()->setEnabled(enable);
+}
+
+void CFileListPane::Layout()
+{
+    const int cx = width(), cy = height();
+    if (m_wndPathBar)
+        m_wndPathBar->setGeometry(0, 0, cx, kAddressBarHeight);
+    int h = 0;
+    if (m_wndToolBar) {
+        h = m_wndToolBar->sizeHint().height();
+        m_wndToolBar->setGeometry(0, kAddressBarHeight, cx, h);
+    }
+    if (m_wndList)
+        m_wndList->setGeometry(0, kAddressBarHeight + h, cx, std::max(cy - kAddressBarHeight - h, 0));
+}
+
+void CFileListPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    Layout();
+}
+
+void CFileListPane::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    if (m_wndList)
+        m_wndList->setFocus();
+}
+
+QSize CFileListPane::minimumSizeHint() const
+{
+    return {300, 100};
+}
+
+void CFileListPane::OnViewStyle(UINT id)
+{
+    const int mode = ViewModeOfCommand(id);
+    if (!m_wndList || mode < 0)
+        return;
+    m_wndList->SetViewMode(mode);
+    if (m_wndToolBar && m_wndToolBar->Slider())
+        m_wndToolBar->Slider()->setVisible(mode == VIEW_THUMBNAILS || mode == VIEW_DETAILS_THUMBNAILS);
+}
+
+void CFileListPane::OnSort(UINT id)
+{
+    if (!m_wndList)
+        return;
+    if (id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING)
+        m_wndList->SetSortDirection(id == ID_SORT_ASCENDING);
+    else
+        m_wndList->SortByColumn(int(id - ID_SORT_BY_NAME));
+}
+
+void CFileListPane::OnViewEdit()
+{
+    const auto create = theApp.Factories().createViewer;
+    if (!create || !m_wndList)
+        return;
+    if (CMainFrame* frame = Frame())
+        CWorkspace::Instance().SaveState(*frame);
+
+    // Every file of the list in list order; the first selected file is the current one.
+    QStringList paths;
+    int current = 0;
+    int selected = m_wndList->GetNextItem(-1, LVNI_SELECTED);
+    for (int i = 0; i < m_wndList->GetItemCount(); ++i) {
+        const CFileItem* item = m_wndList->GetRecord(i);
+        if (!item)
+            continue;
+        if (item->m_bFolder) {
+            if (i == selected)
+                selected = m_wndList->GetNextItem(i, LVNI_SELECTED);
+            continue;
+        }
+        if (i == selected)
+            current = int(paths.size());
+        paths.append(item->m_strPath);
+    }
+
+    theApp.SetWorkspaceMode(1);
+    QWidget* viewer = create(paths, current);
+    if (!viewer) {
+        theApp.m_pViewerFrame = nullptr;
+        theApp.SetWorkspaceMode(0);
+        return;
+    }
+    theApp.m_pViewerFrame = viewer;
+    if (window() != this)
+        window()->hide();
+    viewer->show();
+}
+
+void CFileListPane::OnSelChanged()
+{
+    CMainFrame* frame = Frame();
+    if (!m_wndList || !frame || m_wndList->GetSelectedCount() > 1 || !frame->PreviewPane())
+        return;
+    const int index = m_wndList->GetNextItem(-1, LVNI_SELECTED);
+    const CFileItem* item = m_wndList->GetRecord(index);
+    if (!item)
+        return;
+    if (item->m_bFolder) {
+        frame->SetStatusPaneText(3, item->m_strType);
+        frame->SetStatusPaneText(2, QString());
+        frame->SetStatusPaneText(4, QString());
+        return;
+    }
+    const FileStatusTexts texts = StatusTextsOf(*item);
+    frame->SetStatusPaneText(2, texts.size);
+    frame->SetStatusPaneText(3, texts.type);
+    frame->SetStatusPaneText(4, texts.date);
+}
+
+LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
+{
+    const CFileItem* item = m_wndList ? m_wndList->GetRecord(nm->iItem) : nullptr;
+    if (!item)
+        return 0;
+    if (item->m_bFolder) {
+        if (CMainFrame* frame = Frame(); frame && frame->FolderNavigator())
+            frame->FolderNavigator()->SelectFolder(item->m_strPath, true);
+    } else {
+        OnViewEdit();
+    }
+    return 1;
+}
+
+void CFileListPane::OnFolderShown(const QString& folder)
+{
+    if (!m_strWatched.isEmpty())
+        m_monitor.UnwatchDirectory(m_strWatched);
+    // A folder that cannot be watched simply sends no changes.
+    m_monitor.WatchDirectory(folder, kFileListWatchFilter, &m_notifier);
+    m_strWatched = folder;
+}
+
+void CFileListPane::SelectParentOf(const QString& folder)
+{
+    if (CMainFrame* frame = Frame(); frame && frame->FolderNavigator())
+        frame->FolderNavigator()->SelectFolder(ParentFolder(folder), false);
+}
+
+void CFileListPane::OnFolderChange(UINT message, const QString& path, const QString& newPath)
+{
+    const bool added = message == WM_FOLDER_FILE_ADDED;
+    if (added)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int item = FollowFolderChange(*this, message, path, newPath);
+    if (added)
+        QApplication::restoreOverrideCursor();
+    const CFileItem* record = m_wndList ? m_wndList->GetRecord(item) : nullptr;
+    if (record && record->m_bFolder && (added || message == WM_FOLDER_FILE_RENAMED))
+        SelectParentOf(record->m_strPath);
+}
+
+QString CFileListPane::ListedFolder() const
+{
+    return m_wndList ? m_wndList->GetFolder() : QString();
+}
+
+int CFileListPane::FindFile(const QString& path) const
+{
+    for (int i = 0; m_wndList && i < m_wndList->GetItemCount(); ++i)
+        if (const CFileItem* item = m_wndList->GetRecord(i); item && item->m_strPath == path)
+            return i;
+    return -1;
+}
+
+int CFileListPane::AddFile(const QString& path)
+{
+    const int item = m_wndList->AddFile(path);
+    if (item >= 0)
+        m_wndList->UpdateCountStatus();
+    return item;
+}
+
+void CFileListPane::RefreshFile(const QString& path)
+{
+    m_wndList->RefreshFile(path);
+}
+
+void CFileListPane::RemoveItem(int item)
+{
+    m_wndList->RemoveFileAt(item);
+    m_wndList->UpdateCountStatus();
+}
+
+void CFileListPane::RenameItem(int item, const QString& newPath)
+{
+    CFileItem* record = m_wndList->GetRecord(item);
+    if (!record)
+        return;
+    record->m_strName = GetShellDisplayName(newPath);
+    record->m_strPath = newPath;
+    m_wndList->SetItemText(item, 0, record->m_strName);
+    m_wndList->RedrawItems(item, item);
+}
+
+void CFileListPane::QueueModified(const QString& path)
+{
+    if (GetImageFormatFromFileName(path) != -1 && !m_modified.contains(path))
+        m_modified.append(path);
+}
+
+QStringList CFileListPane::TakeModifiedFiles()
+{
+    return std::exchange(m_modified, QStringList());
+}
+
+void CFileListPane::RefreshModifiedFiles()
+{
+    for (const QString& path : TakeModifiedFiles())
+        if (m_wndList)
+            m_wndList->RefreshFile(path);
+}
+
+bool CFileListPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == window() && e->type() == QEvent::ActivationChange && window()->isActiveWindow())
+        RefreshModifiedFiles();
+    return QWidget::eventFilter(watched, e);
+}
+
+bool CFileListPane::event(QEvent* e)
+{
+    if (e->type() != CWndMessageEvent::Type())
+        return QWidget::event(e);
+    auto* m = static_cast<CWndMessageEvent*>(e);
+    m->result = 0;
+    switch (m->message) {
+    case WM_FOLDER_SHOWN:
+        if (m->lParam)
+            OnFolderShown(*reinterpret_cast<const QString*>(m->lParam));
+        return true;
+    case WM_FOLDER_FILE_ADDED:
+    case WM_FOLDER_FILE_MODIFIED:
+    case WM_FOLDER_FILE_REMOVED:
+    case WM_FOLDER_FILE_RENAMED:
+        OnFolderChange(m->message, FolderMessageText(m->wParam), FolderMessageText(m->lParam));
+        return true;
+    case WM_COMMAND:
+        ExecuteCommand(CommandRoot(), UINT(m->wParam));
+        return true;
+    case WM_NOTIFY: {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(m->lParam);
+        if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == NM_DBLCLK)
+            m->result = OnDblClk(reinterpret_cast<const NMLISTVIEW*>(hdr));
+        return true;
+    }
+    default:
+        if (m->message == CThumbListCtrl::MsgSelChanged()) {
+            OnSelChanged();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+}

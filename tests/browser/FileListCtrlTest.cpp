@@ -1,0 +1,288 @@
+#include "browser/FileListCtrl.h"
+
+#include "FileListTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include <fstream>
+
+using lxtest::Q;
+
+namespace {
+
+// A folder with a sub-folder and three pictures; "big.bmp" is padded to 2,000,000 bytes.
+struct PictureFolder {
+    PictureFolder()
+    {
+        std::filesystem::create_directory(dir / "album");
+        EXPECT_TRUE(lxtest::WritePicture(dir / "b.jpg", 64, 48, RGBQUAD{0, 0, 255, 0}));
+        EXPECT_TRUE(lxtest::WritePicture(dir / "a.png", 30, 20, RGBQUAD{0, 255, 0, 0}));
+        EXPECT_TRUE(lxtest::WritePicture(dir / "big.bmp", 40, 30, RGBQUAD{255, 0, 0, 0}));
+        std::filesystem::resize_file(dir / "big.bmp", 2000000);
+    }
+    lxtest::TempDir dir;
+};
+
+TEST(FileListCtrlTest, EachViewModeSetsStyleImagesAndThumbnailSwitch)
+{
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.loaded);
+    const int cellHeight = g_nThumbHeight + 2 * THUMB_MARGIN + THUMB_CAPTION;
+    struct Case {
+        int mode;
+        DWORD view;
+        int imageList;
+        CSize imageSize;
+        BOOL thumbnails;
+    };
+    const Case cases[] = {
+        {VIEW_ICONS, LVS_ICON, LVSIL_NORMAL, CSize(32, 32), 0},
+        {VIEW_DETAILS, LVS_REPORT, LVSIL_SMALL, CSize(16, 16), 0},
+        {VIEW_SMALL_ICONS, LVS_SMALLICON, LVSIL_SMALL, CSize(16, 16), 0},
+        {VIEW_LIST, LVS_LIST, LVSIL_SMALL, CSize(16, 16), 0},
+        {VIEW_THUMBNAILS, LVS_ICON, LVSIL_NORMAL, CSize(g_nThumbWidth, cellHeight), 1},
+        {VIEW_DETAILS_THUMBNAILS, LVS_REPORT, LVSIL_SMALL, CSize(g_nThumbWidth, cellHeight), 1},
+    };
+    // Every mode entered from two different modes, so no state is left over from the last.
+    for (int from : {VIEW_ICONS, VIEW_THUMBNAILS}) {
+        for (const Case& c : cases) {
+            f.list->SetViewMode(from);
+            f.list->SetViewMode(c.mode);
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << from);
+            EXPECT_EQ(f.list->GetViewMode(), c.mode);
+            EXPECT_EQ(f.list->GetStyle() & LVS_TYPEMASK, c.view);
+            EXPECT_EQ(CImageList::GetIconSize(f.list->GetImageList(c.imageList)), c.imageSize);
+            EXPECT_EQ(f.list->m_bThumbnails, c.thumbnails);
+        }
+    }
+    f.list->SetViewMode(7);
+    EXPECT_EQ(f.list->GetViewMode(), VIEW_DETAILS_THUMBNAILS);
+}
+
+TEST(FileListCtrlTest, ReportColumnsShowTheRecordsTexts)
+{
+    PictureFolder folder;
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(folder.dir.path())));
+
+    const QHeaderView* header = f.list->GetHeaderCtrl();
+    const struct {
+        const char* text;
+        int width;
+    } columns[] = {{"FileName", 200}, {"Size", 100}, {"Type", 150}, {"Resolution", 120}, {"Frames", 50}, {"Creation Date", 120}};
+    ASSERT_EQ(f.list->GetColumnCount(), 6);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(header->model()->headerData(c, Qt::Horizontal).toString(), columns[c].text);
+        EXPECT_EQ(f.list->GetColumnWidth(c), columns[c].width);
+    }
+
+    struct Row {
+        const char* name;
+        const char* size;
+        const char* resolution;
+        const char* frames;
+    };
+    const Row rows[] = {
+        {"album", "", "", ""},
+        {"big.bmp", "1.91 MBs", "40 x 30 x 24", "1"},
+        {"b.jpg", "", "64 x 48 x 24", "1"},
+        {"a.png", "", "30 x 20 x 24", "1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int index = -1;
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            if (f.list->GetItemText(i, COL_NAME) == row.name)
+                index = i;
+        ASSERT_GE(index, 0);
+        const CFileItem* item = f.list->GetRecord(index);
+        if (*row.size)
+            EXPECT_EQ(f.list->GetItemText(index, COL_SIZE), row.size);
+        else if (item->m_bFolder)
+            EXPECT_EQ(f.list->GetItemText(index, COL_SIZE), "");
+        else
+            EXPECT_EQ(f.list->GetItemText(index, COL_SIZE), FileSizeText(item->m_nSize, "MBs"));
+        EXPECT_EQ(f.list->GetItemText(index, COL_TYPE), item->m_strType);
+        EXPECT_FALSE(item->m_strType.isEmpty());
+        EXPECT_EQ(f.list->GetItemText(index, COL_RESOLUTION), row.resolution);
+        EXPECT_EQ(f.list->GetItemText(index, COL_FRAMES), row.frames);
+        EXPECT_EQ(f.list->GetItemText(index, COL_CREATED), item->m_strCreated);
+    }
+
+    QString tip;
+    theApp.m_env.m_bListTooltips = 1;
+    int big = -1, album = -1;
+    for (int i = 0; i < f.list->GetItemCount(); ++i) {
+        if (f.list->GetRecord(i)->m_strName == "big.bmp")
+            big = i;
+        if (f.list->GetRecord(i)->m_strName == "album")
+            album = i;
+    }
+    ASSERT_TRUE(f.list->GetItemTipText(big, &tip));
+    EXPECT_TRUE(tip.startsWith("File Name     : big.bmp \nResolution    : 40 x 30 x 24 bits \n"
+                               "File Size     : 1.91 MB \nFrames        : 1 \nCreation Date : "))
+        << tip.toStdString();
+    EXPECT_FALSE(f.list->GetItemTipText(album, &tip)) << "a folder has no tooltip";
+    EXPECT_FALSE(f.list->GetItemTipText(f.list->GetItemCount(), &tip));
+}
+
+// Records with the given names and keys, listed in this order.
+struct SortCase {
+    const char* title;
+    int column;
+    BOOL ascending;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class FileListSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(FileListSort, OrdersTheListAndKeepsEqualKeysInPlace)
+{
+    lxtest::TempDir dir;
+    // name, size, width, frames, creation time, creation text; the texts sort unlike the times.
+    struct Entry {
+        const char* name;
+        std::int64_t size;
+        int width, frames;
+        std::int64_t created;
+        const char* createdText;
+    };
+    const Entry entries[] = {
+        {"b.jpg", 300, 10, 1, 2000, "Mon Jan  2 00:00:00 2026"},
+        {"B.jpg", 100, 30, 3, 1000, "Wed Jan  1 00:00:00 2025"},
+        {"é.jpg", 300, 20, 1, 3000, "Fri Jan  3 00:00:00 2027"},
+        {"a.jpg", 200, 10, 2, 2000, "Mon Jan  2 00:00:00 2026"},
+        {"Z.jpg", 300, 20, 1, 4000, "Sat Jan  4 00:00:00 2028"},
+    };
+    for (const Entry& e : entries)
+        ASSERT_TRUE(lxtest::WritePicture(dir / std::filesystem::u8path(e.name), 4, 4, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    // Put the records in a known order with known keys, then sort as the commands do.
+    f.pane->OnSort(ID_SORT_BY_NAME);
+    f.pane->OnSort(ID_SORT_ASCENDING);
+    for (int i = 0; i < f.list->GetItemCount(); ++i) {
+        CFileItem* item = f.list->GetRecord(i);
+        for (const Entry& e : entries)
+            if (item->m_strName == QString::fromUtf8(e.name)) {
+                item->m_nSize = e.size;
+                item->m_nWidth = e.width;
+                item->m_nFrames = e.frames;
+                item->m_tCreated = e.created;
+                item->m_strCreated = QString::fromLatin1(e.createdText);
+            }
+    }
+    const SortCase& c = GetParam();
+    f.pane->OnSort(ID_SORT_BY_NAME + UINT(c.column));
+    f.pane->OnSort(c.ascending ? ID_SORT_ASCENDING : ID_SORT_DESCENDING);
+    QStringList expected;
+    for (const std::string& name : c.expected)
+        expected << QString::fromStdString(name);
+    EXPECT_EQ(f.Names(), expected);
+    EXPECT_EQ(f.list->GetSortColumn(), c.column);
+    CCmdUI ui = UpdateCmdUI(f.frame.get(), ID_SORT_BY_NAME + UINT(c.column));
+    EXPECT_EQ(ui.m_check, 1);
+    ui = UpdateCmdUI(f.frame.get(), c.ascending ? ID_SORT_ASCENDING : ID_SORT_DESCENDING);
+    EXPECT_EQ(ui.m_check, 1);
+}
+
+// Before each sort the list is in name order: B, Z, a, b, é.
+INSTANTIATE_TEST_SUITE_P(
+    Columns, FileListSort,
+    ::testing::Values(
+        SortCase{"NamesInByteOrder", COL_NAME, TRUE, {"B.jpg", "Z.jpg", "a.jpg", "b.jpg", "é.jpg"}},
+        SortCase{"NamesDescending", COL_NAME, FALSE, {"é.jpg", "b.jpg", "a.jpg", "Z.jpg", "B.jpg"}},
+        SortCase{"SizeKeepsEqualsInOrder", COL_SIZE, TRUE, {"B.jpg", "a.jpg", "Z.jpg", "b.jpg", "é.jpg"}},
+        SortCase{"SizeDescendingKeepsEqualsInOrder", COL_SIZE, FALSE, {"Z.jpg", "b.jpg", "é.jpg", "a.jpg", "B.jpg"}},
+        SortCase{"Width", COL_RESOLUTION, TRUE, {"a.jpg", "b.jpg", "Z.jpg", "é.jpg", "B.jpg"}},
+        SortCase{"Frames", COL_FRAMES, TRUE, {"Z.jpg", "b.jpg", "é.jpg", "a.jpg", "B.jpg"}},
+        SortCase{"CreationByTimeNotText", COL_CREATED, TRUE, {"B.jpg", "a.jpg", "b.jpg", "é.jpg", "Z.jpg"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(FileListCtrlTest, ByteOrderPutsCharactersBeyondTheBasicPlaneLast)
+{
+    CFileItem a, b;
+    a.m_strName = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, a surrogate pair in UTF-16
+    b.m_strName = QString::fromUtf8("\xEF\xBC\xA1");      // U+FF21
+    EXPECT_GT(CompareFileItems(a, b, COL_NAME), 0);
+    EXPECT_LT(CompareFileItems(b, a, COL_NAME), 0);
+    EXPECT_EQ(CompareFileItems(a, a, COL_NAME), 0);
+    EXPECT_EQ(CompareFileItems(a, b, 9), 0);
+}
+
+TEST(FileListCtrlTest, ShortenedNamesNeverReachBeforeTheirStart)
+{
+    const auto width = [](const QString& text) { return int(text.size()) * 6; };
+    const struct {
+        const char* name;
+        int room;
+        const char* shown;
+    } cases[] = {
+        {"a.jpg", 6, "a...jpg"},
+        {"ab.jpg", 6, "b...jpg"},
+        {"noextension", 6, "..noextension"},
+        {".hidden", 6, "...hidden"},
+        {"holiday-photo.jpeg", 72, "holio...jpeg"},
+        {"holiday-photo.jpeg", 1000, "holiday-photo...jpeg"},
+        {"a.b.c", 6, "b...c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortenCellName(QString::fromUtf8(c.name), c.room, width), QString::fromUtf8(c.shown)) << c.name;
+
+    EXPECT_EQ(WrapCellName("abcdefgh", 3), "abc def gh");
+    EXPECT_EQ(WrapCellName("abcdef", 3), "abc def");
+    EXPECT_EQ(WrapCellName("abc", 0), "abc");
+}
+
+TEST(FileListCtrlTest, ContextMenuFollowsTheSelection)
+{
+    CFileItem file, folder;
+    folder.m_bFolder = 1;
+    EXPECT_EQ(ContextMenuFor({}), IDR_MENU_NO_SELECTION);
+    EXPECT_EQ(ContextMenuFor({&file, &file}), IDR_MENU_FILES);
+    EXPECT_EQ(ContextMenuFor({&file, &folder}), IDR_MENU_FOLDERS);
+}
+
+TEST(FileListCtrlTest, CountAndTitleFollowTheListing)
+{
+    PictureFolder folder;
+    lxtest::BrowserFixture f;
+    theApp.m_env.m_bFullPathInTitle = 0;
+    ASSERT_TRUE(f.Show(Q(folder.dir.path())));
+    EXPECT_EQ(f.StatusPane(1), "4 项");
+    EXPECT_EQ(f.frame->windowTitle(), "Lumrix Viewer - " + Q(folder.dir.path().filename()));
+    theApp.m_env.m_bFullPathInTitle = 1;
+    ASSERT_TRUE(f.Show(Q(folder.dir / "album")));
+    EXPECT_EQ(f.StatusPane(1), "0 项");
+    EXPECT_EQ(f.frame->windowTitle(), "Lumrix Viewer - " + Q(folder.dir / "album"));
+}
+
+TEST(FileListCtrlTest, ThumbnailCellsPaintInBothThumbnailModes)
+{
+    PictureFolder folder;
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    ASSERT_TRUE(f.Show(Q(folder.dir.path())));
+    for (int mode : {VIEW_THUMBNAILS, VIEW_DETAILS_THUMBNAILS}) {
+        f.list->SetViewMode(mode);
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, i % 2 ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        const QImage shot = f.list->viewport()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        // The blue picture of b.jpg is drawn somewhere in its cell.
+        bool blue = false;
+        for (int y = 0; y < shot.height() && !blue; ++y)
+            for (int x = 0; x < shot.width() && !blue; ++x)
+                blue = shot.pixelColor(x, y) == QColor(255, 0, 0) || shot.pixelColor(x, y) == QColor(0, 0, 255);
+        EXPECT_TRUE(blue) << "mode " << mode;
+    }
+}
+
+} // namespace

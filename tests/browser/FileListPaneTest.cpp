@@ -1,0 +1,258 @@
+#include "browser/FileListPane.h"
+
+#include "FileListTestSupport.h"
+#include "browser/FileListToolBar.h"
+#include "browser/FolderNavigator.h"
+#include "controls/FlatSliderCtrl.h"
+
+#include <gtest/gtest.h>
+
+using lxtest::Q;
+
+namespace {
+
+TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
+{
+    lxtest::TempDir tmp;
+    const auto dir = tmp / "pics", other = tmp / "other";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(other);
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "b.jpg", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(other / "x.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir)));
+    EXPECT_EQ(f.pane->WatchedFolder(), Q(dir));
+    const auto sorted = [&f] {
+        QStringList names = f.Names();
+        names.sort();
+        return names;
+    };
+
+    struct Step {
+        const char* title;
+        std::function<void()> act;
+        QStringList names;
+    };
+    const Step steps[] = {
+        {"picture copied in", [&] { std::filesystem::copy_file(other / "x.png", dir / "c.png"); }, {"a.png", "b.jpg", "c.png"}},
+        {"picture deleted", [&] { std::filesystem::remove(dir / "a.png"); }, {"b.jpg", "c.png"}},
+        {"picture renamed", [&] { std::filesystem::rename(dir / "b.jpg", dir / "d.jpg"); }, {"c.png", "d.jpg"}},
+        {"folder made", [&] { std::filesystem::create_directory(dir / "sub"); }, {"c.png", "d.jpg", "sub"}},
+        {"picture moved out", [&] { std::filesystem::rename(dir / "c.png", other / "c.png"); }, {"d.jpg", "sub"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        step.act();
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return sorted() == step.names; })) << sorted().join(' ').toStdString();
+        EXPECT_EQ(f.StatusPane(1), QStringLiteral("%1 项").arg(step.names.size()));
+    }
+
+    // Another folder shown: the watch moves with it, changes of the old folder stay out.
+    ASSERT_TRUE(f.Show(Q(other)));
+    EXPECT_EQ(f.pane->WatchedFolder(), Q(other));
+    std::filesystem::copy_file(other / "x.png", dir / "late.png");
+    std::filesystem::copy_file(other / "x.png", other / "y.png");
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return sorted() == QStringList{"c.png", "x.png", "y.png"}; }))
+        << sorted().join(' ').toStdString();
+}
+
+TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
+{
+    lxtest::TempDir dir;
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    const QString a = Q(dir / "a.png");
+    for (const QString& path : {a, a, Q(dir / "notes.txt"), Q(dir / "A.png")})
+        f.pane->QueueModified(path);
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 80, 60, RGBQUAD{0, 0, 0, 0}));
+    f.pane->RefreshModifiedFiles();
+    EXPECT_EQ(f.list->GetRecord(0)->m_nWidth, 80);
+    EXPECT_TRUE(f.pane->TakeModifiedFiles().isEmpty());
+    f.pane->QueueModified(a);
+    f.pane->QueueModified(Q(dir / "A.png"));
+    EXPECT_EQ(f.pane->TakeModifiedFiles(), (QStringList{a, Q(dir / "A.png")}));
+}
+
+TEST(FileListPaneTest, ViewStyleCommandsSetTheModeAndTheSlider)
+{
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    const struct {
+        UINT command;
+        int mode;
+        bool slider;
+    } cases[] = {
+        {ID_VIEW_DETAILS, VIEW_DETAILS, false},
+        {ID_VIEW_DETAILS_THUMBS, VIEW_DETAILS_THUMBNAILS, true},
+        {ID_VIEW_ICONS, VIEW_ICONS, false},
+        {ID_VIEW_LIST, VIEW_LIST, false},
+        {ID_VIEW_THUMBNAILS, VIEW_THUMBNAILS, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
+        EXPECT_EQ(f.list->GetViewMode(), c.mode);
+        EXPECT_EQ(f.pane->ToolBar()->Slider()->isVisible(), c.slider);
+        for (const auto& other : cases)
+            EXPECT_EQ(UpdateCmdUI(f.frame.get(), other.command).m_check, other.command == c.command ? 1 : 0);
+    }
+}
+
+// The viewer factory's arguments, kept by the stand-in factory.
+QStringList g_viewerPaths;
+int g_viewerCurrent = -1;
+QWidget* g_viewer = nullptr;
+
+QWidget* FakeViewer(const QStringList& paths, int current)
+{
+    g_viewerPaths = paths;
+    g_viewerCurrent = current;
+    return g_viewer;
+}
+
+TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "album");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(lxtest::WritePicture(dir / name, 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    f.pane->OnSort(ID_SORT_BY_NAME);
+    ASSERT_EQ(f.Names(), (QStringList{"a.png", "album", "b.png", "c.png"}));
+
+    const FrameFactories saved = theApp.Factories();
+    FrameFactories none = saved;
+    none.createViewer = nullptr;
+    theApp.SetFrameFactories(none);
+    EXPECT_FALSE(UpdateCmdUI(f.frame.get(), ID_VIEW_EDIT).m_enabled.value_or(true));
+
+    FrameFactories fake = saved;
+    fake.createViewer = &FakeViewer;
+    theApp.SetFrameFactories(fake);
+    EXPECT_TRUE(UpdateCmdUI(f.frame.get(), ID_VIEW_EDIT).m_enabled.value_or(false));
+    const QStringList files{Q(dir / "a.png"), Q(dir / "b.png"), Q(dir / "c.png")};
+    const struct {
+        std::vector<int> selected;
+        int current;
+    } cases[] = {{{2}, 1}, {{1}, 0}, {{}, 0}, {{1, 3}, 2}, {{3, 0}, 0}};
+    QWidget viewer;
+    for (const auto& c : cases) {
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, 0, LVIS_SELECTED);
+        for (int i : c.selected)
+            f.list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        f.frame->show();
+        g_viewer = &viewer;
+        g_viewerCurrent = -1;
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_EDIT));
+        EXPECT_EQ(g_viewerPaths, files);
+        EXPECT_EQ(g_viewerCurrent, c.current);
+        EXPECT_TRUE(f.frame->isHidden());
+        EXPECT_EQ(theApp.m_pViewerFrame.data(), &viewer);
+    }
+
+    // A viewer that cannot be made leaves the browser as it was.
+    f.frame->show();
+    g_viewer = nullptr;
+    ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_EDIT));
+    EXPECT_FALSE(f.frame->isHidden());
+    EXPECT_EQ(theApp.m_pViewerFrame.data(), nullptr);
+    theApp.SetFrameFactories(saved);
+}
+
+class RecordingNavigator : public CFolderNavigator {
+public:
+    void SelectFolder(const QString& path, bool push) override { calls << path + (push ? " +" : " -"); }
+    QString GetSelectedPath() const override { return {}; }
+    bool CanGoBack() const override { return false; }
+    bool CanGoForward() const override { return false; }
+    bool CanGoUp() const override { return false; }
+    void GoBack() override {}
+    void GoForward() override {}
+    void GoUp() override {}
+    QStringList calls;
+};
+
+TEST(FileListPaneTest, DoubleClickOpensAFolderThroughTheNavigator)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    RecordingNavigator navigator;
+    f.frame->SetFolderNavigator(&navigator);
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    f.pane->OnSort(ID_SORT_BY_NAME);
+    NMITEMACTIVATE nm;
+    nm.hdr.idFrom = IDC_FILE_LIST;
+    nm.hdr.code = NM_DBLCLK;
+    const struct {
+        int item;
+        LRESULT result;
+        QStringList calls;
+    } cases[] = {{-1, 0, {}}, {1, 1, {Q(dir / "sub") + " +"}}, {5, 0, {Q(dir / "sub") + " +"}}};
+    for (const auto& c : cases) {
+        nm.iItem = c.item;
+        EXPECT_EQ(SendMessage(f.pane, WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<LPARAM>(&nm)), c.result) << c.item;
+        EXPECT_EQ(navigator.calls, c.calls) << c.item;
+    }
+    f.frame->SetFolderNavigator(nullptr);
+}
+
+TEST(FileListPaneTest, SelectionFillsTheStatusPanes)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.PNG", 30, 20, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    f.pane->OnSort(ID_SORT_BY_NAME);
+    f.list->SetItemState(0, 0, LVIS_SELECTED);
+    f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const CFileItem* file = f.list->GetRecord(0);
+    EXPECT_EQ(f.StatusPane(3), "30x20x24 png");
+    EXPECT_EQ(f.StatusPane(2), FileSizeText(file->m_nSize, "MB"));
+    EXPECT_EQ(f.StatusPane(4), file->m_strCreated);
+
+    // Two selected: the panes keep their texts.
+    f.list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(f.StatusPane(3), "30x20x24 png");
+    f.list->SetItemState(0, 0, LVIS_SELECTED);
+    f.list->SetItemState(1, 0, LVIS_SELECTED);
+    f.list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(f.StatusPane(3), f.list->GetRecord(1)->m_strType);
+    EXPECT_EQ(f.StatusPane(2), "");
+    EXPECT_EQ(f.StatusPane(4), "");
+
+    const struct {
+        std::int64_t size;
+        const char* text;
+    } sizes[] = {{1048576, "1.00 MB"}, {1023, "1023 Bytes"}, {1024, "1.00 KB"}, {2000000, "1.91 MB"}};
+    for (const auto& s : sizes) {
+        CFileItem item;
+        item.m_nSize = s.size;
+        item.m_strPath = "/p/x.Tar.JPEG";
+        EXPECT_EQ(StatusTextsOf(item).size, s.text);
+        EXPECT_TRUE(StatusTextsOf(item).type.endsWith(" jpeg"));
+    }
+}
+
+TEST(FileListPaneTest, AddressBarToolbarAndListStackUp)
+{
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    for (const QSize size : {QSize(700, 500), QSize(1000, 640)}) {
+        f.frame->resize(size);
+        QApplication::processEvents();
+        const int w = f.pane->width(), h = f.pane->ToolBar()->height();
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(f.pane->ToolBar()->geometry(), QRect(0, 30, w, h));
+        EXPECT_EQ(f.list->geometry(), QRect(0, 30 + h, w, f.pane->height() - 30 - h));
+    }
+    EXPECT_EQ(f.pane->minimumSizeHint(), QSize(300, 100));
+}
+
+} // namespace
