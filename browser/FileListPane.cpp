@@ -75,8 +75,6 @@ CFileListPane::~CFileListPane()
 {
     m_monitor.UnwatchAllDirectories();
     m_notifier.SetWindow(nullptr);
-    if (window() && window() != this)
-        window()->removeEventFilter(this);
 }
 
 bool CFileListPane::Create()

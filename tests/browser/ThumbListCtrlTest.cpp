@@ -145,4 +145,29 @@ TEST(ThumbListCtrlTest, SwitchingFoldersAndBoxesWhileWorkersRun)
     f.list.SetThumbnailSize(120, 90, FALSE);
 }
 
+TEST(ThumbListCtrlTest, ItemsRemovedWhileTheWorkerRunsLeaveTheOthersWhole)
+{
+    lxtest::TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(1000 + i) + ".bmp"), 64, 48, RGBQUAD{BYTE(i), 0, 0, 0}));
+    ListFixture f;
+    f.list.FillFolder(Q(dir.path()));
+    ASSERT_TRUE(f.list.IsRunning());
+    std::vector<QString> removed;
+    for (int index : {0, 100, 150, 290}) {
+        removed.push_back(f.list.GetRecord(index)->m_strPath);
+        f.list.RemoveFileAt(index);
+    }
+    f.list.RemoveFileAt(-1);
+    f.list.RemoveFileAt(f.list.GetItemCount());
+    ASSERT_TRUE(f.WaitPrepared());
+    ASSERT_EQ(f.list.GetItemCount(), 296);
+    ASSERT_EQ(f.list.GetItems().size(), 296u);
+    for (int i = 0; i < f.list.GetItemCount(); ++i) {
+        const CFileItem* item = f.list.GetRecord(i);
+        ASSERT_TRUE(item->m_thumb.IsValid()) << i;
+        ASSERT_EQ(std::count(removed.begin(), removed.end(), item->m_strPath), 0) << i;
+    }
+}
+
 } // namespace
