@@ -58,7 +58,7 @@ enum ViewerCommand : UINT {
     ID_IMAGE_RADIAL_BLUR = 33035,
     ID_IMAGE_OLD_PHOTO = 33036,
     ID_IMAGE_RESIZE = 33038,
-    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_SAVE_AS = 32845,
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
     // Status panes: they stay live while an operation runs, as do the key indicators

@@ -1,11 +1,13 @@
 #include "ViewerTestFrame.h"
 
 #include "app/EnvManager.h"
+#include "platform/docking/MenuResource.h"
 #include "support/KitPictures.h"
 #include "support/TempDir.h"
 #include "viewer/EffectParams.h"
 #include "viewer/ViewerCommands.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -57,7 +59,11 @@ struct MessageBoxAnswerer {
         QObject::connect(&timer, &QTimer::timeout, [this, button] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++shown;
-                box->done(button);
+                // The box answers what was clicked; an error box has only OK.
+                if (QAbstractButton* b = box->button(button))
+                    b->click();
+                else
+                    box->done(QMessageBox::Ok);
             }
         });
         timer.start();
@@ -417,6 +423,80 @@ TEST_F(ImageEditWndTest, LevelCommandsStartFromThePictureShown)
     EXPECT_TRUE(ExecuteCommand(&frame, ID_IMAGE_AUTO_LEVELS));
     EXPECT_FALSE(frame.view.IsBusy());
     EXPECT_EQ(frame.view.GetUndoIndex(), 0);
+}
+
+// Two frames of 1 x 1 pixel, black and white palette.
+std::string TwoFrameGif()
+{
+    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                                   0, 0, 0, 0xFF, 0xFF, 0xFF,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+                                   0x3B};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A save that fails says why and counts as not saved, so the question that asked for it
+// holds the close back; a file of two frames is never written over with one frame.
+TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
+{
+    struct Case {
+        const char* name;
+        bool gif;
+        int errorBoxes;
+        int saveAsCalls;
+    } cases[] = {
+        {"FolderGone", false, 1, 0},
+        {"TwoFrameGif", true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / c.name;
+        std::filesystem::create_directories(folder);
+        const auto file = folder / (c.gif ? "two.gif" : "one.bmp");
+        if (c.gif)
+            lxtest::WriteFile(file, TwoFrameGif());
+        else
+            ASSERT_TRUE(Pattern(4, 4).Save(file, CXIMAGE_FORMAT_BMP));
+        {
+            MessageBoxAnswerer answer(QMessageBox::No);
+            ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file.string()), -1));
+        }
+        if (c.gif) {
+            ASSERT_EQ(frame.view.GetFrameCount(), 2);
+        }
+        const std::string before = lxtest::ReadFile(file);
+        Run(ID_IMAGE_MIRROR);
+        if (!c.gif)
+            std::filesystem::remove_all(folder);
+        frame.saveAsCalls = 0;
+        MessageBoxAnswerer answer(QMessageBox::Yes);
+        EXPECT_FALSE(frame.view.QuerySaveChanges());
+        EXPECT_EQ(answer.shown, 1 + c.errorBoxes);
+        EXPECT_EQ(frame.saveAsCalls, c.saveAsCalls);
+        EXPECT_TRUE(frame.view.IsModified());
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1);
+        if (c.gif) {
+            EXPECT_EQ(lxtest::ReadFile(file), before);
+        }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// The context menu's pop-up offers Browse and the zoom modes; Threshold stays outside it.
+TEST(ImageEditWndMenuTest, ContextMenuResource)
+{
+    const MenuResource menu = LoadMenuResource(kContextMenu);
+    ASSERT_TRUE(menu.valid);
+    const std::optional<MenuItem> popup = SubMenu(menu, 0);
+    ASSERT_TRUE(popup.has_value());
+    for (int id : {32876, 32858, 32859, 32877, 32865, 32868, 32883, 32913, 32915, 32848})
+        EXPECT_TRUE(MenuContainsCommand(popup->items, id)) << id;
+    EXPECT_FALSE(MenuContainsCommand(popup->items, 32958));
+    EXPECT_TRUE(MenuContainsCommand(menu.items, 32958));
 }
 
 }   // namespace
