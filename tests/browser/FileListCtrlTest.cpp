@@ -1,6 +1,8 @@
 #include "browser/FileListCtrl.h"
 
 #include "FileListTestSupport.h"
+#include "browser/FileListToolBar.h"
+#include "controls/FlatSliderCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,12 @@ TEST(FileListCtrlTest, CountAndTitleFollowTheListing)
     ASSERT_TRUE(f.Show(Q(folder.dir.path())));
     EXPECT_EQ(f.StatusPane(1), "4 项");
     EXPECT_EQ(f.frame->windowTitle(), "Lumrix Viewer - " + Q(folder.dir.path().filename()));
+    EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
+    // The slider rests while a listing's thumbnails are prepared.
+    f.list->FillFolder(Q(folder.dir.path()));
+    EXPECT_FALSE(f.pane->ToolBar()->Slider()->isEnabled());
+    ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }));
+    EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
     theApp.m_env.m_bFullPathInTitle = 1;
     ASSERT_TRUE(f.Show(Q(folder.dir / "album")));
     EXPECT_EQ(f.StatusPane(1), "0 项");
