@@ -54,9 +54,10 @@ int ViewModeOfCommand(UINT id)
 
 FileStatusTexts StatusTextsOf(const CFileItem& item)
 {
-    const QString& path = item.m_strPath;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : path.mid(dot + 1).toLower();
+    // The extension of the file's own name: a dot in a folder name above it does not count.
+    const QString name = item.m_strPath.mid(item.m_strPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     return {FileSizeText(item.m_nSize, "MB"),
             QStringLiteral("%1x%2x%3 %4").arg(item.m_nWidth).arg(item.m_nHeight).arg(item.m_nBpp).arg(ext),
             item.m_strCreated};

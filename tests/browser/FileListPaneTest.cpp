@@ -229,14 +229,21 @@ TEST(FileListPaneTest, SelectionFillsTheStatusPanes)
 
     const struct {
         std::int64_t size;
-        const char* text;
-    } sizes[] = {{1048576, "1.00 MB"}, {1023, "1023 Bytes"}, {1024, "1.00 KB"}, {2000000, "1.91 MB"}};
-    for (const auto& s : sizes) {
+        const char* path;
+        const char* sizeText;
+        const char* typeText;
+    } cases[] = {
+        {1048576, "/p/x.Tar.JPEG", "1.00 MB", "0x0x8 jpeg"},
+        {1023, "/p.q/noextension", "1023 Bytes", "0x0x8 "},
+        {1024, "/p/.png", "1.00 KB", "0x0x8 png"},
+        {2000000, "/p/a.gif", "1.91 MB", "0x0x8 gif"},
+    };
+    for (const auto& c : cases) {
         CFileItem item;
-        item.m_nSize = s.size;
-        item.m_strPath = "/p/x.Tar.JPEG";
-        EXPECT_EQ(StatusTextsOf(item).size, s.text);
-        EXPECT_TRUE(StatusTextsOf(item).type.endsWith(" jpeg"));
+        item.m_nSize = c.size;
+        item.m_strPath = c.path;
+        EXPECT_EQ(StatusTextsOf(item).size, c.sizeText) << c.path;
+        EXPECT_EQ(StatusTextsOf(item).type, c.typeText) << c.path;
     }
 }
 
