@@ -53,6 +53,7 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::OpenHandCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     m_current.image = std::make_shared<CImageEx>();
@@ -113,9 +114,9 @@ bool CImageEditWnd::LoadImage(const QString& path, int frame)
     ClearUndo();
     auto image = std::make_shared<CImageEx>();
     image->SetFrame(frameToLoad);
-    setCursor(Qt::WaitCursor);
+    viewport()->setCursor(Qt::WaitCursor);
     const bool loaded = image->LoadByExtension(path);
-    unsetCursor();
+    UpdateToolCursor();
     if (loaded) {
         m_current = {image, m_nNextState++};
         m_nSavedState = m_current.state;
@@ -405,7 +406,7 @@ void CImageEditWnd::EndBusy()
 {
     if (IImageViewFrame* frame = Frame())
         frame->ShowProgressPane(false);
-    viewport()->unsetCursor();
+    UpdateToolCursor();
 }
 
 void CImageEditWnd::CancelOperation()
@@ -598,7 +599,10 @@ bool CImageEditWnd::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui)
 void CImageEditWnd::AddCommands()
 {
     const auto tool = [this](UINT id, int value) {
-        AddCommand(id, [this, value] { m_nTool = value; });
+        AddCommand(id, [this, value] {
+            m_nTool = value;
+            UpdateToolCursor();
+        });
         AddUpdateHandler(id, [this, value](CCmdUI* ui) { ui->SetCheck(m_nTool == value); });
     };
     tool(ID_TOOL_PAN, ToolPan);
@@ -763,8 +767,7 @@ void CImageEditWnd::mousePressEvent(QMouseEvent* e)
     m_bButtonDown = true;
     if (m_nTool == ToolPan) {
         ClientToAnchor(m_ptDown, m_anchor);
-        if (!IsBusy())
-            viewport()->setCursor(Qt::ClosedHandCursor);
+        UpdateToolCursor();
     }
 }
 
@@ -814,7 +817,18 @@ void CImageEditWnd::mouseReleaseEvent(QMouseEvent* e)
     }
     m_bButtonDown = false;
     m_bZoomLock = false;
-    if (!IsBusy())
+    UpdateToolCursor();
+}
+
+void CImageEditWnd::UpdateToolCursor()
+{
+    if (IsBusy())
+        viewport()->setCursor(Qt::WaitCursor);
+    else if (m_nTool == ToolPan)
+        viewport()->setCursor(m_bButtonDown ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut)
+        viewport()->setCursor(Qt::CrossCursor);
+    else
         viewport()->unsetCursor();
 }
 

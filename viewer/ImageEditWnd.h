@@ -159,6 +159,8 @@ private:
     void SetZoomPreset(int value);
     void FinishOperation(bool succeeded, std::unique_ptr<CImageEx> result);
     void EndBusy();
+    // The wait cursor while an operation runs, else the tool's.
+    void UpdateToolCursor();
     void KeepImagePointInView(double x, double y);
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
     void DrawRubberBand(const QRect& r);

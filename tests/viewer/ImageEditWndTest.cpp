@@ -286,6 +286,37 @@ TEST_F(ImageEditWndTest, EscapeDuringALongOperationTakesItBack)
     EXPECT_FALSE(frame.view.IsModified());
 }
 
+// With the option on, pane 5 shows rising percentages at most about thirty times a second
+// and goes away at the end; with it off nothing is reported until the picture changes.
+TEST_F(ImageEditWndTest, ProgressPaneFollowsTheOption)
+{
+    for (BOOL show : {1, 0}) {
+        env.m_bShowProgress = show;
+        Load(Pattern(1200, 900));
+        frame.progress.clear();
+        EffectParams.p[0] = 100;
+        const auto start = std::chrono::steady_clock::now();
+        frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(frame.progressShown) << show;
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1) << show;
+        if (!show) {
+            EXPECT_TRUE(frame.progress.empty());
+            continue;
+        }
+        ASSERT_FALSE(frame.progress.empty());
+        EXPECT_LE(frame.progress.size(), 2 + static_cast<std::size_t>(seconds * 31));
+        int last = 0;
+        for (const auto& [pane, percent] : frame.progress) {
+            EXPECT_EQ(pane, kPaneProgress);
+            EXPECT_GE(percent, last);
+            EXPECT_LT(percent, 100);
+            last = percent;
+        }
+    }
+}
+
 // A stopped preview takes back nothing: the step of the last committed change stays.
 TEST_F(ImageEditWndTest, CancellingAPreviewKeepsEarlierSteps)
 {
