@@ -5,6 +5,7 @@
 #include "browser/FileListToolBar.h"
 #include "browser/FolderNavigator.h"
 #include "browser/MainFrame.h"
+#include "browser/PathBar.h"
 #include "controls/FlatSliderCtrl.h"
 #include "imaging/ImageFormats.h"
 #include "platform/docking/Workspace.h"
@@ -82,6 +83,10 @@ bool CFileListPane::Create()
 {
     m_wndToolBar = new CFileListToolBar(IDC_FILELIST_TOOLBAR, this);
     if (!m_wndToolBar->Create(m_actions))
+        return false;
+    auto* pathBar = new CPathBar;
+    m_wndPathBar = pathBar;
+    if (!pathBar->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, kAddressBarHeight}, this, IDC_ADDRESS_BAR))
         return false;
 
     m_wndList = new CFileListCtrl;

@@ -3,6 +3,7 @@
 #include "app/EnvManager.h"
 #include "app/HandOverChannel.h"
 #include "app/ViewerApp.h"
+#include "browser/BrowseBar.h"
 #include "browser/FileListPane.h"
 #include "browser/PanePlaceholder.h"
 #include "imaging/ImageEx.h"
@@ -118,13 +119,11 @@ void CMainFrame::CreatePanes()
     m_wndPreviewBar->setWidget(new CPanePlaceholder(m_wndPreviewBar->windowTitle(), m_wndPreviewBar));
     m_wndPreviewBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-preview-16.png")));
 
-    m_wndBrowseBar = new CDockPane(ID_VIEW_BROWSE, LoadStringRes(IDS_BROWSE_TITLE), this);
+    m_wndBrowseBar = new CBrowseBar(ID_VIEW_BROWSE, LoadStringRes(IDS_BROWSE_TITLE), this);
     m_wndBrowseBar->SetInitialSize({200, 200});
-    auto* browse = new CPanePlaceholder(m_wndBrowseBar->windowTitle(), m_wndBrowseBar);
-    m_wndBrowseBar->setWidget(browse);
     m_wndBrowseBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-browse-16.png")));
     if (!m_navigator)
-        m_navigator = browse;
+        m_navigator = m_wndBrowseBar;
 
     m_wndBasketBar = new CDockPane(ID_VIEW_BASKET, LoadStringRes(IDS_BASKET_TITLE), this);
     m_wndBasketBar->SetInitialSize({150, 150});

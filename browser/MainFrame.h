@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+class CBrowseBar;
 class CCommandActions;
 class CDockPane;
 class CxImage;
@@ -86,7 +87,7 @@ public:
     void SetClientTarget(CCmdTarget* client) { m_client = client; }
     CCommandActions* Commands() const { return m_commands; }
 
-    CDockPane* BrowsePane() const { return m_wndBrowseBar; }
+    CBrowseBar* BrowsePane() const { return m_wndBrowseBar; }
     CDockPane* PreviewPane() const { return m_wndPreviewBar; }
     CDockPane* BasketPane() const { return m_wndBasketBar; }
     int CurrentLook() const { return m_nLook; }
@@ -118,7 +119,7 @@ private:
     void TogglePane(int id);
 
     CKitToolBar* m_wndToolBar = nullptr;
-    CDockPane* m_wndBrowseBar = nullptr;
+    CBrowseBar* m_wndBrowseBar = nullptr;
     CDockPane* m_wndBasketBar = nullptr;
     CDockPane* m_wndPreviewBar = nullptr;
     QSize m_buttonSize;

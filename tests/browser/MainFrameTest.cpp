@@ -2,6 +2,7 @@
 
 #include "app/EnvManager.h"
 #include "app/ViewerApp.h"
+#include "browser/BrowseBar.h"
 #include "browser/FolderNavigator.h"
 #include "imaging/ImageEx.h"
 #include "platform/docking/DockPane.h"
@@ -32,7 +33,12 @@ const QList<int> kToolbarButtons{32905, 32906, 32907, 32908, 32978, 32910, 57607
 class MainFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitFrameResources(); }
-    void SetUp() override { theApp.SetWorkspaceMode(0); }
+    void SetUp() override
+    {
+        theApp.SetWorkspaceMode(0);
+        g_backList.clear();
+        g_forwardList.clear();
+    }
 
     // A frame as start-up makes it; deleted by the test's end.
     std::unique_ptr<CMainFrame> NewFrame()
@@ -199,21 +205,28 @@ struct HandOverCase {
     const char* selected;   // the folder the Browse pane shows afterwards
 };
 
+// "%1" in a case stands for the test's folder, which holds "start" and "相片 集".
+
 class HandOverFile : public MainFrameTest, public ::testing::WithParamInterface<HandOverCase> {};
 
 TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
 {
     const HandOverCase& c = GetParam();
+    lxtest::TempDir folders;
+    const QString root = QString::fromStdString(folders.path().string());
+    std::filesystem::create_directories(folders / "start");
+    std::filesystem::create_directories(folders / "相片 集");
+    std::filesystem::create_directories(folders / "elsewhere");
     auto frame = NewFrame();
-    frame->OpenStartFolder(QStringLiteral("/start"));
+    frame->OpenStartFolder(root + QStringLiteral("/start"));
     const QString path = HandOverFilePath();
     ASSERT_FALSE(path.isEmpty());
     lxtest::TempDir other;
     if (c.content && QByteArray(c.content) == "@link") {
-        lxtest::WriteFile(other / "target", "/elsewhere\n");
+        lxtest::WriteFile(other / "target", (root + QStringLiteral("/elsewhere\n")).toStdString());
         std::filesystem::create_symlink(other / "target", path.toStdString());
     } else if (c.content) {
-        lxtest::WriteFile(path.toStdString(), c.content);
+        lxtest::WriteFile(path.toStdString(), QString::fromUtf8(c.content).arg(root).toStdString());
     }
     // Another program hands the folder over as the browser's slot says.
     std::atomic<bool> answered{false};
@@ -225,16 +238,16 @@ TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
     EXPECT_TRUE(answered);
-    EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected));
+    EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected).arg(root));
     EXPECT_FALSE(QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
     std::filesystem::remove(path.toStdString());
 }
 
 const HandOverCase kHandOverCases[] = {
-    {"FirstLineIsTheFolder", "/tmp/相片 集\r\n/ignored\n", "/tmp/相片 集"},
-    {"EmptyFirstLineOnlyRaises", "\n/ignored\n", "/start"},
-    {"NoFileChangesNothing", nullptr, "/start"},
-    {"LinkIsNotFollowed", "@link", "/start"},
+    {"FirstLineIsTheFolder", "%1/相片 集\r\n/ignored\n", "%1/相片 集"},
+    {"EmptyFirstLineOnlyRaises", "\n%1/elsewhere\n", "%1/start"},
+    {"NoFileChangesNothing", nullptr, "%1/start"},
+    {"LinkIsNotFollowed", "@link", "%1/start"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HandOverFile, ::testing::ValuesIn(kHandOverCases),
