@@ -1,13 +1,12 @@
 #include "browser/BrowseBar.h"
 
-#include "app/ViewerApp.h"
+#include "FrameTestSupport.h"
+#include "browser/FileListCtrl.h"
 #include "browser/MainFrame.h"
 #include "browser/PathBar.h"
 #include "browser/ShellTree.h"
-#include "browser/FileListCtrl.h"
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/framework/core/Profile.h"
-#include "res/FrameResources.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +34,11 @@ void PrintTo(const HistoryCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class BrowseBarTest : public ::testing::TestWithParam<HistoryCase> {
+class BrowseBarTest : public lxtest::FrameTest, public ::testing::WithParamInterface<HistoryCase> {
 protected:
-    static void SetUpTestSuite() { InitFrameResources(); }
     void SetUp() override
     {
-        theApp.SetWorkspaceMode(0);
-        g_backList.clear();
-        g_forwardList.clear();
+        FrameTest::SetUp();
         std::filesystem::create_directories(m_dir / "s" / "sub");
         for (const char* name : {"a", "b", "c"})
             std::filesystem::create_directories(m_dir / name);
@@ -65,9 +61,7 @@ protected:
 TEST_P(BrowseBarTest, BackForwardAndUpThroughTheHistory)
 {
     const HistoryCase& c = GetParam();
-    auto frame = std::make_unique<CMainFrame>();
-    frame->setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(frame->LoadFrame());
+    auto frame = NewFrame();
     CBrowseBar* browse = frame->BrowsePane();
     ASSERT_TRUE(g_pFileList && g_pPathBar);
 

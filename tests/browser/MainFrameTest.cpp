@@ -12,6 +12,7 @@
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
 #include "res/FrameResources.h"
+#include "FrameTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,8 @@ namespace {
 
 const QList<int> kToolbarButtons{32905, 32906, 32907, 32908, 32978, 32910, 57607, 57664, 33030};
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public lxtest::FrameTest {
 protected:
-    static void SetUpTestSuite() { InitFrameResources(); }
-    void SetUp() override
-    {
-        theApp.SetWorkspaceMode(0);
-        g_backList.clear();
-        g_forwardList.clear();
-    }
-
-    // A frame as start-up makes it; deleted by the test's end.
-    std::unique_ptr<CMainFrame> NewFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>();
-        frame->setAttribute(Qt::WA_DeleteOnClose, false);
-        EXPECT_TRUE(frame->LoadFrame());
-        return frame;
-    }
-
     static QStringList TopMenuTitles(CMainFrame& frame)
     {
         QStringList titles;
