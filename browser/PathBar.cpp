@@ -103,8 +103,14 @@ void CPathBar::SetPath(const QString& folder)
     const QString path = NormalFolderPath(folder);
     if (path.isEmpty())
         return;
-    if (!IsInHistory(path))
+    if (!IsInHistory(path)) {
         Record(path);
+        return;
+    }
+    // The entry's item shows the text with the folder's icon.
+    const int item = m_wndCombo->findText(path, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (item >= 0)
+        m_wndCombo->setCurrentIndex(item);
     m_wndCombo->setEditText(path);
 }
 

@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -52,7 +53,8 @@ private:
 };
 
 CShellTree::CShellTree(QWidget* parent)
-    : QTreeView(parent), m_model(new QFileSystemModel(this)), m_filter(new CDotFolderFilter(this))
+    : QTreeView(parent), m_model(new QFileSystemModel(this)), m_filter(new CDotFolderFilter(this)),
+      m_followTimer(new QTimer(this))
 {
     m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     m_model->setReadOnly(true);
@@ -67,6 +69,37 @@ CShellTree::CShellTree(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAnimated(false);
     m_model->sort(0, Qt::AscendingOrder);
+
+    m_followTimer->setSingleShot(true);
+    m_followTimer->setInterval(20);
+    connect(m_followTimer, &QTimer::timeout, this, [this] {
+        if (m_bFollowCurrent && currentIndex().isValid())
+            scrollTo(currentIndex());
+    });
+    const auto follow = [this] {
+        if (m_bFollowCurrent)
+            m_followTimer->start();
+    };
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, follow);
+}
+
+void CShellTree::mousePressEvent(QMouseEvent* event)
+{
+    m_bFollowCurrent = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void CShellTree::wheelEvent(QWheelEvent* event)
+{
+    m_bFollowCurrent = false;
+    QTreeView::wheelEvent(event);
+}
+
+void CShellTree::keyPressEvent(QKeyEvent* event)
+{
+    m_bFollowCurrent = false;
+    QTreeView::keyPressEvent(event);
 }
 
 QModelIndex CShellTree::GetRootItem() const
@@ -96,6 +129,7 @@ bool CShellTree::SelectPath(const QString& path)
         expand(above);
     setCurrentIndex(item);
     scrollTo(item);
+    m_bFollowCurrent = true;
     m_filter->SetShownPaths({folder});
     return true;
 }

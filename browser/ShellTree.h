@@ -4,6 +4,7 @@
 
 class QFileSystemModel;
 class CDotFolderFilter;
+class QTimer;
 
 // The folder tree of the Browse pane: every folder of the file system under one top item "/",
 // folders only. Names starting with a dot are left out, except the folders on the way to a
@@ -21,9 +22,18 @@ public:
     QString GetItemPath(const QModelIndex& item) const;
     QModelIndex GetRootItem() const;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QFileSystemModel* m_model;
     CDotFolderFilter* m_filter;
+    // Folders read in the background move the selected item; until the user scrolls or clicks,
+    // the view follows it.
+    QTimer* m_followTimer;
+    bool m_bFollowCurrent = false;
 };
 
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end
