@@ -7,6 +7,7 @@
 #include "platform/kit/qt/KitDraw.h"
 #include "res/StringTable.h"
 #include "viewer/EffectParams.h"
+#include "viewer/FileStatusText.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
@@ -18,11 +19,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include <sys/stat.h>
-#include <fcntl.h>
-
 #include <cmath>
-#include <ctime>
 
 HWND g_hwndImageView = nullptr;
 HWND g_hwndEffectDialog = nullptr;
@@ -32,19 +29,6 @@ namespace {
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-// The file's creation time where the file system keeps one, else its change of contents.
-bool FileTimes(const QString& path, qint64& size, std::time_t& created)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct statx st{};
-    if (statx(AT_FDCWD, native.constData(), 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &st) != 0
-        || !S_ISREG(st.stx_mode))
-        return false;
-    size = static_cast<qint64>(st.stx_size);
-    created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
-    return true;
 }
 
 }   // namespace
@@ -332,23 +316,11 @@ void CImageEditWnd::UpdateFileStatus()
 {
     qint64 size = 0;
     std::time_t created = 0;
-    if (m_strPath.isEmpty() || !FileTimes(m_strPath, size, created))
+    if (m_strPath.isEmpty() || !ReadFileStatus(m_strPath, size, created))
         return;
-    QString sizeText;
-    if (size >= 1048576)
-        sizeText = QString::asprintf("%.2f MB", size / 1048576.0);
-    else if (size < 1024)
-        sizeText = QString::asprintf("%d Bytes", static_cast<int>(size));
-    else
-        sizeText = QString::asprintf("%.2f KB", size / 1024.0);
-    SetPaneText(kPaneFileSize, sizeText);
+    SetPaneText(kPaneFileSize, FileSizeText(size));
     UpdateZoomStatus();
-    char buffer[64] = {};
-    struct tm local{};
-    localtime_r(&created, &local);
-    // The ctime form without its line feed, which a one-line pane cannot show.
-    std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
-    SetPaneText(kPaneFileDate, QString::fromLatin1(buffer));
+    SetPaneText(kPaneFileDate, FileDateText(created));
 }
 
 void CImageEditWnd::UpdateZoomStatus()
@@ -415,11 +387,8 @@ void CImageEditWnd::CancelOperation()
         return;
     WaitForOperation();
     // The shown picture was never touched; only the step the run pushed is taken back.
-    if (m_bRunPushed && m_nUndoIndex > 0) {
-        --m_nUndoIndex;
-        m_current = std::move(m_pUndo[m_nUndoIndex]);
-        m_pUndo[m_nUndoIndex] = {};
-    }
+    if (m_bRunPushed)
+        m_current = m_undo.PopNewest();
     m_bRunPushed = false;
     ApplyZoomMode(m_nZoomPreset);
 }
@@ -431,10 +400,9 @@ void CImageEditWnd::FinishOperation(bool succeeded, std::unique_ptr<CImageEx> re
         // A preview shows a picture of the state it started from: it changes nothing saved.
         const std::uint64_t state = m_bRunCommitted ? m_nNextState++ : m_source.state;
         m_current = {std::shared_ptr<CImageEx>(std::move(result)), state};
-    } else if (m_bRunPushed && m_nUndoIndex > 0) {
+    } else if (m_bRunPushed) {
         // Nothing changed, so the step taken for it goes again.
-        --m_nUndoIndex;
-        m_pUndo[m_nUndoIndex] = {};
+        m_undo.PopNewest();
     }
     m_bRunPushed = false;
     ApplyZoomMode(m_nZoomPreset);
@@ -471,7 +439,7 @@ void CImageEditWnd::SaveBackup()
     m_backup = m_current;
 }
 
-std::shared_ptr<CImageEx> CImageEditWnd::SourceWithSelection(const Snapshot& from) const
+std::shared_ptr<CImageEx> CImageEditWnd::SourceWithSelection(const PictureSnapshot& from) const
 {
     if (m_selection.size() < 3 || !from.image)
         return from.image;
@@ -494,25 +462,12 @@ void CImageEditWnd::RestoreFromBackup(bool alsoCurrent)
 
 bool CImageEditWnd::PushUndo(bool fromSource)
 {
-    const Snapshot& keep = fromSource ? m_source : m_current;
-    if (m_nUndoIndex > kUndoSteps - 1) {
-        std::move(m_pUndo.begin() + 1, m_pUndo.end(), m_pUndo.begin());
-        m_pUndo[kUndoSteps - 1] = {};
-        m_nUndoIndex = kUndoSteps - 1;
-    }
-    for (int i = m_nUndoIndex; i < kUndoSteps; ++i)
-        m_pUndo[i] = {};
-    if (!HasImage() || !keep.image)
-        return false;
-    m_pUndo[m_nUndoIndex++] = keep;
-    return true;
+    return m_undo.Push(HasImage() ? (fromSource ? m_source : m_current) : PictureSnapshot{});
 }
 
 void CImageEditWnd::ClearUndo()
 {
-    for (Snapshot& s : m_pUndo)
-        s = {};
-    m_nUndoIndex = 0;
+    m_undo.Clear();
     m_selection.clear();
     m_source = {};
 }
@@ -521,8 +476,7 @@ void CImageEditWnd::OnEditUndo()
 {
     if (!CanUndo())
         return;
-    --m_nUndoIndex;
-    std::swap(m_current, m_pUndo[m_nUndoIndex]);
+    m_undo.Undo(m_current);
     ApplyZoomMode(m_nZoomPreset);
 }
 
@@ -530,8 +484,7 @@ void CImageEditWnd::OnEditRedo()
 {
     if (!CanRedo())
         return;
-    std::swap(m_current, m_pUndo[m_nUndoIndex]);
-    ++m_nUndoIndex;
+    m_undo.Redo(m_current);
     ApplyZoomMode(m_nZoomPreset);
 }
 
@@ -553,9 +506,7 @@ bool CImageEditWnd::QuerySaveChanges()
             return false;
         }
         SetModified(false);
-        for (Snapshot& s : m_pUndo)
-            s = {};
-        m_nUndoIndex = 0;
+        m_undo.Clear();
     }
     setFocus();
     return true;

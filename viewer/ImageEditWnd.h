@@ -16,6 +16,7 @@
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
 #include "viewer/ImageOperation.h"
+#include "viewer/UndoRing.h"
 #include "viewer/ZoomRatio.h"
 
 #include <QAbstractScrollArea>
@@ -37,7 +38,6 @@ class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget {
     Q_OBJECT
 public:
     enum Tool : int { ToolPan = 1000, ToolZoomIn = 1001, ToolZoomOut = 1002, ToolSelect = 1003, ToolCrop = 1004 };
-    static constexpr int kUndoSteps = 16;
 
     explicit CImageEditWnd(QWidget* parent = nullptr);
     ~CImageEditWnd() override;
@@ -101,9 +101,9 @@ public:
     // False when there was no picture to keep.
     bool PushUndo(bool fromSource);
     void ClearUndo();
-    int GetUndoIndex() const { return m_nUndoIndex; }
-    bool CanUndo() const { return m_nUndoIndex > 0; }
-    bool CanRedo() const { return m_nUndoIndex < kUndoSteps && m_pUndo[m_nUndoIndex].image; }
+    int GetUndoIndex() const { return m_undo.Index(); }
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
     void OnEditUndo();
     void OnEditRedo();
 
@@ -147,11 +147,6 @@ protected:
     void OnOperationProgress(WPARAM wParam, LPARAM lParam);
 
 private:
-    struct Snapshot {
-        std::shared_ptr<CImageEx> image;
-        std::uint64_t state = 0;
-    };
-
     void AddCommands();
     IImageViewFrame* Frame() const;
     const CEnvManager& Env() const;
@@ -164,7 +159,7 @@ private:
     void KeepImagePointInView(double x, double y);
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
     void DrawRubberBand(const QRect& r);
-    std::shared_ptr<CImageEx> SourceWithSelection(const Snapshot& from) const;
+    std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
 
     const CEnvManager* m_pEnv = nullptr;
     CImageOperationWorker m_worker;
@@ -172,11 +167,10 @@ private:
     bool m_bRunCommitted = false;
     bool m_bRunPushed = false;
 
-    Snapshot m_current;
-    Snapshot m_source;
-    Snapshot m_backup;
-    std::array<Snapshot, kUndoSteps> m_pUndo;
-    int m_nUndoIndex = 0;
+    PictureSnapshot m_current;
+    PictureSnapshot m_source;
+    PictureSnapshot m_backup;
+    CUndoRing m_undo;
     std::uint64_t m_nNextState = 1;
     std::uint64_t m_nSavedState = 0;
 
