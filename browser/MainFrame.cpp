@@ -18,6 +18,7 @@
 #include "res/StringTable.h"
 
 #include <QActionGroup>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -160,11 +161,15 @@ void CMainFrame::OpenStartFolder(const QString& folder)
         return;
     if (!folder.isNull()) {
         m_navigator->SelectFolder(folder, false);
-        return;
+    } else {
+        const QString myPictures = GetMyPicturesFolder();
+        const QString last = GetProfileString(QStringLiteral("Directory"), QStringLiteral("Last Directory"), myPictures);
+        m_navigator->SelectFolder(ChooseStartFolder(theApp.m_env, last, myPictures), false);
     }
-    const QString myPictures = GetMyPicturesFolder();
-    const QString last = GetProfileString(QStringLiteral("Directory"), QStringLiteral("Last Directory"), myPictures);
-    m_navigator->SelectFolder(ChooseStartFolder(theApp.m_env, last, myPictures), false);
+    // The pictures folder need not exist here: rather than a window showing no folder, the
+    // home folder.
+    if (m_navigator->GetSelectedPath().isEmpty())
+        m_navigator->SelectFolder(QDir::homePath(), false);
 }
 
 std::vector<CCmdTarget*> CMainFrame::CommandRoute()

@@ -78,10 +78,11 @@ public:
 
     void SetStatusPaneText(int pane, const QString& text);
     // Selects `folder` without a history entry, or with a null folder the start-folder rule's
-    // choice.
+    // choice; the home folder when that cannot be shown.
     void OpenStartFolder(const QString& folder);
 
-    // The Browse pane and the client panel; the panes' own classes plug in here.
+    // The Browse pane (CBrowseBar) is the navigator unless another is set; the file-list panel
+    // is the client target.
     void SetFolderNavigator(CFolderNavigator* navigator) { m_navigator = navigator; }
     CFolderNavigator* FolderNavigator() const { return m_navigator; }
     void SetClientTarget(CCmdTarget* client) { m_client = client; }

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -141,6 +142,26 @@ TEST_F(MainFrameTest, ToolbarsPlaceholderOpensAsTheToggleMenu)
     std::unique_ptr<QMenu> context(frame->createPopupMenu());
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->actions().size(), 6);
+}
+
+TEST_F(MainFrameTest, StartFolderThatCannotBeShownGivesTheHomeFolder)
+{
+    lxtest::TempDir dir;
+    lxtest::WriteFile(dir / "picture.jpg", "x");
+    const QString root = QString::fromStdString(dir.path().string());
+    const struct {
+        QString start;
+        QString shown;
+    } cases[] = {
+        {root, root},
+        {root + QStringLiteral("/missing"), QDir::homePath()},
+        {root + QStringLiteral("/picture.jpg"), QDir::homePath()},
+    };
+    for (const auto& c : cases) {
+        auto frame = NewFrame();
+        frame->OpenStartFolder(c.start);
+        EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), c.shown) << c.start.toStdString();
+    }
 }
 
 struct StartFolderCase {
