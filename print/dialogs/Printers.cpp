@@ -3,15 +3,24 @@
 #include "print/PrintJob.h"
 #include "res/StringTable.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRadioButton>
 
 #include <cmath>
 
 namespace {
 
+constexpr UINT IDS_PAPER = 24103;
 constexpr UINT IDS_PDF_PRINTER = 24140;
+constexpr UINT IDS_PORTRAIT = 24142;
+constexpr UINT IDS_LANDSCAPE = 24143;
+constexpr UINT IDS_PAGE_SETUP = 24144;
 
 DWORD StatusOf(const QPrinterInfo& info)
 {
@@ -33,6 +42,41 @@ CPrinterInfo PdfPrinter()
         pdf.papers << QPageSize(id);
     pdf.paper = QPageSize(QPageSize::A4);
     return pdf;
+}
+
+// Qt's page-setup dialog serves system printers only; the PDF printer gets its paper and
+// orientation here.
+bool EditPdfPage(CPrinterInfo& printer, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("pdf-page-setup"));
+    dialog.setWindowTitle(LoadStringRes(IDS_PAGE_SETUP));
+    auto* papers = new QComboBox(&dialog);
+    papers->setObjectName(QStringLiteral("paper"));
+    for (const QPageSize& paper : printer.papers) {
+        papers->addItem(paper.name());
+        if (paper.isEquivalentTo(printer.paper))
+            papers->setCurrentIndex(papers->count() - 1);
+    }
+    auto* portrait = new QRadioButton(LoadStringRes(IDS_PORTRAIT), &dialog);
+    auto* landscape = new QRadioButton(LoadStringRes(IDS_LANDSCAPE), &dialog);
+    portrait->setObjectName(QStringLiteral("portrait"));
+    landscape->setObjectName(QStringLiteral("landscape"));
+    (printer.orientation == QPageLayout::Portrait ? portrait : landscape)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(LoadStringRes(IDS_PAPER), papers);
+    form->addRow(portrait);
+    form->addRow(landscape);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (papers->currentIndex() >= 0)
+        printer.paper = printer.papers[papers->currentIndex()];
+    printer.orientation = landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return true;
 }
 
 } // namespace
@@ -89,11 +133,9 @@ QPageLayout PrinterPage(const CPrinterInfo& printer)
 
 bool EditPrinterProperties(CPrinterInfo& printer, QWidget* parent)
 {
-    QPrinter device(QPrinter::HighResolution);
     if (printer.pdf)
-        device.setOutputFormat(QPrinter::PdfFormat);
-    else
-        device.setPrinterName(printer.name);
+        return EditPdfPage(printer, parent);
+    QPrinter device(QPrinterInfo::printerInfo(printer.name), QPrinter::HighResolution);
     device.setPageLayout(PrinterPage(printer));
     device.setCopyCount(printer.copies);
     QPageSetupDialog dialog(&device, parent);

@@ -43,8 +43,9 @@ SIZE PrinterPaperTenthsMm(const CPrinterInfo& printer);
 // Name of the chosen paper among those offered; empty when it is not offered.
 QString PrinterPaperName(const CPrinterInfo& printer);
 
-// The printer's page setup (paper and orientation) in Qt's page-setup dialog; false when the
-// user cancelled.
+// The printer's page setup (paper and orientation): Qt's page-setup dialog for a system
+// printer, a small dialog of the offered papers and the orientation for the PDF printer. False
+// when the user cancelled.
 bool EditPrinterProperties(CPrinterInfo& printer, QWidget* parent);
 
 // The page the printer prints on, without margins of its own.

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -342,6 +343,25 @@ TEST_F(PrintImagesDlgTest, PrinterPaperAndOrientationGiveThePaperSize)
             EXPECT_EQ(m_dlg->Item<QLineEdit>(1049)->text(), QString::fromLatin1(c.name));
             EXPECT_EQ(m_dlg->Item<QLineEdit>(1047)->text(), QStringLiteral("Ready"));
         }
+    });
+}
+
+TEST_F(PrintImagesDlgTest, PropertiesTurnThePaperAndKeepTheCopies)
+{
+    Run(1, [&] {
+        m_dlg->Item<QSpinBox>(1056)->setValue(4);
+        QTimer::singleShot(0, m_dlg.get(), [] {
+            auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(setup);
+            ASSERT_EQ(setup->objectName(), QStringLiteral("pdf-page-setup"));
+            setup->findChild<QRadioButton*>(QStringLiteral("landscape"))->click();
+            setup->accept();
+        });
+        m_dlg->Item<QPushButton>(1046)->click();
+        EXPECT_EQ(m_dlg->m_printers.back().orientation, QPageLayout::Landscape);
+        EXPECT_EQ(m_dlg->m_sizePaper.cx, 1122);
+        EXPECT_EQ(m_dlg->m_sizePaper.cy, 793);
+        EXPECT_EQ(m_dlg->m_nCopies, 4u);
     });
 }
 
