@@ -251,6 +251,7 @@ void CImageEditWnd::ApplyZoomMode(int preset)
         break;
     }
     m_zoom = z;
+    m_bZoomFromMode = true;
     UpdateScrollBars();
     const CSize s = GetImageSize();
     ScrollToImagePoint(s.cx / 2, s.cy / 2);
@@ -263,6 +264,7 @@ void CImageEditWnd::SetZoom(int numerator, int denominator)
     const QSize c = viewport()->size();
     const CPoint centre = ClientToImage(c.width() / 2, c.height() / 2);
     m_zoom = ZoomRatio::Raw(numerator, denominator);
+    m_bZoomFromMode = false;
     UpdateScrollBars();
     ScrollToImagePoint(centre.x, centre.y);
 }
@@ -695,6 +697,11 @@ void CImageEditWnd::paintEvent(QPaintEvent* /*e*/)
 void CImageEditWnd::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
+    // Scroll bars coming or going change the viewport too: that re-fits a zoom the mode
+    // made, but must not undo a tool or wheel zoom that made them appear.
+    if (size() == m_lastSize && !m_bZoomFromMode)
+        return;
+    m_lastSize = size();
     ApplyZoomMode(m_nZoomPreset);
 }
 

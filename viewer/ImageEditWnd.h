@@ -189,5 +189,7 @@ private:
     QPoint m_ptLast;
     CPoint m_anchor;
     QRect m_rubberBand;
+    QSize m_lastSize;
+    bool m_bZoomFromMode = true;   // false after a tool or wheel zoom
     int m_nCommand = 0;
 };

@@ -209,6 +209,54 @@ Grid Turned(Grid g)
     return out;
 }
 
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The pan tool keeps the grabbed pixel under the pointer; a zoom-tool click (or a drag too
+// thin to be a rectangle) steps the zoom and brings the clicked pixel to the centre.
+TEST_F(ImageEditWndTest, PanAndZoomTools)
+{
+    struct Case {
+        const char* name;
+        UINT tool;
+        QPoint from, to;
+        ZoomRatio zoom;       // after the gesture
+        bool pointToCentre;   // else: the pixel under `from` ends under `to`
+    } cases[] = {
+        {"PanKeepsThePixel", ID_TOOL_PAN, {100, 100}, {160, 60}, ZoomRatio::Raw(3, 1), false},
+        {"ZoomInClick", ID_TOOL_ZOOM_IN, {120, 90}, {120, 90}, ZoomRatio::Raw(20, 5), true},
+        {"ThinDragIsAClick", ID_TOOL_ZOOM_IN, {120, 90}, {121, 140}, ZoomRatio::Raw(20, 5), true},
+        {"ZoomOutClick", ID_TOOL_ZOOM_OUT, {250, 200}, {250, 200}, ZoomRatio::Raw(10, 5), true},
+    };
+    Load(Pattern(400, 300));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.view.SetZoom(3, 1);
+        frame.view.ScrollToImagePoint(200, 150);
+        ASSERT_TRUE(ExecuteCommand(&frame, c.tool));
+        QWidget* port = frame.view.viewport();
+        // A click zooms about the middle of what the button went down and up on.
+        const QPoint pick = c.pointToCentre ? QRect(c.from, c.to).normalized().center() : c.from;
+        const CPoint grabbed = frame.view.ClientToImage(pick.x(), pick.y());
+        Drag(port, c.from, c.to);
+        EXPECT_EQ(frame.view.GetZoom(), c.zoom);
+        const QPoint where = c.pointToCentre ? QPoint(port->width() / 2, port->height() / 2) : c.to;
+        const CPoint now = frame.view.ClientToImage(where.x(), where.y());
+        EXPECT_NEAR(now.x, grabbed.x, 1);
+        EXPECT_NEAR(now.y, grabbed.y, 1);
+    }
+}
+
 // Seventeen turns overflow the sixteen steps: undoing all that is left ends at the picture
 // after the first turn, undo is off, and since the saved picture fell off the ring the view
 // still counts as changed.
