@@ -85,7 +85,7 @@ bool CBatchRun::SaveOutput(const CImageEx& image, const QString& sourcePath, int
     return true;
 }
 
-void RunPerFileLoop(CBatchJob* job, BatchStep step)
+void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
 {
     if (!job)
         return;

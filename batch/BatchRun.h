@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 class CBatchRun {
 public:
     // Starts the run: finished 0, running 1, begin callback. An invalid set of options is
@@ -42,5 +44,5 @@ private:
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,
 // output options, the job's own step, then save under the next number. Files that fail to
 // load take no number and get no callback.
-using BatchStep = void (*)(CBatchJob& job, CImageEx& image);
-void RunPerFileLoop(CBatchJob* job, BatchStep step);
+using BatchStep = std::function<void(CBatchJob& job, CImageEx& image)>;
+void RunPerFileLoop(CBatchJob* job, const BatchStep& step);

@@ -4,6 +4,8 @@
 
 #include "platform/kit/CxImage.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -56,6 +58,18 @@ inline Grid Colours(const CxImage& img)
         for (long x = 0; x < w; ++x)
             g[t][x] = Rgb(img.GetPixelColor(x, h - 1 - t, false));
     return g;
+}
+
+// The box holding every pixel that differs (columns, rows from the top); empty when none.
+inline QRect ChangedBox(const CxImage& before, const CxImage& after)
+{
+    QRect box;
+    const Grid a = Colours(before), b = Colours(after);
+    for (int t = 0; t < int(a.size()); ++t)
+        for (int x = 0; x < int(a[t].size()); ++x)
+            if (a[t][x] != b[t][x])
+                box |= QRect(x, t, 1, 1);
+    return box;
 }
 
 // Rows top to bottom of one channel (0 blue, 1 green, 2 red).

@@ -1,19 +1,26 @@
 // Runs one batch job from its options on a list of files, without a window: for tests,
 // benchmarks and trying options out.
 //
-//   batchrun [--job convert|autolevels|rotate|transform] [--format ID] [--ext .jpg]
+//   batchrun [--job convert|autolevels|rotate|transform|watermark] [--format ID] [--ext .jpg]
 //            [--out DIR] [--naming 0..3] [--prefix P] [--digits N] [--quality Q]
 //            [--width W] [--height H] [--by-height] [--pad COLORREF] [--mode M]
-//            [--angle DEG] [--transform CODE] FILE...
+//            [--angle DEG] [--transform CODE]
+//            [--text TEXT] [--text-corner tl|tr|bl|br] [--mark FILE] [--mark-corner tl|tr|bl|br]
+//            FILE...
+// The watermark job starts from the settings stored in the profile; the watermark options
+// change them for this run only.
 #include "batch/AutoLevelsJob.h"
 #include "batch/ConvertJob.h"
 #include "batch/RotateJob.h"
 #include "batch/TransformJob.h"
+#include "batch/WatermarkJob.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -26,6 +33,8 @@ std::unique_ptr<CBatchJob> MakeJob(const QString& kind)
         return std::make_unique<CRotateJob>();
     if (kind == QLatin1String("transform"))
         return std::make_unique<CTransformJob>();
+    if (kind == QLatin1String("watermark"))
+        return std::make_unique<CWatermarkJob>();
     return std::make_unique<CConvertJob>();
 }
 
@@ -34,12 +43,38 @@ void PrintFile(int index, int total, const char* path)
     std::printf("%d / %d  %s\n", index, total, path);
 }
 
+// "tl", "tr", "bl" or "br" as the two alignments of the settings.
+void SetCorner(const QString& corner, int& horz, int& vert)
+{
+    if (corner.size() != 2)
+        return;
+    vert = corner.at(0) == QLatin1Char('b') ? WatermarkSettings::AlignFar : WatermarkSettings::AlignNear;
+    horz = corner.at(1) == QLatin1Char('r') ? WatermarkSettings::AlignFar : WatermarkSettings::AlignNear;
+}
+
+bool WantsWatermark(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--job") == 0 && std::strcmp(argv[i + 1], "watermark") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Text needs fonts, and so a graphical application (without a display, the off-screen
+    // platform); the other jobs do with less.
+    std::unique_ptr<QCoreApplication> application;
+    if (WantsWatermark(argc, argv)) {
+        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = QCoreApplication::arguments().mid(1);
     auto value = [&](const QString& name, const QString& fallback) {
         const qsizetype at = args.indexOf(name);
         if (at < 0 || at + 1 >= args.size())
@@ -71,6 +106,16 @@ int main(int argc, char** argv)
     }
     const float angle = value(QStringLiteral("--angle"), QStringLiteral("0")).toFloat();
     const int transform = value(QStringLiteral("--transform"), QStringLiteral("0")).toInt();
+    if (auto* watermark = dynamic_cast<CWatermarkJob*>(job.get())) {
+        WatermarkSettings& s = watermark->m_settings;
+        ReadWatermarkSettings(s);
+        s.strText = value(QStringLiteral("--text"), s.strText);
+        SetCorner(value(QStringLiteral("--text-corner"), QString()), s.nHorzAlign, s.nVertAlign);
+        s.strImageMark = value(QStringLiteral("--mark"), s.strImageMark);
+        if (!s.strImageMark.isEmpty())
+            s.bHasImage = 1;
+        SetCorner(value(QStringLiteral("--mark-corner"), QString()), s.nImageHorzAlign, s.nImageVertAlign);
+    }
     if (auto* rotate = dynamic_cast<CRotateJob*>(job.get()))
         for (const QString& path : args)
             rotate->m_items.push_back({0, 0xFFFFFF, angle, path});

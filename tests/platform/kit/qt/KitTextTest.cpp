@@ -17,18 +17,6 @@ LOGFONT Font(int height)
     return lf;
 }
 
-// Changed pixels, as the box holding them (columns, rows from the top); empty when none.
-QRect Changed(const CxImage& before, const CxImage& after)
-{
-    QRect box;
-    const kittest::Grid a = kittest::Colours(before), b = kittest::Colours(after);
-    for (int t = 0; t < int(a.size()); ++t)
-        for (int x = 0; x < int(a[t].size()); ++x)
-            if (a[t][x] != b[t][x])
-                box |= QRect(x, t, 1, 1);
-    return box;
-}
-
 struct PlaceCase {
     UINT align;
     long x, y;
@@ -46,7 +34,7 @@ TEST(KitTextTest, BottomEdgeAtYAndLeftOrRightEdgeAtX)
         info.fcolor = RGB(200, 0, 0);
         info.align = c.align;
         ASSERT_TRUE(DrawString(img, c.x, c.y, info));
-        const QRect box = Changed(before, img);
+        const QRect box = kittest::ChangedBox(before, img);
         ASSERT_FALSE(box.isEmpty());
         EXPECT_LT(box.bottom(), c.y);
         EXPECT_GT(box.bottom(), c.y - 12);
@@ -87,7 +75,7 @@ TEST(KitTextTest, EveryDepthTakesTheText)
         info.text = QStringLiteral("WM");
         info.lfont = Font(18);
         ASSERT_TRUE(DrawString(img, 2, 25, info));
-        EXPECT_FALSE(Changed(before, img).isEmpty()) << bpp;
+        EXPECT_FALSE(kittest::ChangedBox(before, img).isEmpty()) << bpp;
         EXPECT_EQ(img.GetBpp(), bpp);
         int black = 0;
         for (long y = 0; y < 30; ++y)
@@ -120,12 +108,12 @@ TEST(KitTextTest, OpaqueBoxLinesAndLimits)
     info.text = QString(10000, QLatin1Char('x'));
     info.opaque = 0;
     ASSERT_TRUE(DrawString(img, 0, 20, info));
-    const QRect box = Changed(before, img);
+    const QRect box = kittest::ChangedBox(before, img);
     EXPECT_EQ(box.right(), 199) << "long text runs off the picture";
     info.text.clear();
     before = img;
     ASSERT_TRUE(DrawString(img, 0, 20, info));
-    EXPECT_TRUE(Changed(before, img).isEmpty());
+    EXPECT_TRUE(kittest::ChangedBox(before, img).isEmpty());
     info.text = QStringLiteral("x");
     ASSERT_TRUE(DrawString(img, -500, -500, info));
     CxImage empty;

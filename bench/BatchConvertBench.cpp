@@ -1,0 +1,348 @@
+// Batch conversion speed against the independent tools, side by side in one run: photographs
+// of 4000 x 3000 converted to JPEG at width 1024, bicubic, quality 70, one thread each, by
+//   ours         the convert job (the batch worker, as the program runs it);
+//   ours-scaled  the same steps with the JPEG decoded at half size before the resample;
+//   mogrify      mogrify -filter Catrom -resize 1024x -quality 70;
+//   vipsthumbnail vipsthumbnail -s 1024x, quality 70.
+// The files are split into chunks and every chunk goes through each tool in turn (the order
+// rotating from chunk to chunk), so all tools see the same load. Each run is a child process;
+// wall time, processor time and peak memory come from the child. Output quality is the PSNR
+// of each tool's result against a reference resize (Lanczos on the full picture by
+// ImageMagick, kept lossless), over the distinct source pictures.
+//
+//   bench_batch_convert [FILES [CHUNKS]]      default 200 files in 10 chunks
+//   bench_batch_convert --make DIR FILES      writes the sources (used by the above)
+//   bench_batch_convert --ours OUT FILE...    the convert job (used by the above)
+//   bench_batch_convert --scaled OUT FILE...  the half-size decoding variant (used by the above)
+#include "batch/ConvertJob.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kWidth = 4000;
+constexpr DWORD kHeight = 3000;
+constexpr int kTargetWidth = 1024;
+constexpr int kQuality = 70;
+constexpr int kDistinct = 8;   // distinct pictures; the other files are links to them
+
+struct Run {
+    double wall = 0;   // seconds
+    double cpu = 0;    // seconds, user + system
+    double mb = 0;     // peak resident size
+    bool ok = true;
+};
+
+Run Measure(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Run run;
+    run.ok = false;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run.mb = usage.ru_maxrss / 1024.0;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// A photograph-like picture: broad gradients, soft blobs of colour, edges and fine grain, so
+// that the decoder and the resample have real detail to work on. `k` varies the picture.
+CxImage MakePicture(int k)
+{
+    CxImage image;
+    image.Create(kWidth, kHeight, 24);
+    std::mt19937 rng(static_cast<unsigned>(k) * 7919u + 1u);
+    std::uniform_real_distribution<float> pos(0.0f, 1.0f);
+    struct Blob {
+        float x, y, r;
+        int b, g, red;
+    };
+    std::vector<Blob> blobs(12);
+    for (Blob& b : blobs)
+        b = {pos(rng) * kWidth, pos(rng) * kHeight, 150.0f + pos(rng) * 600.0f, int(rng() % 200) - 100,
+             int(rng() % 200) - 100, int(rng() % 200) - 100};
+    unsigned seed = static_cast<unsigned>(k) + 1u;
+    for (DWORD y = 0; y < kHeight; ++y) {
+        BYTE* row = image.GetBits(kHeight - 1 - y);
+        for (DWORD x = 0; x < kWidth; ++x, row += 3) {
+            float c[3] = {40.0f + 150.0f * float(x) / kWidth, 60.0f + 120.0f * float(y) / kHeight,
+                          90.0f + float((k * 37) % 100) * float(x + y) / (kWidth + kHeight)};
+            for (const Blob& b : blobs) {
+                const float dx = float(x) - b.x, dy = float(y) - b.y;
+                const float d2 = (dx * dx + dy * dy) / (b.r * b.r);
+                if (d2 < 1.0f) {
+                    const float w = 1.0f - d2;
+                    c[0] += w * float(b.b);
+                    c[1] += w * float(b.g);
+                    c[2] += w * float(b.red);
+                }
+            }
+            // Stripes that alias if a resample skips its low-pass step.
+            const float stripe = ((x / 3 + y / 5 + DWORD(k)) % 7 == 0) ? 25.0f : 0.0f;
+            seed = seed * 1664525u + 1013904223u;
+            const float grain = float(int(seed >> 27) - 16) * 0.8f;
+            for (int i = 0; i < 3; ++i)
+                row[i] = BYTE(std::clamp(int(c[i] + stripe + grain), 0, 255));
+        }
+    }
+    return image;
+}
+
+std::string SourceName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "photo%03d.jpg", i);
+    return name;
+}
+
+int MakeFiles(const fs::path& dir, int files)
+{
+    for (int k = 0; k < std::min(files, kDistinct); ++k) {
+        CxImage picture = MakePicture(k);
+        picture.SetJpegQuality(90);
+        if (!picture.Save(dir / SourceName(k), CXIMAGE_FORMAT_JPG)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", SourceName(k).c_str(), picture.GetLastError());
+            return 1;
+        }
+    }
+    for (int i = kDistinct; i < files; ++i) {
+        std::error_code error;
+        fs::create_hard_link(dir / SourceName(i % kDistinct), dir / SourceName(i), error);
+        if (error)
+            fs::copy_file(dir / SourceName(i % kDistinct), dir / SourceName(i));
+    }
+    return 0;
+}
+
+int RunOurs(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    CConvertJob job;
+    job.m_nFormat = CXIMAGE_FORMAT_JPG;
+    job.m_strExtension = QStringLiteral(".jpg");
+    job.m_nNaming = kNamingTitle;
+    job.m_strFolder = QString::fromLocal8Bit(argv[2]);
+    job.m_nJpegQuality = kQuality;
+    job.m_bResize = 1;
+    job.m_bByWidth = 1;
+    job.m_nWidth = kTargetWidth;
+    job.m_nHeight = 1;
+    job.m_nResampleMode = kResampleBicubic;
+    for (int i = 3; i < argc; ++i)
+        job.m_sources << QString::fromLocal8Bit(argv[i]);
+    job.m_pfnThreadProc(&job);
+    return job.Failures().empty() ? 0 : 1;
+}
+
+// The largest reduction the JPEG library offers (1/2, 1/4, 1/8) that keeps the target width.
+BYTE DecodeScale()
+{
+    BYTE scale = 1;
+    while (scale < 8 && kWidth / (scale * 2u) >= DWORD(kTargetWidth))
+        scale = BYTE(scale * 2);
+    return scale;
+}
+
+// The job's steps with the JPEG decoded at the smallest size the library offers that is
+// still at least the target width.
+int RunScaled(int argc, char** argv)
+{
+    const fs::path out = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        CxImage image;
+        image.SetJpegScale(DecodeScale());
+        if (!image.Load(argv[i], CXIMAGE_FORMAT_JPG))
+            return 1;
+        const double r = double(image.GetWidth()) / double(image.GetHeight());
+        if (!image.Resample(kTargetWidth, long(kTargetWidth / r + 0.5), kResampleBicubic))
+            return 1;
+        image.SetJpegQuality(kQuality);
+        if (!image.Save(out / fs::path(argv[i]).filename(), CXIMAGE_FORMAT_JPG))
+            return 1;
+    }
+    return 0;
+}
+
+struct Tool {
+    const char* name;
+    fs::path out;
+    Run total;
+    double psnr = 0;
+    int psnrCount = 0;
+    std::uintmax_t bytes = 0;
+};
+
+std::vector<std::string> Command(int tool, const std::string& self, const fs::path& out,
+                                 const std::vector<std::string>& files)
+{
+    std::vector<std::string> args;
+    switch (tool) {
+    case 0: args = {self, "--ours", out.string()}; break;
+    case 1: args = {self, "--scaled", out.string()}; break;
+    case 2:
+        args = {"mogrify", "-path", out.string(), "-filter", "Catrom", "-resize", std::to_string(kTargetWidth) + "x",
+                "-quality", std::to_string(kQuality)};
+        break;
+    default:
+        args = {"vipsthumbnail", "-s", std::to_string(kTargetWidth) + "x", "-o",
+                (out / ("%s.jpg[Q=" + std::to_string(kQuality) + "]")).string()};
+        break;
+    }
+    args.insert(args.end(), files.begin(), files.end());
+    return args;
+}
+
+// PSNR of two pictures of one size over red, green and blue; negative when they differ in size.
+double Psnr(const CxImage& a, const CxImage& b)
+{
+    if (!a.IsValid() || !b.IsValid() || a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return -1;
+    double sum = 0;
+    for (DWORD y = 0; y < a.GetHeight(); ++y)
+        for (DWORD x = 0; x < a.GetWidth(); ++x) {
+            const RGBQUAD p = a.GetPixelColor(long(x), long(y), false), q = b.GetPixelColor(long(x), long(y), false);
+            const double d[3] = {double(p.rgbRed) - q.rgbRed, double(p.rgbGreen) - q.rgbGreen,
+                                 double(p.rgbBlue) - q.rgbBlue};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    const double mse = sum / (3.0 * a.GetWidth() * a.GetHeight());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--make")
+        return MakeFiles(argv[2], std::atoi(argv[3]));
+    if (argc >= 3 && std::string(argv[1]) == "--ours")
+        return RunOurs(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "--scaled")
+        return RunScaled(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int chunks = std::clamp(argc > 2 ? std::atoi(argv[2]) : 10, 1, files);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    setenv("OMP_NUM_THREADS", "1", 1);
+    setenv("MAGICK_THREAD_LIMIT", "1", 1);
+    setenv("VIPS_CONCURRENCY", "1", 1);
+
+    const fs::path dir = fs::temp_directory_path() / ("lumrix-batch-bench-" + std::to_string(getpid()));
+    const fs::path src = dir / "src";
+    fs::create_directories(src);
+    const auto made = std::chrono::steady_clock::now();
+    if (!Measure({self, "--make", src.string(), std::to_string(files)}).ok) {
+        std::fprintf(stderr, "cannot write the sources\n");
+        return 1;
+    }
+    std::printf("%d JPEGs of %ux%u (%d distinct, quality 90) written in %.1f s\n", files, kWidth, kHeight,
+                std::min(files, kDistinct), std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
+
+    std::vector<Tool> tools = {{"ours (convert job)", dir / "ours", {}},
+                               {"ours, half-size decode", dir / "scaled", {}},
+                               {"mogrify -filter Catrom", dir / "mogrify", {}},
+                               {"vipsthumbnail", dir / "vips", {}}};
+    for (Tool& t : tools)
+        fs::create_directories(t.out);
+
+    const std::string loadBefore = LoadAverage();
+    for (int c = 0; c < chunks; ++c) {
+        std::vector<std::string> chunk;
+        for (int i = c * files / chunks; i < (c + 1) * files / chunks; ++i)
+            chunk.push_back((src / SourceName(i)).string());
+        for (int n = 0; n < int(tools.size()); ++n) {
+            const int t = (c + n) % int(tools.size());
+            const Run run = Measure(Command(t, self, tools[t].out, chunk));
+            tools[t].total.wall += run.wall;
+            tools[t].total.cpu += run.cpu;
+            tools[t].total.mb = std::max(tools[t].total.mb, run.mb);
+            tools[t].total.ok = tools[t].total.ok && run.ok;
+        }
+        std::fprintf(stderr, "chunk %d of %d done\n", c + 1, chunks);
+    }
+    const std::string loadAfter = LoadAverage();
+
+    // Reference resizes of the distinct pictures, and each tool's quality against them.
+    for (int k = 0; k < std::min(files, kDistinct); ++k) {
+        const fs::path reference = dir / ("reference" + std::to_string(k) + ".png");
+        const std::string source = (src / SourceName(k)).string();
+        if (!Measure({"convert", source, "-filter", "Lanczos", "-resize", std::to_string(kTargetWidth) + "x",
+                      "PNG24:" + reference.string()})
+                 .ok)
+            continue;
+        CxImage ref;
+        if (!ref.Load(reference, CXIMAGE_FORMAT_PNG))
+            continue;
+        for (Tool& t : tools) {
+            CxImage result;
+            if (!result.Load(t.out / SourceName(k), CXIMAGE_FORMAT_JPG))
+                continue;
+            const double psnr = Psnr(ref, result);
+            if (psnr >= 0) {
+                t.psnr += psnr;
+                ++t.psnrCount;
+            }
+        }
+    }
+    for (Tool& t : tools)
+        for (const auto& entry : fs::directory_iterator(t.out))
+            t.bytes += entry.file_size();
+
+    std::printf("one thread each (OMP_NUM_THREADS=1, MAGICK_THREAD_LIMIT=1, VIPS_CONCURRENCY=1); %d chunks\n", chunks);
+    std::printf("load average before %s, after %s\n", loadBefore.c_str(), loadAfter.c_str());
+    std::printf("%-24s %9s %9s %10s %8s %9s %10s %s\n", "tool", "wall s", "cpu s", "cpu ms/pic", "peak MB",
+                "PSNR dB", "KB/output", "");
+    for (const Tool& t : tools) {
+        const long outputs = std::distance(fs::directory_iterator(t.out), fs::directory_iterator());
+        std::printf("%-24s %9.1f %9.1f %10.0f %8.0f %9.2f %10.0f %s\n", t.name, t.total.wall, t.total.cpu,
+                    1000.0 * t.total.cpu / files, t.total.mb, t.psnrCount ? t.psnr / t.psnrCount : 0.0,
+                    outputs ? double(t.bytes) / 1024.0 / double(outputs) : 0.0,
+                    t.total.ok && outputs == files ? "" : "(failed or incomplete)");
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return 0;
+}
