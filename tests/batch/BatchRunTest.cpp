@@ -1,12 +1,17 @@
+#include "batch/AutoLevelsJob.h"
 #include "batch/BatchRun.h"
 #include "batch/ConvertJob.h"
+#include "batch/ExtractFramesJob.h"
 #include "batch/RotateJob.h"
 #include "batch/TransformJob.h"
 
 #include "BatchFixtures.h"
+#include "support/KitPictures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -237,6 +242,102 @@ TEST_F(BatchRunTest, TransformTurnsInPlaceAndLeavesNoWorkFile)
     ASSERT_EQ(job.Failures().size(), 1u);
     EXPECT_EQ(job.Failures()[0].path, icon);
     EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+struct TransformCase {
+    const char* title;
+    int code;
+    kittest::Grid expected;   // rows from the top
+};
+
+class TransformJobTest : public BatchRunTest, public ::testing::WithParamInterface<TransformCase> {};
+
+// A 3 x 2 picture of six colours, turned in place by each code.
+TEST_P(TransformJobTest, TurnsThePictureInPlace)
+{
+    const TransformCase& c = GetParam();
+    constexpr std::uint32_t A = 0xFF0000, B = 0x00FF00, C = 0x0000FF, D = 0xFFFF00, E = 0x00FFFF, F = 0xFF00FF;
+    CImageEx image;
+    kittest::Make24(image, {{A, B, C}, {D, E, F}});
+    std::filesystem::create_directories(src());
+    const QString path = src("six.bmp");
+    ASSERT_TRUE(image.Save(path.toStdString(), CXIMAGE_FORMAT_BMP));
+    CTransformJob job;
+    job.m_nTransform = c.code;
+    job.m_sources << path;
+    TransformJobThreadProc(&job);
+    EXPECT_EQ(kittest::Colours(LoadPicture(path)), c.expected);
+    EXPECT_EQ(FilesIn(src()), QStringList{"six.bmp"});
+    EXPECT_TRUE(job.Failures().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TransformJobTest,
+    ::testing::Values(TransformCase{"Mirror", kTransformMirror, {{0x0000FF, 0x00FF00, 0xFF0000}, {0xFF00FF, 0x00FFFF, 0xFFFF00}}},
+                      TransformCase{"Flip", kTransformFlip, {{0xFFFF00, 0x00FFFF, 0xFF00FF}, {0xFF0000, 0x00FF00, 0x0000FF}}},
+                      TransformCase{"RotateRight", kTransformRotateRight,
+                                    {{0xFFFF00, 0xFF0000}, {0x00FFFF, 0x00FF00}, {0xFF00FF, 0x0000FF}}},
+                      TransformCase{"RotateLeft", kTransformRotateLeft,
+                                    {{0x0000FF, 0xFF00FF}, {0x00FF00, 0x00FFFF}, {0xFF0000, 0xFFFF00}}},
+                      TransformCase{"Rotate180", kTransformRotate180, {{0xFF00FF, 0x00FFFF, 0xFFFF00}, {0x0000FF, 0x00FF00, 0xFF0000}}},
+                      TransformCase{"OtherCodeLeavesIt", 45, {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// Frames are numbered by their place in the selection; one that cannot be loaded uses up
+// its number. Pages of different widths tell which frame went where.
+TEST_F(BatchRunTest, ExtractedFramesAreNumberedByTheirPlaceInTheSelection)
+{
+    std::filesystem::create_directories(src());
+    const QString pages = src("pages.tif");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {"-size", "10x5", "xc:red", "-size", "20x5", "xc:green", "-size", "30x5", "xc:blue",
+                                 "-size", "40x5", "xc:white", "-size", "50x5", "xc:black", pages}),
+              0);
+    CExtractFramesJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    job.m_sources << pages;
+    job.m_frames = {1, 4, 9, 2};
+    ExtractFramesJobThreadProc(&job);
+    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.bmp", "NewImage0002.bmp", "NewImage0004.bmp"}));
+    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {4, 4}}));
+    const std::pair<const char*, DWORD> widths[] = {{"NewImage0001.bmp", 20}, {"NewImage0002.bmp", 50}, {"NewImage0004.bmp", 30}};
+    for (const auto& [name, width] : widths)
+        EXPECT_EQ(LoadPicture(QString::fromStdString((out() / name).string())).GetWidth(), width) << name;
+    EXPECT_EQ(job.Failures().size(), 1u);
+}
+
+// Levels are taken from the resized picture: a dull grey ramp comes out resized and spread
+// over nearly the whole range.
+TEST_F(BatchRunTest, AutomaticLevelsSpreadTheResizedPicture)
+{
+    CImageEx dull;
+    dull.Create(200, 20, 24);
+    for (long y = 0; y < 20; ++y)
+        for (long x = 0; x < 200; ++x) {
+            const BYTE v = static_cast<BYTE>(100 + x / 4);
+            dull.SetPixelColor(x, y, RGBQUAD{v, v, v, 0});
+        }
+    std::filesystem::create_directories(src());
+    ASSERT_TRUE(dull.Save(src() / "dull.bmp", CXIMAGE_FORMAT_BMP));
+    CAutoLevelsJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp", kNamingTitle);
+    job.m_bResize = 1;
+    job.m_bByWidth = 1;
+    job.m_nWidth = 100;
+    job.m_nHeight = 1;
+    job.m_nResampleMode = kResampleBilinear;
+    job.m_sources << src("dull.bmp");
+    AutoLevelsJobThreadProc(&job);
+    const CImageEx result = LoadPicture(QString::fromStdString((out() / "dull.bmp").string()));
+    ASSERT_EQ(result.GetWidth(), 100u);
+    EXPECT_EQ(result.GetHeight(), 10u);
+    int low = 255, high = 0;
+    for (long x = 0; x < 100; ++x) {
+        low = std::min<int>(low, result.GetPixelColor(x, 5).rgbGreen);
+        high = std::max<int>(high, result.GetPixelColor(x, 5).rgbGreen);
+    }
+    EXPECT_LE(low, 10);
+    EXPECT_GE(high, 245);
 }
 
 } // namespace
