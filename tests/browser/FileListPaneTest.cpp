@@ -57,6 +57,40 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
         << sorted().join(' ').toStdString();
 }
 
+TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
+{
+    lxtest::TempDir tmp;
+    const auto a = tmp / "a", b = tmp / "a" / "b";
+    std::filesystem::create_directories(b);
+    ASSERT_TRUE(lxtest::WritePicture(a / "one.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(b / "two.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    CFolderNavigator* navigator = f.frame->FolderNavigator();
+    ASSERT_NE(navigator, nullptr);
+    const struct {
+        std::function<void()> act;
+        std::filesystem::path shown;
+        QStringList names;
+    } steps[] = {
+        {[&] { navigator->SelectFolder(Q(a), true); }, a, {"b", "one.png"}},
+        {[&] { navigator->SelectFolder(Q(b), true); }, b, {"two.png"}},
+        {[&] { navigator->GoBack(); }, a, {"b", "one.png"}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->GetFolder() == Q(step.shown); }));
+        QStringList names = f.Names();
+        names.sort();
+        EXPECT_EQ(names, step.names);
+        EXPECT_EQ(f.pane->WatchedFolder(), Q(step.shown));
+    }
+    // A folder made in the shown folder is listed; the tree keeps the shown folder.
+    std::filesystem::create_directory(a / "c");
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().contains("c"); }));
+    EXPECT_EQ(navigator->GetSelectedPath(), Q(a));
+    EXPECT_EQ(f.list->GetFolder(), Q(a));
+}
+
 TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
 {
     lxtest::TempDir dir;
