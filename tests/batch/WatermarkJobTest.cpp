@@ -22,6 +22,8 @@ struct JobCase {
     int expectedBpp;
 };
 
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.title; }
+
 class WatermarkJobTest : public ::testing::TestWithParam<JobCase> {};
 
 // A 20 x 10 red mark at the bottom right of pictures resized from 400 x 300 to 100 x 75:

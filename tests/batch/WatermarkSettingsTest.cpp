@@ -76,6 +76,9 @@ struct BoxCase {
     int edgeX, edgeY;      // the text's left or right edge, top or bottom edge
 };
 
+// Cases show by their titles in failures.
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.title; }
+
 class WatermarkBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 // An opaque box shows exactly where the text's measured box lies.
@@ -187,6 +190,8 @@ struct MarkCase {
     QRect expected;          // where the mark lands; empty when it leaves the picture alone
     std::uint32_t colour;    // every pixel of it
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.title; }
 
 class WatermarkMarkTest : public ::testing::TestWithParam<MarkCase> {};
 
