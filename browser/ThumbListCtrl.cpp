@@ -2,15 +2,15 @@
 
 #include "app/ViewerApp.h"
 #include "imaging/ImageFormats.h"
-#include "platform/gdi/DC.h"
+#include "platform/gdi/ClientDC.h"
 #include "platform/shell/ShellInfo.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <thread>
@@ -22,6 +22,10 @@ namespace {
 // Private messages between the worker and its list; both carry the worker's generation.
 constexpr UINT WM_THUMB_RESULTS = WM_USER + 0x310;
 constexpr UINT WM_THUMB_DONE = WM_USER + 0x311;
+constexpr UINT WM_LISTING_DONE = WM_USER + 0x312;
+// How long FillFolder waits for the folder's records before leaving the rest to the event loop.
+constexpr int kListingWaitMs = 40;
+constexpr int kTipMaxWidth = 600;
 
 int WorkerThreads()
 {
@@ -105,33 +109,34 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     QString base = folder;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    const QDir dir(base);
-    if (!dir.exists() || !QFileInfo(base).isReadable())
+    FolderEntries entries = ReadFolderEntries(base);
+    if (!entries.readable)
         return;
-    // Only folders and regular files: pipes, sockets and devices are never opened.
-    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-
     SetRedraw(FALSE);
     OnFillStart();
-    for (const QFileInfo& entry : entries) {
+
+    CFolderLister::Params p;
+    p.target = GetSafeHwnd(this);
+    p.msgDone = WM_LISTING_DONE;
+    p.generation = ++m_generation;
+    p.threads = WorkerThreads();
+    m_lister = std::make_unique<CFolderLister>(p, base, std::move(entries));
+    // Preparing lasts from here until the records are in and their thumbnails made.
+    m_bPrepared = 0;
+    m_lister->Start();
+    // A small folder is listed before this returns; a large one finishes from the event loop.
+    if (m_lister->WaitFinished(kListingWaitMs))
+        FinishListing();
+}
+
+void CThumbListCtrl::FinishListing()
+{
+    auto records = m_lister->TakeRecords();
+    m_lister.reset();
+    for (auto& record : records) {
         OnFileFound(0, 0);
-        const QString path = base + entry.fileName();
-        auto item = std::make_unique<CFileItem>();
-        item->m_strName = entry.fileName();
-        item->m_strPath = path;
-        if (entry.isDir()) {
-            item->m_bFolder = 1;
-            item->m_nFormat = FILEITEM_FOLDER_FORMAT;
-        } else {
-            const int format = GetImageFormatFromFileName(path);
-            if (format < 0)
-                continue;
-            item->m_nFormat = static_cast<BYTE>(format);
-            ReadFileItemInfo(path, item.get());
-        }
-        item->m_strType = GetShellTypeName(path);
-        item->m_nIcon = GetShellIconIndex(path);
-        InsertRecord(item.release());
+        if (record)
+            InsertRecord(record.release());
     }
     SortByColumn(2);
     SetRedraw(TRUE);
@@ -145,6 +150,7 @@ void CThumbListCtrl::FillFolder(const QString& folder)
         StartWorker(CThumbWorker::PREPARE);
     } else {
         m_strPreparedFolder.clear();
+        m_bPrepared = 1;
     }
 }
 
@@ -209,6 +215,12 @@ void CThumbListCtrl::RefreshFile(const QString& path)
 
 void CThumbListCtrl::RemoveAllItems()
 {
+    if (m_lister) {
+        // A stopped listing ends its preparation as a stopped worker does.
+        m_lister.reset();
+        SetRedraw(TRUE);
+        m_bPrepared = 1;
+    }
     StopThumbnailThread();
     DeleteAllItems();
     m_nVisibleFirst = m_nVisibleLast = 0;
@@ -424,19 +436,25 @@ BOOL CThumbListCtrl::IsFocusLostSelected(int index) const
 
 QRect CThumbListCtrl::EnlargedItemRect(int index) const
 {
-    RECT r{};
-    if (!GetItemRect(index, &r, LVIR_BOUNDS))
+    CRect rect;
+    if (!GetItemRect(index, &rect, LVIR_BOUNDS))
         return QRect();
-    QRect rect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    // Measured as a plain client context measures: the system font, DrawText's word breaks,
+    // and a break after every run of as many average characters as fit the cell less 30.
     QString text = GetItemText(index, 0);
-    const QFontMetrics fm(font());
-    const int n = fm.averageCharWidth() > 0 ? (rect.width() - 30) / fm.averageCharWidth() : 0;
-    if (n > 0)
-        for (int at = n; at < text.size(); at += n + 1)
-            text.insert(at, QLatin1Char('\n'));
-    const QRect measured = fm.boundingRect(QRect(0, 0, 1, 1), Qt::AlignHCenter | Qt::TextWordWrap, text);
-    rect.setBottom(rect.bottom() + measured.height());
-    return rect;
+    CClientDC dc(viewport()->size());
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    const int n = tm.tmAveCharWidth > 0 ? (rect.Width() - 30) / tm.tmAveCharWidth : 0;
+    if (n > 0) {
+        const int breaks = static_cast<int>(text.size()) / n;
+        for (int k = 1; k <= breaks; ++k)
+            text.insert(k * n + k - 1, QLatin1Char('\n'));
+    }
+    CRect measured(0, 0, 1, 1);
+    dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    rect.bottom += measured.Height();
+    return rect.ToQRect();
 }
 
 BOOL CThumbListCtrl::OnNotifyReflect(NMHDR* hdr, LRESULT* result)
@@ -479,9 +497,14 @@ BOOL CThumbListCtrl::OnToolTip(CPoint point, QString* text, CRect* area)
     const int index = HitTest(point);
     if (index < 0 || !GetItemTipText(index, text))
         return FALSE;
-    RECT r{};
-    GetItemRect(index, &r, LVIR_BOUNDS);
-    *area = CRect(r);
+    // Tips are at most 600 pixels wide: longer lines wrap between words.
+    const TextLayout layout =
+        LayoutDrawText(*text, DT_WORDBREAK | DT_NOPREFIX, kTipMaxWidth, QFontMetrics(QToolTip::font()));
+    QStringList lines;
+    for (const TextLayoutLine& line : layout.lines)
+        lines.append(line.text);
+    *text = lines.join(QLatin1Char('\n'));
+    GetItemRect(index, area, LVIR_BOUNDS);
     return TRUE;
 }
 
@@ -517,6 +540,11 @@ bool CThumbListCtrl::event(QEvent* e)
         auto* m = static_cast<CWndMessageEvent*>(e);
         if (m->message == WM_THUMB_RESULTS) {
             OnThumbResults(static_cast<unsigned>(m->wParam));
+            return true;
+        }
+        if (m->message == WM_LISTING_DONE) {
+            if (m_lister && m->wParam == m_lister->Generation())
+                FinishListing();
             return true;
         }
         if (m->message == WM_THUMB_DONE) {

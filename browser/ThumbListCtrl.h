@@ -5,6 +5,7 @@
 // background, the items on screen first. The browser's file list and the basket's list derive
 // from it and supply columns, drawing, tooltips and status texts through the hooks below.
 
+#include "browser/core/FolderLister.h"
 #include "browser/core/ThumbWorker.h"
 #include "controls/CustomDrawListCtrl.h"
 #include "platform/gdi/ImageList.h"
@@ -56,6 +57,8 @@ public:
     CFileItem* GetRecord(int index) const;
     BOOL IsPrepared() const { return m_bPrepared; }
     BOOL IsRunning() const { return m_bRunning; }
+    // A folder is being read in the background; its items come when it ends.
+    BOOL IsListing() const { return m_lister != nullptr; }
     const QString& GetFolder() const { return m_strFolder; }
 
     // ---- Hooks of the derived lists ----
@@ -83,6 +86,7 @@ protected:
 
 private:
     void InsertRecord(CFileItem* item);
+    void FinishListing();
     void StartWorker(CThumbWorker::Mode mode);
     void OnThumbResults(unsigned generation);
     void OnWorkerDone(unsigned generation);
@@ -94,6 +98,7 @@ private:
     // Records removed while a worker runs: its jobs still name them, so they are freed once it
     // has ended and their addresses cannot be taken by new records meanwhile.
     std::vector<CFileItem*> m_retired;
+    std::unique_ptr<CFolderLister> m_lister;
     std::unique_ptr<CThumbWorker> m_worker;
     CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
     unsigned m_generation = 0;

@@ -55,6 +55,12 @@ QString FileSizeText(std::int64_t size, const char* mbUnit);
 // "width x height x bits".
 QString ResolutionText(const CFileItem& item);
 
+// Loads the picture at `path` (escape value 1: its header only) from a copy of the file in
+// memory rather than a mapping: unmapping costs every core running this process a flush of its
+// address cache, and the listing and thumbnail threads then wait on one another. A header probe
+// of JPEG, PNG and BMP reads only the start of the file, where their header facts lie.
+bool LoadPictureFile(const QByteArray& path, DWORD format, CImageEx& image);
+
 // Fills width, height, bits per pixel and frames from a header-only load in the record's
 // m_nFormat (the caller sets it), then size and dates from the file system. 1 when the file's
 // status was read; 0 for a null record or a path that is not a readable regular file (a pipe

@@ -37,7 +37,7 @@ bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int
     image.SetEscape(0);
     image.SetJpegScale(ThumbDecodeScale(width, height, boxW, boxH));
     const int format = GetImageFormatFromFileName(path);
-    if (!image.Load(native.toStdString(), format < 0 ? 0 : DWORD(format)) || !image.IsValid()) {
+    if (!LoadPictureFile(native, format < 0 ? 0 : DWORD(format), image) || !image.IsValid()) {
         image.Destroy();
         return false;
     }

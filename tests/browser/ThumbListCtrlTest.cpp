@@ -1,12 +1,14 @@
 #include "browser/ThumbListCtrl.h"
 
 #include "core/ThumbTestImages.h"
+#include "platform/gdi/ClientDC.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -15,7 +17,15 @@ namespace {
 // Orders folders first, then by type, as the browser's list does through its type column.
 class TypeSortedList : public CThumbListCtrl {
 public:
+    using CThumbListCtrl::EnlargedItemRect;
+    using CThumbListCtrl::OnToolTip;
     int completes = 0;
+    QString tip;
+    BOOL GetItemTipText(int, QString* text) override
+    {
+        *text = tip;
+        return !tip.isEmpty();
+    }
 protected:
     int OnCompareItems(LPARAM a, LPARAM b, int) override
     {
@@ -41,6 +51,15 @@ struct ListFixture {
     {
         list.Create(LVS_ICON, RECT{0, 0, 600, 400}, &parent, 1);
         list.CreateImageLists();
+    }
+    // A large folder's records come from the event loop; the worker starts with them.
+    bool WaitListed(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (list.IsListing() && t.elapsed() < ms)
+            QApplication::processEvents();
+        return !list.IsListing();
     }
     bool WaitPrepared(int ms = 60000)
     {
@@ -152,6 +171,7 @@ TEST(ThumbListCtrlTest, ItemsRemovedWhileTheWorkerRunsLeaveTheOthersWhole)
         ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(1000 + i) + ".bmp"), 64, 48, RGBQUAD{BYTE(i), 0, 0, 0}));
     ListFixture f;
     f.list.FillFolder(Q(dir.path()));
+    ASSERT_TRUE(f.WaitListed());
     ASSERT_TRUE(f.list.IsRunning());
     std::vector<QString> removed;
     for (int index : {0, 100, 150, 290}) {
@@ -168,6 +188,55 @@ TEST(ThumbListCtrlTest, ItemsRemovedWhileTheWorkerRunsLeaveTheOthersWhole)
         ASSERT_TRUE(item->m_thumb.IsValid()) << i;
         ASSERT_EQ(std::count(removed.begin(), removed.end(), item->m_strPath), 0) << i;
     }
+}
+
+TEST(ThumbListCtrlTest, LabelAreaBelowItemsAndTooltipWidth)
+{
+    lxtest::TempDir dir;
+    for (const char* name : {"a.jpg", "b c d.jpg"})
+        ASSERT_TRUE(lxtest::WritePicture(dir / name, 8, 6, RGBQUAD{1, 2, 3, 0}));
+    ListFixture f;
+    f.list.FillFolder(Q(dir.path()));
+    ASSERT_TRUE(f.WaitPrepared());
+    ASSERT_EQ(f.list.GetItemCount(), 2);
+
+    // A label is measured one word to a line, in the system font of a plain client context.
+    CClientDC dc;
+    CRect one(0, 0, 1, 1);
+    dc.DrawText(QStringLiteral("x"), &one, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    struct Case {
+        int item;
+        int lines;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 3}}) {
+        CRect bounds;
+        ASSERT_TRUE(f.list.GetItemRect(c.item, &bounds, LVIR_BOUNDS));
+        const QRect enlarged = f.list.EnlargedItemRect(c.item);
+        EXPECT_EQ(enlarged.top(), bounds.top) << c.item;
+        EXPECT_EQ(enlarged.width(), bounds.Width()) << c.item;
+        EXPECT_EQ(enlarged.height(), bounds.Height() + c.lines * one.Height()) << c.item;
+    }
+
+    // Tips wrap between words at 600 pixels and keep their own line breaks.
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    f.list.tip = QStringLiteral("name.jpg\n") + words.trimmed();
+    CRect first;
+    ASSERT_TRUE(f.list.GetItemRect(0, &first, LVIR_BOUNDS));
+    QString text;
+    CRect area;
+    ASSERT_TRUE(f.list.OnToolTip(CPoint(first.left + 5, first.top + 5), &text, &area));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.front(), "name.jpg");
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), 600) << line.toStdString();
+    EXPECT_EQ(lines.mid(1).join(QLatin1Char(' ')).simplified(), words.simplified());
+    EXPECT_EQ(area.ToQRect(), first.ToQRect());
+    f.list.tip.clear();
+    EXPECT_FALSE(f.list.OnToolTip(CPoint(first.left + 5, first.top + 5), &text, &area));
 }
 
 } // namespace

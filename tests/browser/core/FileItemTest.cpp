@@ -74,6 +74,14 @@ TEST(FileItemTest, ReadFileItemInfoProbesHeadersAndStatus)
     ASSERT_TRUE(lxtest::WritePicture(dir / "small.png", 30, 20, RGBQUAD{0, 255, 0, 0}));
     lxtest::WriteFile(dir / "notes.jpg", "not a picture at all");
     ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    // Headers beyond the start the probe reads first: a JPEG whose frame header follows
+    // 120 KB of comments, and a BMP larger than that start.
+    ASSERT_TRUE(lxtest::WritePicture(dir / "far.jpg", 640, 480, RGBQUAD{0, 0, 255, 0}));
+    std::string far = lxtest::ReadFile(dir / "far.jpg");
+    const std::string comment = std::string("\xFF\xFE\xEA\x60", 4) + std::string(60000 - 2, 'c');
+    far.insert(2, comment + comment);
+    lxtest::WriteFile(dir / "far.jpg", far);
+    ASSERT_TRUE(lxtest::WritePicture(dir / "wide.bmp", 300, 300, RGBQUAD{9, 9, 9, 0}));
 
     struct Case {
         const char* name;
@@ -84,6 +92,8 @@ TEST(FileItemTest, ReadFileItemInfoProbesHeadersAndStatus)
     const Case cases[] = {
         {"big.jpg", CXIMAGE_FORMAT_JPG, 1, 1600, 1200, 24, 1},
         {"small.png", CXIMAGE_FORMAT_PNG, 1, 30, 20, 24, 1},
+        {"far.jpg", CXIMAGE_FORMAT_JPG, 1, 640, 480, 24, 1},
+        {"wide.bmp", CXIMAGE_FORMAT_BMP, 1, 300, 300, 24, 1},
         {"notes.jpg", CXIMAGE_FORMAT_JPG, 1, 0, 0, 0, 1},
         {"pipe.jpg", CXIMAGE_FORMAT_JPG, 0, 0, 0, 0, 1},   // never opened, so never blocks
         {"missing.jpg", CXIMAGE_FORMAT_JPG, 0, 0, 0, 0, 1},

@@ -1,0 +1,125 @@
+#include "browser/core/FolderLister.h"
+
+#include "ThumbTestImages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT kDone = WM_APP + 3;
+
+class DoneCounter : public QObject {
+public:
+    std::vector<WPARAM> generations;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == CWndMessageEvent::Type() && static_cast<CWndMessageEvent*>(e)->message == kDone)
+            generations.push_back(static_cast<CWndMessageEvent*>(e)->wParam);
+        return QObject::event(e);
+    }
+};
+
+CFolderLister::Params ParamsFor(DoneCounter& c, unsigned generation, int threads)
+{
+    CFolderLister::Params p;
+    p.target = GetSafeHwnd(&c);
+    p.msgDone = kDone;
+    p.generation = generation;
+    p.threads = threads;
+    return p;
+}
+
+QString Folder(const lxtest::TempDir& dir) { return QString::fromStdString(dir.path().string()) + '/'; }
+
+TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "sub ");
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.jpg", 800, 600, RGBQUAD{0, 0, 255, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "b.JPG", 40, 30, RGBQUAD{0, 255, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "C.png", 20, 10, RGBQUAD{255, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / ".h.jpg", 20, 20, RGBQUAD{255, 0, 0, 0}));
+    lxtest::WriteFile(dir / "notes.txt", "text");
+    ASSERT_EQ(mkfifo((dir / "p.jpg").c_str(), 0600), 0);
+
+    struct Expect {
+        const char* name;   // null: an entry the lists leave out
+        BOOL folder;
+        BYTE format;
+        int width, height;
+    };
+    const Expect expected[] = {
+        {"C.png", 0, CXIMAGE_FORMAT_PNG, 20, 10},
+        {"a.jpg", 0, CXIMAGE_FORMAT_JPG, 800, 600},
+        {"b.JPG", 0, CXIMAGE_FORMAT_JPG, 40, 30},
+        {nullptr, 0, 0, 0, 0},   // notes.txt
+        {"sub ", 1, FILEITEM_FOLDER_FORMAT, 0, 0},
+    };
+    const FolderEntries entries = ReadFolderEntries(Folder(dir));
+    EXPECT_TRUE(entries.readable);
+    EXPECT_EQ(entries.names, (std::vector<QString>{"C.png", "a.jpg", "b.JPG", "notes.txt", "sub "}));
+    EXPECT_EQ(entries.isFolder, (std::vector<bool>{false, false, false, false, true}));
+    for (int threads : {1, 4}) {
+        DoneCounter done;
+        CFolderLister lister(ParamsFor(done, 5, threads), Folder(dir), entries);
+        lister.Start();
+        ASSERT_TRUE(lister.WaitFinished(20000));
+        auto got = lister.TakeRecords();
+        ASSERT_EQ(got.size(), std::size(expected)) << threads;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const Expect& e = expected[i];
+            if (!e.name) {
+                EXPECT_EQ(got[i], nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(got[i], nullptr) << i;
+            EXPECT_EQ(got[i]->m_strName, e.name);
+            EXPECT_EQ(got[i]->m_strPath, Folder(dir) + e.name);
+            EXPECT_EQ(got[i]->m_bFolder, e.folder) << e.name;
+            EXPECT_EQ(got[i]->m_nFormat, e.format) << e.name;
+            EXPECT_EQ(got[i]->m_nWidth, e.width) << e.name;
+            EXPECT_EQ(got[i]->m_nHeight, e.height) << e.name;
+            EXPECT_FALSE(got[i]->m_strType.isEmpty()) << e.name;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(done.generations, std::vector<WPARAM>{5});
+    }
+}
+
+TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
+{
+    DoneCounter done;
+    {
+        const FolderEntries none = ReadFolderEntries("/nonexistent/folder/");
+        EXPECT_FALSE(none.readable);
+        EXPECT_TRUE(none.names.empty());
+        CFolderLister missing(ParamsFor(done, 1, 2), "/nonexistent/folder/", none);
+        missing.Start();
+        ASSERT_TRUE(missing.WaitFinished(20000));
+        EXPECT_TRUE(missing.TakeRecords().empty());
+    }
+    lxtest::TempDir dir;
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(i) + ".bmp"), 8, 6, RGBQUAD{BYTE(i), 0, 0, 0}));
+    {
+        CFolderLister stopped(ParamsFor(done, 2, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+        stopped.Start();
+        stopped.Stop();
+        EXPECT_TRUE(stopped.IsFinished());
+        EXPECT_LE(stopped.TakeRecords().size(), 400u);
+    }
+    CFolderLister never(ParamsFor(done, 3, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+    never.Stop();
+    EXPECT_FALSE(never.IsFinished());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(done.generations.empty());
+    EXPECT_EQ(done.generations.front(), 1u);
+    EXPECT_EQ(std::count(done.generations.begin(), done.generations.end(), 3u), 0);
+}
+
+} // namespace
