@@ -1,10 +1,12 @@
 // Decoding speed and memory of the kit against the independent tools, side by side in one run:
 // a 6000x4000 JPEG at full size and at the thumbnail scales 4 and 8 against libjpeg-turbo's
 // `djpeg -scale`, and PNG and TIFF files of that size against ImageMagick's
-// `convert FILE bmp:/dev/null`. Every decode runs in its own process, so wall time and peak
-// resident memory are measured the same way for all.
+// `convert FILE bmp:/dev/null`. Every decode runs in its own process, so wall time, processor
+// time (user + system) and peak resident memory are measured the same way for all; the kit's
+// run and the tool's run alternate, so both see the same load. The first row decodes an 8x8
+// JPEG: the cost of starting each program, which is inside every other row.
 //
-//   bench_kit_decode [REPEATS]          runs the comparison (default 5 repeats, median shown)
+//   bench_kit_decode [REPEATS]          runs the comparison (default 5 repeats, medians shown)
 //   bench_kit_decode --decode FILE TYPE SCALE    one decode by the kit (used by the above)
 //   bench_kit_decode --make DIR                  writes the test files (used by the above)
 // The parent stays small, so that no child starts with its memory.
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,9 +36,15 @@ constexpr DWORD kHeight = 4000;
 
 struct Run {
     double ms = 0;
+    double cpuMs = 0;
     double mb = 0;
     bool ok = false;
 };
+
+double Millis(const timeval& t)
+{
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
 
 // Runs a command with its output thrown away; wall time and peak memory of the child.
 Run Measure(const std::vector<std::string>& args)
@@ -56,6 +65,7 @@ Run Measure(const std::vector<std::string>& args)
         struct rusage usage {};
         wait4(pid, &status, 0, &usage);
         run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        run.cpuMs = Millis(usage.ru_utime) + Millis(usage.ru_stime);
         run.mb = usage.ru_maxrss / 1024.0;
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -63,19 +73,36 @@ Run Measure(const std::vector<std::string>& args)
     return run;
 }
 
-// Median time and largest memory over the repeats.
-Run Median(const std::vector<std::string>& args, int repeats)
+// Median times and largest memory of one program's runs.
+Run Summary(std::vector<Run> runs)
 {
-    std::vector<Run> runs;
-    for (int i = 0; i < repeats; ++i)
-        runs.push_back(Measure(args));
+    Run result;
+    result.ok = true;
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-    Run median = runs[runs.size() / 2];
+    result.ms = runs[runs.size() / 2].ms;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.cpuMs < b.cpuMs; });
+    result.cpuMs = runs[runs.size() / 2].cpuMs;
     for (const Run& r : runs) {
-        median.mb = std::max(median.mb, r.mb);
-        median.ok = median.ok && r.ok;
+        result.mb = std::max(result.mb, r.mb);
+        result.ok = result.ok && r.ok;
     }
-    return median;
+    return result;
+}
+
+// Runs both commands `repeats` times, alternating which goes first.
+std::pair<Run, Run> Compare(const std::vector<std::string>& kit, const std::vector<std::string>& tool, int repeats)
+{
+    std::vector<Run> kitRuns, toolRuns;
+    for (int i = 0; i < repeats; ++i) {
+        if (i % 2) {
+            toolRuns.push_back(Measure(tool));
+            kitRuns.push_back(Measure(kit));
+        } else {
+            kitRuns.push_back(Measure(kit));
+            toolRuns.push_back(Measure(tool));
+        }
+    }
+    return {Summary(kitRuns), Summary(toolRuns)};
 }
 
 // A photograph-like picture: smooth gradients with fine texture, so that the codecs do real work.
@@ -102,7 +129,9 @@ int MakeFiles(const std::filesystem::path& dir)
     CxImage picture = MakePicture();
     picture.SetJpegQuality(90);
     picture.SetCodecOption(5, CXIMAGE_FORMAT_TIF);
-    if (!picture.Save(dir / "photo.jpg", CXIMAGE_FORMAT_JPG) || !picture.Save(dir / "photo.png", CXIMAGE_FORMAT_PNG) ||
+    CxImage tiny;
+    tiny.Create(8, 8, 24);
+    if (!tiny.Save(dir / "tiny.jpg", CXIMAGE_FORMAT_JPG) || !picture.Save(dir / "photo.jpg", CXIMAGE_FORMAT_JPG) || !picture.Save(dir / "photo.png", CXIMAGE_FORMAT_PNG) ||
         !picture.Save(dir / "photo.tif", CXIMAGE_FORMAT_TIF)) {
         std::fprintf(stderr, "cannot write the test files: %s\n", picture.GetLastError());
         return 1;
@@ -131,15 +160,16 @@ int main(int argc, char** argv)
     const auto dir = std::filesystem::temp_directory_path() / ("lumrix-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string jpg = (dir / "photo.jpg").string(), png = (dir / "photo.png").string(),
-                      tif = (dir / "photo.tif").string();
+                      tif = (dir / "photo.tif").string(), tiny = (dir / "tiny.jpg").string();
     if (!Measure({self, "--make", dir.string()}).ok) {
         std::fprintf(stderr, "cannot write the test files\n");
         return 1;
     }
     const double pictureMb = double(((kWidth * 24 + 31) / 32) * 4) * kHeight / (1024.0 * 1024.0);
-    std::printf("%dx%d pictures, median of %d runs; one decoded 24-bit picture is %.1f MB\n", kWidth, kHeight, repeats,
+    std::printf("%dx%d pictures, medians of %d runs; one decoded 24-bit picture is %.1f MB\n", kWidth, kHeight, repeats,
                 pictureMb);
-    std::printf("%-22s %10s %10s %7s %10s %10s\n", "case", "kit ms", "tool ms", "ratio", "kit MB", "tool MB");
+    std::printf("%-22s %8s %8s %6s | %8s %8s %6s | %7s %7s\n", "case", "kit ms", "tool ms", "ratio", "kit cpu",
+                "tool cpu", "ratio", "kit MB", "tool MB");
 
     struct Case {
         const char* name;
@@ -148,6 +178,7 @@ int main(int argc, char** argv)
         int scale;
         std::vector<std::string> tool;
     } cases[] = {
+        {"start: 8x8 JPEG", tiny, CXIMAGE_FORMAT_JPG, 1, {"djpeg", "-outfile", "/dev/null", tiny}},
         {"JPEG 1/1 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 1, {"djpeg", "-outfile", "/dev/null", jpg}},
         {"JPEG 1/4 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 4, {"djpeg", "-scale", "1/4", "-outfile", "/dev/null", jpg}},
         {"JPEG 1/8 vs djpeg", jpg, CXIMAGE_FORMAT_JPG, 8, {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", jpg}},
@@ -156,10 +187,12 @@ int main(int argc, char** argv)
     };
     int status = 0;
     for (const auto& c : cases) {
-        const Run kit = Median({self, "--decode", c.file, std::to_string(c.type), std::to_string(c.scale)}, repeats);
-        const Run tool = Median(c.tool, repeats);
-        std::printf("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f%s\n", c.name, kit.ms, tool.ms, kit.ms / tool.ms, kit.mb,
-                    tool.mb, kit.ok && tool.ok ? "" : "  (a run failed)");
+        const auto [kit, tool] =
+            Compare({self, "--decode", c.file, std::to_string(c.type), std::to_string(c.scale)}, c.tool, repeats);
+        std::printf("%-22s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %7.1f %7.1f%s\n", c.name, kit.ms, tool.ms,
+                    kit.ms / tool.ms, kit.cpuMs, tool.cpuMs, kit.cpuMs / tool.cpuMs, kit.mb, tool.mb,
+                    kit.ok && tool.ok ? "" : "  (a run failed)");
+        std::fflush(stdout);
         status |= kit.ok && tool.ok ? 0 : 1;
     }
     std::filesystem::remove_all(dir);

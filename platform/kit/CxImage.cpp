@@ -7,26 +7,11 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
-
 namespace {
 
 DWORD RowBytes(DWORD width, DWORD bpp)
 {
     return static_cast<DWORD>(((std::uint64_t(width) * bpp + 31) / 32) * 4);
-}
-
-// Large pictures are backed by huge pages where the system offers them: touching a picture of
-// tens of megabytes a page at a time costs more than decoding it.
-void AdviseHugePages(void* data, std::size_t size)
-{
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    if (size < 2 * kHuge)
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Largest picture Create makes: the bits must stay addressable with 32-bit row arithmetic.
@@ -85,11 +70,9 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
         SetLastError("Can't allocate memory");
         return false;
     }
-    std::vector<BYTE> bits;
+    std::vector<BYTE, PictureAllocator<BYTE>> bits;
     std::vector<RGBQUAD> palette;
     try {
-        bits.reserve(static_cast<std::size_t>(bytes));
-        AdviseHugePages(bits.data(), bits.capacity());
         bits.resize(static_cast<std::size_t>(bytes));
         if (bpp <= 8)
             palette.resize(std::size_t(1) << bpp);
@@ -117,7 +100,7 @@ void CxImage::Destroy()
     m_width = m_height = 0;
     m_bpp = 0;
     m_effWidth = 0;
-    std::vector<BYTE>().swap(m_bits);
+    decltype(m_bits)().swap(m_bits);
     std::vector<RGBQUAD>().swap(m_palette);
     std::vector<BYTE>().swap(m_alpha);
     std::vector<BYTE>().swap(m_selection);
@@ -130,7 +113,7 @@ bool CxImage::Copy(const CxImage& src, bool copyPixels, bool copySelection, bool
     if (this == &src)
         return true;
     try {
-        std::vector<BYTE> bits = copyPixels ? src.m_bits : std::vector<BYTE>(src.m_bits.size(), 0);
+        auto bits = copyPixels ? src.m_bits : decltype(m_bits)(src.m_bits.size());
         std::vector<BYTE> alpha = copyAlpha ? src.m_alpha : std::vector<BYTE>();
         std::vector<BYTE> selection = copySelection ? src.m_selection : std::vector<BYTE>();
         m_palette = src.m_palette;

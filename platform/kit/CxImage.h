@@ -7,6 +7,7 @@
 // Plain C++: no Qt, no windows. One object is used by one thread at a time; only `bCancel`
 // is written by another thread while an operation or decoder runs.
 
+#include "platform/kit/PictureAllocator.h"
 #include "platform/wintypes/WinTypes.h"
 
 #include <atomic>
@@ -271,7 +272,7 @@ protected:
     WORD m_bpp = 0;
     DWORD m_effWidth = 0;
     DWORD m_type = 0;
-    std::vector<BYTE> m_bits;
+    std::vector<BYTE, PictureAllocator<BYTE>> m_bits;
     std::vector<RGBQUAD> m_palette;
     std::vector<BYTE> m_alpha;
     std::vector<BYTE> m_selection;

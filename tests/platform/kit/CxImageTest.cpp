@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -105,6 +107,34 @@ TEST(CxImageTest, CreateRaisesDepthAndRejectsBadSizes)
         EXPECT_EQ(image.GetEffWidth(), c.effWidth);
         EXPECT_EQ(image.GetNumColors(), c.colors);
         EXPECT_EQ(image.GetSize(), std::size_t(c.effWidth) * c.h);
+    }
+}
+
+// Small pictures live on the heap, large ones in their own mappings; either way a new picture
+// is black even where an earlier picture of the same size has just been freed, and a copy holds
+// the same bytes.
+TEST(CxImageTest, NewPicturesAreBlackAndCopiesExact)
+{
+    const struct {
+        DWORD w, h, bpp;
+    } cases[] = {{3, 3, 8}, {300, 200, 24}, {1500, 1000, 24}, {3000, 2000, 24}};
+    for (const auto& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            CxImage image;
+            ASSERT_TRUE(image.Create(c.w, c.h, c.bpp));
+            const BYTE* bits = image.GetBits(0);
+            EXPECT_EQ(std::count(bits, bits + image.GetSize(), BYTE(0)), std::ptrdiff_t(image.GetSize()))
+                << c.w << "x" << c.h << " round " << round;
+            for (DWORD i = 0; i < image.GetSize(); ++i)
+                image.GetBits(0)[i] = BYTE(i * 7 + round);
+            CxImage copy(image);
+            ASSERT_EQ(copy.GetSize(), image.GetSize());
+            EXPECT_TRUE(std::equal(bits, bits + image.GetSize(), copy.GetBits(0)));
+            CxImage shape;
+            ASSERT_TRUE(shape.Copy(image, false));
+            EXPECT_EQ(std::count(shape.GetBits(0), shape.GetBits(0) + shape.GetSize(), BYTE(0)),
+                      std::ptrdiff_t(shape.GetSize()));
+        }
     }
 }
 
