@@ -101,16 +101,20 @@ TEST(ImageSaveOptionsTest, ChosenOptionsReachTheFiles)
         EXPECT_TRUE(c.check(file)) << c.name;
     }
 
-    // The quality reaches the JPEG encoder: a lower one makes a smaller file.
-    std::size_t sizes[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    // Values that show in the size of what is written: a lower JPEG quality and optimised coding
+    // make smaller files than quality 95 baseline; uncompressed GIF codes are larger than LZW's.
+    const auto size = [&picture](ImageSaveOptions options, DWORD format) {
         CxImage image(picture);
-        ImageSaveOptions{i == 0 ? 95 : 20, 0, 0, 0, 0}.ApplyTo(image);
+        options.ApplyTo(image);
         std::vector<BYTE> bytes;
-        ASSERT_TRUE(image.Encode(bytes, CXIMAGE_FORMAT_JPG));
-        sizes[i] = bytes.size();
-    }
-    EXPECT_LT(sizes[1], sizes[0]);
+        EXPECT_TRUE(image.Encode(bytes, format)) << image.GetLastError();
+        return bytes.size();
+    };
+    const std::size_t baseline = size({95, 0, 0, 0, 0}, CXIMAGE_FORMAT_JPG);
+    EXPECT_LT(size({20, 0, 0, 0, 0}, CXIMAGE_FORMAT_JPG), baseline);
+    EXPECT_LT(size({95, ImageSaveOptions::JpegOptimized, 0, 0, 0}, CXIMAGE_FORMAT_JPG), baseline);
+    EXPECT_GT(size({70, 0, ImageSaveOptions::GifUncompressed, 0, 0}, CXIMAGE_FORMAT_GIF),
+              size({70, 0, ImageSaveOptions::GifLzw, 0, 0}, CXIMAGE_FORMAT_GIF));
 }
 
 } // namespace

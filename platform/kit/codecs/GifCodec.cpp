@@ -3,6 +3,7 @@
 // uncompressed, or runs only.
 #include "platform/kit/codecs/CodecHelpers.h"
 #include "platform/kit/codecs/ImageCodec.h"
+#include "platform/kit/Quantizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -523,48 +524,41 @@ private:
 };
 
 // The palette and index rows the file gets: paletted pictures as they are, true colour
-// through its own colours when there are few enough, else through a fixed colour cube.
+// through its own colours when there are few enough, else through a copy reduced to the
+// nearest colours of an octree palette, which leaves room for the transparent entry when there
+// is alpha.
 class IndexSource {
 public:
-    explicit IndexSource(const CxImage& image) : m_image(image)
+    explicit IndexSource(const CxImage& image) : m_image(&image)
     {
-        m_transparent = image.AlphaIsValid() ? -1 : image.GetTransIndex();
-        if (image.GetNumColors() && !image.AlphaIsValid()) {
-            for (DWORD i = 0; i < image.GetNumColors(); ++i)
-                m_palette.push_back(image.GetPaletteColor(BYTE(i)));
+        if (Collect(image))
+            return;
+        // DecreaseBpp with a destination leaves the picture alone; a failure leaves its text there.
+        CxImage& source = const_cast<CxImage&>(image);
+        bool reduced;
+        if (image.AlphaIsValid()) {
+            CQuantizer quantizer(255, 8);
+            RGBQUAD palette[256] = {};
+            if (!quantizer.ProcessImage(image)) {
+                image.SetLastError("GIF: cancelled");
+                m_ok = false;
+                return;
+            }
+            quantizer.SetColorTable(palette);
+            reduced = source.DecreaseBpp(8, false, palette, std::max(1u, quantizer.GetColorCount()), &m_reduced);
+        } else {
+            reduced = source.DecreaseBpp(8, false, nullptr, 0, &m_reduced);
+        }
+        if (!reduced) {
+            m_ok = false;
             return;
         }
-        // Alpha below half becomes a reserved transparent entry.
-        const DWORD maxColors = image.AlphaIsValid() ? 255 : 256;
-        std::unordered_map<DWORD, BYTE> seen;
-        for (DWORD y = 0; y < image.GetHeight() && !m_cube; ++y)
-            for (DWORD x = 0; x < image.GetWidth(); ++x) {
-                const RGBQUAD c = image.GetPixelColor(long(x), long(y), false);
-                const DWORD key = RGBQUADtoRGB(c);
-                if (seen.count(key))
-                    continue;
-                if (seen.size() == maxColors) {
-                    m_cube = true;
-                    break;
-                }
-                seen.emplace(key, BYTE(m_palette.size()));
-                m_palette.push_back(c);
-            }
-        if (m_cube) {
-            m_palette.clear();
-            for (int r = 0; r < 6; ++r)
-                for (int g = 0; g < 7; ++g)
-                    for (int b = 0; b < 6; ++b)
-                        m_palette.push_back({BYTE(b * 51), BYTE(g * 255 / 6), BYTE(r * 51), 0});
-        } else {
-            m_lookup = std::move(seen);
-        }
-        if (image.AlphaIsValid()) {
-            m_transparent = int(m_palette.size());
-            m_palette.push_back({});
-        }
+        m_image = &m_reduced;
+        m_palette.clear();
+        m_ok = Collect(m_reduced);
     }
 
+    bool Ok() const { return m_ok; }
     const std::vector<RGBQUAD>& Palette() const { return m_palette; }
     int Transparent() const { return m_transparent; }
     int Bits() const
@@ -578,34 +572,62 @@ public:
     // Indices of one row, counted from the top.
     void Row(DWORD top, std::vector<BYTE>& row) const
     {
-        const DWORD y = m_image.GetHeight() - 1 - top;
-        const DWORD width = m_image.GetWidth();
+        const CxImage& image = *m_image;
+        const DWORD y = image.GetHeight() - 1 - top;
+        const DWORD width = image.GetWidth();
         row.resize(width);
-        const BYTE* bits = m_image.GetBits(y);
-        const bool alpha = m_image.AlphaIsValid();
+        const BYTE* bits = image.GetBits(y);
+        const bool alpha = image.AlphaIsValid();
         for (DWORD x = 0; x < width; ++x) {
-            if (alpha && m_image.AlphaGet(long(x), long(y)) < 128) {
+            if (alpha && image.AlphaGet(long(x), long(y)) < 128)
                 row[x] = BYTE(m_transparent);
-                continue;
-            }
-            if (m_image.GetNumColors() && !alpha) {
-                row[x] = kitcodec::RowIndex(bits, m_image.GetBpp(), x);
-                continue;
-            }
-            const RGBQUAD c = kitcodec::RowColor(m_image, bits, x);
-            if (m_cube)
-                row[x] = BYTE(((c.rgbRed + 25) / 51) * 42 + ((c.rgbGreen * 6 + 127) / 255) * 6 + (c.rgbBlue + 25) / 51);
+            else if (image.GetNumColors() && !alpha)
+                row[x] = kitcodec::RowIndex(bits, image.GetBpp(), x);
             else
-                row[x] = m_lookup.at(RGBQUADtoRGB(c));
+                row[x] = m_lookup.at(RGBQUADtoRGB(kitcodec::RowColor(image, bits, x)));
         }
     }
 
 private:
-    const CxImage& m_image;
+    // Palette and lookup for the picture; false when it holds more colours than a GIF palette.
+    bool Collect(const CxImage& image)
+    {
+        m_transparent = image.AlphaIsValid() ? -1 : image.GetTransIndex();
+        if (image.GetNumColors() && !image.AlphaIsValid()) {
+            for (DWORD i = 0; i < image.GetNumColors(); ++i)
+                m_palette.push_back(image.GetPaletteColor(BYTE(i)));
+            return true;
+        }
+        // Alpha below half becomes a reserved transparent entry.
+        const DWORD maxColors = image.AlphaIsValid() ? 255 : 256;
+        std::unordered_map<DWORD, BYTE> seen;
+        for (DWORD y = 0; y < image.GetHeight(); ++y)
+            for (DWORD x = 0; x < image.GetWidth(); ++x) {
+                if (image.AlphaIsValid() && image.AlphaGet(long(x), long(y)) < 128)
+                    continue;
+                const RGBQUAD c = image.GetPixelColor(long(x), long(y), false);
+                const DWORD key = RGBQUADtoRGB(c);
+                if (seen.count(key))
+                    continue;
+                if (seen.size() == maxColors)
+                    return false;
+                seen.emplace(key, BYTE(m_palette.size()));
+                m_palette.push_back({c.rgbBlue, c.rgbGreen, c.rgbRed, 0});
+            }
+        m_lookup = std::move(seen);
+        if (image.AlphaIsValid()) {
+            m_transparent = int(m_palette.size());
+            m_palette.push_back({});
+        }
+        return true;
+    }
+
+    const CxImage* m_image;
+    CxImage m_reduced;
     std::vector<RGBQUAD> m_palette;
     std::unordered_map<DWORD, BYTE> m_lookup;
-    bool m_cube = false;
     int m_transparent = -1;
+    bool m_ok = true;
 };
 
 template <class Encoder>
@@ -629,6 +651,8 @@ bool EncodeGif(const CxImage& image, ByteWriter& out)
         return false;
     }
     const IndexSource source(image);
+    if (!source.Ok())
+        return false;
     const int bits = source.Bits();
     const int minCode = std::max(2, bits);
     bool ok = out.Write("GIF89a", 6) && out.WriteLE16(WORD(width)) && out.WriteLE16(WORD(height)) &&

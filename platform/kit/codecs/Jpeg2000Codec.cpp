@@ -20,6 +20,12 @@ constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0
 constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr OPJ_UINT32 kMaxComponents = 4;
 constexpr std::uint64_t kMinTilePixels = 256;
+// An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
+// can declare a picture whose decoding takes seconds and gigabytes. Beyond kFreeSamples, a
+// picture needs a byte of file per kSamplesPerByte samples: far less than any photograph or
+// scan carries, though a perfectly blank picture of tens of megapixels can fall below it.
+constexpr std::uint64_t kFreeSamples = std::uint64_t(1) << 24;
+constexpr std::uint64_t kSamplesPerByte = std::uint64_t(1) << 16;
 
 // OpenJPEG's codec and stream handles are both plain pointers, hence one deleter each.
 struct CodecDeleter {
@@ -257,6 +263,11 @@ public:
             SetHeaderInfo(out, w, h, bpp);
             return true;
         }
+        std::uint64_t samples = 0;
+        for (OPJ_UINT32 c = 0; c < used; ++c)
+            samples += std::uint64_t{image->comps[c].w} * image->comps[c].h;
+        if (samples > kFreeSamples && samples / kSamplesPerByte > in.Size())
+            return Fail(out, "JPEG 2000: file too short for its picture size");
         if (settings.bCancel)
             return Fail(out, "Decode: cancelled");
 

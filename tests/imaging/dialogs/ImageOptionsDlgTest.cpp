@@ -7,6 +7,8 @@
 #include "imaging/dialogs/TiffOptionsDlg.h"
 #include "platform/framework/core/Profile.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +49,12 @@ std::vector<int> CheckedIds(const CImageOptionsDlg& dialog)
     return ids;
 }
 
+QString GroupTitle(const CImageOptionsDlg& dialog)
+{
+    const QGroupBox* box = dialog.findChild<QGroupBox*>();
+    return box ? box->title() : QString();
+}
+
 // Each test runs in a process of its own with an empty profile.
 TEST(ImageOptionsDlgTest, FreshProfileOpensJpegDialogAtBaselineAnd70)
 {
@@ -55,7 +63,9 @@ TEST(ImageOptionsDlgTest, FreshProfileOpensJpegDialogAtBaselineAnd70)
     EXPECT_EQ(dialog.objectName(), QStringLiteral("dialog-238"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("JEPG 选项"));
     EXPECT_EQ(CheckedIds(dialog), std::vector<int>{1138});
+    EXPECT_EQ(GroupTitle(dialog), QStringLiteral("编码方式"));
     EXPECT_EQ(dialog.Item<QRadioButton>(1138)->text(), QStringLiteral("缺省: Baseline"));
+    EXPECT_EQ(dialog.Item<QRadioButton>(1139)->text(), QStringLiteral("Progressive"));
     EXPECT_EQ(dialog.Item<QRadioButton>(1140)->text(), QStringLiteral("优化"));
     const QSlider* slider = dialog.Item<QSlider>(1136);
     ASSERT_NE(slider, nullptr);
@@ -65,6 +75,10 @@ TEST(ImageOptionsDlgTest, FreshProfileOpensJpegDialogAtBaselineAnd70)
     const QLineEdit* text = dialog.Item<QLineEdit>(1137);
     EXPECT_EQ(text->text(), QStringLiteral("70"));
     EXPECT_TRUE(text->isReadOnly());
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("JPEG 质量"))) << labels.join(',').toStdString();
     EXPECT_EQ(dialog.Item<QPushButton>(1)->text(), QStringLiteral("缺省"));
     EXPECT_TRUE(dialog.Item<QPushButton>(1)->isDefault());
     EXPECT_EQ(dialog.Item<QPushButton>(2)->text(), QStringLiteral("取消"));
@@ -119,22 +133,24 @@ TEST(ImageOptionsDlgTest, EachButtonStoresItsValue)
         const char* key;
         Make make;
         QString caption;
+        int idd;
+        QString group;
         int button;
         QString text;
         unsigned stored;
     } cases[] = {
-        {"gif", gif, "GIF 选项", 1138, "缺省: LZW", 0},
-        {"gif", gif, "GIF 选项", 1141, "不雅色", 1},
-        {"gif", gif, "GIF 选项", 1142, "RLE", 2},
-        {"png", png, "PNG 选项", 1147, "交错", 1},
-        {"png", png, "PNG 选项", 1138, "缺省: 无交错", 0},
-        {"tif", tiff, "TIFF 选项", 1141, "不压缩", 1},
-        {"tif", tiff, "TIFF 选项", 1142, "行程长度压缩编码（RLE）", 2},
-        {"tif", tiff, "TIFF 选项", 1143, "Fax", 4},
-        {"tif", tiff, "TIFF 选项", 1144, "Pack Bits", 32773},
-        {"tif", tiff, "TIFF 选项", 1145, "JPEG", 7},
-        {"tif", tiff, "TIFF 选项", 1146, "LZW", 5},
-        {"tif", tiff, "TIFF 选项", 1138, "缺省:自动选择", 0},
+        {"gif", gif, "GIF 选项", 237, "压缩方式", 1138, "缺省: LZW", 0},
+        {"gif", gif, "GIF 选项", 237, "压缩方式", 1141, "不雅色", 1},
+        {"gif", gif, "GIF 选项", 237, "压缩方式", 1142, "RLE", 2},
+        {"png", png, "PNG 选项", 240, "编码方式", 1147, "交错", 1},
+        {"png", png, "PNG 选项", 240, "编码方式", 1138, "缺省: 无交错", 0},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1141, "不压缩", 1},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1142, "行程长度压缩编码（RLE）", 2},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1143, "Fax", 4},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1144, "Pack Bits", 32773},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1145, "JPEG", 7},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1146, "LZW", 5},
+        {"tif", tiff, "TIFF 选项", 174, "编发方式", 1138, "缺省:自动选择", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -142,6 +158,9 @@ TEST(ImageOptionsDlgTest, EachButtonStoresItsValue)
         LoadStoredOptions();
         const auto dialog = c.make();
         EXPECT_EQ(dialog->windowTitle(), c.caption);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("dialog-%1").arg(c.idd));
+        EXPECT_EQ(GroupTitle(*dialog), c.group);
+        EXPECT_EQ(dialog->Item<QPushButton>(2)->text(), QStringLiteral("取消"));
         EXPECT_EQ(dialog->Item<QPushButton>(1)->text(), QStringLiteral("确定"));
         QRadioButton* radio = dialog->Item<QRadioButton>(c.button);
         ASSERT_NE(radio, nullptr);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 using namespace kittest;
 
 namespace {
@@ -95,6 +99,82 @@ TEST(GifCodecTest, TrueColourAndTransparencyAreWritten)
             back.SetPixelColor(3, 4, c.image->GetPixelColor(3, 4, false));
         }
         EXPECT_EQ(ComparePixels(back, *c.image, c.tolerance), "") << c.name;
+    }
+}
+
+// Mean and largest difference per channel over the pixels that are not transparent in `back`.
+std::pair<double, int> ColourError(const CxImage& back, const CxImage& src)
+{
+    double sum = 0;
+    int largest = 0, count = 0;
+    for (long y = 0; y < long(src.GetHeight()); ++y)
+        for (long x = 0; x < long(src.GetWidth()); ++x) {
+            if (back.GetTransIndex() >= 0 && back.GetPixelIndex(x, y) == back.GetTransIndex())
+                continue;
+            const RGBQUAD a = back.GetPixelColor(x, y, false), b = src.GetPixelColor(x, y, false);
+            for (const int d : {a.rgbRed - b.rgbRed, a.rgbGreen - b.rgbGreen, a.rgbBlue - b.rgbBlue}) {
+                sum += std::abs(d);
+                largest = std::max(largest, std::abs(d));
+                ++count;
+            }
+        }
+    return {count ? sum / count : 0, largest};
+}
+
+// More colours than a GIF palette holds: the palette is built from the picture's own colours,
+// so a picture of a few hundred close shades keeps them almost exactly (a fixed colour cube is
+// off by about a dozen levels on average there), and transparent pixels stay transparent.
+TEST(GifCodecTest, ManyColoursAreReducedToThePicturesOwnPalette)
+{
+    lxtest::TempDir dir;
+    CxImage shades;
+    ASSERT_TRUE(shades.Create(320, 40, 24));
+    for (long y = 0; y < 40; ++y)
+        for (long x = 0; x < 320; ++x)
+            shades.SetPixelColor(x, y, RGB(BYTE(x * 255 / 319), BYTE(60 + x * 100 / 319), BYTE(40 + y)));
+    CxImage holes = shades;
+    holes.AlphaCreate();
+    for (long x = 0; x < 320; x += 3)
+        holes.AlphaSet(x, x % 40, 0);
+    struct Case {
+        const char* name;
+        const CxImage* image;
+        double meanError;
+        int largestError;
+    } cases[] = {{"close shades", &shades, 2.0, 4}, {"shades with holes", &holes, 2.0, 4}};
+    for (const auto& c : cases) {
+        for (const DWORD option : {0u, 1u, 2u}) {
+            CxImage src = *c.image;
+            src.SetCodecOption(option, CXIMAGE_FORMAT_GIF);
+            const auto file = dir / "many.gif";
+            ASSERT_TRUE(src.Save(file, CXIMAGE_FORMAT_GIF)) << c.name << ": " << src.GetLastError();
+            EXPECT_TRUE(src.GetBits(0) != nullptr && src.GetBpp() == 24) << "the saved picture is left alone";
+            CxImage back;
+            ASSERT_TRUE(back.Load(file, CXIMAGE_FORMAT_GIF)) << c.name;
+            EXPECT_EQ(back.GetBpp(), 8) << c.name;
+            const auto [mean, largest] = ColourError(back, *c.image);
+            EXPECT_LE(mean, c.meanError) << c.name << " option " << option;
+            EXPECT_LE(largest, c.largestError) << c.name << " option " << option;
+            if (c.image->AlphaIsValid()) {
+                ASSERT_GE(back.GetTransIndex(), 0) << c.name;
+                for (long y = 0; y < long(back.GetHeight()); ++y)
+                    for (long x = 0; x < long(back.GetWidth()); ++x)
+                        EXPECT_EQ(back.GetPixelIndex(x, y) == back.GetTransIndex(), c.image->AlphaGet(x, y) < 128)
+                            << c.name << " at " << x << "," << y;
+            }
+            // ImageMagick reads the same colours, and holes exactly where the alpha plane had them.
+            const std::vector<BYTE> rgba = ReadWithConvert(file, back.GetWidth(), back.GetHeight());
+            ASSERT_EQ(rgba.size(), std::size_t(back.GetWidth()) * back.GetHeight() * 4) << c.name;
+            int wrong = 0;
+            for (long y = 0; y < long(back.GetHeight()); ++y)
+                for (long x = 0; x < long(back.GetWidth()); ++x) {
+                    const BYTE* p = &rgba[(std::size_t(y) * back.GetWidth() + std::size_t(x)) * 4];
+                    const bool hole = c.image->AlphaIsValid() && c.image->AlphaGet(x, long(back.GetHeight()) - 1 - y) < 128;
+                    const RGBQUAD q = back.GetPixelColor(x, long(back.GetHeight()) - 1 - y, false);
+                    wrong += hole ? p[3] != 0 : p[3] != 255 || p[0] != q.rgbRed || p[1] != q.rgbGreen || p[2] != q.rgbBlue;
+                }
+            EXPECT_EQ(wrong, 0) << c.name << " option " << option;
+        }
     }
 }
 

@@ -163,4 +163,32 @@ TEST(Jpeg2000CodecTest, TinyTilesAreRefused)
     }
 }
 
+// A stream of a few hundred bytes that declares a picture of tens of millions of samples (its
+// code blocks simply left empty) is refused before OpenJPEG decodes it; the probe still tells
+// the declared size.
+TEST(Jpeg2000CodecTest, TinyStreamsOfHugePicturesAreRefused)
+{
+    struct Case {
+        DWORD side;   // written into the size segment as picture and tile size
+        bool loads;
+    } cases[] = {{64, true}, {8192, false}};
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false);
+        ASSERT_GT(bytes.size(), 32u);
+        // SOC, SIZ marker, length, capabilities, then image width/height at 8, tile size at 24.
+        for (const std::size_t at : {8u, 12u, 24u, 28u})
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = BYTE(c.side >> (24 - 8 * i));
+        CxImage image;
+        EXPECT_EQ(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC), c.loads) << c.side;
+        if (!c.loads) {
+            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: file too short for its picture size");
+        }
+        CxImage probe;
+        probe.SetEscape(1);
+        ASSERT_TRUE(probe.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << c.side;
+        EXPECT_EQ(probe.GetWidth(), c.side);
+    }
+}
+
 } // namespace
