@@ -26,6 +26,7 @@ constexpr UINT WM_LISTING_DONE = WM_USER + 0x312;
 // How long FillFolder waits for the folder's records before leaving the rest to the event loop.
 constexpr int kListingWaitMs = 40;
 constexpr int kTipMaxWidth = 600;
+constexpr std::size_t kInsertPerTurn = 2000;
 
 int WorkerThreads()
 {
@@ -131,13 +132,22 @@ void CThumbListCtrl::FillFolder(const QString& folder)
 
 void CThumbListCtrl::FinishListing()
 {
-    auto records = m_lister->TakeRecords();
-    m_lister.reset();
-    for (auto& record : records) {
+    if (m_listed.empty())
+        m_listed = m_lister->TakeRecords();
+    // Thousands of records go in over several turns of the event loop, a share at a time.
+    const std::size_t end = std::min(m_listed.size(), m_nListed + kInsertPerTurn);
+    for (; m_nListed < end; ++m_nListed) {
         OnFileFound(0, 0);
-        if (record)
-            InsertRecord(record.release());
+        if (m_listed[m_nListed])
+            InsertRecord(m_listed[m_nListed].release());
     }
+    if (m_nListed < m_listed.size()) {
+        PostMessage(this, WM_LISTING_DONE, m_lister->Generation(), 0);
+        return;
+    }
+    m_listed.clear();
+    m_nListed = 0;
+    m_lister.reset();
     SortByColumn(2);
     SetRedraw(TRUE);
     UpdateCountStatus();
@@ -218,6 +228,8 @@ void CThumbListCtrl::RemoveAllItems()
     if (m_lister) {
         // A stopped listing ends its preparation as a stopped worker does.
         m_lister.reset();
+        m_listed.clear();
+        m_nListed = 0;
         SetRedraw(TRUE);
         m_bPrepared = 1;
     }

@@ -99,6 +99,8 @@ private:
     // has ended and their addresses cannot be taken by new records meanwhile.
     std::vector<CFileItem*> m_retired;
     std::unique_ptr<CFolderLister> m_lister;
+    std::vector<std::unique_ptr<CFileItem>> m_listed;   // records of the listing not yet inserted
+    std::size_t m_nListed = 0;
     std::unique_ptr<CThumbWorker> m_worker;
     CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
     unsigned m_generation = 0;
