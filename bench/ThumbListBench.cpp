@@ -325,10 +325,14 @@ int Compare(int repeats)
     std::printf("load before: %s; %d decoding threads; median of %d runs\n", LoadAverage().c_str(), threads, repeats);
     std::vector<Figures> large, small;
     std::vector<Waited> vipsOne, vipsSplit;
+    // The order turns round every repeat, so a load that rises or falls meanwhile favours neither.
     for (int r = 0; r < repeats; ++r) {
-        large.push_back(RunList(self, cache / "large", scratch));
-        vipsOne.push_back(RunVips(files, 1, threads, scratch));
+        if (r % 2 == 0)
+            large.push_back(RunList(self, cache / "large", scratch));
         vipsSplit.push_back(RunVips(files, threads, 1, scratch));
+        vipsOne.push_back(RunVips(files, 1, threads, scratch));
+        if (r % 2 == 1)
+            large.push_back(RunList(self, cache / "large", scratch));
         small.push_back(RunList(self, cache / "small", scratch));
     }
     std::printf("load after: %s\n", LoadAverage().c_str());
