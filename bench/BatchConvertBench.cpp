@@ -16,6 +16,8 @@
 //   bench_batch_convert --scaled OUT FILE...  the half-size decoding variant (used by the above)
 #include "batch/ConvertJob.h"
 
+#include "bench/ChildProcess.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -30,12 +32,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -56,29 +54,8 @@ struct Run {
 
 Run Measure(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    Run run;
-    run.ok = false;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        run.mb = usage.ru_maxrss / 1024.0;
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
+    const bench::ChildRun child = bench::RunChild(args);
+    return {child.ms / 1000, child.cpuMs / 1000, child.mb, child.ok};
 }
 
 // A photograph-like picture: broad gradients, soft blobs of colour, edges and fine grain, so
@@ -245,14 +222,6 @@ double Psnr(const CxImage& a, const CxImage& b)
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -288,7 +257,7 @@ int main(int argc, char** argv)
     for (Tool& t : tools)
         fs::create_directories(t.out);
 
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = bench::LoadAverage();
     for (int c = 0; c < chunks; ++c) {
         std::vector<std::string> chunk;
         for (int i = c * files / chunks; i < (c + 1) * files / chunks; ++i)
@@ -303,7 +272,7 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "chunk %d of %d done\n", c + 1, chunks);
     }
-    const std::string loadAfter = LoadAverage();
+    const std::string loadAfter = bench::LoadAverage();
 
     // Reference resizes of the distinct pictures, and each tool's quality against them.
     for (int k = 0; k < std::min(files, kDistinct); ++k) {

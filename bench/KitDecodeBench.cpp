@@ -12,6 +12,8 @@
 // The parent stays small, so that no child starts with its memory.
 #include "platform/kit/CxImage.h"
 
+#include "bench/ChildProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,55 +24,22 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 constexpr DWORD kWidth = 6000;
 constexpr DWORD kHeight = 4000;
 
-struct Run {
-    double ms = 0;
-    double cpuMs = 0;
-    double mb = 0;
-    bool ok = false;
-};
-
-double Millis(const timeval& t)
-{
-    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
-}
+using Run = bench::ChildRun;
 
 // Runs a command with its output thrown away; wall time and peak memory of the child.
 Run Measure(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    Run run;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        run.cpuMs = Millis(usage.ru_utime) + Millis(usage.ru_stime);
-        run.mb = usage.ru_maxrss / 1024.0;
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
+    bench::ChildOptions options;
+    options.quietErrors = true;
+    return bench::RunChild(args, options);
 }
 
 // Median times and largest memory of one program's runs.

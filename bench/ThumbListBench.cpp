@@ -14,6 +14,8 @@
 //   bench_thumb_list --make DIR         writes the cache (used by the above when it is missing)
 #include "browser/ThumbListCtrl.h"
 
+#include "bench/ChildProcess.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -29,12 +31,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -44,62 +42,6 @@ constexpr int kLargeCount = 1000;
 constexpr int kSmallCount = 10000;
 constexpr const char* kStamp = "complete-1";
 
-struct Proc {
-    pid_t pid = 0;
-    std::chrono::steady_clock::time_point start;
-};
-
-Proc Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore(extraEnv);
-    for (char** e = environ; *e; ++e)
-        envStore.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Proc p;
-    p.start = std::chrono::steady_clock::now();
-    if (posix_spawnp(&p.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        p.pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return p;
-}
-
-struct Waited {
-    double ms = 0;
-    double mb = 0;
-    bool ok = false;
-};
-
-Waited Wait(const Proc& p)
-{
-    Waited w;
-    if (!p.pid)
-        return w;
-    int status = 0;
-    struct rusage usage {};
-    wait4(p.pid, &status, 0, &usage);
-    w.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p.start).count();
-    w.mb = usage.ru_maxrss / 1024.0;
-    w.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return w;
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
 
 // ---- The cache of generated pictures -------------------------------------------------------
 
@@ -259,7 +201,7 @@ Figures RunList(const std::string& self, const fs::path& folder, const fs::path&
 {
     const fs::path out = scratch / "figures.txt";
     fs::remove(out);
-    const Waited w = Wait(Spawn({self, "--open", folder.string(), out.string()}));
+    const bench::ChildRun w = bench::RunChild({self, "--open", folder.string(), out.string()});
     Figures f;
     std::ifstream in(out);
     in >> f.items >> f.listMs >> f.stallMs >> f.visibleMs >> f.completeMs >> f.stallEndMs;
@@ -269,23 +211,25 @@ Figures RunList(const std::string& self, const fs::path& folder, const fs::path&
 }
 
 // vipsthumbnail over the files split among `processes` processes of `concurrency` threads each.
-Waited RunVips(const std::vector<std::string>& files, int processes, int concurrency, const fs::path& scratch)
+bench::ChildRun RunVips(const std::vector<std::string>& files, int processes, int concurrency, const fs::path& scratch)
 {
     fs::remove_all(scratch / "vips");
     fs::create_directories(scratch / "vips");
     const std::string pattern = (scratch / "vips" / "%s.jpg").string();
-    std::vector<Proc> procs;
+    bench::ChildOptions options;
+    options.extraEnv = {"VIPS_CONCURRENCY=" + std::to_string(concurrency)};
+    std::vector<bench::Child> procs;
     const auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < processes; ++p) {
         std::vector<std::string> args = {"vipsthumbnail", "-s", "120x90", "-o", pattern};
         for (std::size_t i = std::size_t(p); i < files.size(); i += std::size_t(processes))
             args.push_back(files[i]);
-        procs.push_back(Spawn(args, {"VIPS_CONCURRENCY=" + std::to_string(concurrency)}));
+        procs.push_back(bench::StartChild(args, options));
     }
-    Waited all;
+    bench::ChildRun all;
     all.ok = true;
-    for (const Proc& p : procs) {
-        const Waited w = Wait(p);
+    for (const bench::Child& p : procs) {
+        const bench::ChildRun w = bench::WaitChild(p);
         all.mb += w.mb;
         all.ok = all.ok && w.ok;
     }
@@ -309,7 +253,7 @@ int Compare(int repeats)
     if (!fs::exists(cache / kStamp)) {
         std::printf("writing %d + %d pictures into %s ...\n", kLargeCount, kSmallCount, cache.c_str());
         std::fflush(stdout);
-        if (!Wait(Spawn({self, "--make", cache.string()})).ok)
+        if (!bench::RunChild({self, "--make", cache.string()}).ok)
             return 1;
     }
     WarmUp(cache / "large");
@@ -322,9 +266,9 @@ int Compare(int repeats)
     std::sort(files.begin(), files.end());
 
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::printf("load before: %s; %d decoding threads; median of %d runs\n", LoadAverage().c_str(), threads, repeats);
+    std::printf("load before: %s; %d decoding threads; median of %d runs\n", bench::LoadAverage().c_str(), threads, repeats);
     std::vector<Figures> large, small;
-    std::vector<Waited> vipsOne, vipsSplit;
+    std::vector<bench::ChildRun> vipsOne, vipsSplit;
     // The order turns round every repeat, so a load that rises or falls meanwhile favours neither.
     for (int r = 0; r < repeats; ++r) {
         if (r % 2 == 0)
@@ -335,7 +279,7 @@ int Compare(int repeats)
             large.push_back(RunList(self, cache / "large", scratch));
         small.push_back(RunList(self, cache / "small", scratch));
     }
-    std::printf("load after: %s\n", LoadAverage().c_str());
+    std::printf("load after: %s\n", bench::LoadAverage().c_str());
 
     std::printf("%-20s %6s %8s %9s %9s %10s %11s %8s\n", "folder", "items", "list ms", "stall ms", "(ends at)",
                 "visible ms", "complete ms", "peak MB");
@@ -356,8 +300,8 @@ int Compare(int repeats)
                     worst.stallEndMs, f.visibleMs, f.completeMs, peak, ok ? "" : "  (a run failed)");
         status |= ok ? 0 : 1;
     }
-    const Waited one = Median(vipsOne, &Waited::ms);
-    const Waited split = Median(vipsSplit, &Waited::ms);
+    const bench::ChildRun one = Median(vipsOne, &bench::ChildRun::ms);
+    const bench::ChildRun split = Median(vipsSplit, &bench::ChildRun::ms);
     const Figures ours = Median(large, &Figures::completeMs);
     std::printf("vipsthumbnail, 1 process x %d threads: %9.1f ms %9.1f MB%s\n", threads, one.ms, one.mb,
                 one.ok ? "" : "  (failed)");

@@ -12,6 +12,8 @@
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ViewerCommands.h"
 
+#include "bench/ChildProcess.h"
+
 #include <QApplication>
 #include <QScrollBar>
 
@@ -24,12 +26,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -108,41 +106,20 @@ int RunView(int argc, char** argv, const char* file)
     return 0;
 }
 
-struct Child {
-    double ms = 0;
-    double mb = 0;
-    bool ok = false;
+struct Child : bench::ChildRun {
     std::string out;
 };
 
 // Runs a command; its wall time, peak memory and first line of output.
 Child Measure(const std::vector<std::string>& args, bool keepOutput)
 {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     char outName[] = "/tmp/bench_viewer_XXXXXX";
     const int outFd = mkstemp(outName);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (keepOutput)
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     Child run;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        run.ms = Ms(start);
-        run.mb = usage.ru_maxrss / 1024.0;
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    bench::ChildOptions options;
+    options.stdoutFd = keepOutput ? outFd : -1;
+    options.quietErrors = true;
+    static_cast<bench::ChildRun&>(run) = bench::RunChild(args, options);
     char buffer[256] = {};
     const ssize_t n = pread(outFd, buffer, sizeof buffer - 1, 0);
     run.out.assign(buffer, n > 0 ? std::size_t(n) : 0);
