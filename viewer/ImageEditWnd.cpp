@@ -1,16 +1,17 @@
 #include "viewer/ImageEditWnd.h"
 
 #include "app/ViewerApp.h"
+#include "browser/core/FileItem.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/LevelsTable.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "res/StringTable.h"
 #include "viewer/EffectParams.h"
-#include "viewer/FileStatusText.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -316,13 +317,12 @@ void CImageEditWnd::OnZoomCombo()
 
 void CImageEditWnd::UpdateFileStatus()
 {
-    qint64 size = 0;
-    std::time_t created = 0;
-    if (m_strPath.isEmpty() || !ReadFileStatus(m_strPath, size, created))
+    FileStatus status;
+    if (m_strPath.isEmpty() || !ReadFileStatus(QFile::encodeName(m_strPath), status))
         return;
-    SetPaneText(kPaneFileSize, FileSizeText(size));
+    SetPaneText(kPaneFileSize, FileSizeText(status.size, "MB"));
     UpdateZoomStatus();
-    SetPaneText(kPaneFileDate, FileDateText(created));
+    SetPaneText(kPaneFileDate, FormatFileTime(status.created));
 }
 
 void CImageEditWnd::UpdateZoomStatus()

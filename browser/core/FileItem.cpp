@@ -69,6 +69,18 @@ QString ResolutionText(const CFileItem& item)
     return QString::asprintf("%d x %d x %d", item.m_nWidth, item.m_nHeight, int(item.m_nBpp));
 }
 
+bool ReadFileStatus(const QByteArray& path, FileStatus& status)
+{
+    struct statx st{};
+    if (statx(AT_FDCWD, path.constData(), 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0
+        || !S_ISREG(st.stx_mode))
+        return false;
+    status.size = static_cast<std::int64_t>(st.stx_size);
+    status.modified = st.stx_mtime.tv_sec;
+    status.created = (st.stx_mask & STATX_BTIME) ? std::int64_t(st.stx_btime.tv_sec) : status.modified;
+    return true;
+}
+
 namespace {
 
 // Files up to this size are read into a buffer the thread keeps; larger ones get their own.
@@ -140,10 +152,8 @@ int ReadFileItemInfo(const QString& path, CFileItem* item)
     if (!item)
         return 0;
     const QByteArray native = path.toLocal8Bit();
-    struct statx st{};
-    const bool statOk = statx(AT_FDCWD, native.constData(), 0,
-                              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0;
-    const bool regular = statOk && S_ISREG(st.stx_mode);
+    FileStatus status;
+    const bool regular = ReadFileStatus(native, status);
 
     CImageEx probe;
     probe.SetEscape(1);
@@ -156,11 +166,9 @@ int ReadFileItemInfo(const QString& path, CFileItem* item)
 
     if (!regular)
         return 0;
-    const std::int64_t modified = st.stx_mtime.tv_sec;
-    const std::int64_t created = (st.stx_mask & STATX_BTIME) ? std::int64_t(st.stx_btime.tv_sec) : modified;
-    item->m_nSize = static_cast<std::int64_t>(st.stx_size);
-    item->m_tCreated = created;
-    item->m_strCreated = FormatFileTime(created);
-    item->m_strModified = FormatFileTime(modified);
+    item->m_nSize = status.size;
+    item->m_tCreated = status.created;
+    item->m_strCreated = FormatFileTime(status.created);
+    item->m_strModified = FormatFileTime(status.modified);
     return 1;
 }

@@ -55,6 +55,16 @@ QString FileSizeText(std::int64_t size, const char* mbUnit);
 // "width x height x bits".
 QString ResolutionText(const CFileItem& item);
 
+// Size and times of a file, in seconds since the epoch. Creation time is the birth time where
+// the file system keeps one, else the modification time.
+struct FileStatus {
+    std::int64_t size = 0;
+    std::int64_t created = 0;
+    std::int64_t modified = 0;
+};
+// False for a path that is not a readable regular file (a pipe or device is never opened).
+bool ReadFileStatus(const QByteArray& path, FileStatus& status);
+
 // Loads the picture at `path` (escape value 1: its header only) from a copy of the file in
 // memory rather than a mapping: unmapping costs every core running this process a flush of its
 // address cache, and the listing and thumbnail threads then wait on one another. A header probe

@@ -49,6 +49,7 @@ TEST(FileItemTest, SizeAndResolutionTexts)
         const char* tip;
     };
     const Case cases[] = {
+        {0, "0 Bytes", "0 Bytes"},
         {1023, "1023 Bytes", "1023 Bytes"},
         {1024, "1.00 KB", "1.00 KB"},
         {1048575, "1024.00 KB", "1024.00 KB"},
@@ -135,6 +136,19 @@ TEST(FileItemTest, DateTextIsEnglishWithoutLineBreak)
         EXPECT_EQ(FormatFileTime(c.t), QString(c.text)) << c.t;
     qunsetenv("TZ");
     tzset();
+}
+
+TEST(FileItemTest, OnlyRegularFilesHaveAStatus)
+{
+    lxtest::TempDir dir;
+    lxtest::WriteFile(dir / "a.bmp", std::string(1500, 'x'));
+    FileStatus status;
+    ASSERT_TRUE(ReadFileStatus(QByteArray::fromStdString((dir / "a.bmp").string()), status));
+    EXPECT_EQ(status.size, 1500);
+    EXPECT_GT(status.created, 0);
+    EXPECT_GT(status.modified, 0);
+    EXPECT_FALSE(ReadFileStatus(QByteArray::fromStdString(dir.path().string()), status));
+    EXPECT_FALSE(ReadFileStatus(QByteArray::fromStdString((dir / "missing.bmp").string()), status));
 }
 
 } // namespace
