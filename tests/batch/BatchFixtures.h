@@ -2,16 +2,13 @@
 // Small pictures written for the batch tests.
 
 #include "imaging/ImageEx.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
 #include <ostream>
-
-// Readable QString and QStringList values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(", ")).toStdString(); }
 
 namespace batchtest {
 

@@ -3,6 +3,8 @@
 // Servers and settings the mail tests share: a scripted SMTP server on a thread, the real
 // SMTP server of Python's aiosmtpd in a child process, and a Chinese locale built on the fly.
 
+#include "support/QtPrinters.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -95,9 +97,3 @@ private:
 };
 
 } // namespace mailtest
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -2,6 +2,7 @@
 // Helpers of the folder-change tests.
 
 #include "platform/dirwatch/DirWatch.h"
+#include "support/QtPrinters.h"
 #include "platform/dirwatch/FolderChangeHandler.h"
 #include "platform/dirwatch/FolderMonitor.h"
 #include "platform/dirwatch/FolderListFollower.h"
@@ -107,11 +108,6 @@ inline std::string TestName(std::string title)
     return title;
 }
 
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A folder-change handler that writes every call it gets as one line of text.
 class RecordingHandler : public CFolderChangeHandler {
