@@ -3,6 +3,7 @@
 #include "app/EnvManager.h"
 #include "app/HandOverChannel.h"
 #include "platform/framework/core/CmdTarget.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -94,6 +95,23 @@ public:
 
     // Opens a web address in the desktop's browser; false when it could not be started.
     bool OpenURL(const QString& address);
+
+    // --- Shell integration (ShellIntegration.cpp) ---------------------------------------
+    // File types by extension with its dot (".jpg"). Registering makes the program the
+    // type's handler and keeps the former one to go back to on unregistering; both also
+    // update the desktop's associations. Registry failures pass silently.
+    BOOL RegisterFileType(const QString& extension, const QString& description, int iconIndex);
+    BOOL UnregisterFileType(const QString& extension, const QString& description, BOOL bDeleteProgId);
+    BOOL IsFileTypeRegistered(const QString& extension);
+    // The browse-with verb on folders (bFolder 1) or drives (0).
+    BOOL SetBrowseWithVerb(BOOL bFolder, BOOL bOn);
+    BOOL HasBrowseWithVerb(BOOL bFolder);
+    // Writes a string value with its NUL; a null name writes the key's default value.
+    BOOL SetRegValue(RegHive root, const QString& key, const QString& text, const QString& valueName = QString());
+    // Makes the picture the desktop wallpaper (style 0 tile, 1 centre, 2 stretch) through the
+    // stored copy "lx_paper.bmp"; bRestore (or no path) goes back to the desktop's own. FALSE
+    // when the picture could not be stored or the desktop refused it.
+    BOOL SetWallpaper(const QString& path, int style, BOOL bRestore);
 
     // Application commands, the last stop of every frame's command route.
     void OnAppAbout();

@@ -1,3 +1,4 @@
+#include "app/ShellIntegration.h"
 #include "app/ViewerApp.h"
 #include "browser/MainFrame.h"
 #include "res/FrameResources.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     FrameFactories factories;
     factories.createBrowser = &CreateBrowserFrame;
     factories.createViewer = &CreateViewerFrame;
+    factories.unregisterFileTypes = &UnregisterAllFileTypes;
     theApp.SetFrameFactories(factories);
     return theApp.Run(QApplication::arguments().mid(1));
 }
