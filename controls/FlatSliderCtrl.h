@@ -15,9 +15,6 @@
 
 #include <QWidget>
 
-constexpr WORD SB_THUMBPOSITION = 4;
-constexpr WORD SB_THUMBTRACK = 5;
-
 class CFlatSliderCtrl : public QWidget {
 public:
     enum Mode { ModeSlider = 0, ModeDial = 1 };

@@ -414,7 +414,16 @@ void CImageEditWnd::FinishOperation(bool succeeded, std::unique_ptr<CImageEx> re
 
 void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
 {
-    if (!m_worker.IsRunning() || ProgressRun(wParam) != m_worker.Run())
+    if (!m_worker.IsRunning()) {
+        // A plain closing report (no run carries number 0) from an effect dialog that has
+        // put the saved picture back: end as after an operation, showing that picture.
+        if (wParam == 100 && lParam == 100) {
+            m_bRunPushed = false;
+            FinishOperation(false, nullptr);
+        }
+        return;
+    }
+    if (ProgressRun(wParam) != m_worker.Run())
         return;
     const int done = ProgressDone(wParam);
     const int total = static_cast<int>(lParam);

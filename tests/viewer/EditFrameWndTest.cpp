@@ -1,5 +1,7 @@
 #include "viewer/EditFrameWnd.h"
 
+#include "ViewerTestSupport.h"
+
 #include "app/HandOverChannel.h"
 #include "app/ViewerApp.h"
 #include "platform/docking/KitStatusBar.h"
@@ -33,23 +35,8 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the time is up; the final answer of `done`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
+using viewertest::Spin;
+using viewertest::WaitUntil;
 
 QString PathOf(const std::filesystem::path& p)
 {

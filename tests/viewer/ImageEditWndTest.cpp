@@ -1,4 +1,5 @@
 #include "ViewerTestFrame.h"
+#include "ViewerTestSupport.h"
 
 #include "app/EnvManager.h"
 #include "platform/docking/MenuResource.h"
@@ -24,53 +25,10 @@ namespace {
 using kittest::Colours;
 using kittest::Grid;
 
-// A picture whose every pixel differs from its neighbours, so any shift or lost row shows.
-CImageEx Pattern(int w, int h)
-{
-    CImageEx img;
-    img.Create(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7 + y), BYTE(y * 3), BYTE(x ^ y), 0});
-    return img;
-}
-
-std::string SavePicture(const lxtest::TempDir& dir, const std::string& name, const CxImage& img)
-{
-    const auto path = dir / name;
-    EXPECT_TRUE(img.Save(path, CXIMAGE_FORMAT_BMP)) << img.GetLastError();
-    return path.string();
-}
-
-// Runs the event loop until `done` holds or two seconds pass.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-// Answers the next message box with `button` and counts the boxes shown.
-struct MessageBoxAnswerer {
-    explicit MessageBoxAnswerer(QMessageBox::StandardButton button)
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this, button] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++shown;
-                // The box answers what was clicked; an error box has only OK.
-                if (QAbstractButton* b = box->button(button))
-                    b->click();
-                else
-                    box->done(QMessageBox::Ok);
-            }
-        });
-        timer.start();
-    }
-    QTimer timer;
-    int shown = 0;
-};
+using viewertest::MessageBoxAnswerer;
+using viewertest::Pattern;
+using viewertest::SavePicture;
+using viewertest::WaitUntil;
 
 class ImageEditWndTest : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -180,4 +181,10 @@ bool KillTimer(QObject* target, UINT id)
 {
     TimerHost* host = target ? FindTimerHost(target) : nullptr;
     return host && host->Stop(id);
+}
+
+DWORD GetTickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }

@@ -48,6 +48,17 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
+// Scroll codes in the low word of WM_HSCROLL and WM_VSCROLL; sliders send the same codes.
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+
 class CWndMessageEvent : public QEvent {
 public:
     CWndMessageEvent(UINT msg, WPARAM w, LPARAM l) : QEvent(Type()), message(msg), wParam(w), lParam(l) {}
@@ -85,3 +96,5 @@ UINT RegisterWindowMessage(const QString& name);
 UINT SetTimer(QObject* target, UINT id, UINT elapseMs);
 // False when the target has no such timer.
 bool KillTimer(QObject* target, UINT id);
+// Milliseconds since an arbitrary fixed start (the system's), wrapping at 2^32.
+DWORD GetTickCount();
