@@ -176,4 +176,71 @@ TEST(LevelsTableTest, AutomaticLevelsOnARampAndOnAFlatPicture)
     EXPECT_FALSE(AutoLevelsImage(nullptr));
 }
 
+TEST(LevelsTableTest, MapColorGivesWhatTheTablesHold)
+{
+    LevelsTable t{};
+    const float g[3] = {2.0f, 0.5f, 1.0f};
+    t.Build(RGB(20, 0, 40), RGB(220, 255, 200), g, RGB(10, 0, 0), RGB(250, 255, 128));
+    ASSERT_EQ(t.valid, 1);
+    for (int i = 0; i < 256; ++i) {
+        const float v = static_cast<float>(i);
+        EXPECT_EQ(t.MapColor(v, v, v), RGB(t.red[i], t.green[i], t.blue[i])) << "level " << i;
+    }
+    // Each channel keeps its own settings: red below its black, blue above its white.
+    EXPECT_EQ(t.MapColor(5, 0, 255), RGB(10, 0, 128));
+    const LevelsTable neutral = NeutralLevelsTable();
+    EXPECT_EQ(neutral.valid, 1);
+    EXPECT_EQ(neutral.MapColor(1, 128, 254), RGB(1, 128, 254));
+}
+
+TEST(LevelsTableTest, HistogramPointsMeansAndAverages)
+{
+    // Red: 10 pixels at 10, 380 at 99, 600 at 100 and 10 at 240 (1000 in all): 0.5 % is
+    // passed at 10, 99.5 % at 240, and the mean is 100120 / 1001 = 100. Green: one level
+    // only. Blue: nothing.
+    ChannelCounts counts{};
+    counts[0][10] = 10;
+    counts[0][99] = 380;
+    counts[0][100] = 600;
+    counts[0][240] = 10;
+    counts[1][128] = 1000;
+    COLORREF black, mean, white;
+    AutoLevelsPoints(counts, black, mean, white);
+    EXPECT_EQ(black, RGB(10, 128, 0));
+    EXPECT_EQ(mean, RGB(100, 127, 0)) << "the + 1 in the divisor takes a flat 128 to 127";
+    EXPECT_EQ(white, RGB(240, 128, 0));
+    EXPECT_EQ(HistogramUpperPoints(counts, 0.5), RGB(100, 128, 0));
+
+    LevelsTable t{};
+    BuildAutoLevelsTable(&t, black, mean, white);
+    EXPECT_EQ(t.inputBlack, black);
+    EXPECT_EQ(t.inputWhite, white);
+    EXPECT_NEAR(t.gamma[0], std::log(0.5) / std::log(90.0 / 230), 1e-6);
+    EXPECT_EQ(t.gamma[1], 1.0f) << "black = white: no gamma";
+    EXPECT_EQ(t.valid, 0) << "green and blue have a single level";
+
+    BuildAutoLevelsTable(&t, RGB(10, 0, 0), RGB(100, 5, 254), RGB(240, 20, 255));
+    EXPECT_EQ(t.valid, 1);
+    EXPECT_FLOAT_EQ(t.gamma[1], 0.5f) << "ln 0.5 / ln(5 / 20)";
+    EXPECT_FLOAT_EQ(t.gamma[2], 10.0f) << "a mean next to white clamps to 10";
+    EXPECT_EQ(t.outputBlack, 0u);
+    EXPECT_EQ(t.outputWhite, 0xFFFFFFu);
+
+    const struct {
+        COLORREF c;
+        int mean;
+    } channels[] = {{0, 0}, {RGB(10, 0, 0), 10}, {RGB(10, 20, 0), 15}, {RGB(1, 2, 4), 2}, {RGB(0, 0, 255), 255}};
+    for (const auto& c : channels)
+        EXPECT_EQ(MeanOfNonZeroChannels(c.c), c.mean) << std::hex << c.c;
+
+    const float g[3] = {0.5f, 1.5f, 4.0f};
+    t.Build(0, 0xFFFFFF, g, 0, 0xFFFFFF);
+    const struct {
+        COLORREF mask;
+        float gamma;
+    } masks[] = {{0xFFFFFF, 2.0f}, {0x0000FF, 0.5f}, {0x00FF00, 1.5f}, {0xFF00FF, 2.25f}, {0, 1.0f}};
+    for (const auto& m : masks)
+        EXPECT_FLOAT_EQ(AverageGamma(t, m.mask), m.gamma) << std::hex << m.mask;
+}
+
 } // namespace
