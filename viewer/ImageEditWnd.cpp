@@ -7,6 +7,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "res/StringTable.h"
+#include "viewer/EffectCommands.h"
 #include "viewer/EffectParams.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
@@ -612,6 +613,7 @@ void CImageEditWnd::AddCommands()
                                       std::pair{ID_IMAGE_PINCH, ID_IMAGE_BULGE}, std::pair{ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM},
                                       std::pair{ID_IMAGE_OLD_PHOTO, ID_IMAGE_OLD_PHOTO}})
         AddUpdateRange(first, last, [this](CCmdUI* ui) { ui->Enable(HasImage()); });
+    AddEffectDialogCommands(*this);
 }
 
 void CImageEditWnd::OnImageCommand(UINT id)
