@@ -4,11 +4,16 @@
 #include "viewer/BrightnessContrastDlg.h"
 #include "viewer/ColorBalanceDlg.h"
 #include "viewer/EffectParams.h"
+#include "viewer/EmbossDlg.h"
 #include "viewer/GammaDlg.h"
 #include "viewer/HueSaturationDlg.h"
 #include "viewer/ImageEditWnd.h"
+#include "viewer/ImageSizeDlg.h"
+#include "viewer/LevelsDlg.h"
+#include "viewer/MotionBlurDlg.h"
 #include "viewer/OilPaintDlg.h"
 #include "viewer/OneValueEffectDlg.h"
+#include "viewer/RadialBlurDlg.h"
 #include "viewer/SkewDlg.h"
 #include "viewer/ViewerCommands.h"
 
@@ -47,6 +52,15 @@ std::unique_ptr<CEffectDialog> MakeSkew(CImageEditWnd& view)
     return dlg;
 }
 
+std::unique_ptr<CEffectDialog> MakeImageSize(CImageEditWnd& view)
+{
+    auto dlg = std::make_unique<CImageSizeDlg>(&view);
+    const CImageEx* image = view.GetImage();
+    dlg->m_nWidth = static_cast<int>(image->GetWidth());
+    dlg->m_nHeight = static_cast<int>(image->GetHeight());
+    return dlg;
+}
+
 constexpr EffectDialogCommand kCommands[] = {
     {ID_IMAGE_LIGHT, Make<CBrightnessContrastDlg>, 4},
     {ID_IMAGE_COLOR_BALANCE, Make<CColorBalanceDlg>, 4},
@@ -62,6 +76,10 @@ constexpr EffectDialogCommand kCommands[] = {
     {ID_IMAGE_SKEW, MakeSkew, 6},
     {ID_IMAGE_SWIRL, MakeOneValue<ID_IMAGE_SWIRL, 61233>, 6},
     {ID_IMAGE_GAUSSIAN_BLUR, MakeOneValue<ID_IMAGE_GAUSSIAN_BLUR, 61234>, 6},
+    {ID_IMAGE_MOTION_BLUR, Make<CMotionBlurDlg>, 6},
+    {ID_IMAGE_EMBOSS, Make<CEmbossDlg>, 6},
+    {ID_IMAGE_RADIAL_BLUR, Make<CRadialBlurDlg>, 6},
+    {ID_IMAGE_RESIZE, MakeImageSize, 6},
 };
 
 }   // namespace
@@ -90,4 +108,7 @@ void AddEffectDialogCommands(CImageEditWnd& view)
         view.AddCommand(command.id, [&view, &command] { RunEffectDialog(view, command); });
         view.AddUpdateHandler(command.id, [&view](CCmdUI* ui) { ui->Enable(view.HasImage()); });
     }
+    // Levels commit a table of their own rather than the dialog's six values.
+    view.AddCommand(ID_IMAGE_LEVELS, [&view] { RunLevelsCommand(view); });
+    view.AddUpdateHandler(ID_IMAGE_LEVELS, [&view](CCmdUI* ui) { ui->Enable(view.HasImage()); });
 }

@@ -84,6 +84,13 @@ bool CEffectDialog::UpdateData(bool saveAndValidate)
     return !dx.Failed();
 }
 
+void CEffectDialog::ShowValues()
+{
+    m_bShowingValues = true;
+    UpdateData(false);
+    m_bShowingValues = false;
+}
+
 void CEffectDialog::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Check(pDX, IDC_PREVIEW, m_bPreview);
@@ -102,7 +109,7 @@ void CEffectDialog::RefreshView(CImageEditWnd* view)
 
 bool CEffectDialog::OnInitDialog()
 {
-    UpdateData(false);
+    ShowValues();
     std::memset(m_params, 0, sizeof m_params);
     std::memset(m_lastParams, 0, sizeof m_lastParams);
     if (CImageEditWnd* view = ImageView())

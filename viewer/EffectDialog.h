@@ -94,6 +94,12 @@ protected:
     // next preview runs although the values it reads are the ones last shown.
     void StampChange(int slot);
 
+    // The members into the controls without running the subclass's edit handlers, which
+    // answer what the user types: a value the dialog derives and shows is not read back and
+    // rounded again, and a drag previews once, after the debounce.
+    void ShowValues();
+    bool IsShowingValues() const { return m_bShowingValues; }
+
     // Where a subclass places its controls, left of the buttons.
     QVBoxLayout* Body() const { return m_body; }
     // Adds a row to Body(): `label` (its mnemonic moves to the slider), the trackbar with
@@ -103,11 +109,13 @@ protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
-private:
     // The view shows the picture it was just given.
     static void RefreshView(CImageEditWnd* view);
 
+private:
+
     bool m_bInitialized = false;
+    bool m_bShowingValues = false;
     QVBoxLayout* m_body = nullptr;
     QPushButton* m_btnDefault = nullptr;
     QCheckBox* m_checkPreview = nullptr;

@@ -1,5 +1,4 @@
-#include "ViewerTestFrame.h"
-#include "ViewerTestSupport.h"
+#include "DialogOnView.h"
 
 #include "app/EnvManager.h"
 #include "platform/framework/SliderCtrl.h"
@@ -137,6 +136,16 @@ TEST_F(EffectCommandsTest, DialogsHandTheirValuesOver)
              Click(d, 1145, -150);
          },
          {1, 0.25f, -0.5f, 200, 150, 0}},
+        {"MotionBlur", ID_IMAGE_MOTION_BLUR, "运动模糊",
+         [](CEffectDialog* d) {
+             Type(d, 1150, "12");
+             viewertest::ClickDial(FindDlgItem<QWidget>(d, 1148), 90);
+         },
+         {9000, 12, 0, 0, 0, 0}},
+        {"RadialBlur", ID_IMAGE_RADIAL_BLUR, "辐射模糊", [](CEffectDialog* d) { Type(d, 1098, "-30"); },
+         {-3000, 0, 0, 0, 0, 0}},
+        {"ImageSize", ID_IMAGE_RESIZE, "图像大小", [](CEffectDialog* d) { Type(d, 1005, "200"); },
+         {200, 150, 2, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +301,8 @@ TEST(EffectCommandsStateTest, OffWithoutAPicture)
     CTestViewerFrame empty;
     for (UINT id : {ID_IMAGE_LIGHT, ID_IMAGE_COLOR_BALANCE, ID_IMAGE_HSL, ID_IMAGE_GAMMA, ID_IMAGE_NOISE,
                     ID_IMAGE_OIL_PAINT, ID_IMAGE_JITTER, ID_IMAGE_ERODE, ID_IMAGE_DILATE, ID_IMAGE_MOSAIC,
-                    ID_IMAGE_THRESHOLD, ID_IMAGE_SKEW, ID_IMAGE_SWIRL, ID_IMAGE_GAUSSIAN_BLUR})
+                    ID_IMAGE_THRESHOLD, ID_IMAGE_SKEW, ID_IMAGE_SWIRL, ID_IMAGE_GAUSSIAN_BLUR, ID_IMAGE_LEVELS,
+                    ID_IMAGE_MOTION_BLUR, ID_IMAGE_EMBOSS, ID_IMAGE_RADIAL_BLUR, ID_IMAGE_RESIZE})
         EXPECT_FALSE(UpdateCmdUI(&empty, id).m_enabled.value()) << id;
 }
 
