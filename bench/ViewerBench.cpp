@@ -1,7 +1,8 @@
 // The image view with a 6000x4000 JPEG, in a 1280x800 window on the off-screen platform,
 // side by side with libjpeg-turbo's `djpeg` decoding the same file to nothing:
 //   open + first paint at fit-to-window   against   djpeg alone (both as whole processes,
-//                                                    and the view's own time inside its process)
+//                                                    and the view's own time inside its process);
+//   the first paint is of a reduced decode, and the time until the full picture is shown too
 //   a repaint while panning at fit and at 1600 %
 //   an undo with its repaint
 //   peak memory after 16 operations, in copies of the decoded picture
@@ -81,10 +82,15 @@ int RunView(int argc, char** argv, const char* file)
     const double baseMb = PeakMb();
 
     const auto open = Clock::now();
-    if (!view.LoadImage(QString::fromLocal8Bit(file), -1))
+    if (!view.OpenImage(QString::fromLocal8Bit(file)))
         return 1;
     Repaint(view);
     const double openMs = Ms(open);
+    // The full picture replaces the reduced one when its message comes.
+    while (view.IsFullPicturePending())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    Repaint(view);
+    const double fullMs = Ms(open);
 
     const double panFitMs = PanRepaintMs(view, 40);
     view.ApplyZoomMode(1600);
@@ -102,7 +108,7 @@ int RunView(int argc, char** argv, const char* file)
     view.OnEditUndo();
     Repaint(view);
     undoMs = Ms(undo);
-    std::printf("%.2f %.3f %.3f %.2f %.1f %.1f\n", openMs, panFitMs, pan1600Ms, undoMs, peakMb, baseMb);
+    std::printf("%.2f %.3f %.3f %.2f %.1f %.1f %.2f\n", openMs, panFitMs, pan1600Ms, undoMs, peakMb, baseMb, fullMs);
     return 0;
 }
 
@@ -149,13 +155,15 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string jpeg = (dir / "photo.jpg").string();
-    std::vector<double> djpeg, viewWall, open, panFit, pan1600, undo, peak, base;
+    std::vector<double> djpeg, viewWall, open, full, panFit, pan1600, undo, peak, base;
     for (int i = 0; i < repeats; ++i) {
         // Alternating, so both see the same load on a shared machine.
         djpeg.push_back(Measure({"djpeg", "-outfile", "/dev/null", jpeg}, false).ms);
         const Child view = Measure({self.string(), "--view", jpeg}, true);
-        double f[6] = {};
-        if (!view.ok || std::sscanf(view.out.c_str(), "%lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]) != 6) {
+        double f[7] = {};
+        if (!view.ok
+            || std::sscanf(view.out.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6])
+                   != 7) {
             std::fprintf(stderr, "the view run failed\n");
             return 1;
         }
@@ -166,6 +174,7 @@ int main(int argc, char** argv)
         undo.push_back(f[3]);
         peak.push_back(f[4]);
         base.push_back(f[5]);
+        full.push_back(f[6]);
     }
     std::filesystem::remove_all(dir);
     std::printf("6000x4000 JPEG in a 1280x800 view, median of %d runs; one decoded picture is %.1f MB\n", repeats,
@@ -173,6 +182,7 @@ int main(int argc, char** argv)
     std::printf("djpeg whole process                 %8.1f ms\n", Median(djpeg));
     std::printf("view whole process (all below)      %8.1f ms\n", Median(viewWall));
     std::printf("view open + first paint, fit        %8.1f ms\n", Median(open));
+    std::printf("view open until the full picture    %8.1f ms\n", Median(full));
     std::printf("pan repaint at fit                  %8.2f ms\n", Median(panFit));
     std::printf("pan repaint at 1600 %%               %8.2f ms\n", Median(pan1600));
     std::printf("undo with repaint                   %8.2f ms\n", Median(undo));

@@ -131,7 +131,7 @@ bool CEditFrameWnd::LoadFrame()
     QTimer::singleShot(0, this, [this] { m_commands->SendCommand(ID_VIEWER_ZOOM_COMBO); });
 
     if (m_nCurrent >= 0 && m_nCurrent < GetCount()) {
-        m_wndView->LoadImage(PathAt(m_nCurrent), -1);
+        m_wndView->OpenImage(PathAt(m_nCurrent));
         UpdatePositionPane();
     }
     theApp.PublishFrame(SLOT_VIEWER, this);
@@ -278,7 +278,7 @@ bool CEditFrameWnd::ShowImageAt(int n)
         return false;
     const int previous = m_nCurrent;
     m_nCurrent = n;
-    const bool loaded = m_wndView->LoadImage(PathAt(n), -1);
+    const bool loaded = m_wndView->OpenImage(PathAt(n));
     if (!loaded)
         m_nCurrent = previous;
     UpdatePositionPane();
@@ -351,7 +351,7 @@ void CEditFrameWnd::OnTimer(UINT id)
     // A picture that does not load is passed over: the index moves on regardless.
     ++m_nCurrent;
     if (m_wndView)
-        m_wndView->LoadImage(PathAt(m_nCurrent), -1);
+        m_wndView->OpenImage(PathAt(m_nCurrent));
     UpdatePositionPane();
     if (m_bAutoPlay)
         ArmAutoPlayTimer();
@@ -431,7 +431,7 @@ bool CEditFrameWnd::ReplaceFileList(const QStringList& paths, int current)
 {
     if (!m_wndView || current < 0 || current >= paths.size())
         return false;
-    if (!m_wndView->LoadImage(paths[current], -1))
+    if (!m_wndView->OpenImage(paths[current]))
         return false;
     SetFileList(paths, current);
     UpdatePositionPane();

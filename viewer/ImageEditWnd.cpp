@@ -28,6 +28,9 @@ HWND g_hwndEffectDialog = nullptr;
 
 namespace {
 
+// How long a full decode waits for the first paint of the reduced picture.
+constexpr int kFullDecodeDelayMs = 40;
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -45,11 +48,15 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     m_current.image = std::make_shared<CImageEx>();
     g_hwndImageView = GetSafeHwnd(this);
     AddCommands();
+    m_fullDecodeTimer.setSingleShot(true);
+    m_fullDecodeTimer.setInterval(kFullDecodeDelayMs);
+    connect(&m_fullDecodeTimer, &QTimer::timeout, this, [this] { StartFullDecode(); });
 }
 
 CImageEditWnd::~CImageEditWnd()
 {
     m_worker.Stop();
+    m_fullDecode.Stop();
 }
 
 bool CImageEditWnd::Create(DWORD style, const CRect& rect, QWidget* parent, UINT /*id*/)
@@ -81,56 +88,20 @@ void CImageEditWnd::SetPaneText(int pane, const QString& text)
         frame->SetPaneText(pane, text);
 }
 
-// --- Pictures ----------------------------------------------------------------------------
-
-bool CImageEditWnd::LoadImage(const QString& path, int frame)
-{
-    if (!QuerySaveChanges())
-        return false;
-    // Loading replaces every picture of the editor, so nothing may be running on them.
-    WaitForOperation();
-    int frameToLoad = 0;
-    if (frame == -1) {
-        m_nFrameCount = 1;
-        m_nFrame = 0;
-    } else {
-        m_nFrame = std::clamp(frame, 0, std::max(0, m_nFrameCount - 1));
-        frameToLoad = m_nFrame;
-    }
-    ClearUndo();
-    auto image = std::make_shared<CImageEx>();
-    image->SetFrame(frameToLoad);
-    viewport()->setCursor(Qt::WaitCursor);
-    const bool loaded = image->LoadByExtension(path);
-    UpdateToolCursor();
-    if (loaded) {
-        m_current = {image, m_nNextState++};
-        m_nSavedState = m_current.state;
-        m_backup = {};
-        ApplyZoomMode(m_nZoomPreset);
-        m_strPath = path;
-        UpdateFileStatus();
-        if (frame == -1)
-            m_nFrameCount = static_cast<int>(image->GetNumFrames());
-        QString title = LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")) + QStringLiteral(" - ")
-                        + (Env().m_bFullPathInTitle ? path : path.mid(path.lastIndexOf(u'/') + 1));
-        if (m_nFrameCount > 1)
-            title += QStringLiteral(" : %1").arg(m_nFrame + 1);
-        if (IImageViewFrame* host = Frame())
-            host->SetFrameTitle(title);
-    }
-    m_nFrameCount = std::max(m_nFrameCount, 1);
-    return loaded;
-}
-
 // --- Geometry ----------------------------------------------------------------------------
+
+CSize CImageEditWnd::PictureSize() const
+{
+    if (!HasImage() && m_reduced.image)
+        return {m_reduced.fullWidth, m_reduced.fullHeight};
+    const CImageEx* image = m_current.image.get();
+    return {image ? static_cast<LONG>(image->GetWidth()) : 0, image ? static_cast<LONG>(image->GetHeight()) : 0};
+}
 
 CSize CImageEditWnd::GetImageSize() const
 {
-    const CImageEx* image = m_current.image.get();
-    const LONG w = image ? static_cast<LONG>(image->GetWidth()) : 0;
-    const LONG h = image ? static_cast<LONG>(image->GetHeight()) : 0;
-    return {w ? w : 400, h ? h : 300};
+    const CSize s = PictureSize();
+    return {s.cx ? s.cx : 400, s.cy ? s.cy : 300};
 }
 
 CSize CImageEditWnd::GetDisplaySize() const
@@ -228,30 +199,9 @@ void CImageEditWnd::ApplyZoomMode(int preset)
     if (m_bZoomLock)
         return;
     const QSize c = viewport()->size();
-    const int iw = m_current.image ? static_cast<int>(m_current.image->GetWidth()) : 0;
-    const int ih = m_current.image ? static_cast<int>(m_current.image->GetHeight()) : 0;
-    auto noLarger = [](ZoomRatio z) { return ZoomRatioLess(z, g_zoomActualSize) ? z : g_zoomActualSize; };
-    ZoomRatio z;
-    switch (preset) {
-    case ZoomActualSize:
-        z = ZoomRatio(80, 80);
-        break;
-    case ZoomFitWindow: {
-        const ZoomRatio fx = MakeClampedZoomRatio(c.width() - 10, iw);
-        const ZoomRatio fy = MakeClampedZoomRatio(c.height() - 10, ih);
-        z = noLarger(ZoomRatioLess(fx, fy) ? fx : fy);
-        break;
-    }
-    case ZoomFitWidth:
-        z = noLarger(ZoomRatio(c.width() - 10, iw));
-        break;
-    case ZoomFitHeight:
-        z = noLarger(ZoomRatio(c.height() - 10, ih));
-        break;
-    default:
-        z = ZoomRatio(preset, 100);
-        break;
-    }
+    const CSize picture = PictureSize();
+    const ZoomRatio z = ZoomForMode(preset, c.width(), c.height(), picture.cx, picture.cy);
+    NeedPixelsAt(z);
     m_zoom = z;
     m_bZoomFromMode = true;
     UpdateScrollBars();
@@ -266,6 +216,7 @@ void CImageEditWnd::SetZoom(int numerator, int denominator)
     const QSize c = viewport()->size();
     const CPoint centre = ClientToImage(c.width() / 2, c.height() / 2);
     m_zoom = ZoomRatio::Raw(numerator, denominator);
+    NeedPixelsAt(m_zoom);
     m_bZoomFromMode = false;
     UpdateScrollBars();
     ScrollToImagePoint(centre.x, centre.y);
@@ -329,12 +280,13 @@ void CImageEditWnd::UpdateFileStatus()
 void CImageEditWnd::UpdateZoomStatus()
 {
     SetPaneText(kPaneZoom, QString::asprintf("%.2f%%", m_zoom.Value() * 100));
-    if (!m_strPath.isEmpty() && m_current.image) {
-        const CImageEx& image = *m_current.image;
+    const CImageEx* shown = HasImage() ? m_current.image.get() : m_reduced.image.get();
+    if (!m_strPath.isEmpty() && shown) {
+        const CSize size = PictureSize();
         SetPaneText(kPaneImageInfo, QStringLiteral("%1x%2x%3 %4")
-                                        .arg(image.GetWidth())
-                                        .arg(image.GetHeight())
-                                        .arg(image.GetBpp())
+                                        .arg(size.cx)
+                                        .arg(size.cy)
+                                        .arg(shown->GetBpp())
                                         .arg(GetFileExtension(m_strPath)));
     }
 }
@@ -344,6 +296,7 @@ void CImageEditWnd::UpdateZoomStatus()
 void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared)
 {
     WaitForOperation();
+    WaitForFullPicture();
     if (!m_source.image || !m_source.image->IsValid() || (commit && !sourcePrepared))
         m_source = m_current;
     m_bRunPushed = false;
@@ -448,6 +401,7 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
 
 void CImageEditWnd::SaveBackup()
 {
+    WaitForFullPicture();
     m_backup = m_current;
 }
 
@@ -659,6 +613,10 @@ bool CImageEditWnd::event(QEvent* e)
             OnOperationProgress(m->wParam, m->lParam);
             return true;
         }
+        if (m->message == WM_PICTURE_DECODED) {
+            OnPictureDecoded(m->wParam);
+            return true;
+        }
     }
     return QAbstractScrollArea::event(e);
 }
@@ -678,8 +636,15 @@ void CImageEditWnd::paintEvent(QPaintEvent* /*e*/)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(Env().m_crViewerBackground));
-    if (!HasImage())
+    if (!HasImage()) {
+        // The reduced picture stands in for the full one, spread over its place.
+        if (m_reduced.image) {
+            const CRect r = GetImageRect();
+            Draw(painter, *m_reduced.image, r.left, r.top, r.Width() + 1, r.Height() + 1);
+        }
+        StartFullDecode();
         return;
+    }
     const CImageEx& image = *m_current.image;
     const LONG h = static_cast<LONG>(image.GetHeight());
     const auto draw = [&](const CxImage& picture, CRect v) {

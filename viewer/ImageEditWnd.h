@@ -16,12 +16,14 @@
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
 #include "viewer/ImageOperation.h"
+#include "viewer/PictureDecodeWorker.h"
 #include "viewer/UndoRing.h"
 #include "viewer/ZoomRatio.h"
 
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -53,6 +55,15 @@ public:
     // to the frames counted. False when the user kept unsaved changes or the file did not
     // load (the shown picture then stays).
     bool LoadImage(const QString& path, int frame);
+    // Shows the first frame of `path` as LoadImage does, but a JPEG larger than the zoom mode
+    // needs is first shown from a reduced decode while the full picture decodes on a worker.
+    // Until the full picture is in, HasImage() is false, so no command, undo or save can work
+    // on the reduced one; zooming to where it lacks pixels waits for the full picture.
+    bool OpenImage(const QString& path);
+    // True while the reduced picture is shown and the full one is decoding.
+    bool IsFullPicturePending() const { return m_fullDecode.IsRunning() || !m_strFullDecode.isEmpty(); }
+    // Waits for the full picture and shows it.
+    void WaitForFullPicture();
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
     const QString& GetPath() const { return m_strPath; }
@@ -145,6 +156,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
     void OnOperationProgress(WPARAM wParam, LPARAM lParam);
+    void OnPictureDecoded(WPARAM generation);
 
 private:
     void AddCommands();
@@ -160,12 +172,27 @@ private:
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
     void DrawRubberBand(const QRect& r);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
+    // Makes `image` (or, with none, the reduced picture) the one shown, without changes.
+    void ShowNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
+    void StartFullDecode();
+    void FinishFullPicture();
+    // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
+    void NeedPixelsAt(ZoomRatio z);
+    // The full picture's size (also while the reduced one stands in), 0 x 0 without one.
+    CSize PictureSize() const;
 
     const CEnvManager* m_pEnv = nullptr;
     CImageOperationWorker m_worker;
     quint32 m_nRun = 0;
     bool m_bRunCommitted = false;
     bool m_bRunPushed = false;
+
+    // While the full picture decodes: the reduced one shown in its place.
+    CPictureDecodeWorker m_fullDecode;
+    quint32 m_nDecode = 0;
+    ReducedPicture m_reduced;
+    QString m_strFullDecode;   // the file whose full decode waits to start
+    QTimer m_fullDecodeTimer;
 
     PictureSnapshot m_current;
     PictureSnapshot m_source;

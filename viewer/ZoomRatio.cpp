@@ -56,3 +56,31 @@ int FindZoomPreset(int value)
             return static_cast<int>(row);
     return -1;
 }
+
+ZoomRatio ZoomForMode(int preset, int clientW, int clientH, int imageW, int imageH)
+{
+    auto noLarger = [](ZoomRatio z) { return ZoomRatioLess(z, g_zoomActualSize) ? z : g_zoomActualSize; };
+    switch (preset) {
+    case ZoomActualSize:
+        return ZoomRatio(80, 80);
+    case ZoomFitWindow: {
+        const ZoomRatio fx = MakeClampedZoomRatio(clientW - 10, imageW);
+        const ZoomRatio fy = MakeClampedZoomRatio(clientH - 10, imageH);
+        return noLarger(ZoomRatioLess(fx, fy) ? fx : fy);
+    }
+    case ZoomFitWidth:
+        return noLarger(ZoomRatio(clientW - 10, imageW));
+    case ZoomFitHeight:
+        return noLarger(ZoomRatio(clientH - 10, imageH));
+    default:
+        return ZoomRatio(preset, 100);
+    }
+}
+
+int CoveringReduction(ZoomRatio zoom)
+{
+    for (int s : {8, 4, 2})
+        if (static_cast<long long>(zoom.numerator) * s <= zoom.denominator)
+            return s;
+    return 1;
+}

@@ -73,4 +73,11 @@ inline constexpr std::array<ZoomPreset, 10> g_zoomPresets = {{
 }};
 // The row holding `value`, or -1.
 int FindZoomPreset(int value);
+
+// The zoom a mode (or a percentage) gives an image of imageW x imageH in a client of
+// clientW x clientH; the fit modes never enlarge and keep a margin of 5 pixels a side.
+ZoomRatio ZoomForMode(int preset, int clientW, int clientH, int imageW, int imageH);
+// The largest reduction of 2, 4 or 8 whose picture still has a pixel for every pixel shown
+// at `zoom`; 1 when none has.
+int CoveringReduction(ZoomRatio zoom);
 inline QString ZoomPresetText(int row) { return QString::fromUtf8(g_zoomPresets[row].text); }

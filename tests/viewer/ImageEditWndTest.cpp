@@ -537,3 +537,181 @@ TEST(ImageEditWndMenuTest, ContextMenuResource)
 }
 
 }   // namespace
+
+// --- Opening a large JPEG from a reduced decode ------------------------------------------
+
+// Four flat quadrants (top left, top right, bottom left, bottom right), which survive JPEG.
+constexpr std::uint32_t kQuadrants[4] = {0xE02020, 0x20C040, 0x2040E0, 0xF0F0F0};
+
+std::string SaveQuadrantJpeg(const lxtest::TempDir& dir, const std::string& name, int w, int h, DWORD format = CXIMAGE_FORMAT_JPG)
+{
+    CImageEx img;
+    img.Create(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.SetPixelColor(x, y, kittest::Quad(kQuadrants[(y < h / 2 ? 2 : 0) + (x < w / 2 ? 0 : 1)]));
+    const auto path = dir / name;
+    EXPECT_TRUE(img.Save(path, format)) << img.GetLastError();
+    return path.string();
+}
+
+bool Near(QRgb got, std::uint32_t want)
+{
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 16; };
+    return close(qRed(got), int(want >> 16)) && close(qGreen(got), int(want >> 8 & 0xFF)) && close(qBlue(got), int(want & 0xFF));
+}
+
+// The middle of each quadrant on screen shows its colour; the background is right outside the
+// image rectangle.
+void ExpectQuadrants(const QImage& shot, const CRect& r, const char* when)
+{
+    const int w = r.Width() + 1, h = r.Height() + 1;
+    for (int q = 0; q < 4; ++q) {
+        // The middle of the quadrant's part on screen.
+        const QRect part = QRect(r.left + (q % 2) * w / 2, r.top + (q / 2) * h / 2, w / 2, h / 2) & shot.rect();
+        ASSERT_FALSE(part.isEmpty()) << when << " quadrant " << q;
+        const int x = part.center().x(), y = part.center().y();
+        EXPECT_TRUE(Near(shot.pixel(x, y), kQuadrants[q])) << when << " quadrant " << q << " " << std::hex << shot.pixel(x, y);
+    }
+    if (r.left > 0) {
+        EXPECT_EQ(shot.pixel(r.left - 1, r.top + h / 2) & 0xFFFFFF, 0x010203u) << when;
+    }
+    if (r.top > 0) {
+        EXPECT_EQ(shot.pixel(r.left + w / 2, r.top - 1) & 0xFFFFFF, 0x010203u) << when;
+    }
+}
+
+struct ReducedOpenCase {
+    const char* name;
+    int imageW, imageH, preset;
+    DWORD format;
+    bool reduced;   // shown first from a reduced decode
+};
+
+class ImageEditWndReducedOpenTest : public ImageEditWndTest, public testing::WithParamInterface<ReducedOpenCase> {};
+
+// Whether reduced or not, the first paint has the full picture's geometry and panes; the full
+// picture then replaces the reduced one without moving it or counting as a change.
+TEST_P(ImageEditWndReducedOpenTest, FirstPaintThenFullPicture)
+{
+    const ReducedOpenCase& c = GetParam();
+    frame.zoomRow = FindZoomPreset(c.preset);
+    frame.view.OnZoomCombo();
+    const std::string file = SaveQuadrantJpeg(dir, c.format == CXIMAGE_FORMAT_JPG ? "big.jpg" : "big.png", c.imageW, c.imageH, c.format);
+    CImageEx plain;
+    ASSERT_TRUE(plain.Load(file));
+    ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(file)));
+    EXPECT_EQ(frame.view.IsFullPicturePending(), c.reduced);
+    EXPECT_EQ(frame.view.HasImage(), !c.reduced);
+    const ZoomRatio zoom = ZoomForMode(c.preset, 400, 300, c.imageW, c.imageH);
+    EXPECT_EQ(frame.view.GetZoom(), zoom);
+    EXPECT_EQ(frame.view.GetImageSize(), CSize(c.imageW, c.imageH));
+    const CRect rect = frame.view.GetImageRect();
+    EXPECT_EQ(frame.panes[kPaneImageInfo],
+              QStringLiteral("%1x%2x24 %3").arg(c.imageW).arg(c.imageH).arg(c.format == CXIMAGE_FORMAT_JPG ? "jpg" : "png"));
+    ExpectQuadrants(frame.view.viewport()->grab().toImage(), rect, "first paint");
+
+    ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending(); }));
+    ASSERT_TRUE(frame.view.HasImage());
+    EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(plain));
+    EXPECT_EQ(frame.view.GetZoom(), zoom);
+    EXPECT_FALSE(frame.view.IsModified());
+    const CRect full = frame.view.GetImageRect();
+    ExpectQuadrants(frame.view.viewport()->grab().toImage(), full, "full picture");
+    // Where a plain load puts it (a scrolled picture's place depends on the scroll bars'
+    // coming, so only a picture shown whole is compared).
+    ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file), -1));
+    if (full.left >= 0 && full.top >= 0) {
+        EXPECT_EQ(frame.view.GetImageRect(), full);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, ImageEditWndReducedOpenTest,
+    testing::Values(ReducedOpenCase{"QuarterAtFitWindow", 1600, 1200, ZoomFitWindow, CXIMAGE_FORMAT_JPG, true},
+                    ReducedOpenCase{"EighthAtFitWidth", 3200, 400, ZoomFitWidth, CXIMAGE_FORMAT_JPG, true},
+                    ReducedOpenCase{"HalfAtFitWindow", 800, 600, ZoomFitWindow, CXIMAGE_FORMAT_JPG, true},
+                    ReducedOpenCase{"HalfAtFiftyPercent", 1000, 700, 50, CXIMAGE_FORMAT_JPG, true},
+                    ReducedOpenCase{"SmallPictureAtOnce", 500, 300, ZoomFitWindow, CXIMAGE_FORMAT_JPG, false},
+                    ReducedOpenCase{"ActualSizeAtOnce", 1600, 1200, ZoomActualSize, CXIMAGE_FORMAT_JPG, false},
+                    ReducedOpenCase{"PngAtOnce", 1600, 1200, ZoomFitWindow, CXIMAGE_FORMAT_PNG, false}),
+    [](const testing::TestParamInfo<ReducedOpenCase>& info) { return std::string(info.param.name); });
+
+// Until the full picture is in, the image commands and undo are off and a save writes nothing;
+// whatever needs the real pixels waits for them.
+TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CImageEditWnd&)> act;
+        bool fullAfter;      // the full picture is in right after the action
+        CSize imageAfter;    // the picture's size once everything settled
+    } cases[] = {
+        {"nothing asked", [](CImageEditWnd&) {}, false, {1600, 1200}},
+        {"fit width still covered", [](CImageEditWnd& v) { v.OnFitWidth(); }, false, {1600, 1200}},
+        {"actual size waits", [](CImageEditWnd& v) { v.OnActualSize(); }, true, {1600, 1200}},
+        {"wheel zoom past the reduction waits", [](CImageEditWnd& v) { v.SetZoom(1, 2); }, true, {1600, 1200}},
+        {"operation started directly waits", [](CImageEditWnd& v) { v.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false); }, true,
+         {1200, 1600}},
+    };
+    const std::string file = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
+    const QByteArray bytes = QByteArray::fromStdString(lxtest::ReadFile(file));
+    frame.view.OnFitWindow();
+    for (const Case& c : cases) {
+        frame.view.OnFitWindow();
+        MessageBoxAnswerer answer(QMessageBox::No);
+        ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(file))) << c.name;
+        ASSERT_TRUE(frame.view.IsFullPicturePending()) << c.name;
+        for (UINT id : {ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_GRAY, ID_IMAGE_AUTO_LEVELS, ID_EDIT_UNDO, ID_EDIT_REDO})
+            EXPECT_FALSE(UpdateCmdUI(&frame, id).m_enabled.value()) << c.name << " " << id;
+        EXPECT_FALSE(ExecuteCommand(&frame, ID_IMAGE_ROTATE_RIGHT)) << c.name;
+        EXPECT_FALSE(frame.view.Save()) << c.name;
+        EXPECT_EQ(QByteArray::fromStdString(lxtest::ReadFile(file)), bytes) << c.name;
+        c.act(frame.view);
+        EXPECT_EQ(frame.view.HasImage(), c.fullAfter) << c.name;
+        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending() && !frame.view.IsBusy(); })) << c.name;
+        EXPECT_EQ(frame.view.GetImageSize(), c.imageAfter) << c.name;
+        EXPECT_TRUE(UpdateCmdUI(&frame, ID_IMAGE_ROTATE_RIGHT).m_enabled.value()) << c.name;
+    }
+}
+
+// Stepping on before a full decode ends drops it: only the picture stepped to is shown, also
+// when the next one loads at once or the steps come faster than any decode.
+TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleFullDecode)
+{
+    frame.view.OnFitWindow();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> steps;   // picture sizes opened in turn; 0 x 0: a small PNG
+        bool paintBetween;                        // each reduced picture painted, so its decode runs
+    } cases[] = {
+        {"to another large JPEG", {{1600, 1200}, {1200, 1600}}, true},
+        {"to a picture that loads at once", {{1600, 1200}, {0, 0}}, true},
+        {"three quick steps", {{1600, 1200}, {2000, 1000}, {1000, 2000}}, false},
+        {"back to the first", {{1600, 1200}, {1200, 1600}, {1600, 1200}}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const auto [w, h] = c.steps[i];
+            const std::string name = "step" + std::to_string(i);
+            files.push_back(w ? SaveQuadrantJpeg(dir, name + ".jpg", w, h) : SaveQuadrantJpeg(dir, name + ".png", 40, 30, CXIMAGE_FORMAT_PNG));
+        }
+        for (const std::string& f : files) {
+            ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(f))) << c.name;
+            if (c.paintBetween)
+                frame.view.viewport()->grab();
+        }
+        const CSize last = c.steps.back().first ? CSize(c.steps.back().first, c.steps.back().second) : CSize(40, 30);
+        // Every message of the dropped decodes arrives and is passed over.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < settle || frame.view.IsFullPicturePending())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.GetPath(), QString::fromStdString(files.back())) << c.name;
+        ASSERT_EQ(frame.view.GetImageSize(), last) << c.name;
+        CImageEx want;
+        ASSERT_TRUE(want.Load(files.back()));
+        EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(want)) << c.name;
+    }
+}

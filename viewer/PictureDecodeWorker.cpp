@@ -1,0 +1,68 @@
+#include "viewer/PictureDecodeWorker.h"
+
+#include "viewer/ZoomRatio.h"
+
+ReducedPicture DecodeReduced(const QString& path, int preset, QSize client)
+{
+    CImageEx probe;
+    probe.SetEscape(1);
+    if (!probe.LoadByExtension(path) || probe.GetType() != CXIMAGE_FORMAT_JPG)
+        return {};
+    const int w = static_cast<int>(probe.GetWidth()), h = static_cast<int>(probe.GetHeight());
+    const int reduction = CoveringReduction(ZoomForMode(preset, client.width(), client.height(), w, h));
+    if (reduction < 2)
+        return {};
+    auto picture = std::make_shared<CImageEx>();
+    picture->SetJpegScale(static_cast<BYTE>(reduction));
+    if (!picture->LoadByExtension(path) || !picture->IsValid())
+        return {};
+    return {std::move(picture), w, h, reduction};
+}
+
+struct CPictureDecodeWorker::Decode {
+    QString path;
+    CImageEx picture;
+    bool loaded = false;
+};
+
+CPictureDecodeWorker::~CPictureDecodeWorker()
+{
+    Stop();
+}
+
+void CPictureDecodeWorker::Start(HWND target, quint32 generation, const QString& path)
+{
+    Stop();
+    m_generation = generation;
+    m_decode = std::make_shared<Decode>();
+    m_decode->path = path;
+    m_thread = std::thread([decode = m_decode, target, generation] {
+        decode->loaded = decode->picture.LoadByExtension(decode->path) && decode->picture.IsValid();
+        PostMessage(target, WM_PICTURE_DECODED, generation, 0);
+    });
+}
+
+void CPictureDecodeWorker::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_decode->picture.bCancel = 1;
+    m_thread.join();
+    m_decode.reset();
+}
+
+std::unique_ptr<CImageEx> CPictureDecodeWorker::TakeResult(QString* error)
+{
+    if (!m_thread.joinable())
+        return nullptr;
+    m_thread.join();
+    std::unique_ptr<CImageEx> out;
+    if (m_decode->loaded && !m_decode->picture.bCancel.load()) {
+        out = std::make_unique<CImageEx>();
+        out->Transfer(m_decode->picture);
+    } else if (error) {
+        *error = QString::fromUtf8(m_decode->picture.GetLastError());
+    }
+    m_decode.reset();
+    return out;
+}
