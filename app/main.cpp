@@ -1,12 +1,35 @@
 #include "app/ShellIntegration.h"
 #include "app/ViewerApp.h"
+#include "batch/TransformJob.h"
+#include "batch/dialogs/BatchProgressDlg.h"
+#include "browser/FileListCommands.h"
 #include "browser/MainFrame.h"
+#include "mail/wizard/EmailWizard.h"
+#include "print/dialogs/PrintImages.h"
 #include "res/FrameResources.h"
 #include "viewer/EditFrameWnd.h"
+#include "viewer/SlideShowWnd.h"
 
 #include <QApplication>
 
 #include <clocale>
+
+namespace {
+
+// The browser's in-place flips and rotations: the job is the application's current one while
+// the progress dialog runs it.
+void TransformFiles(int code, const QString& title, const QStringList& paths, QWidget* parent)
+{
+    CTransformJob job;
+    job.m_nTransform = code;
+    job.m_strTitle = title;
+    job.m_sources = paths;
+    theApp.m_pCurrentJob = &job;
+    RunBatchJob(&job, parent);
+    theApp.m_pCurrentJob = nullptr;
+}
+
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,5 +44,9 @@ int main(int argc, char** argv)
     factories.createViewer = &CreateViewerFrame;
     factories.unregisterFileTypes = &UnregisterAllFileTypes;
     theApp.SetFrameFactories(factories);
+    g_fileListLaunchers.printImages = &PrintImages;
+    g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
+    g_fileListLaunchers.transformFiles = &TransformFiles;
+    g_fileListLaunchers.slideShow = &PlaySlideShow;
     return theApp.Run(QApplication::arguments().mid(1));
 }

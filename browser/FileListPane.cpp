@@ -1,6 +1,7 @@
 #include "browser/FileListPane.h"
 
 #include "app/ViewerApp.h"
+#include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListToolBar.h"
 #include "browser/FolderNavigator.h"
@@ -70,6 +71,7 @@ CFileListPane::CFileListPane(QWidget* parent, CCommandActions* actions)
     setObjectName(QStringLiteral("file-list-pane"));
     if (!m_actions)
         m_actions = new CCommandActions(this, this);
+    m_commands = std::make_unique<CFileListCommands>(this, [this] { return m_wndList; });
     AddHandlers();
 }
 
@@ -130,6 +132,11 @@ void CFileListPane::AddHandlers()
 CMainFrame* CFileListPane::Frame() const
 {
     return qobject_cast<CMainFrame*>(window());
+}
+
+std::vector<CCmdTarget*> CFileListPane::CommandRoute()
+{
+    return {this, m_commands.get()};
 }
 
 CCmdTarget* CFileListPane::CommandRoot()
@@ -391,6 +398,10 @@ bool CFileListPane::event(QEvent* e)
         const auto* hdr = reinterpret_cast<const NMHDR*>(m->lParam);
         if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == NM_DBLCLK)
             m->result = OnDblClk(reinterpret_cast<const NMLISTVIEW*>(hdr));
+        else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_BEGINLABELEDIT)
+            m->result = m_commands->OnBeginLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
+        else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_ENDLABELEDIT)
+            m->result = m_commands->OnEndLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
         return true;
     }
     default:

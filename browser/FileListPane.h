@@ -10,9 +10,11 @@
 #include "platform/framework/core/CmdTarget.h"
 
 #include <QStringList>
+#include <memory>
 #include <QWidget>
 
 class CCommandActions;
+class CFileListCommands;
 class CFileListCtrl;
 class CFileListToolBar;
 class CMainFrame;
@@ -63,6 +65,9 @@ public:
     const QString& WatchedFolder() const { return m_strWatched; }
     // Where command states are asked: the frame when the panel is its client, else the panel.
     CCmdTarget* CommandRoot();
+    // The panel's own commands, then the commands on the list's selection.
+    std::vector<CCmdTarget*> CommandRoute() override;
+    CFileListCommands* Commands() const { return m_commands.get(); }
     void EnableThumbSizeSlider(bool enable);
 
     // Modified pictures waiting to be refreshed; the frame takes them when it regains the
@@ -110,4 +115,5 @@ private:
     CFolderMonitor m_monitor;
     QStringList m_modified;
     CFileListCtrl* m_wndList = nullptr;
+    std::unique_ptr<CFileListCommands> m_commands;
 };

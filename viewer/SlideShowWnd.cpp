@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -383,4 +384,14 @@ bool CSlideShowWnd::event(QEvent* e)
         }
     }
     return QWidget::event(e);
+}
+
+void PlaySlideShow(const std::vector<CFileItem*>* items)
+{
+    static QPointer<CSlideShowWnd> show;
+    delete show.data();
+    show = new CSlideShowWnd;
+    show->setAttribute(Qt::WA_DeleteOnClose);
+    show->SetItems(items);
+    show->Start();
 }

@@ -118,3 +118,8 @@ private:
     std::shared_ptr<Loader> m_loader;
     std::thread m_worker;
 };
+
+// The browser's slide show over a list of records (kept by pointer; the show copies the paths
+// when it starts): a show still open is closed first.
+void PlaySlideShow(const std::vector<CFileItem*>* items);
+

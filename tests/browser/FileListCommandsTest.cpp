@@ -1,0 +1,294 @@
+#include "browser/FileListCommands.h"
+
+#include "FileListTestSupport.h"
+#include "browser/core/FileItem.h"
+#include "platform/clipboard/ClipboardFiles.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using lxtest::Q;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder "pics" with a.png, b.png and a folder "sub", listed in a browser window, and a
+// folder "dst" that already holds a b.png of its own. The questions are answered by the case.
+struct Scene {
+    Scene()
+    {
+        fs::create_directories(pics / "sub");
+        fs::create_directories(dst);
+        EXPECT_TRUE(lxtest::WritePicture(pics / "a.png", 8, 8, RGBQUAD{1, 2, 3, 0}));
+        EXPECT_TRUE(lxtest::WritePicture(pics / "b.png", 8, 8, RGBQUAD{4, 5, 6, 0}));
+        lxtest::WriteFile(dst / "b.png", "older b");
+        saved = FileListUserQuestions();
+        FileListQuestions& q = FileListUserQuestions();
+        q.chooseFolder = [this](QWidget*, const QString& title) {
+            EXPECT_EQ(title, "Copy the image to the folder:");
+            return Q(dst);
+        };
+        q.askOverwrite = [this](QWidget*, const QString&) {
+            ++overwriteAsked;
+            return overwrite;
+        };
+        q.confirmDelete = [this](QWidget*, int, bool trash) {
+            deleteAskedForTrash = trash;
+            return confirm;
+        };
+        q.shiftHeld = [this] { return shift; };
+        EXPECT_TRUE(f.Show(Q(pics)));
+    }
+    ~Scene() { FileListUserQuestions() = saved; }
+
+    // Selects the items of these names, nothing else.
+    void Select(const QStringList& names)
+    {
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, names.contains(f.list->GetRecord(i)->m_strName) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    bool Run(UINT id) { return ExecuteCommand(f.frame.get(), id); }
+    QStringList Selected() const
+    {
+        QStringList names;
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            if (f.list->GetItemState(i, LVIS_SELECTED))
+                names << f.list->GetRecord(i)->m_strName;
+        names.sort();
+        return names;
+    }
+
+    lxtest::TempDir tmp;
+    fs::path pics = tmp / "pics", dst = tmp / "dst";
+    lxtest::BrowserFixture f;
+    FileListQuestions saved;
+    OverwriteAnswer overwrite = OverwriteAnswer::Skip;
+    bool confirm = true, shift = false, deleteAskedForTrash = false;
+    int overwriteAsked = 0;
+};
+
+std::string Bytes(const fs::path& p)
+{
+    return lxtest::ReadFile(p);
+}
+
+fs::path TrashFiles()
+{
+    return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) / "Trash" / "files";
+}
+
+// Copy, move and delete on the selection: what ends up where, and that a refused or failed
+// step keeps the source.
+TEST(FileListCommandsTest, FileOperationsOnTheSelection)
+{
+    struct Case {
+        const char* name;
+        QStringList select;
+        UINT command;
+        OverwriteAnswer overwrite;
+        bool confirm, shift;
+        QStringList leftInPics;      // files and folders of "pics" afterwards
+        QStringList inDst;           // files and folders of "dst" afterwards
+        bool dstBIsOlder;            // dst/b.png kept its own bytes
+        QStringList inTrash;
+    } cases[] = {
+        {"copy keeps the sources", {"a.png", "b.png"}, ID_FILE_COPY_TO, OverwriteAnswer::Skip, true, false,
+         {"a.png", "b.png", "sub"}, {"a.png", "b.png"}, true, {}},
+        {"copy replaces when told", {"b.png"}, ID_FILE_COPY_TO, OverwriteAnswer::Replace, true, false,
+         {"a.png", "b.png", "sub"}, {"b.png"}, false, {}},
+        {"move takes a folder along", {"a.png", "sub"}, ID_FILE_MOVE_TO, OverwriteAnswer::Skip, true, false,
+         {"b.png"}, {"a.png", "b.png", "sub"}, true, {}},
+        {"move not replacing keeps the source", {"b.png"}, ID_FILE_MOVE_TO, OverwriteAnswer::Skip, true, false,
+         {"a.png", "b.png", "sub"}, {"b.png"}, true, {}},
+        {"move stopped keeps the source asked about", {"b.png", "a.png"}, ID_FILE_MOVE_TO, OverwriteAnswer::Cancel, true, false,
+         {"b.png", "sub"}, {"a.png", "b.png"}, true, {}},
+        {"delete to the trash", {"a.png", "sub"}, ID_FILE_DELETE, OverwriteAnswer::Skip, true, false,
+         {"b.png"}, {"b.png"}, true, {"a.png", "sub"}},
+        {"delete with Shift is for good", {"a.png"}, ID_FILE_DELETE, OverwriteAnswer::Skip, true, true,
+         {"b.png", "sub"}, {"b.png"}, true, {}},
+        {"delete not confirmed", {"a.png"}, ID_FILE_DELETE, OverwriteAnswer::Skip, false, false,
+         {"a.png", "b.png", "sub"}, {"b.png"}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.overwrite = c.overwrite;
+        s.confirm = c.confirm;
+        s.shift = c.shift;
+        s.Select(c.select);
+        ASSERT_TRUE(s.Run(c.command));
+        const auto names = [](const fs::path& folder) {
+            QStringList out;
+            for (const auto& e : fs::directory_iterator(folder))
+                out << QString::fromStdString(e.path().filename().string());
+            out.sort();
+            return out;
+        };
+        EXPECT_EQ(names(s.pics), c.leftInPics);
+        EXPECT_EQ(names(s.dst), c.inDst);
+        EXPECT_EQ(Bytes(s.dst / "b.png") == "older b", c.dstBIsOlder);
+        if (c.command == ID_FILE_DELETE) {
+            EXPECT_EQ(s.deleteAskedForTrash, !c.shift);
+        }
+        QStringList trashed = fs::exists(TrashFiles()) ? names(TrashFiles()) : QStringList{};
+        EXPECT_EQ(trashed, c.inTrash);
+        fs::remove_all(TrashFiles().parent_path());
+    }
+}
+
+// A rename keeps the list's text until the folder monitor reports it; a name that would lead
+// out of the folder or onto another file is refused with a message and changes nothing.
+TEST(FileListCommandsTest, RenameInPlace)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        bool accept;
+        QStringList after;   // files of "pics" afterwards
+        int boxes;
+    } cases[] = {
+        {"new name", "c.png", true, {"b.png", "c.png", "sub"}, 0},
+        {"same name", "a.png", true, {"a.png", "b.png", "sub"}, 0},
+        {"escape", "c.png", false, {"a.png", "b.png", "sub"}, 0},
+        {"path out of the folder", "../a.png", true, {"a.png", "b.png", "sub"}, 1},
+        {"onto another file", "b.png", true, {"a.png", "b.png", "sub"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.Select({"a.png"});
+        ASSERT_TRUE(s.Run(ID_FILE_RENAME));
+        QLineEdit* editor = s.f.list->GetEditControl();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "a.png");
+        int boxes = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start(10);
+        editor->setText(QString::fromUtf8(c.text));
+        QKeyEvent key(QEvent::KeyPress, c.accept ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &key);
+        EXPECT_EQ(boxes, c.boxes);
+        QStringList files;
+        for (const auto& e : fs::directory_iterator(s.pics))
+            files << QString::fromStdString(e.path().filename().string());
+        files.sort();
+        EXPECT_EQ(files, c.after);
+        EXPECT_FALSE(fs::exists(s.tmp / "a.png"));
+        // The list follows the file system, not the edit.
+        EXPECT_TRUE(lxtest::SpinUntil([&] {
+            QStringList names = s.f.Names();
+            names.sort();
+            return names == c.after;
+        })) << s.f.Names().join(' ').toStdString();
+    }
+}
+
+// Cut marks exactly the records cut; a copy clears every mark. The clipboard holds the paths
+// with the drop effect of the command.
+TEST(FileListCommandsTest, ClipboardCopyAndCut)
+{
+    Scene s;
+    struct Step {
+        QStringList select;
+        UINT command;
+        QStringList cut;
+        DWORD effect;
+    } steps[] = {
+        {{"a.png", "b.png"}, ID_FILE_CLIP_CUT, {"a.png", "b.png"}, DROPEFFECT_MOVE},
+        {{"b.png"}, ID_FILE_CLIP_CUT, {"b.png"}, DROPEFFECT_MOVE},
+        {{"a.png"}, ID_FILE_CLIP_COPY, {}, DROPEFFECT_COPY},
+    };
+    for (const Step& step : steps) {
+        s.Select(step.select);
+        ASSERT_TRUE(s.Run(step.command));
+        QStringList cut;
+        for (const CFileItem* record : s.f.list->GetItems())
+            if (record->m_bCut)
+                cut << record->m_strName;
+        cut.sort();
+        EXPECT_EQ(cut, step.cut);
+        ClipboardFileList list;
+        ASSERT_TRUE(GetFilesFromClipboard(list));
+        QStringList expected;
+        for (const QString& name : step.select)
+            expected << Q(s.pics / name.toStdString());
+        EXPECT_EQ(list.paths, expected);
+        EXPECT_EQ(list.dropEffect, step.effect);
+    }
+}
+
+// Selection commands, and which commands a selection (or a missing launcher) turns off.
+TEST(FileListCommandsTest, SelectionAndStates)
+{
+    Scene s;
+    s.Select({"a.png"});
+    ASSERT_TRUE(s.Run(ID_SELECT_INVERT));
+    EXPECT_EQ(s.Selected(), (QStringList{"b.png", "sub"}));
+    ASSERT_TRUE(s.Run(ID_SELECT_ALL));
+    EXPECT_EQ(s.Selected(), (QStringList{"a.png", "b.png", "sub"}));
+    ASSERT_TRUE(s.Run(ID_SELECT_NONE));
+    EXPECT_EQ(s.Selected(), QStringList{});
+
+    const FileListLaunchers saved = g_fileListLaunchers;
+    g_fileListLaunchers = {};
+    for (UINT id : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO, ID_FILE_CLIP_COPY, ID_FILE_DELETE, ID_FILE_RENAME})
+        EXPECT_FALSE(UpdateCmdUI(s.f.frame.get(), id).m_enabled.value()) << id;
+    s.Select({"a.png"});
+    for (UINT id : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO, ID_FILE_CLIP_COPY, ID_FILE_DELETE, ID_FILE_RENAME, ID_FILE_CLIP_CUT})
+        EXPECT_TRUE(UpdateCmdUI(s.f.frame.get(), id).m_enabled.value()) << id;
+    // Work of the libraries above the browser stays off until the program plugs it in.
+    for (UINT id : {UINT(ID_FILE_PRINT), UINT(ID_FILE_ROTATE_90), UINT(ID_SEND_EMAIL), UINT(ID_SLIDE_SHOW_SETTINGS),
+                    UINT(ID_FILE_PROPERTIES), UINT(ID_EXTRACT_FRAMES), UINT(ID_FILE_COPY_IMAGE)})
+        EXPECT_FALSE(UpdateCmdUI(s.f.frame.get(), id).m_enabled.value()) << id;
+    g_fileListLaunchers = saved;
+}
+
+// Flips and rotations hand the selected files (never folders) to the transform job with the
+// command's code and title; with only folders selected nothing starts.
+TEST(FileListCommandsTest, TransformsTakeTheSelectedFiles)
+{
+    static std::vector<std::tuple<int, QString, QStringList>> calls;
+    const FileListLaunchers saved = g_fileListLaunchers;
+    g_fileListLaunchers.transformFiles = [](int code, const QString& title, const QStringList& paths, QWidget*) {
+        calls.emplace_back(code, title, paths);
+    };
+    Scene s;
+    const struct {
+        UINT id;
+        int code;
+        const char* title;
+    } cases[] = {
+        {ID_FILE_FLIP_HORZ, 1, "Flip Horzontally"},
+        {ID_FILE_FLIP_VERT, -1, "Flip Vertically"},
+        {ID_FILE_ROTATE_90, 90, "Rotate images 90 degree clockwise"},
+        {ID_FILE_ROTATE_180, 180, "Rotate images 180 degree"},
+        {ID_FILE_ROTATE_270, -90, "Rotate images 90 degree counter-clockwise"},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        s.Select({"b.png", "sub", "a.png"});
+        ASSERT_TRUE(s.Run(c.id));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(std::get<0>(calls[0]), c.code);
+        EXPECT_EQ(std::get<1>(calls[0]), QString::fromLatin1(c.title));
+        EXPECT_EQ(std::get<2>(calls[0]), (QStringList{Q(s.pics / "a.png"), Q(s.pics / "b.png")}));
+        s.Select({"sub"});
+        ASSERT_TRUE(s.Run(c.id));
+        EXPECT_EQ(calls.size(), 1u);
+    }
+    g_fileListLaunchers = saved;
+}
+
+}   // namespace
