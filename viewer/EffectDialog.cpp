@@ -25,6 +25,9 @@ enum : UINT {
     IDS_EFFECT_PREVIEW = 25003,
 };
 
+// Wide enough that one pixel moves the thumb by a few positions at most on the usual ranges.
+constexpr int kSliderWidth = 240;
+
 }   // namespace
 
 CEffectDialog::CEffectDialog(int idd, QWidget* parent) : QDialog(parent)
@@ -61,6 +64,7 @@ CEffectDialog::CEffectDialog(int idd, QWidget* parent) : QDialog(parent)
 CSliderCtrl* CEffectDialog::AddSliderRow(UINT id, const QString& label, QWidget* trailing)
 {
     auto* slider = new CSliderCtrl(this, id);
+    slider->setMinimumWidth(kSliderWidth);
     auto* text = new QLabel(label, this);
     text->setBuddy(slider);
     auto* row = new QHBoxLayout;
