@@ -210,9 +210,17 @@ struct Run {
             if (n < 0)
                 return errno;
             target[std::size_t(n)] = 0;
-            if (exists && ::unlink(to.c_str()) != 0)
+            if (!exists)
+                return ::symlink(target.data(), to.c_str()) == 0 ? 0 : errno;
+            // Made beside the target first, so a failure leaves the old entry in place.
+            const Path temp = Join(FolderOf(to), ".lumrix-link-" + std::to_string(::getpid()) + "-" + NameOf(to));
+            if (::symlink(target.data(), temp.c_str()) != 0)
                 return errno;
-            return ::symlink(target.data(), to.c_str()) == 0 ? 0 : errno;
+            if (::rename(temp.c_str(), to.c_str()) == 0)
+                return 0;
+            const int err = errno;
+            ::unlink(temp.c_str());
+            return err;
         }
         if (!S_ISREG(src.st_mode))
             return EINVAL;
@@ -284,7 +292,9 @@ FileOpResult Transfer(Kind kind, const QStringList& sources, const QString& fold
         else if (Lstat(from, st) && S_ISDIR(st.st_mode) && IsWithin(to, from) && !(kind == Kind::Move && to == from))
             err = EINVAL;   // a folder into itself
         run.skippedInside = false;
-        if (!err)
+        if (!err && kind == Kind::Copy && Lstat(to, st) && IsWithin(to, from) && IsWithin(from, to))
+            run.skippedInside = true;   // onto itself: nothing to copy
+        else if (!err)
             err = kind == Kind::Copy ? run.Copy(from, to) : run.Move(from, to);
         if (err) {
             result.failed << source;

@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"a.jpg", "new a"}, {"sub/c.gif", "c"}, {"sub/link", "-> outside.txt"}}, {"sub/link"}, 2, 0, false}),
     [](const testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
 
+// A copy into the folder it comes from leaves the file alone and asks nothing.
+TEST(FileOperationTest, CopyOntoItselfIsSkipped)
+{
+    Scene s;
+    const FileOpResult r = CopyFiles({Q(s.src / "a.jpg")}, Q(s.src), [](const QString&, const QString&) {
+        ADD_FAILURE() << "asked";
+        return OverwriteAnswer::Replace;
+    });
+    EXPECT_TRUE(r.Succeeded());
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(ReadFile(s.src / "a.jpg"), "new a");
+}
+
 // What cannot be done leaves every source as it was and says why.
 TEST(FileOperationTest, FailuresKeepTheSource)
 {
