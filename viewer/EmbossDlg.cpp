@@ -34,7 +34,6 @@ void CEmbossDlg::DoDataExchange(CDataExchange* pDX)
     DDV_MinMaxFloat(pDX, m_fAngle, 0, 360);
 }
 
-
 bool CEmbossDlg::OnInitDialog()
 {
     CEffectDialog::OnInitDialog();

@@ -181,7 +181,6 @@ bool CImageSizeDlg::OnInitDialog()
     return true;
 }
 
-
 void CImageSizeDlg::EnableSizeControls(bool pixels)
 {
     for (int id : {IDC_WIDTH, IDC_HEIGHT, IDC_WIDTH_SPIN, IDC_HEIGHT_SPIN, IDC_KEEP_ASPECT})

@@ -230,7 +230,6 @@ bool CLevelsDlg::OnInitDialog()
     return true;
 }
 
-
 void CLevelsDlg::SetLevels(const LevelsTable& table)
 {
     if (CImageEditWnd* view = ImageView())

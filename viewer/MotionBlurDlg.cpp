@@ -54,7 +54,6 @@ void CMotionBlurDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_CENTRE, m_bCentre);
 }
 
-
 bool CMotionBlurDlg::OnInitDialog()
 {
     CEffectDialog::OnInitDialog();

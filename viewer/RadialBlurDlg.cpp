@@ -36,7 +36,6 @@ void CRadialBlurDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_ANGLE, m_fAngle);
 }
 
-
 bool CRadialBlurDlg::OnInitDialog()
 {
     CEffectDialog::OnInitDialog();
