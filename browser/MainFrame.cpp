@@ -2,6 +2,7 @@
 
 #include "app/EnvManager.h"
 #include "app/HandOverChannel.h"
+#include "app/OptionSheet.h"
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/FileListPane.h"
@@ -189,6 +190,11 @@ void CMainFrame::AddHandlers()
     AddCommand(ID_GO_UP, [this] { OnUp(); });
     AddUpdateHandler(ID_GO_UP, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoUp()); });
     AddCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    AddCommand(ID_OPTIONS, [this] {
+        if (COptionSheet::Run(this, COptionSheet::PAGE_GENERAL) == IDOK)
+            update();
+    });
+    AddCommand(ID_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
     for (int pane : {ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_TOOLBAR}) {
         AddCommand(pane, [this, pane] { TogglePane(pane); });
         AddUpdateHandler(pane, [this, pane](CCmdUI* ui) { ui->SetCheck(IsBarVisible(pane) ? 1 : 0); });

@@ -2,6 +2,7 @@
 
 #include "app/EnvManager.h"
 #include "app/HandOverChannel.h"
+#include "app/OptionSheet.h"
 #include "app/ViewerApp.h"
 #include "app/ViewerFileList.h"
 #include "browser/core/FileItem.h"
@@ -176,6 +177,11 @@ void CEditFrameWnd::AddHandlers()
     AddUpdateHandler(ID_VIEWER_FULL_SCREEN, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen ? 1 : 0); });
     AddCommand(ID_VIEWER_TOOLBAR, [this] { OnViewToolbar(); });
     AddUpdateHandler(ID_VIEWER_TOOLBAR, [this](CCmdUI* ui) { ui->SetCheck(IsBarVisible(IDW_EDIT_TOOLBAR) ? 1 : 0); });
+    // The view's automatic-browsing settings open the same page; the view, first on the route,
+    // still turns them off while its worker runs.
+    for (UINT id : {ID_VIEWER_OPTIONS, ID_AUTO_PLAY_SETTINGS})
+        AddCommand(id, [this] { COptionSheet::Run(this, COptionSheet::PAGE_VIEWER); });
+    AddCommand(ID_VIEWER_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
 }
 
 void CEditFrameWnd::AddAccelerators()

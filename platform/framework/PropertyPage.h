@@ -1,0 +1,52 @@
+#pragma once
+// A page of a property sheet (CPropertySheet), with the framework's page rules: the page is
+// set up (OnInitDialog) the first time it is shown; leaving it or pressing OK first asks
+// OnKillActive, which validates and may refuse; OK then applies every page that was set up,
+// in order (OnApply, by default OnOK); Cancel calls OnCancel on them. Pages never shown take
+// no part in OK or Cancel.
+
+#include "platform/wintypes/WinTypes.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+class CPropertyPage : public QWidget {
+    Q_OBJECT
+public:
+    CPropertyPage(UINT templateId, const QString& caption, QWidget* parent = nullptr);
+
+    UINT GetTemplateId() const { return m_nIDTemplate; }
+    QString GetCaption() const { return m_strCaption; }
+    bool IsInitialized() const { return m_bInitialized; }
+
+    // Runs OnInitDialog once.
+    void EnsureInitialized();
+
+    virtual BOOL OnInitDialog() { return TRUE; }
+    virtual BOOL OnSetActive() { return TRUE; }
+    virtual BOOL OnKillActive() { return TRUE; }
+    virtual BOOL OnApply();
+    virtual void OnOK() {}
+    virtual void OnCancel() {}
+
+    // The control with this id on the page (object name "control-<id>"), or null.
+    template <class T = QWidget>
+    T* GetDlgItem(int id) const
+    {
+        return findChild<T*>(ControlName(id));
+    }
+    static QString ControlName(int id);
+
+protected:
+    // Reads an integer from the edit and checks it against [min, max] as the framework's data
+    // exchange does: a text that is no integer or lies outside the range gets the framework's
+    // message box, the edit gets the focus, and the result is false.
+    bool ValidateIntRange(QLineEdit* edit, int min, int max, int& value);
+
+private:
+    UINT m_nIDTemplate;
+    QString m_strCaption;
+    bool m_bInitialized = false;
+};
