@@ -2,6 +2,7 @@
 
 #include "browser/core/FileItem.h"
 #include "imaging/ImageFormats.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrl.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/kit/ExifInfo.h"
@@ -68,7 +69,7 @@ CFilePropertiesDlg::CFilePropertiesDlg(const CFileItem* item, QWidget* parent) :
 {
     setObjectName(QStringLiteral("dialog-%1").arg(IDD));
     setWindowTitle(LoadStringRes(IDS_PROPERTIES_CAPTION));
-    auto named = [](QWidget* w, int id) { w->setObjectName(QStringLiteral("control-%1").arg(id)); };
+    auto named = [](QWidget* w, int id) { w->setObjectName(DlgItemName(id)); };
 
     m_wndIcon = new QLabel(this);
     m_wndIcon->setFixedSize(32, 32);

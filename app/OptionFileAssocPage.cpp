@@ -27,14 +27,14 @@ COptionFileAssocPage::COptionFileAssocPage(QWidget* parent)
     : CPropertyPage(IDD, LoadStringRes(IDS_PAGE_FILE_TYPES), parent)
 {
     m_wndList = new QTreeWidget(this);
-    m_wndList->setObjectName(ControlName(IDC_TYPE_LIST));
+    m_wndList->setObjectName(DlgItemName(IDC_TYPE_LIST));
     m_wndList->setRootIsDecorated(false);
     m_wndList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_wndList->setIconSize(QSize(16, 16));
     auto* all = new QPushButton(LoadStringRes(IDS_SELECT_ALL), this);
-    all->setObjectName(ControlName(IDC_SELECT_ALL));
+    all->setObjectName(DlgItemName(IDC_SELECT_ALL));
     auto* none = new QPushButton(LoadStringRes(IDS_SELECT_NONE), this);
-    none->setObjectName(ControlName(IDC_SELECT_NONE));
+    none->setObjectName(DlgItemName(IDC_SELECT_NONE));
     connect(all, &QPushButton::clicked, this, [this] { CheckAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { CheckAll(false); });
 

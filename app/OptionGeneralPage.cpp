@@ -30,7 +30,7 @@ COptionGeneralPage::COptionGeneralPage(QWidget* parent)
     : CPropertyPage(IDD, LoadStringRes(IDS_PAGE_GENERAL), parent)
 {
     auto named = [](QWidget* w, int id) {
-        w->setObjectName(ControlName(id));
+        w->setObjectName(DlgItemName(id));
         return w;
     };
     m_radioLast = new QRadioButton(LoadStringRes(IDS_LAST_FOLDER), this);

@@ -31,7 +31,7 @@ COptionThumbnailPage::COptionThumbnailPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < 6; ++i) {
         m_checks[i] = new QCheckBox(controls[i].text ? LoadStringRes(controls[i].text) : QString(), this);
-        m_checks[i]->setObjectName(ControlName(controls[i].id));
+        m_checks[i]->setObjectName(DlgItemName(controls[i].id));
         layout->addWidget(m_checks[i]);
     }
     // The shell context menu box is kept in the template but neither shown nor usable.

@@ -31,16 +31,16 @@ constexpr int kPaletteColumns = 10;
 COptionViewerPage::COptionViewerPage(QWidget* parent) : CPropertyPage(IDD, LoadStringRes(IDS_PAGE_VIEWER), parent)
 {
     m_wndColor = new CKitColorButton(this);
-    m_wndColor->setObjectName(ControlName(IDC_BACKGROUND));
+    m_wndColor->setObjectName(DlgItemName(IDC_BACKGROUND));
     m_checkProgress = new QCheckBox(LoadStringRes(IDS_SHOW_PROGRESS), this);
-    m_checkProgress->setObjectName(ControlName(IDC_SHOW_PROGRESS));
+    m_checkProgress->setObjectName(DlgItemName(IDC_SHOW_PROGRESS));
     m_checkEscape = new QCheckBox(LoadStringRes(IDS_ESCAPE_CLOSES), this);
-    m_checkEscape->setObjectName(ControlName(IDC_ESCAPE_CLOSES));
+    m_checkEscape->setObjectName(DlgItemName(IDC_ESCAPE_CLOSES));
     // The edit and its spin: the spin runs wider than the accepted range, which OK checks.
     m_wndSpin = new QSpinBox(this);
-    m_wndSpin->setObjectName(ControlName(IDC_INTERVAL_SPIN));
+    m_wndSpin->setObjectName(DlgItemName(IDC_INTERVAL_SPIN));
     m_wndSpin->setRange(0, kSpinMax);
-    m_wndSpin->findChild<QLineEdit*>()->setObjectName(ControlName(IDC_INTERVAL));
+    m_wndSpin->findChild<QLineEdit*>()->setObjectName(DlgItemName(IDC_INTERVAL));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(LoadStringRes(IDS_BACKGROUND), this), 0, 0);
@@ -72,8 +72,11 @@ BOOL COptionViewerPage::OnInitDialog()
 
 BOOL COptionViewerPage::OnKillActive()
 {
+    CDataExchange dx(this, true);
     int interval = 0;
-    if (!ValidateIntRange(m_wndSpin->findChild<QLineEdit*>(), 0, kIntervalMax, interval))
+    DDX_Text(&dx, IDC_INTERVAL, interval);
+    DDV_MinMaxInt(&dx, interval, 0, kIntervalMax);
+    if (dx.Failed())
         return FALSE;
     m_nInterval = interval;
     return TRUE;

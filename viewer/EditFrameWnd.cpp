@@ -1,17 +1,20 @@
 #include "viewer/EditFrameWnd.h"
 
 #include "app/EnvManager.h"
+#include "app/FilePropertiesDlg.h"
 #include "app/HandOverChannel.h"
 #include "app/OptionSheet.h"
 #include "app/ViewerApp.h"
 #include "app/ViewerFileList.h"
 #include "browser/core/FileItem.h"
+#include "imaging/ImageFormats.h"
 #include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/WindowMessage.h"
+#include "platform/shell/ShellInfo.h"
 #include "res/StringTable.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ZoomRatio.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -179,9 +183,32 @@ void CEditFrameWnd::AddHandlers()
     AddUpdateHandler(ID_VIEWER_TOOLBAR, [this](CCmdUI* ui) { ui->SetCheck(IsBarVisible(IDW_EDIT_TOOLBAR) ? 1 : 0); });
     // The view's automatic-browsing settings open the same page; the view, first on the route,
     // still turns them off while its worker runs.
-    for (UINT id : {ID_VIEWER_OPTIONS, ID_AUTO_PLAY_SETTINGS})
-        AddCommand(id, [this] { COptionSheet::Run(this, COptionSheet::PAGE_VIEWER); });
+    for (UINT id : {ID_VIEWER_OPTIONS, ID_AUTO_PLAY_SETTINGS}) {
+        AddCommand(id, [this] {
+            if (COptionSheet::Run(this, COptionSheet::PAGE_VIEWER) == IDOK && m_wndView)
+                m_wndView->viewport()->update();
+        });
+    }
     AddCommand(ID_VIEWER_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
+    AddCommand(ID_VIEWER_PROPERTIES, [this] { OnProperties(); });
+    AddUpdateHandler(ID_VIEWER_PROPERTIES, [this](CCmdUI* ui) { ui->Enable(m_nCurrent >= 0 && m_nCurrent < GetCount()); });
+}
+
+void CEditFrameWnd::OnProperties()
+{
+    if (m_nCurrent < 0 || m_nCurrent >= GetCount())
+        return;
+    // The viewer's entries carry their paths; the dialog shows the file as it is now.
+    CFileItem item;
+    item.CopyFrom(*(*m_pFileList)[static_cast<std::size_t>(m_nCurrent)]);
+    item.m_strName = QFileInfo(item.m_strPath).fileName();
+    item.m_strType = GetShellTypeName(item.m_strPath);
+    item.m_nIcon = GetShellIconIndex(item.m_strPath);
+    const int format = GetImageFormatFromFileName(item.m_strPath);
+    item.m_nFormat = format > 0 ? static_cast<BYTE>(format) : 0;
+    ReadFileItemInfo(item.m_strPath, &item);
+    CFilePropertiesDlg dialog(&item, this);
+    dialog.exec();
 }
 
 void CEditFrameWnd::AddAccelerators()

@@ -98,6 +98,8 @@ public:
     void OnAutoPlay();
     void OnFullScreen();
     void OnViewToolbar();
+    // The file properties of the current entry.
+    void OnProperties();
     // A path handed over by a second process: the picture and its folder's list replace what
     // is shown. While a dialog is open or the view is busy the newest path waits and is
     // applied when they end.

@@ -5,12 +5,11 @@
 // in order (OnApply, by default OnOK); Cancel calls OnCancel on them. Pages never shown take
 // no part in OK or Cancel.
 
+#include "platform/framework/DataExchange.h"
 #include "platform/wintypes/WinTypes.h"
 
 #include <QString>
 #include <QWidget>
-
-class QLineEdit;
 
 class CPropertyPage : public QWidget {
     Q_OBJECT
@@ -31,19 +30,12 @@ public:
     virtual void OnOK() {}
     virtual void OnCancel() {}
 
-    // The control with this id on the page (object name "control-<id>"), or null.
+    // The control with this id on the page, or null.
     template <class T = QWidget>
     T* GetDlgItem(int id) const
     {
-        return findChild<T*>(ControlName(id));
+        return FindDlgItem<T>(this, id);
     }
-    static QString ControlName(int id);
-
-protected:
-    // Reads an integer from the edit and checks it against [min, max] as the framework's data
-    // exchange does: a text that is no integer or lies outside the range gets the framework's
-    // message box, the edit gets the focus, and the result is false.
-    bool ValidateIntRange(QLineEdit* edit, int min, int max, int& value);
 
 private:
     UINT m_nIDTemplate;

@@ -23,10 +23,10 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int sele
     m_tabs = new QTabWidget(this);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(LoadStringRes(IDS_SHEET_OK, QStringLiteral("OK")), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(CPropertyPage::ControlName(IDOK));
+    ok->setObjectName(DlgItemName(IDOK));
     ok->setDefault(true);
     buttons->addButton(LoadStringRes(IDS_SHEET_CANCEL, QStringLiteral("Cancel")), QDialogButtonBox::RejectRole)
-        ->setObjectName(CPropertyPage::ControlName(IDCANCEL));
+        ->setObjectName(DlgItemName(IDCANCEL));
     connect(buttons, &QDialogButtonBox::accepted, this, &CPropertySheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPropertySheet::reject);
     auto* layout = new QVBoxLayout(this);

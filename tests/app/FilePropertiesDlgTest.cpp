@@ -1,6 +1,7 @@
 #include "app/FilePropertiesDlg.h"
 
 #include "browser/core/FileItem.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrl.h"
 #include "platform/kit/CxImage.h"
 #include "platform/kit/ExifInfo.h"
@@ -27,7 +28,7 @@ Rows ListRows(const CFilePropertiesDlg& dialog)
 
 QString Field(const CFilePropertiesDlg& dialog, int id)
 {
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("control-%1").arg(id));
+    auto* edit = FindDlgItem<QLineEdit>(&dialog, id);
     return edit ? edit->text() : QStringLiteral("<missing>");
 }
 

@@ -1,5 +1,7 @@
 #include "browser/MainFrame.h"
 
+#include "app/OptionSheet.h"
+
 #include "app/EnvManager.h"
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -106,6 +109,30 @@ TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledAndAppCommandsEnabled)
     EXPECT_TRUE(enabled(ID_SLIDE_SHOW));
     EXPECT_TRUE(enabled(ID_INDICATOR_ITEMS));
     EXPECT_FALSE(enabled(ID_GO_BACK));
+}
+
+// The options and file-type commands open the options sheet at the general and file-type pages.
+TEST_F(MainFrameTest, OptionsOpenAtTheirPage)
+{
+    auto frame = NewFrame();
+    const struct {
+        UINT command;
+        int page;
+    } cases[] = {{ID_OPTIONS, COptionSheet::PAGE_GENERAL}, {ID_FILE_ASSOCIATIONS, COptionSheet::PAGE_FILE_TYPES}};
+    for (const auto& c : cases) {
+        int page = -1;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            if (auto* sheet = qobject_cast<COptionSheet*>(QApplication::activeModalWidget())) {
+                page = sheet->GetActiveIndex();
+                caption = sheet->windowTitle();
+                sheet->reject();
+            }
+        });
+        ASSERT_TRUE(frame->Commands()->SendCommand(c.command));
+        EXPECT_EQ(page, c.page) << c.command;
+        EXPECT_EQ(caption, "Application Options");
+    }
 }
 
 TEST_F(MainFrameTest, ChosenLookSurvivesARestart)

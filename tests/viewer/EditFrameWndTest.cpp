@@ -2,12 +2,15 @@
 
 #include "ViewerTestSupport.h"
 
+#include "app/FilePropertiesDlg.h"
 #include "app/HandOverChannel.h"
+#include "app/OptionSheet.h"
 #include "app/ViewerApp.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -520,5 +524,47 @@ TEST_P(Closing, ReturnsToTheBrowserOrEnds)
 
 INSTANTIATE_TEST_SUITE_P(Table, Closing, ::testing::ValuesIn(kCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The options, file-type and automatic-play settings commands open the options sheet at their
+// page; properties opens the current file's properties.
+TEST_F(EditFrameWndTest, OptionAndPropertiesDialogs)
+{
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, 2);
+    CEditFrameWnd* frame = Open(paths, 1);
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        UINT command;
+        const char* dialog;
+        int page;   // -1: not a sheet
+    } cases[] = {{ID_VIEWER_OPTIONS, "COptionSheet", COptionSheet::PAGE_VIEWER},
+                 {ID_AUTO_PLAY_SETTINGS, "COptionSheet", COptionSheet::PAGE_VIEWER},
+                 {ID_VIEWER_FILE_ASSOCIATIONS, "COptionSheet", COptionSheet::PAGE_FILE_TYPES},
+                 {ID_VIEWER_PROPERTIES, "dialog-220", -1}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Enabled(frame, c.command)) << c.command;
+        QString seen;
+        int page = -2;
+        QString name;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen = modal->objectName();
+            if (auto* sheet = qobject_cast<COptionSheet*>(modal))
+                page = sheet->GetActiveIndex();
+            else if (auto* edit = FindDlgItem<QLineEdit>(modal, CFilePropertiesDlg::IDC_NAME))
+                name = edit->text();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        ASSERT_TRUE(frame->Commands()->SendCommand(c.command));
+        EXPECT_EQ(seen, c.dialog) << c.command;
+        if (c.page >= 0) {
+            EXPECT_EQ(page, c.page) << c.command;
+        } else {
+            EXPECT_EQ(name, "p1.png");
+        }
+    }
+}
 
 } // namespace
