@@ -1,3 +1,4 @@
+#include "app/FilePropertiesDlg.h"
 #include "app/ShellIntegration.h"
 #include "app/ViewerApp.h"
 #include "batch/TransformJob.h"
@@ -29,6 +30,13 @@ void TransformFiles(int code, const QString& title, const QStringList& paths, QW
     theApp.m_pCurrentJob = nullptr;
 }
 
+// The browser's properties command: the dialog on the record itself, modal.
+void ShowFileProperties(CFileItem* item, QWidget* parent)
+{
+    CFilePropertiesDlg dialog(item, parent);
+    dialog.exec();
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -48,5 +56,6 @@ int main(int argc, char** argv)
     g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
     g_fileListLaunchers.transformFiles = &TransformFiles;
     g_fileListLaunchers.slideShow = &PlaySlideShow;
+    g_fileListLaunchers.showProperties = &ShowFileProperties;
     return theApp.Run(QApplication::arguments().mid(1));
 }
