@@ -1,38 +1,18 @@
 #include "browser/BrowseBar.h"
 
+#include "browser/PaneBorder.h"
 #include "browser/PathBar.h"
 #include "browser/ShellTree.h"
 #include "browser/FileListCtrl.h"
 #include "platform/framework/core/Profile.h"
 
 #include <QFileInfo>
-#include <QPainter>
-#include <QVBoxLayout>
 
 QStringList g_backList;
 QStringList g_forwardList;
 QPointer<CBrowseBar> g_pBrowseBar;
 
 namespace {
-
-// Holds the tree one pixel in from each side and draws a button-shadow line in that pixel.
-class TreeBorder : public QWidget {
-public:
-    explicit TreeBorder(QWidget* parent) : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->setSpacing(0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 bool IsSameOrAbove(const QModelIndex& upper, QModelIndex item)
 {
@@ -46,11 +26,11 @@ bool IsSameOrAbove(const QModelIndex& upper, QModelIndex item)
 
 CBrowseBar::CBrowseBar(int id, const QString& title, QWidget* parent) : CDockPane(id, title, parent)
 {
-    auto* border = new TreeBorder(this);
+    auto* border = new CPaneBorder(CPaneBorder::Flat, this);
     m_wndShellTree = new CShellTree(border);
     m_wndShellTree->setObjectName(QStringLiteral("control-%1").arg(IDC_BROWSE_TREE));
     m_wndShellTree->setFrameShape(QFrame::NoFrame);
-    border->layout()->addWidget(m_wndShellTree);
+    border->SetChild(m_wndShellTree);
     setWidget(border);
     m_wndShellTree->expand(m_wndShellTree->GetRootItem());
     connect(m_wndShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,

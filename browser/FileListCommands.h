@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class CFileItem;
@@ -79,6 +80,16 @@ struct FileListLaunchers {
     // The picture of a file on the clipboard as a device-independent bitmap; false when the
     // clipboard refused it.
     bool (*copyPicture)(const QString& path) = nullptr;
+    // The batch wizards of the image basket's Process menu by their command, on pictures by
+    // their full paths; each runs modally and leaves no current job behind.
+    using BatchWizard = void (*)(const QStringList& paths, QWidget* parent);
+    std::map<UINT, BatchWizard> batchWizards;
+
+    BatchWizard FindBatchWizard(UINT command) const
+    {
+        const auto found = batchWizards.find(command);
+        return found == batchWizards.end() ? nullptr : found->second;
+    }
 };
 extern FileListLaunchers g_fileListLaunchers;
 

@@ -2,7 +2,9 @@
 
 #include "app/ViewerApp.h"
 #include "browser/FileListPane.h"
+#include "browser/ImageBasketBar.h"
 #include "browser/MainFrame.h"
+#include "browser/PendingListCtrl.h"
 #include "browser/SystemImageList.h"
 #include "platform/docking/MenuResource.h"
 #include "platform/gdi/Brush.h"
@@ -123,6 +125,15 @@ QString WrapCellName(const QString& name, int perLine)
     return text;
 }
 
+QString FileTipText(const CFileItem& item)
+{
+    return QStringLiteral("File Name     : %1 \n").arg(item.m_strName)
+         + QStringLiteral("Resolution    : %1 bits \n").arg(ResolutionText(item))
+         + QStringLiteral("File Size     : %1 \n").arg(FileSizeText(item.m_nSize, "MB"))
+         + QStringLiteral("Frames        : %1 \n").arg(item.m_nFrames)
+         + QStringLiteral("Creation Date : %1 ").arg(item.m_strCreated);
+}
+
 int ContextMenuFor(const std::vector<const CFileItem*>& selected)
 {
     if (selected.empty())
@@ -216,11 +227,7 @@ BOOL CFileListCtrl::GetItemTipText(int index, QString* text)
     const CFileItem* item = GetRecord(index);
     if (!theApp.m_env.m_bListTooltips || !item || item->m_bFolder || !text)
         return FALSE;
-    *text = QStringLiteral("File Name     : %1 \n").arg(item->m_strName)
-          + QStringLiteral("Resolution    : %1 bits \n").arg(ResolutionText(*item))
-          + QStringLiteral("File Size     : %1 \n").arg(FileSizeText(item->m_nSize, "MB"))
-          + QStringLiteral("Frames        : %1 \n").arg(item->m_nFrames)
-          + QStringLiteral("Creation Date : %1 ").arg(item->m_strCreated);
+    *text = FileTipText(*item);
     return TRUE;
 }
 
@@ -290,9 +297,26 @@ void CFileListCtrl::OnContextMenu(const NMITEMACTIVATE*)
     menu.setObjectName(QStringLiteral("menu-%1").arg(menuId));
     FillPopup(&menu, popup->items, pane ? pane->CommandRoot() : nullptr, oneFrame);
     const QAction* chosen = menu.exec(QCursor::pos());
-    if (!chosen || !pane)
+    if (!chosen)
         return;
-    PostMessage(pane, WM_COMMAND, WPARAM(chosen->data().toInt()), 0);
+    const UINT command = UINT(chosen->data().toInt());
+    if (command == ID_ADD_TO_BASKET)
+        AddSelectionToTray();
+    else if (pane)
+        PostMessage(pane, WM_COMMAND, WPARAM(command), 0);
+}
+
+void CFileListCtrl::AddSelectionToTray()
+{
+    CPendingListCtrl* basket = g_pImageBasketBar ? g_pImageBasketBar->GetPendingList() : nullptr;
+    if (!basket)
+        return;
+    basket->StopThumbnailThread();
+    basket->SetRedraw(FALSE);
+    for (const CFileItem* record : SelectedRecords())
+        basket->AddItemCopy(record);
+    basket->SetRedraw(TRUE);
+    basket->StartThumbnailThread();
 }
 
 BOOL CFileListCtrl::OnEraseBkgnd(CDC* dc)

@@ -55,6 +55,9 @@ QString ShortenCellName(const QString& name, int maxWidth, const std::function<i
 // a `perLine` below 1 leaves it whole.
 QString WrapCellName(const QString& name, int perLine);
 
+// The five-line tooltip of a record: name, resolution, size, frames and creation date.
+QString FileTipText(const CFileItem& item);
+
 // Which context menu a right click shows: none selected, a folder among the selection, or files.
 int ContextMenuFor(const std::vector<const CFileItem*>& selected);
 
@@ -78,6 +81,9 @@ public:
 
     // The records of the selected items, in list order.
     std::vector<const CFileItem*> SelectedRecords() const;
+    // Puts copies of the selected records into the image basket, in list order; paths
+    // already there are left out.
+    void AddSelectionToTray();
 
 protected:
     int OnCompareItems(LPARAM data1, LPARAM data2, int column) override;

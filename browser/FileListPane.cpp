@@ -7,6 +7,8 @@
 #include "browser/FolderNavigator.h"
 #include "browser/MainFrame.h"
 #include "browser/PathBar.h"
+#include "browser/PendingListCtrl.h"
+#include "browser/PreviewBar.h"
 #include "controls/FlatSliderCtrl.h"
 #include "imaging/ImageFormats.h"
 #include "platform/docking/Workspace.h"
@@ -123,6 +125,10 @@ void CFileListPane::AddHandlers()
     AddUpdateRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING, [this](CCmdUI* ui) {
         const bool ascending = m_wndList && m_wndList->IsSortAscending();
         ui->SetCheck((ui->m_nID == ID_SORT_ASCENDING) == ascending ? 1 : 0);
+    });
+    AddCommand(ID_ADD_TO_BASKET, [this] {
+        if (m_wndList)
+            m_wndList->AddSelectionToTray();
     });
     // The drop-down buttons only open their menus; they stay enabled.
     AddCommand(ID_VIEW_STYLE_BUTTON, [] {});
@@ -246,10 +252,12 @@ void CFileListPane::OnViewEdit()
 void CFileListPane::OnSelChanged()
 {
     CMainFrame* frame = Frame();
-    if (!m_wndList || !frame || m_wndList->GetSelectedCount() > 1 || !frame->PreviewPane())
+    CPreviewBar* preview = frame ? frame->PreviewPane() : nullptr;
+    if (!m_wndList || m_wndList->GetSelectedCount() > 1 || !preview)
         return;
-    const int index = m_wndList->GetNextItem(-1, LVNI_SELECTED);
-    const CFileItem* item = m_wndList->GetRecord(index);
+    const CFileItem* item = m_wndList->GetRecord(m_wndList->GetNextItem(-1, LVNI_SELECTED));
+    if (!item || item->m_bFolder)
+        preview->ShowImage(QString());
     if (!item)
         return;
     if (item->m_bFolder) {
@@ -258,6 +266,7 @@ void CFileListPane::OnSelChanged()
         frame->SetStatusPaneText(4, QString());
         return;
     }
+    preview->ShowImage(item->m_strPath);
     const FileStatusTexts texts = StatusTextsOf(*item);
     frame->SetStatusPaneText(2, texts.size);
     frame->SetStatusPaneText(3, texts.type);
@@ -343,10 +352,13 @@ void CFileListPane::RenameItem(int item, const QString& newPath)
     CFileItem* record = m_wndList->GetRecord(item);
     if (!record)
         return;
+    const QString oldPath = record->m_strPath;
     record->m_strName = GetShellDisplayName(newPath);
     record->m_strPath = newPath;
     m_wndList->SetItemText(item, 0, record->m_strName);
     m_wndList->RedrawItems(item, item);
+    if (g_pPendingList)
+        g_pPendingList->RenamePath(oldPath, newPath, record->m_strName);
 }
 
 void CFileListPane::QueueModified(const QString& path)

@@ -6,7 +6,8 @@
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/FileListPane.h"
-#include "browser/PanePlaceholder.h"
+#include "browser/ImageBasketBar.h"
+#include "browser/PreviewBar.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "platform/docking/DockPane.h"
@@ -34,7 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QPointer<CDockPane> g_pImageBasketBar;
+QPointer<CImageBasketBar> g_pImageBasketBar;
 
 namespace {
 
@@ -105,7 +106,8 @@ bool CMainFrame::LoadFrame()
     for (int pane = 1; pane <= 4; ++pane)
         status->SetPaneWidth(pane, kPaneWidths[pane - 1]);
 
-    CreatePanes();
+    if (!CreatePanes())
+        return false;
     m_wndToolBar->setWindowTitle(LoadStringRes(IDS_TOOLBAR_TITLE));
 
     g_pImageBasketBar = m_wndBasketBar;
@@ -114,11 +116,12 @@ bool CMainFrame::LoadFrame()
     return true;
 }
 
-void CMainFrame::CreatePanes()
+bool CMainFrame::CreatePanes()
 {
-    m_wndPreviewBar = new CDockPane(ID_VIEW_PREVIEW, LoadStringRes(IDS_PREVIEW_TITLE), this);
+    m_wndPreviewBar = new CPreviewBar(ID_VIEW_PREVIEW, LoadStringRes(IDS_PREVIEW_TITLE), this);
     m_wndPreviewBar->SetInitialSize({150, 150});
-    m_wndPreviewBar->setWidget(new CPanePlaceholder(m_wndPreviewBar->windowTitle(), m_wndPreviewBar));
+    if (!m_wndPreviewBar->Create())
+        return false;
     m_wndPreviewBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-preview-16.png")));
 
     m_wndBrowseBar = new CBrowseBar(ID_VIEW_BROWSE, LoadStringRes(IDS_BROWSE_TITLE), this);
@@ -127,15 +130,17 @@ void CMainFrame::CreatePanes()
     if (!m_navigator)
         m_navigator = m_wndBrowseBar;
 
-    m_wndBasketBar = new CDockPane(ID_VIEW_BASKET, LoadStringRes(IDS_BASKET_TITLE), this);
+    m_wndBasketBar = new CImageBasketBar(ID_VIEW_BASKET, LoadStringRes(IDS_BASKET_TITLE), this);
     m_wndBasketBar->SetInitialSize({150, 150});
-    m_wndBasketBar->setWidget(new CPanePlaceholder(m_wndBasketBar->windowTitle(), m_wndBasketBar));
+    if (!m_wndBasketBar->Create())
+        return false;
     m_wndBasketBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-basket-16.png")));
 
     AddPane(m_wndBrowseBar, Qt::LeftDockWidgetArea);
     AddPane(m_wndBasketBar, Qt::BottomDockWidgetArea);
     AddPane(m_wndPreviewBar, Qt::BottomDockWidgetArea);
     DockPaneBelow(m_wndPreviewBar, m_wndBrowseBar);
+    return true;
 }
 
 void CMainFrame::SetStatusPaneText(int pane, const QString& text)

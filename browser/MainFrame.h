@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/ImageBasketBar.h"
+#include "browser/PreviewBar.h"
 #include "platform/docking/DockFrame.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/core/CmdTarget.h"
@@ -89,8 +91,8 @@ public:
     CCommandActions* Commands() const { return m_commands; }
 
     CBrowseBar* BrowsePane() const { return m_wndBrowseBar; }
-    CDockPane* PreviewPane() const { return m_wndPreviewBar; }
-    CDockPane* BasketPane() const { return m_wndBasketBar; }
+    CPreviewBar* PreviewPane() const { return m_wndPreviewBar; }
+    CImageBasketBar* BasketPane() const { return m_wndBasketBar; }
     int CurrentLook() const { return m_nLook; }
 
     // Commands go to the client panel first, then to this frame, then to the application.
@@ -116,13 +118,13 @@ protected:
 
 private:
     void AddHandlers();
-    void CreatePanes();
+    bool CreatePanes();
     void TogglePane(int id);
 
     CKitToolBar* m_wndToolBar = nullptr;
     CBrowseBar* m_wndBrowseBar = nullptr;
-    CDockPane* m_wndBasketBar = nullptr;
-    CDockPane* m_wndPreviewBar = nullptr;
+    CImageBasketBar* m_wndBasketBar = nullptr;
+    CPreviewBar* m_wndPreviewBar = nullptr;
     QSize m_buttonSize;
     QSize m_imageSize;
     int m_nLook = kDefaultApplicationLook;
@@ -132,7 +134,7 @@ private:
 };
 
 // The Image Basket pane, for the browser list's add-to-basket.
-extern QPointer<CDockPane> g_pImageBasketBar;
+extern QPointer<CImageBasketBar> g_pImageBasketBar;
 
 // The start-folder rule. With start-in-last-folder on: the last folder when it exists, else My
 // Pictures; otherwise the fixed start folder when it exists, else the last folder.

@@ -87,11 +87,11 @@ CFileItem* CThumbListCtrl::GetRecord(int index) const
     return index >= 0 && index < GetItemCount() ? reinterpret_cast<CFileItem*>(GetItemData(index)) : nullptr;
 }
 
-void CThumbListCtrl::InsertRecord(CFileItem* item)
+void CThumbListCtrl::InsertRecord(CFileItem* item, const QString& text)
 {
     m_items.push_back(item);
     const int index = InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE, GetItemCount(),
-                                 item->m_strName, 0, 0, item->m_nIcon, reinterpret_cast<LPARAM>(item));
+                                 text, 0, 0, item->m_nIcon, reinterpret_cast<LPARAM>(item));
     SetItemColumns(GetSafeHwnd(this), index, item);
 }
 
@@ -138,8 +138,8 @@ void CThumbListCtrl::FinishListing()
     const std::size_t end = std::min(m_listed.size(), m_nListed + kInsertPerTurn);
     for (; m_nListed < end; ++m_nListed) {
         OnFileFound(0, 0);
-        if (m_listed[m_nListed])
-            InsertRecord(m_listed[m_nListed].release());
+        if (CFileItem* record = m_listed[m_nListed].release())
+            InsertRecord(record, record->m_strName);
     }
     if (m_nListed < m_listed.size()) {
         PostMessage(this, WM_LISTING_DONE, m_lister->Generation(), 0);
@@ -200,7 +200,7 @@ int CThumbListCtrl::AddFile(const QString& path)
     MakeThumbNow(item.get());
     item->m_bThumbReady = 1;
     CFileItem* raw = item.release();
-    InsertRecord(raw);
+    InsertRecord(raw, raw->m_strName);
     return GetItemCount() - 1;
 }
 

@@ -83,9 +83,10 @@ protected:
     // Item rectangle with the area of a label wrapped below it.
     QRect EnlargedItemRect(int index) const;
     CImageList& ThumbImageList() { return m_ilThumb; }
+    // Appends the record to the records and an item showing `text` with the record as its data.
+    void InsertRecord(CFileItem* item, const QString& text);
 
 private:
-    void InsertRecord(CFileItem* item);
     void FinishListing();
     void StartWorker(CThumbWorker::Mode mode);
     void OnThumbResults(unsigned generation);

@@ -82,7 +82,13 @@ TEST_F(MainFrameTest, ShowsItsBarsPanesAndStatusPanes)
     EXPECT_EQ(frame->dockWidgetArea(frame->PreviewPane()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->BasketPane()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(g_pImageBasketBar, frame->BasketPane());
+    EXPECT_EQ(g_pPreviewBar, frame->PreviewPane());
     EXPECT_TRUE(theApp.IsFramePublished(SLOT_BROWSER));
+    // The basket pane keeps 250 pixels of height while it floats, none while docked.
+    for (bool floating : {true, false}) {
+        frame->BasketPane()->setFloating(floating);
+        EXPECT_EQ(frame->BasketPane()->widget()->minimumHeight(), floating ? 250 : 0) << floating;
+    }
 }
 
 TEST_F(MainFrameTest, PaneTogglesStayInStepWithVisibility)

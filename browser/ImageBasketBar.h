@@ -1,0 +1,29 @@
+#pragma once
+// The "Image Basket" pane: a frame around the basket (CPendingTrayWnd), at least 250 pixels
+// high.
+
+#include "platform/docking/DockPane.h"
+
+#include <QPointer>
+
+class CPendingListCtrl;
+class CPendingTrayWnd;
+
+// Child id of the basket inside the pane.
+constexpr int IDC_PENDING_TRAY = 112;
+
+class CImageBasketBar : public CDockPane {
+    Q_OBJECT
+public:
+    CImageBasketBar(int id, const QString& title, QWidget* parent);
+
+    // Makes the basket; false when it cannot be made.
+    bool Create();
+
+    CPendingTrayWnd* Tray() const { return m_wndTray; }
+    // The basket's list, for the browser list's add-to-basket; null before Create.
+    CPendingListCtrl* GetPendingList() const;
+
+private:
+    CPendingTrayWnd* m_wndTray = nullptr;
+};
