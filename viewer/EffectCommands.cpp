@@ -14,6 +14,7 @@
 #include "viewer/OilPaintDlg.h"
 #include "viewer/OneValueEffectDlg.h"
 #include "viewer/RadialBlurDlg.h"
+#include "viewer/RotateDlg.h"
 #include "viewer/SkewDlg.h"
 #include "viewer/ViewerCommands.h"
 
@@ -80,6 +81,7 @@ constexpr EffectDialogCommand kCommands[] = {
     {ID_IMAGE_EMBOSS, Make<CEmbossDlg>, 6},
     {ID_IMAGE_RADIAL_BLUR, Make<CRadialBlurDlg>, 6},
     {ID_IMAGE_RESIZE, MakeImageSize, 6},
+    {ID_IMAGE_ROTATE_FREE, Make<CRotateDlg>, 5},
 };
 
 }   // namespace

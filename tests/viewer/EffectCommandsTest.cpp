@@ -146,6 +146,7 @@ TEST_F(EffectCommandsTest, DialogsHandTheirValuesOver)
          {-3000, 0, 0, 0, 0, 0}},
         {"ImageSize", ID_IMAGE_RESIZE, "图像大小", [](CEffectDialog* d) { Type(d, 1005, "200"); },
          {200, 150, 2, 0, 0, 0}},
+        {"Rotate", ID_IMAGE_ROTATE_FREE, "旋转", [](CEffectDialog* d) { Type(d, 1098, "-30"); }, {-3000, 1, 0, 0, 0, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +303,7 @@ TEST(EffectCommandsStateTest, OffWithoutAPicture)
     for (UINT id : {ID_IMAGE_LIGHT, ID_IMAGE_COLOR_BALANCE, ID_IMAGE_HSL, ID_IMAGE_GAMMA, ID_IMAGE_NOISE,
                     ID_IMAGE_OIL_PAINT, ID_IMAGE_JITTER, ID_IMAGE_ERODE, ID_IMAGE_DILATE, ID_IMAGE_MOSAIC,
                     ID_IMAGE_THRESHOLD, ID_IMAGE_SKEW, ID_IMAGE_SWIRL, ID_IMAGE_GAUSSIAN_BLUR, ID_IMAGE_LEVELS,
-                    ID_IMAGE_MOTION_BLUR, ID_IMAGE_EMBOSS, ID_IMAGE_RADIAL_BLUR, ID_IMAGE_RESIZE})
+                    ID_IMAGE_MOTION_BLUR, ID_IMAGE_EMBOSS, ID_IMAGE_RADIAL_BLUR, ID_IMAGE_RESIZE, ID_IMAGE_ROTATE_FREE})
         EXPECT_FALSE(UpdateCmdUI(&empty, id).m_enabled.value()) << id;
 }
 
