@@ -1,0 +1,38 @@
+#include "batch/wizard/BatchWizardPage.h"
+
+#include "batch/wizard/BatchWizardSheet.h"
+#include "res/StringTable.h"
+
+CBatchWizardPage::CBatchWizardPage(int idd, unsigned caption, QWidget* parent) : QWizardPage(parent)
+{
+    setObjectName(QStringLiteral("dialog-%1").arg(idd));
+    setTitle(LoadStringRes(caption));
+}
+
+void CBatchWizardPage::initializePage()
+{
+    if (!m_bInitialized) {
+        m_bInitialized = true;
+        OnInitDialog();
+    }
+    OnSetActive();
+}
+
+void CBatchWizardPage::SetWizardButtons(unsigned buttons)
+{
+    if (auto* sheet = qobject_cast<CBatchWizardSheet*>(wizard()))
+        sheet->SetWizardButtons(buttons);
+}
+
+QWizardPage* CBatchWizardPage::FirstPage() const
+{
+    const QWizard* sheet = wizard();
+    if (!sheet || sheet->pageIds().isEmpty())
+        return nullptr;
+    return sheet->page(sheet->pageIds().front());
+}
+
+bool CBatchWizardPage::IsFirstPage() const
+{
+    return FirstPage() == this;
+}

@@ -1,0 +1,51 @@
+#include "batch/wizard/BatchWizards.h"
+
+#include "app/ViewerApp.h"
+#include "batch/AutoLevelsJob.h"
+#include "batch/ConvertJob.h"
+#include "batch/wizard/BatchWizardSheet.h"
+#include "batch/wizard/ExtractPage.h"
+#include "batch/wizard/FormatSizePage.h"
+#include "batch/wizard/OutputOptionPage.h"
+
+#include <memory>
+
+namespace {
+
+// The convert-style wizards: the launcher owns the job, the two pages fill and run it.
+void RunJobWizard(std::unique_ptr<CBatchJob> job, const QStringList& paths, QWidget* parent)
+{
+    job->m_sources = paths;
+    theApp.m_pCurrentJob = job.get();
+    {
+        CBatchWizardSheet sheet(parent);
+        sheet.addPage(new CFormatSizePage(&sheet));
+        sheet.addPage(new COutputOptionPage(&sheet));
+        sheet.exec();
+    }
+    theApp.m_pCurrentJob = nullptr;
+}
+
+} // namespace
+
+void OpenConvertWizard(const QStringList& paths, QWidget* parent)
+{
+    RunJobWizard(std::make_unique<CConvertJob>(), paths, parent);
+}
+
+void OpenAutoLevelsWizard(const QStringList& paths, QWidget* parent)
+{
+    RunJobWizard(std::make_unique<CAutoLevelsJob>(), paths, parent);
+}
+
+void OpenExtractFramesWizard(const QString& path, QWidget* parent)
+{
+    CBatchWizardSheet sheet(parent);
+    // The extraction page creates the job and deletes it when the sheet goes.
+    auto* extract = new CExtractPage(&sheet);
+    extract->m_strPath = path;
+    sheet.addPage(extract);
+    sheet.addPage(new CFormatSizePage(&sheet));
+    sheet.addPage(new COutputOptionPage(&sheet));
+    sheet.exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What the batch wizard tests share: a clean profile, finding a page's controls by id, and a
+// sheet that holds the pages under test with a job as the application's current batch job.
+
+#include "batch/BatchJob.h"
+#include "batch/wizard/BatchWizardResource.h"
+#include "batch/wizard/BatchWizardSheet.h"
+#include "support/QtPrinters.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace wizardtest {
+
+// Removes the batch wizards' profile sections.
+void ClearBatchProfile();
+
+template <class Control>
+Control* Item(const QWidget* page, int id)
+{
+    return page->findChild<Control*>(BatchControlName(id));
+}
+
+// A sheet with the given pages, shown (so the first page is set up) while `job` is the
+// application's current batch job; the job pointer is cleared again when it goes.
+class SheetUnderTest {
+public:
+    explicit SheetUnderTest(CBatchJob* job);
+    ~SheetUnderTest();
+    CBatchWizardSheet& sheet() { return m_sheet; }
+    template <class Page>
+    Page* Add()
+    {
+        auto* page = new Page(&m_sheet);
+        m_sheet.addPage(page);
+        return page;
+    }
+    void Show();
+
+private:
+    CBatchWizardSheet m_sheet;
+};
+
+} // namespace wizardtest
