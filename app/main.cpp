@@ -3,8 +3,10 @@
 #include "app/ViewerApp.h"
 #include "batch/TransformJob.h"
 #include "batch/dialogs/BatchProgressDlg.h"
+#include "batch/wizard/BatchWizards.h"
 #include "browser/FileListCommands.h"
 #include "browser/MainFrame.h"
+#include "browser/PendingTrayWnd.h"
 #include "mail/wizard/EmailWizard.h"
 #include "print/dialogs/PrintImages.h"
 #include "res/FrameResources.h"
@@ -57,5 +59,9 @@ int main(int argc, char** argv)
     g_fileListLaunchers.transformFiles = &TransformFiles;
     g_fileListLaunchers.slideShow = &PlaySlideShow;
     g_fileListLaunchers.showProperties = &ShowFileProperties;
+    g_fileListLaunchers.extractFrames = &OpenExtractFramesWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
     return theApp.Run(QApplication::arguments().mid(1));
 }
