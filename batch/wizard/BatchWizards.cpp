@@ -3,6 +3,9 @@
 #include "app/ViewerApp.h"
 #include "batch/AutoLevelsJob.h"
 #include "batch/ConvertJob.h"
+#include "batch/RotateJob.h"
+#include "batch/WatermarkJob.h"
+#include "batch/wizard/BatchRotatePage.h"
 #include "batch/wizard/BatchWizardSheet.h"
 #include "batch/wizard/ExtractPage.h"
 #include "batch/wizard/FormatSizePage.h"
@@ -36,6 +39,24 @@ void OpenConvertWizard(const QStringList& paths, QWidget* parent)
 void OpenAutoLevelsWizard(const QStringList& paths, QWidget* parent)
 {
     RunJobWizard(std::make_unique<CAutoLevelsJob>(), paths, parent);
+}
+
+void OpenRotateWizard(const QStringList& paths, QWidget* parent)
+{
+    CBatchWizardSheet sheet(parent);
+    // The rotation page creates the job and deletes it when the sheet goes.
+    auto* rotate = new CBatchRotatePage(&sheet);
+    CRotateJob* job = rotate->Job();
+    job->m_sources = paths;
+    for (const QString& path : paths) {
+        RotateItem item;
+        item.strPath = path;
+        job->m_items.push_back(item);
+    }
+    sheet.addPage(rotate);
+    sheet.addPage(new CFormatSizePage(&sheet));
+    sheet.addPage(new COutputOptionPage(&sheet));
+    sheet.exec();
 }
 
 void OpenExtractFramesWizard(const QString& path, QWidget* parent)

@@ -12,5 +12,9 @@ class QWidget;
 void OpenConvertWizard(const QStringList& paths, QWidget* parent = nullptr);
 // Automatic levels on `paths`, saved like a conversion.
 void OpenAutoLevelsWizard(const QStringList& paths, QWidget* parent = nullptr);
+// Each picture of `paths` turned by its own angle on its own background, or all alike.
+void OpenRotateWizard(const QStringList& paths, QWidget* parent = nullptr);
+// A text and picture watermark drawn onto each picture of `paths`.
+void OpenWatermarkWizard(const QStringList& paths, QWidget* parent = nullptr);
 // Chosen frames of the multi-frame file `path` as separate pictures.
 void OpenExtractFramesWizard(const QString& path, QWidget* parent = nullptr);

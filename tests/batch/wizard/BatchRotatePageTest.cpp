@@ -1,0 +1,237 @@
+#include "batch/wizard/BatchRotatePage.h"
+
+#include "WizardFixtures.h"
+#include "app/ViewerApp.h"
+#include "batch/BatchFixtures.h"
+#include "batch/RotateJob.h"
+#include "batch/wizard/BatchWizards.h"
+#include "controls/ImagePreviewWnd.h"
+#include "mail/wizard/WizardTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using batchtest::MakePicture;
+using wizardtest::Item;
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class BatchRotatePageTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_under = std::make_unique<wizardtest::SheetUnderTest>(nullptr);
+        m_page = m_under->Add<CBatchRotatePage>();
+        for (const char* name : {"one.bmp", "two.bmp", "three.bmp"}) {
+            RotateItem item;
+            item.strPath = MakePicture(m_temp / name, 30, 20, CXIMAGE_FORMAT_BMP);
+            m_page->Job()->m_items.push_back(item);
+        }
+        m_under->Show();
+        Pump();
+    }
+
+    void Click(int id)
+    {
+        Item<QAbstractButton>(m_page, id)->click();
+        Pump();
+    }
+    void ChooseColor(COLORREF colour)
+    {
+        Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->SetColor(colour);
+        Pump();
+    }
+    QString Position() const { return Item<QLineEdit>(m_page, CBatchRotatePage::IDC_POSITION)->text(); }
+    QString AngleText() const { return Item<QLineEdit>(m_page, CBatchRotatePage::IDC_ANGLE)->text(); }
+    const RotateItem& ItemAt(int i) const { return m_page->Job()->m_items[static_cast<std::size_t>(i)]; }
+
+    lxtest::TempDir m_temp;
+    std::unique_ptr<wizardtest::SheetUnderTest> m_under;
+    CBatchRotatePage* m_page = nullptr;
+};
+
+TEST_F(BatchRotatePageTest, OpensOnTheFirstPictureAsTheCurrentJob)
+{
+    EXPECT_EQ(theApp.m_pCurrentJob, m_page->Job());
+    ASSERT_NE(m_page->Preview(), nullptr);
+    EXPECT_EQ(m_page->Preview()->GetMode(), CImagePreviewWnd::ModeRotate);
+    EXPECT_TRUE(wizardtest::WaitFor([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
+    EXPECT_FALSE(Item<QWidget>(m_page, CBatchRotatePage::IDC_PREVIEW_PLACE)->isVisible());
+    EXPECT_EQ(Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->GetColor(), kWhite);
+    EXPECT_FALSE(m_under->sheet().button(QWizard::BackButton)->isVisible());
+}
+
+TEST_F(BatchRotatePageTest, NavigationEnablesTheButtonsAndShowsThePosition)
+{
+    struct Step {
+        int button;           // 0: none (as opened)
+        const char* position;
+        bool backEnabled;     // "|<" and "<"
+        bool forwardEnabled;  // ">" and ">|"
+    };
+    const Step steps[] = {
+        {0, "1 of 3", false, true},
+        {CBatchRotatePage::IDC_NEXT, "2 of 3", true, true},
+        {CBatchRotatePage::IDC_LAST, "3 of 3", true, false},
+        {CBatchRotatePage::IDC_NEXT, "3 of 3", true, false},
+        {CBatchRotatePage::IDC_PREVIOUS, "2 of 3", true, true},
+        {CBatchRotatePage::IDC_FIRST, "1 of 3", false, true},
+    };
+    for (const Step& s : steps) {
+        if (s.button)
+            Click(s.button);
+        EXPECT_EQ(Position(), QString::fromLatin1(s.position)) << s.button;
+        for (int id : {CBatchRotatePage::IDC_FIRST, CBatchRotatePage::IDC_PREVIOUS})
+            EXPECT_EQ(Item<QWidget>(m_page, id)->isEnabled(), s.backEnabled) << s.position << " " << id;
+        for (int id : {CBatchRotatePage::IDC_NEXT, CBatchRotatePage::IDC_LAST})
+            EXPECT_EQ(Item<QWidget>(m_page, id)->isEnabled(), s.forwardEnabled) << s.position << " " << id;
+    }
+    EXPECT_TRUE(wizardtest::WaitFor([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
+}
+
+// Every way of setting an angle or a colour changes the shown picture's item and no other.
+TEST_F(BatchRotatePageTest, AngleAndColourGoToTheShownPictureOnly)
+{
+    struct Case {
+        const char* title;
+        void (*change)(BatchRotatePageTest&);
+        float angle;
+        COLORREF colour;
+        const char* angleText;
+    };
+    const Case cases[] = {
+        {"90 CW", [](BatchRotatePageTest& t) { t.Click(CBatchRotatePage::IDC_90_CW); }, 90, kWhite, "90"},
+        {"180 CW", [](BatchRotatePageTest& t) { t.Click(CBatchRotatePage::IDC_180_CW); }, 180, kWhite, "180"},
+        {"90 CCW", [](BatchRotatePageTest& t) { t.Click(CBatchRotatePage::IDC_90_CCW); }, -90, kWhite, "-90"},
+        {"180 CCW", [](BatchRotatePageTest& t) { t.Click(CBatchRotatePage::IDC_180_CCW); }, -180, kWhite, "-180"},
+        {"typed angle",
+         [](BatchRotatePageTest& t) { Item<QDoubleSpinBox>(t.m_page, CBatchRotatePage::IDC_ANGLE_SPIN)->setValue(12.25); },
+         12.25f, kWhite, "12.25"},
+        {"dragged handle",
+         [](BatchRotatePageTest& t) { SendMessage(t.m_page, WM_PREVIEW_ANGLE, 0, 45500); },
+         45.5f, kWhite, "45.5"},
+        {"colour", [](BatchRotatePageTest& t) { t.ChooseColor(kRed); }, 0, kRed, "0"},
+    };
+    for (const Case& c : cases) {
+        for (RotateItem& item : m_page->Job()->m_items) {
+            item.fAngle = 0;
+            item.clrBack = kWhite;
+        }
+        Click(CBatchRotatePage::IDC_FIRST);
+        Click(CBatchRotatePage::IDC_NEXT);
+        c.change(*this);
+        EXPECT_FLOAT_EQ(ItemAt(1).fAngle, c.angle) << c.title;
+        EXPECT_EQ(ItemAt(1).clrBack, c.colour) << c.title;
+        EXPECT_EQ(AngleText(), QString::fromLatin1(c.angleText)) << c.title;
+        EXPECT_FLOAT_EQ(m_page->Preview()->GetAngle(), c.angle) << c.title;
+        for (int other : {0, 2}) {
+            EXPECT_FLOAT_EQ(ItemAt(other).fAngle, 0) << c.title << " item " << other;
+            EXPECT_EQ(ItemAt(other).clrBack, kWhite) << c.title << " item " << other;
+        }
+        // Coming back shows the picture's own values.
+        Click(CBatchRotatePage::IDC_LAST);
+        Click(CBatchRotatePage::IDC_PREVIOUS);
+        EXPECT_EQ(AngleText(), QString::fromLatin1(c.angleText)) << c.title;
+        EXPECT_EQ(Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->GetColor(), c.colour) << c.title;
+    }
+}
+
+TEST_F(BatchRotatePageTest, SameForAllTakesTheValuesWhenTickedAndKeepsEachPicturesOwn)
+{
+    Click(CBatchRotatePage::IDC_180_CW);
+    ChooseColor(kRed);
+    Click(CBatchRotatePage::IDC_KEEP_SIZE);
+    Click(CBatchRotatePage::IDC_SAME_FOR_ALL);
+    CRotateJob* job = m_page->Job();
+    EXPECT_EQ(job->m_bSameForAll, 1);
+    EXPECT_FLOAT_EQ(job->m_shared.fAngle, 180);
+    EXPECT_EQ(job->m_shared.clrBack, kRed);
+    EXPECT_EQ(job->m_shared.bKeepSize, 1);
+
+    // The other pictures show the shared values but keep their own.
+    Click(CBatchRotatePage::IDC_LAST);
+    EXPECT_EQ(AngleText(), QStringLiteral("180"));
+    EXPECT_EQ(Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->GetColor(), kRed);
+    EXPECT_TRUE(Item<QCheckBox>(m_page, CBatchRotatePage::IDC_KEEP_SIZE)->isChecked());
+    EXPECT_FLOAT_EQ(ItemAt(2).fAngle, 0);
+    EXPECT_EQ(ItemAt(2).clrBack, kWhite);
+    EXPECT_EQ(ItemAt(2).bKeepSize, 0);
+
+    Click(CBatchRotatePage::IDC_SAME_FOR_ALL);
+    EXPECT_EQ(job->m_bSameForAll, 0);
+    Click(CBatchRotatePage::IDC_FIRST);
+    EXPECT_FLOAT_EQ(ItemAt(0).fAngle, 180);
+    EXPECT_EQ(ItemAt(0).clrBack, kRed);
+
+    // Ticked again with keep size cleared (the first picture's own), the shared keep-size byte
+    // follows the box.
+    EXPECT_FALSE(Item<QCheckBox>(m_page, CBatchRotatePage::IDC_KEEP_SIZE)->isChecked());
+    Click(CBatchRotatePage::IDC_SAME_FOR_ALL);
+    EXPECT_EQ(job->m_shared.bKeepSize, 0);
+}
+
+TEST_F(BatchRotatePageTest, KeepSizeAloneDoesNotReachTheJob)
+{
+    Click(CBatchRotatePage::IDC_KEEP_SIZE);
+    Click(CBatchRotatePage::IDC_NEXT);
+    EXPECT_EQ(m_page->Job()->m_bSameForAll, 0);
+    for (const RotateItem& item : m_page->Job()->m_items)
+        EXPECT_EQ(item.bKeepSize, 0);
+}
+
+// Through the launcher: the second picture turned a quarter, the others as they were; the
+// run writes them turned as the page said.
+TEST(BatchRotatePage, WizardTurnsEachPictureByItsOwnAngle)
+{
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    QStringList sources;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        sources << MakePicture(temp / "src" / name, 40, 30, CXIMAGE_FORMAT_BMP);
+    const QString folder = QString::fromStdString((temp / "out").string());
+
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        ASSERT_TRUE(sheet);
+        QWizardPage* rotate = sheet->currentPage();
+        Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_NEXT)->click();
+        Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_90_CW)->click();
+        sheet->next();
+        sheet->next();
+        Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->setText(folder);
+        sheet->button(QWizard::FinishButton)->click();
+    });
+    OpenRotateWizard(sources);
+
+    EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
+    const std::pair<const char*, DWORD> widths[] = {{"a.bmp", 40}, {"b.bmp", 30}, {"c.bmp", 40}};
+    for (const auto& [name, width] : widths)
+        EXPECT_EQ(batchtest::LoadPicture(folder + QLatin1Char('/') + QLatin1String(name)).GetWidth(), width) << name;
+}
+
+TEST(BatchRotatePage, DestroyingThePageClearsTheCurrentJob)
+{
+    {
+        CBatchRotatePage page;
+        EXPECT_EQ(theApp.m_pCurrentJob, page.Job());
+    }
+    EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
+}
+
+} // namespace
