@@ -72,10 +72,39 @@ struct ProfileWriter {
 };
 
 // Where a box of `size` goes along one side of `extent` pixels: `offset` from the near side,
-// or from the far side with its last pixel counted as the edge.
-int Place(int align, int offset, int size, int extent)
+// or from the far side, which lies `farInset` pixels inside the extent.
+int Place(int align, int offset, int size, int extent, int farInset)
 {
-    return align == WatermarkSettings::AlignFar ? extent - 1 - offset - size : offset;
+    return align == WatermarkSettings::AlignFar ? extent - farInset - offset - size : offset;
+}
+
+// The text the kit draws: it draws at most this much, so the box is measured on the same text.
+QString DrawnText(const WatermarkSettings& settings)
+{
+    return settings.strText.left(CxTextInfo::kMaxTextLength);
+}
+
+// The text's size and the font's external leading.
+struct TextMeasure {
+    int width = 0;
+    int height = 0;
+    int leading = 0;
+};
+
+TextMeasure MeasureText(const WatermarkSettings& settings, const QString& text, CDC* dc)
+{
+    CDC measuring;
+    CDC* measure = dc ? dc : &measuring;
+    CFont font;
+    font.CreateFontIndirect(&settings.lfFont);
+    CFont* previous = measure->SelectObject(&font);
+    TEXTMETRIC metrics;
+    measure->GetTextMetrics(&metrics);
+    CRect extent;
+    measure->DrawText(text, &extent, DT_CALCRECT);
+    measure->SelectObject(previous);
+    return {static_cast<int>(extent.Width()), static_cast<int>(extent.Height()),
+            static_cast<int>(metrics.tmExternalLeading)};
 }
 
 // A box of one colour blended over the part of the picture it covers; only that part is made,
@@ -118,47 +147,53 @@ int WatermarkWeight(int seeThrough)
     return (100 - std::clamp(seeThrough, 0, 100)) * 255 / 100;
 }
 
+SIZE MeasureWatermarkText(const WatermarkSettings& settings, CDC* dc)
+{
+    const TextMeasure m = MeasureText(settings, DrawnText(settings), dc);
+    return SIZE{m.width, m.height};
+}
+
 void DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc)
 {
     if (!image || !image->IsValid())
         return;
     const int W = static_cast<int>(image->GetWidth());
     const int H = static_cast<int>(image->GetHeight());
+    DrawWatermark(settings, image, dc, WatermarkPlacement{W, H, W, H, 1});
+}
+
+void DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, const WatermarkPlacement& placement)
+{
+    if (!image || !image->IsValid())
+        return;
 
     if (settings.bHasImage && !settings.strImageMark.isEmpty()) {
         CImageEx mark;
         if (mark.LoadByExtension(settings.strImageMark) && mark.IsValid()) {
             const int w = static_cast<int>(mark.GetWidth());
             const int h = static_cast<int>(mark.GetHeight());
-            image->OverlayBlend(&mark, Place(settings.nImageHorzAlign, settings.nImagePosX, w, W),
-                                Place(settings.nImageVertAlign, settings.nImagePosY, h, H),
+            image->OverlayBlend(&mark,
+                                Place(settings.nImageHorzAlign, settings.nImagePosX, w, placement.markWidth,
+                                      placement.farInset),
+                                Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
+                                      placement.farInset),
                                 WatermarkWeight(settings.nImageOpacity), nullptr);
         }
     }
 
-    // The kit draws at most this much, so the box is measured on the same text.
-    const QString text = settings.strText.left(CxTextInfo::kMaxTextLength);
+    const QString text = DrawnText(settings);
     if (!settings.bHasText || text.isEmpty())
         return;
 
-    CDC measuring;
-    CDC* measure = dc ? dc : &measuring;
-    CFont font;
-    font.CreateFontIndirect(&settings.lfFont);
-    CFont* previous = measure->SelectObject(&font);
-    TEXTMETRIC metrics;
-    measure->GetTextMetrics(&metrics);
-    CRect extent;
-    measure->DrawText(text, &extent, DT_CALCRECT);
-    measure->SelectObject(previous);
-    const int tw = static_cast<int>(extent.Width());
-    const int th = static_cast<int>(extent.Height());
-    const int leading = static_cast<int>(metrics.tmExternalLeading);
+    const TextMeasure m = MeasureText(settings, text, dc);
+    const int tw = m.width;
+    const int th = m.height;
 
     const bool right = settings.nHorzAlign == WatermarkSettings::AlignFar;
-    const int tx = right ? W - 1 - settings.nTextPosX : settings.nTextPosX;
-    const int ty = settings.nVertAlign == WatermarkSettings::AlignFar ? H - 1 - settings.nTextPosY
-                                                                        : settings.nTextPosY + th;
+    const int tx = right ? placement.textWidth - placement.farInset - settings.nTextPosX : settings.nTextPosX;
+    const int ty = settings.nVertAlign == WatermarkSettings::AlignFar
+                       ? placement.textHeight - placement.farInset - settings.nTextPosY
+                       : settings.nTextPosY + th;
 
     CxTextInfo info;
     info.text = text;
@@ -170,7 +205,7 @@ void DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc)
         // The box starts at the text's left edge (also for right-aligned text) and grows by the
         // shadow's vertical offset in both directions, whichever way the shadow falls, plus
         // the font's external leading.
-        const int grow = std::abs(settings.nShadowOffsetY) + leading;
+        const int grow = std::abs(settings.nShadowOffsetY) + m.leading;
         BlendBox(*image, right ? tx - tw : tx, ty - th, tw + grow, th + grow, settings.clrBack,
                  WatermarkWeight(settings.nOpacity));
     }

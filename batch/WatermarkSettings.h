@@ -51,7 +51,25 @@ void WriteWatermarkSettings(const WatermarkSettings& settings);
 // The blend weight of a see-through percentage: 0 shows fully (255), 100 hides (0).
 int WatermarkWeight(int seeThrough);
 
+// The extents the mark and the text are placed against when aligned to the right or bottom,
+// and how far inside them the far side lies: the run places against the picture's last pixel
+// (1); the watermark page's preview against the side itself (0), and its text against the
+// preview's rectangle rather than the sample picture.
+struct WatermarkPlacement {
+    int markWidth = 0;
+    int markHeight = 0;
+    int textWidth = 0;
+    int textHeight = 0;
+    int farInset = 1;
+};
+
+// Width and height of the text as drawn with the settings' font (the text cut as the kit cuts
+// it); `dc` measures (a measuring context of this thread is made when it is null).
+SIZE MeasureWatermarkText(const WatermarkSettings& settings, CDC* dc);
+
 // Draws the watermark into the picture in place, in the layers mark, box, shadow, text. `dc`
 // only measures the text (a measuring context of this thread is made when it is null). A
 // mark that cannot be loaded is left out.
 void DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc);
+// The same, placed against the given extents.
+void DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, const WatermarkPlacement& placement);

@@ -10,6 +10,7 @@
 #include "batch/wizard/ExtractPage.h"
 #include "batch/wizard/FormatSizePage.h"
 #include "batch/wizard/OutputOptionPage.h"
+#include "batch/wizard/WatermarkPage.h"
 
 #include <memory>
 
@@ -54,6 +55,18 @@ void OpenRotateWizard(const QStringList& paths, QWidget* parent)
         job->m_items.push_back(item);
     }
     sheet.addPage(rotate);
+    sheet.addPage(new CFormatSizePage(&sheet));
+    sheet.addPage(new COutputOptionPage(&sheet));
+    sheet.exec();
+}
+
+void OpenWatermarkWizard(const QStringList& paths, QWidget* parent)
+{
+    CBatchWizardSheet sheet(parent);
+    // The watermark page creates the job and deletes it when the sheet goes.
+    auto* watermark = new CWatermarkPage(&sheet);
+    watermark->Job()->m_sources = paths;
+    sheet.addPage(watermark);
     sheet.addPage(new CFormatSizePage(&sheet));
     sheet.addPage(new COutputOptionPage(&sheet));
     sheet.exec();

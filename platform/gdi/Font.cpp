@@ -133,3 +133,16 @@ QFont LogFontToQFont(const LOGFONT& lf)
         font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
+
+LOGFONT QFontToLogFont(const QFont& font, LOGFONT lf)
+{
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    lf.lfHeight = -static_cast<LONG>(std::lround(pixels));
+    lf.lfWidth = 0;
+    lf.lfWeight = font.weight();
+    lf.lfItalic = font.italic();
+    lf.lfUnderline = font.underline();
+    lf.lfStrikeOut = font.strikeOut();
+    SetFaceName(lf, font.family());
+    return lf;
+}

@@ -46,3 +46,6 @@ QString FaceName(const LOGFONT& lf);
 
 // The Qt font a logical font stands for.
 QFont LogFontToQFont(const LOGFONT& lf);
+// A Qt font (say from the font dialog) as a logical font for a 96-dpi screen: height, weight,
+// italic, underline, strike-out and face taken from the font, width 0, the rest from `lf`.
+LOGFONT QFontToLogFont(const QFont& font, LOGFONT lf);

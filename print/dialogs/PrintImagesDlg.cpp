@@ -79,20 +79,6 @@ QString FormatRes(UINT id, int a)
     return QString::asprintf(LoadStringRes(id).toUtf8().constData(), a);
 }
 
-// A font chosen in the font dialog as a record kept for a 96-dpi screen.
-LOGFONT QFontToLogFont(const QFont& font, LOGFONT lf)
-{
-    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-    lf.lfHeight = -static_cast<LONG>(std::lround(pixels));
-    lf.lfWidth = 0;
-    lf.lfWeight = font.weight();
-    lf.lfItalic = font.italic();
-    lf.lfUnderline = font.underline();
-    lf.lfStrikeOut = font.strikeOut();
-    SetFaceName(lf, font.family());
-    return lf;
-}
-
 unsigned ReadPage(const QLineEdit* edit, unsigned current)
 {
     bool ok = false;
