@@ -63,5 +63,7 @@ int main(int argc, char** argv)
     g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
     g_fileListLaunchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
     g_fileListLaunchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_ROTATE] = &OpenRotateWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_WATERMARK] = &OpenWatermarkWizard;
     return theApp.Run(QApplication::arguments().mid(1));
 }
