@@ -10,6 +10,7 @@
 #include "browser/PreviewBar.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
+#include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/docking/DockPane.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
@@ -22,7 +23,6 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -376,16 +376,9 @@ void CMainFrame::OnImageAcquired(const QByteArray& packedDib)
                                 static_cast<std::size_t>(packedDib.size())) ||
         !image.IsValid())
         return;
-    const QStringList filters = ToQtFileDialogFilters(g_szImageFilters[IMAGE_FILTER_SAVE]);
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(filters);
-    if (filters.size() > 1)
-        dialog.selectNameFilter(filters[1]);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = GetSaveImagePath(this, QString());
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
     QString reason;
     // A scan that cannot be written is said so: it exists nowhere else.
     if (!SaveScannedImage(image, path, reason))

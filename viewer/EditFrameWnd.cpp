@@ -318,6 +318,26 @@ bool CEditFrameWnd::ShowImageAt(int n)
     return loaded;
 }
 
+void CEditFrameWnd::InsertEntry(int n, std::unique_ptr<CFileItem> item)
+{
+    n = std::clamp(n, 0, GetCount());
+    m_pFileList->insert(m_pFileList->begin() + n, std::move(item));
+    if (n <= m_nCurrent)
+        ++m_nCurrent;
+    UpdatePositionPane();
+}
+
+void CEditFrameWnd::RemoveEntry(int n)
+{
+    if (n < 0 || n >= GetCount())
+        return;
+    m_pFileList->erase(m_pFileList->begin() + n);
+    if (n < m_nCurrent || m_nCurrent >= GetCount())
+        --m_nCurrent;
+    m_nCurrent = std::max(m_nCurrent, 0);
+    UpdatePositionPane();
+}
+
 bool CEditFrameWnd::StepTo(int target)
 {
     if (GetCount() == 0 || target < 0 || target >= GetCount() || target == m_nCurrent)

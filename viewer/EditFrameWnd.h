@@ -63,6 +63,11 @@ public:
 
     // Shows entry n; when it does not load, the index stays on the entry shown before.
     bool ShowImageAt(int n);
+    // Puts an entry before entry n (at the end when n is past it); the index keeps naming
+    // the entry shown.
+    void InsertEntry(int n, std::unique_ptr<CFileItem> item);
+    // Removes entry n; the index is kept inside the list.
+    void RemoveEntry(int n);
     int GetCount() const { return static_cast<int>(m_pFileList->size()); }
     // The full path of entry n; empty outside the list.
     QString PathAt(int n) const;

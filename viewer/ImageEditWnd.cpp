@@ -5,6 +5,7 @@
 #include "imaging/ImageFormats.h"
 #include "imaging/LevelsTable.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/PaintDC.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "res/StringTable.h"
 #include "viewer/EffectCommands.h"
@@ -13,6 +14,7 @@
 #include "viewer/ViewerCommands.h"
 
 #include <QFile>
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -44,7 +46,8 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::OpenHandCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(false);
+    // The crop tool shows which handle lies under the mouse.
+    viewport()->setMouseTracking(true);
     m_current.image = std::make_shared<CImageEx>();
     g_hwndImageView = GetSafeHwnd(this);
     AddCommands();
@@ -297,8 +300,9 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
 {
     WaitForOperation();
     WaitForFullPicture();
+    // The source carries the selection, which the operations honour.
     if (!m_source.image || !m_source.image->IsValid() || (commit && !sourcePrepared))
-        m_source = m_current;
+        m_source = {SourceWithSelection(m_current), m_current.state};
     m_bRunPushed = false;
     if (commit)
         m_bRunPushed = PushUndo(sourcePrepared);
@@ -435,6 +439,7 @@ void CImageEditWnd::ClearUndo()
 {
     m_undo.Clear();
     m_selection.clear();
+    KillTimer(this, SELECTION_OUTLINE_TIMER);
     m_source = {};
 }
 
@@ -478,18 +483,23 @@ bool CImageEditWnd::QuerySaveChanges()
     return true;
 }
 
+bool CImageEditWnd::NeedsSaveAs() const
+{
+    const int format = GetSaveFormatFromFileName(m_strPath);
+    const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
+    return m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame;
+}
+
 bool CImageEditWnd::Save()
 {
     if (!HasImage())
         return false;
-    const int format = GetSaveFormatFromFileName(m_strPath);
-    const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
-    if (m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame) {
-        // Save As clears the modified flag when it wrote the picture.
-        CCmdTarget* route = Frame() ? dynamic_cast<CCmdTarget*>(Frame()) : this;
-        ExecuteCommand(route ? route : this, ID_FILE_SAVE_AS);
-        return !IsModified();
+    if (NeedsSaveAs()) {
+        // Save As clears the modified flag when it wrote the picture. The list is left as
+        // it is: a question about changes is open and something is about to replace them.
+        return m_commands.SaveAs(false) && !IsModified();
     }
+    const int format = GetSaveFormatFromFileName(m_strPath);
     if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format))) {
         QMessageBox::critical(this, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
                               QString::fromUtf8(m_current.image->GetLastError()));
@@ -510,6 +520,14 @@ bool CImageEditWnd::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui)
         ui->Enable(false);
         return true;
     }
+    // Every command passes the view first: choosing crop clears the selection, any other
+    // command drops a pending crop rectangle.
+    if (code == CmdCode::Command) {
+        if (id == ID_TOOL_CROP)
+            ClearSelection(true);
+        else
+            EndCrop(true);
+    }
     return CCmdTarget::OnCmdMsg(id, code, ui);
 }
 
@@ -525,6 +543,8 @@ void CImageEditWnd::AddCommands()
     tool(ID_TOOL_PAN, ToolPan);
     tool(ID_TOOL_ZOOM_IN, ToolZoomIn);
     tool(ID_TOOL_ZOOM_OUT, ToolZoomOut);
+    tool(ID_TOOL_SELECT, ToolSelect);
+    tool(ID_TOOL_CROP, ToolCrop);
 
     AddCommand(ID_VIEWER_ZOOM_COMBO, [this] { OnZoomCombo(); });
     const auto zoom = [this](UINT id, int preset, void (CImageEditWnd::*handler)()) {
@@ -617,6 +637,10 @@ bool CImageEditWnd::event(QEvent* e)
             OnPictureDecoded(m->wParam);
             return true;
         }
+        if (m->message == WM_TIMER && m->wParam == SELECTION_OUTLINE_TIMER) {
+            m_tools.OnTimer();
+            return true;
+        }
     }
     return QAbstractScrollArea::event(e);
 }
@@ -632,7 +656,7 @@ bool CImageEditWnd::viewportEvent(QEvent* e)
     return QAbstractScrollArea::viewportEvent(e);
 }
 
-void CImageEditWnd::paintEvent(QPaintEvent* /*e*/)
+void CImageEditWnd::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(Env().m_crViewerBackground));
@@ -668,6 +692,9 @@ void CImageEditWnd::paintEvent(QPaintEvent* /*e*/)
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.drawRect(m_rubberBand.normalized().adjusted(0, 0, -1, -1));
     }
+    painter.end();
+    CPaintDC dc(viewport(), e->region());
+    m_tools.Paint(dc);
 }
 
 void CImageEditWnd::resizeEvent(QResizeEvent* e)
@@ -702,14 +729,19 @@ void CImageEditWnd::mousePressEvent(QMouseEvent* e)
     if (m_nTool == ToolPan) {
         ClientToAnchor(m_ptDown, m_anchor);
         UpdateToolCursor();
+    } else if (m_nTool == ToolCrop) {
+        m_tools.OnCropButtonDown(m_ptDown);
     }
 }
 
 void CImageEditWnd::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!m_bButtonDown)
-        return;
     const QPoint point = e->position().toPoint();
+    if (!m_bButtonDown) {
+        if (m_nTool == ToolCrop && !IsBusy())
+            viewport()->setCursor(m_tools.CropCursor(point));
+        return;
+    }
     if (m_nTool == ToolPan) {
         const double z = m_zoom.Value();
         const int ax = static_cast<int>(z * m_anchor.x * 0.1 - horizontalScrollBar()->value());
@@ -718,10 +750,12 @@ void CImageEditWnd::mouseMoveEvent(QMouseEvent* e)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + ay - point.y());
         ClientToAnchor(point, m_anchor);
         viewport()->update();
-    } else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut) {
+    } else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut || m_nTool == ToolSelect) {
         m_rubberBand = QRect(m_ptDown, point);
         m_ptLast = point;
         viewport()->update();
+    } else if (m_nTool == ToolCrop) {
+        m_tools.OnCropMouseMove(point);
     }
 }
 
@@ -748,6 +782,12 @@ void CImageEditWnd::mouseReleaseEvent(QMouseEvent* e)
             KeepImagePointInView(centre.x, centre.y);
         }
         viewport()->update();
+    } else if (m_nTool == ToolSelect) {
+        CRect drag(m_ptDown.x(), m_ptDown.y(), e->position().toPoint().x(), e->position().toPoint().y());
+        drag.NormalizeRect();
+        m_tools.OnSelectButtonUp(drag);
+    } else if (m_nTool == ToolCrop) {
+        m_tools.OnCropButtonUp(e->position().toPoint());
     }
     m_bButtonDown = false;
     m_bZoomLock = false;
@@ -760,14 +800,21 @@ void CImageEditWnd::UpdateToolCursor()
         viewport()->setCursor(Qt::WaitCursor);
     else if (m_nTool == ToolPan)
         viewport()->setCursor(m_bButtonDown ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut)
+    else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut || m_nTool == ToolSelect)
         viewport()->setCursor(Qt::CrossCursor);
+    else if (m_nTool == ToolCrop)
+        viewport()->setCursor(m_tools.CropCursor(viewport()->mapFromGlobal(QCursor::pos())));
     else
         viewport()->unsetCursor();
 }
 
 void CImageEditWnd::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton && m_nTool == ToolCrop) {
+        m_bButtonDown = false;
+        m_tools.OnCropDoubleClick(e->position().toPoint());
+        return;
+    }
     if (e->button() != Qt::LeftButton || m_nTool != ToolPan)
         return QAbstractScrollArea::mouseDoubleClickEvent(e);
     if (IImageViewFrame* frame = Frame())
@@ -797,6 +844,11 @@ void CImageEditWnd::wheelEvent(QWheelEvent* e)
 
 void CImageEditWnd::keyPressEvent(QKeyEvent* e)
 {
+    const bool cropPending = m_nTool == ToolCrop && !GetCropRect().IsRectEmpty();
+    if (cropPending && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+        EndCrop(e->key() == Qt::Key_Escape);
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         if (IsBusy()) {
             CancelOperation();

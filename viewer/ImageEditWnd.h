@@ -17,6 +17,8 @@
 #include "platform/gdi/Rect.h"
 #include "viewer/ImageOperation.h"
 #include "viewer/PictureDecodeWorker.h"
+#include "viewer/SelectionTools.h"
+#include "viewer/ViewCommands.h"
 #include "viewer/UndoRing.h"
 #include "viewer/ZoomRatio.h"
 
@@ -38,6 +40,8 @@ extern HWND g_hwndEffectDialog;
 
 class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget {
     Q_OBJECT
+    friend class CSelectionTools;
+
 public:
     enum Tool : int { ToolPan = 1000, ToolZoomIn = 1001, ToolZoomOut = 1002, ToolSelect = 1003, ToolCrop = 1004 };
 
@@ -127,10 +131,25 @@ public:
     // than one frame (which one frame would replace), goes to Save As instead. A failure is
     // shown with the kit's text. True when the picture is saved.
     bool Save();
+    // The picture cannot go back into its own file: no path, a format the program cannot
+    // write, or a GIF or TIFF file of several frames.
+    bool NeedsSaveAs() const;
 
     // Busy: every command-state query but Exit, the panes and the key indicators answers
     // "disabled".
     bool OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui) override;
+
+    // --- Selection and crop ---------------------------------------------------------------
+    // The selection outline in picture coordinates: empty, or the five corners of a rectangle.
+    const std::vector<POINT>& GetSelection() const { return m_selection; }
+    // Removes the selection and stops its outline; with repaint the view is redrawn.
+    void ClearSelection(bool repaint) { m_tools.ClearSelection(repaint); }
+    // cancel: drops a pending crop rectangle; otherwise crops the picture to it (one undo step).
+    void EndCrop(bool cancel) { m_tools.EndCrop(cancel); }
+    void DrawSelectionOutline() { m_tools.DrawSelectionOutline(); }
+    // The pending crop rectangle in picture coordinates; empty when none.
+    const CRect& GetCropRect() const { return m_tools.GetCropRect(); }
+    int GetAntsPhase() const { return m_tools.GetAntsPhase(); }
 
     // --- Commands --------------------------------------------------------------------------
     void OnActualSize();
@@ -203,6 +222,8 @@ private:
 
     // Selection outline in image coordinates (the select tool keeps it).
     std::vector<POINT> m_selection;
+    CSelectionTools m_tools{*this};
+    CViewCommands m_commands{*this};
 
     ZoomRatio m_zoom{80, 80};
     QString m_strPath;

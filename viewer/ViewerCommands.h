@@ -83,6 +83,10 @@ constexpr UINT WM_OPERATION_PROGRESS = 0x901;
 // View -> effect dialog: an operation finished (100, 0).
 constexpr UINT WM_OPERATION_DONE = 0x900;
 
+// The view's timer of the moving selection outline, and its interval.
+constexpr UINT SELECTION_OUTLINE_TIMER = 771;
+constexpr UINT kSelectionOutlineMs = 200;
+
 // The view's context menu resource.
 constexpr int kContextMenu = 172;
 

@@ -2,34 +2,10 @@
 #include "platform/gdi/DC.h"
 
 #include "platform/gdi/GdiColor.h"
+#include "platform/gdi/LineDDA.h"
 
 #include <cstdlib>
 
-namespace {
-
-// The pixels of a one-pixel line from a to b, b itself left out (Bresenham's stepping).
-template <class Visit>
-void StepLine(QPoint a, QPoint b, Visit visit)
-{
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
-    while (x != b.x() || y != b.y()) {
-        visit(x, y);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
-}
-
-} // namespace
 
 // ---- Lines and shapes ---------------------------------------------------------------------
 
@@ -63,9 +39,9 @@ void CDC::ThinPolyline(const QPoint* points, int count, bool closed)
         ++step;
     };
     for (int i = 0; i + 1 < count; ++i)
-        StepLine(points[i], points[i + 1], visit);
+        LineDDA(points[i].x(), points[i].y(), points[i + 1].x(), points[i + 1].y(), visit);
     if (closed)
-        StepLine(points[count - 1], points[0], visit);
+        LineDDA(points[count - 1].x(), points[count - 1].y(), points[0].x(), points[0].y(), visit);
 
     m_painter->save();
     m_painter->setPen(QPen(ToQColor(m_state.penColor), 1, Qt::SolidLine, Qt::FlatCap));

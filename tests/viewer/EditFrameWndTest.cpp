@@ -97,14 +97,7 @@ protected:
         delete m_browser;
     }
 
-    CEditFrameWnd* Open(const QStringList& paths, int current)
-    {
-        auto* frame = qobject_cast<CEditFrameWnd*>(CreateViewerFrame(paths, current));
-        EXPECT_NE(frame, nullptr);
-        if (frame)
-            frame->setAttribute(Qt::WA_DeleteOnClose, false);
-        return frame;
-    }
+    CEditFrameWnd* Open(const QStringList& paths, int current) { return viewertest::OpenViewer(paths, current); }
 
     static QString PositionPane(CEditFrameWnd* frame)
     {

@@ -1,4 +1,3 @@
-#include "ViewerTestFrame.h"
 #include "ViewerTestSupport.h"
 
 #include "app/EnvManager.h"
@@ -24,41 +23,11 @@ namespace {
 
 using kittest::Colours;
 using kittest::Grid;
+using namespace viewertest;
 
-using viewertest::MessageBoxAnswerer;
-using viewertest::Pattern;
-using viewertest::SavePicture;
-using viewertest::WaitUntil;
-
-class ImageEditWndTest : public testing::Test {
+class ImageEditWndTest : public ViewFixture {
 protected:
-    void SetUp() override
-    {
-        env.m_crViewerBackground = RGB(1, 2, 3);
-        env.m_bShowProgress = 1;
-        frame.view.SetEnvironment(&env);
-        frame.show();
-        frame.SetClientSize(400, 300);
-    }
-    void Load(const CxImage& img)
-    {
-        path = SavePicture(dir, "picture.bmp", img);
-        // Changes of the previous case are dropped.
-        MessageBoxAnswerer answer(QMessageBox::No);
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
-    }
-    // Runs a command through the frame's route, as a menu would, and waits for its end.
-    void Run(UINT id)
-    {
-        ASSERT_TRUE(ExecuteCommand(&frame, id)) << id;
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
-    }
     Grid Shown() const { return Colours(*frame.view.GetImage()); }
-
-    lxtest::TempDir dir;
-    CEnvManager env;
-    CTestViewerFrame frame;
-    std::string path;
 };
 
 struct FitCase {
@@ -165,19 +134,6 @@ Grid Turned(Grid g)
         for (std::size_t x = 0; x < g[t].size(); ++x)
             out[x][g.size() - 1 - t] = g[t][x];
     return out;
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void Drag(QWidget* w, QPoint from, QPoint to)
-{
-    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
-    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 // The pan tool keeps the grabbed pixel under the pointer; a zoom-tool click (or a drag too
@@ -481,7 +437,7 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
         const char* name;
         bool gif;
         int errorBoxes;
-        int saveAsCalls;
+        int saveAsDialogs;
     } cases[] = {
         {"FolderGone", false, 1, 0},
         {"TwoFrameGif", true, 0, 1},
@@ -506,11 +462,11 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
         Run(ID_IMAGE_MIRROR);
         if (!c.gif)
             std::filesystem::remove_all(folder);
-        frame.saveAsCalls = 0;
         MessageBoxAnswerer answer(QMessageBox::Yes);
+        FileDialogAnswerer cancel({});
         EXPECT_FALSE(frame.view.QuerySaveChanges());
         EXPECT_EQ(answer.shown, 1 + c.errorBoxes);
-        EXPECT_EQ(frame.saveAsCalls, c.saveAsCalls);
+        EXPECT_EQ(cancel.shown, c.saveAsDialogs);
         EXPECT_TRUE(frame.view.IsModified());
         EXPECT_EQ(frame.view.GetUndoIndex(), 1);
         if (c.gif) {

@@ -16,7 +16,6 @@ public:
     CTestViewerFrame()
     {
         view.Create(WS_VISIBLE, CRect(0, 0, 400, 300), this, 0);
-        AddCommand(ID_FILE_SAVE_AS, [this] { ++saveAsCalls; });
     }
     void SetClientSize(int w, int h)
     {
@@ -44,5 +43,4 @@ public:
     int zoomRow = -1;
     QString title;
     std::vector<UINT> sent;
-    int saveAsCalls = 0;
 };

@@ -1,14 +1,22 @@
 #pragma once
-// What the image view's tests share: pictures that show any lost or shifted pixel, waiting
-// on the event loop, and answering message boxes.
+// What the viewer tests share: pictures that show any lost or shifted pixel, waiting on the
+// event loop, answering the message boxes and file dialogs a command opens, mouse gestures on
+// a widget, the viewer frame made as the program makes it, and the view hosted in the
+// stand-in frame with a picture loaded from a file.
 
+#include "ViewerTestFrame.h"
+
+#include "app/EnvManager.h"
 #include "imaging/ImageEx.h"
 #include "support/TempDir.h"
+#include "viewer/EditFrameWnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -55,7 +63,7 @@ inline void Spin(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
-// Answers the next message box with `button` and counts the boxes shown.
+// Answers every message box opened while it lives with `button` and counts them.
 struct MessageBoxAnswerer {
     explicit MessageBoxAnswerer(QMessageBox::StandardButton button)
     {
@@ -76,4 +84,89 @@ struct MessageBoxAnswerer {
     int shown = 0;
 };
 
-} // namespace viewertest
+// Answers the file dialogs opened while it lives: the next path of `paths` is chosen, an
+// empty one (or none left) cancels. Records what each dialog proposed.
+struct FileDialogAnswerer {
+    explicit FileDialogAnswerer(QStringList answers) : paths(std::move(answers))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++shown;
+            proposed.append(dialog->selectedFiles().value(0));
+            filters.append(dialog->selectedNameFilter());
+            const QString path = paths.isEmpty() ? QString() : paths.takeFirst();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            // Through the base, where accept is public; the dialog's own accept still runs.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QStringList paths;
+    int shown = 0;
+    QStringList proposed;
+    QStringList filters;
+};
+
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+inline void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The viewer frame made as the program makes it, kept when closed so the test can look at it.
+inline CEditFrameWnd* OpenViewer(const QStringList& paths, int current)
+{
+    auto* frame = qobject_cast<CEditFrameWnd*>(CreateViewerFrame(paths, current));
+    EXPECT_NE(frame, nullptr);
+    if (frame)
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    return frame;
+}
+
+// The view in the stand-in frame at 400 x 300, on a background of RGB(1, 2, 3).
+class ViewFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.m_crViewerBackground = RGB(1, 2, 3);
+        env.m_bShowProgress = 1;
+        frame.view.SetEnvironment(&env);
+        frame.show();
+        frame.SetClientSize(400, 300);
+    }
+    void Load(const CxImage& img)
+    {
+        path = SavePicture(dir, "picture.bmp", img);
+        // Changes of the previous case are dropped.
+        MessageBoxAnswerer answer(QMessageBox::No);
+        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+    }
+    // Runs a command through the frame's route, as a menu would, and waits for its end.
+    void Run(UINT id)
+    {
+        ASSERT_TRUE(ExecuteCommand(&frame, id)) << id;
+        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+    }
+
+    lxtest::TempDir dir;
+    CEnvManager env;
+    CTestViewerFrame frame;
+    std::string path;
+};
+
+}   // namespace viewertest

@@ -1,0 +1,382 @@
+#include "viewer/ViewCommands.h"
+
+#include "ViewerTestSupport.h"
+
+#include "app/ViewerApp.h"
+#include "browser/core/FileItem.h"
+#include "mail/wizard/EmailWizard.h"
+#include "platform/kit/qt/KitClipboard.h"
+#include "print/dialogs/PrintImagesDlg.h"
+#include "res/FrameResources.h"
+#include "support/KitPictures.h"
+#include "viewer/EditFrameWnd.h"
+#include "viewer/EffectParams.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using kittest::Colours;
+using kittest::Grid;
+using namespace viewertest;
+
+QString PathOf(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+QWidget* NoBrowser(const QString&)
+{
+    return new QWidget;
+}
+
+// Three frames of one pixel: black, white and red.
+std::string ThreeFrameGif()
+{
+    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0,
+                                   0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x54, 0x01, 0,
+                                   0x3B};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// The viewer frame on pictures p0.bmp, p1.bmp, ... of 24 x 16 pixels, each of its own colours.
+class ViewCommandsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { InitFrameResources(); }
+    void SetUp() override
+    {
+        theApp.SetFrameFactories({&NoBrowser, &CreateViewerFrame, nullptr});
+        theApp.SetMainWindow(nullptr);
+    }
+    void TearDown() override
+    {
+        theApp.DestroyViewerFrame();
+        theApp.SetMainWindow(nullptr);
+    }
+
+    QStringList Pictures(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            CImageEx picture = Pattern(24, 16);
+            picture.SetPixelColor(0, 0, RGBQUAD{BYTE(i * 40), 0, 0, 0});
+            const auto file = dir / ("p" + std::to_string(i) + ".bmp");
+            EXPECT_TRUE(picture.Save(file, CXIMAGE_FORMAT_BMP));
+            paths << PathOf(file);
+        }
+        return paths;
+    }
+    CEditFrameWnd* Open(const QStringList& paths, int current) { return OpenViewer(paths, current); }
+    static bool Enabled(CEditFrameWnd* frame, UINT id) { return UpdateCmdUI(frame, id).m_enabled.value_or(false); }
+    static QStringList List(CEditFrameWnd* frame)
+    {
+        QStringList paths;
+        for (int i = 0; i < frame->GetCount(); ++i)
+            paths << frame->PathAt(i);
+        return paths;
+    }
+    static void Change(CEditFrameWnd* frame)
+    {
+        ASSERT_TRUE(ExecuteCommand(frame, ID_IMAGE_MIRROR));
+        ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+    }
+
+    lxtest::TempDir dir;
+};
+
+// Which of the view's commands are on: without a picture, with one, and while the worker runs
+// (then only Exit). Scanning, copying to a folder and the wallpaper wait for their parts.
+TEST_F(ViewCommandsTest, EnableStates)
+{
+    struct Row {
+        UINT id;
+        bool empty, picture;
+    } rows[] = {
+        {ID_FILE_OPEN, true, true},           {ID_FILE_SAVE, false, true},
+        {ID_FILE_SAVE_AS, false, true},       {ID_FILE_CLOSE, false, true},
+        {ID_VIEWER_COPY_IMAGE, false, true},  {ID_VIEWER_PRINT, false, true},
+        {ID_VIEWER_SEND_MAIL, false, true},   {ID_VIEWER_BROWSE, true, true},
+        {ID_VIEWER_EXIT, true, true},         {ID_VIEWER_NEXT_FRAME, false, false},
+        {ID_VIEWER_FIRST_FRAME, false, false}, {ID_VIEWER_ACQUIRE, false, false},
+        {ID_VIEWER_COPY_TO, false, false},    {ID_WALLPAPER_CENTER, false, false},
+    };
+    CEditFrameWnd* empty = Open({}, -1);
+    ASSERT_NE(empty, nullptr);
+    for (const Row& r : rows)
+        EXPECT_EQ(Enabled(empty, r.id), r.empty) << "no picture " << r.id;
+    theApp.DestroyViewerFrame();
+
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    ASSERT_NE(frame, nullptr);
+    for (const Row& r : rows)
+        EXPECT_EQ(Enabled(frame, r.id), r.picture) << "picture " << r.id;
+
+    EffectParams.p[0] = 600;
+    frame->View()->StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+    ASSERT_TRUE(frame->View()->IsBusy());
+    for (const Row& r : rows)
+        EXPECT_EQ(Enabled(frame, r.id), r.id == ID_VIEWER_EXIT) << "busy " << r.id;
+    frame->View()->CancelOperation();
+}
+
+// Frame commands step through a three-frame GIF; each step shows that frame's pixel and title,
+// and the commands that would leave the file are off at its ends.
+TEST_F(ViewCommandsTest, FramesOfAThreeFrameGif)
+{
+    const auto file = dir / "three.gif";
+    lxtest::WriteFile(file, ThreeFrameGif());
+    CEditFrameWnd* frame = Open({PathOf(file)}, 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    ASSERT_EQ(view->GetFrameCount(), 3);
+    struct Step {
+        UINT command;
+        int frame;
+        std::uint32_t colour;
+    } steps[] = {
+        {ID_VIEWER_NEXT_FRAME, 1, 0xFFFFFF}, {ID_VIEWER_NEXT_FRAME, 2, 0xFF0000}, {ID_VIEWER_PREV_FRAME, 1, 0xFFFFFF},
+        {ID_VIEWER_FIRST_FRAME, 0, 0x000000}, {ID_VIEWER_LAST_FRAME, 2, 0xFF0000},
+    };
+    EXPECT_FALSE(Enabled(frame, ID_VIEWER_PREV_FRAME));
+    EXPECT_FALSE(Enabled(frame, ID_VIEWER_FIRST_FRAME));
+    for (const Step& s : steps) {
+        ASSERT_TRUE(ExecuteCommand(frame, s.command)) << s.command;
+        EXPECT_EQ(view->GetFrame(), s.frame);
+        EXPECT_EQ(Colours(*view->GetImage())[0][0], s.colour);
+        EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" : %1").arg(s.frame + 1))) << frame->windowTitle().toStdString();
+        EXPECT_EQ(Enabled(frame, ID_VIEWER_NEXT_FRAME), s.frame < 2);
+        EXPECT_EQ(Enabled(frame, ID_VIEWER_LAST_FRAME), s.frame < 2);
+        EXPECT_EQ(Enabled(frame, ID_VIEWER_PREV_FRAME), s.frame > 0);
+        EXPECT_EQ(Enabled(frame, ID_VIEWER_FIRST_FRAME), s.frame > 0);
+    }
+    // A changed frame asks first; Cancel keeps it.
+    Change(frame);
+    MessageBoxAnswerer cancel(QMessageBox::Cancel);
+    EXPECT_TRUE(ExecuteCommand(frame, ID_VIEWER_FIRST_FRAME));
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(view->GetFrame(), 2);
+    EXPECT_TRUE(view->IsModified());
+}
+
+struct FormatCase {
+    const char* extension;
+    bool exact;   // every pixel comes back as it was
+};
+
+// Save As writes each format of the save filter; the written file is shown as a new entry
+// before the one it came from, and reads back at the picture's size.
+TEST_F(ViewCommandsTest, SaveAsEachFormatAndBack)
+{
+    const FormatCase cases[] = {
+        {"bmp", true}, {"jpg", false}, {"gif", false}, {"png", true},  {"tif", true},  {"tga", true},
+        {"pcx", true}, {"wbmp", false}, {"wmf", false}, {"ras", true}, {"pnm", true}, {"pgx", false},
+    };
+    const QStringList pictures = Pictures(1);
+    CEditFrameWnd* frame = Open(pictures, 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    const Grid original = Colours(*view->GetImage());
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.extension);
+        ASSERT_TRUE(frame->ShowImageAt(frame->GetCount() - 1));
+        ASSERT_EQ(view->GetPath(), pictures[0]);
+        const int before = frame->GetCount();
+        const QString target = PathOf(dir / (std::string("saved.") + c.extension));
+        FileDialogAnswerer answer({target});
+        ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE_AS));
+        EXPECT_EQ(answer.shown, 1);
+        // The own name is proposed with the JPEG entry of the filter chosen.
+        EXPECT_EQ(answer.proposed.value(0), pictures[0]);
+        EXPECT_TRUE(answer.filters.value(0).startsWith(QStringLiteral("JPEG Files")));
+        ASSERT_EQ(frame->GetCount(), before + 1);
+        EXPECT_EQ(frame->GetCurrentIndex(), before - 1);
+        EXPECT_EQ(view->GetPath(), target);
+        EXPECT_FALSE(view->IsModified());
+        ASSERT_EQ(view->GetImage()->GetWidth(), 24u);
+        ASSERT_EQ(view->GetImage()->GetHeight(), 16u);
+        if (c.exact) {
+            EXPECT_EQ(Colours(*view->GetImage()), original);
+        }
+    }
+}
+
+// Save and Save As never lose what is on disk: a failed write keeps the file and the changes
+// and says why; under its own name the picture counts as saved; a two-frame file goes to
+// Save As and stays as it was.
+TEST_F(ViewCommandsTest, SavingKeepsFilesAndChanges)
+{
+    const QStringList pictures = Pictures(2);
+    CEditFrameWnd* frame = Open(pictures, 1);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+
+    Change(frame);
+    const std::string before = lxtest::ReadFile(pictures[1].toStdString());
+    // Replacing a file under a name of no picture format: the kit refuses and says so. Then
+    // the picture goes over its own file, then a three-frame file is saved.
+    const auto notes = dir / "notes.xyz";
+    lxtest::WriteFile(notes, "keep me");
+    const auto gif = dir / "three.gif";
+    lxtest::WriteFile(gif, ThreeFrameGif());
+    const QString copy = PathOf(dir / "copy.png");
+    // Every box is answered, so nothing unexpected can hold the test up; the counts tell.
+    MessageBoxAnswerer yes(QMessageBox::Yes);
+    FileDialogAnswerer answer({PathOf(notes), pictures[1], copy});
+
+    ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE_AS));
+    EXPECT_EQ(yes.shown, 2);   // replace, then the kit's error
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(List(frame), pictures);
+    EXPECT_EQ(lxtest::ReadFile(notes), "keep me");
+    EXPECT_EQ(lxtest::ReadFile(pictures[1].toStdString()), before);
+
+    ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE_AS));
+    EXPECT_EQ(yes.shown, 3);   // replace
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(List(frame), pictures);
+    EXPECT_NE(lxtest::ReadFile(pictures[1].toStdString()), before);
+
+    ASSERT_TRUE(frame->ReplaceFileList({PathOf(gif)}, 0));
+    Change(frame);
+    ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE));
+    EXPECT_EQ(answer.shown, 3);
+    EXPECT_EQ(answer.proposed.value(2), PathOf(gif));
+    EXPECT_EQ(yes.shown, 3);
+    EXPECT_EQ(lxtest::ReadFile(gif), ThreeFrameGif());
+    EXPECT_EQ(view->GetPath(), copy);
+    EXPECT_EQ(List(frame), (QStringList{copy, PathOf(gif)}));
+}
+
+// Open shows a file already listed without adding it, and puts a new one before the current
+// entry; Close never closes the first entry and after the last one shows the one before.
+TEST_F(ViewCommandsTest, OpenAndCloseChangeTheList)
+{
+    const QStringList pictures = Pictures(4);
+    const QString extra = PathOf(dir / "extra.bmp");
+    ASSERT_TRUE(Pattern(5, 5).Save(extra.toStdString(), CXIMAGE_FORMAT_BMP));
+    struct Case {
+        const char* name;
+        UINT command;
+        QString chosen;
+        int start;
+        QStringList list;
+        int current;
+    } cases[] = {
+        {"OpenListed", ID_FILE_OPEN, pictures[3], 1, pictures, 3},
+        {"OpenNew", ID_FILE_OPEN, extra, 2, {pictures[0], pictures[1], extra, pictures[2], pictures[3]}, 2},
+        {"CloseFirstDoesNothing", ID_FILE_CLOSE, {}, 0, pictures, 0},
+        {"CloseMiddleShowsTheNext", ID_FILE_CLOSE, {}, 1, {pictures[0], pictures[2], pictures[3]}, 1},
+        {"CloseLastShowsThePrevious", ID_FILE_CLOSE, {}, 3, {pictures[0], pictures[1], pictures[2]}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEditFrameWnd* frame = Open(pictures, c.start);
+        ASSERT_NE(frame, nullptr);
+        FileDialogAnswerer answer({c.chosen});
+        ASSERT_TRUE(ExecuteCommand(frame, c.command));
+        EXPECT_EQ(List(frame), c.list);
+        EXPECT_EQ(frame->GetCurrentIndex(), c.current);
+        EXPECT_EQ(frame->View()->GetPath(), c.list[c.current]);
+        EXPECT_EQ(frame->StatusBar()->PaneText(kPanePosition), QStringLiteral("%1/%2").arg(c.current + 1).arg(c.list.size()));
+        theApp.DestroyViewerFrame();
+    }
+}
+
+// Copy Image puts the picture, or only its selected rectangle, on the clipboard as a bitmap.
+TEST_F(ViewCommandsTest, CopyImagePutsABitmapOfTheRightSize)
+{
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    const Grid whole = Colours(*view->GetImage());
+    struct Case {
+        const char* name;
+        bool select;
+        RECT part;
+    } cases[] = {{"Whole", false, {0, 0, 24, 16}}, {"Selection", true, {3, 2, 13, 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->clear();
+        if (c.select) {
+            ASSERT_TRUE(ExecuteCommand(frame, ID_TOOL_SELECT));
+            view->ApplyZoomMode(100);
+            const CPoint a = view->ImageToClient(c.part.left, c.part.top);
+            const CPoint b = view->ImageToClient(c.part.right, c.part.bottom);
+            Drag(view->viewport(), {a.x, a.y}, {b.x, b.y});
+            ASSERT_EQ(view->GetSelection().size(), 5u);
+        }
+        ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_COPY_IMAGE));
+        const QByteArray file = QGuiApplication::clipboard()->mimeData()->data(QString::fromLatin1(kClipboardDibType));
+        ASSERT_GT(file.size(), 14);
+        CImageEx pasted;
+        // The bitmap after the 14-byte file header is the packed DIB.
+        ASSERT_TRUE(pasted.CreateFromHANDLE(reinterpret_cast<const BYTE*>(file.constData()) + 14,
+                                            static_cast<std::size_t>(file.size() - 14)));
+        Grid want;
+        for (LONG y = c.part.top; y < c.part.bottom; ++y)
+            want.emplace_back(whole[y].begin() + c.part.left, whole[y].begin() + c.part.right);
+        EXPECT_EQ(Colours(pasted), want);
+        EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    }
+}
+
+// Print and mail hand the picture's file on: the print dialog lists its path, the wizard
+// attaches it.
+TEST_F(ViewCommandsTest, PrintAndMailTakeTheFile)
+{
+    const QStringList pictures = Pictures(2);
+    CEditFrameWnd* frame = Open(pictures, 1);
+    ASSERT_NE(frame, nullptr);
+    QStringList printed, mailed;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* print = qobject_cast<CPrintImagesDlg*>(modal)) {
+            printed = print->m_paths;
+            print->reject();
+        } else if (auto* wizard = qobject_cast<QWizard*>(modal)) {
+            mailed = g_emailWizardData.listPictures;
+            wizard->reject();
+        }
+    });
+    closer.start();
+    ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_PRINT));
+    ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_SEND_MAIL));
+    EXPECT_EQ(printed, QStringList{pictures[1]});
+    EXPECT_EQ(mailed, QStringList{pictures[1]});
+}
+
+// Browse closes a first-window viewer into a browser; Exit from a viewer opened over another
+// main window closes both.
+TEST_F(ViewCommandsTest, BrowseAndExit)
+{
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_BROWSE));
+    QWidget* browser = theApp.MainWindow();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser, frame);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_FALSE(frame->isVisible());
+    theApp.DestroyViewerFrame();
+
+    CEditFrameWnd* viewer = Open(Pictures(1), 0);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->m_pPrevMainWnd, browser);
+    ASSERT_TRUE(ExecuteCommand(viewer, ID_VIEWER_EXIT));
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(browser->isVisible());
+    delete browser;
+}
+
+}   // namespace

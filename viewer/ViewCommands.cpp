@@ -1,0 +1,277 @@
+#include "viewer/ViewCommands.h"
+
+#include "app/ViewerApp.h"
+#include "browser/core/FileItem.h"
+#include "imaging/ImageFormats.h"
+#include "imaging/dialogs/ImageFileDialog.h"
+#include "mail/wizard/EmailWizard.h"
+#include "platform/kit/qt/KitClipboard.h"
+#include "print/dialogs/PrintImages.h"
+#include "res/StringTable.h"
+#include "viewer/EditFrameWnd.h"
+#include "viewer/ImageEditWnd.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+QString Caption()
+{
+    return LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor"));
+}
+
+}   // namespace
+
+CViewCommands::CViewCommands(CImageEditWnd& view) : m_view(view)
+{
+    AddCommands();
+}
+
+void CViewCommands::AddCommands()
+{
+    CImageEditWnd& v = m_view;
+    v.AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    v.AddCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    v.AddCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    v.AddCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    v.AddCommand(ID_VIEWER_BROWSE, [this] { OnBrowse(); });
+    v.AddCommand(ID_VIEWER_EXIT, [this] { OnAppExit(); });
+    v.AddCommand(ID_VIEWER_FIRST_FRAME, [this] { OnFirstFrame(); });
+    v.AddCommand(ID_VIEWER_PREV_FRAME, [this] { OnPrevFrame(); });
+    v.AddCommand(ID_VIEWER_NEXT_FRAME, [this] { OnNextFrame(); });
+    v.AddCommand(ID_VIEWER_LAST_FRAME, [this] { OnLastFrame(); });
+    v.AddCommand(ID_VIEWER_COPY_IMAGE, [this] { OnCopyImage(); });
+    v.AddCommand(ID_VIEWER_PRINT, [this] { OnPrint(); });
+    v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
+
+    // Commands on the picture shown are off without one.
+    for (UINT id : std::initializer_list<UINT>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_VIEWER_COPY_IMAGE})
+        v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage()); });
+    // Printing and mail take the file as it is on disk.
+    for (UINT id : std::initializer_list<UINT>{ID_VIEWER_PRINT, ID_VIEWER_SEND_MAIL})
+        v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage() && !m_view.GetPath().isEmpty()); });
+    const auto later = [this](CCmdUI* ui) {
+        ui->Enable(m_view.GetFrameCount() > 1 && m_view.GetFrame() < m_view.GetFrameCount() - 1);
+    };
+    const auto earlier = [this](CCmdUI* ui) { ui->Enable(m_view.GetFrameCount() >= 2 && m_view.GetFrame() > 0); };
+    v.AddUpdateHandler(ID_VIEWER_NEXT_FRAME, later);
+    v.AddUpdateHandler(ID_VIEWER_LAST_FRAME, later);
+    v.AddUpdateHandler(ID_VIEWER_PREV_FRAME, earlier);
+    v.AddUpdateHandler(ID_VIEWER_FIRST_FRAME, earlier);
+}
+
+CEditFrameWnd* CViewCommands::Frame() const
+{
+    for (QWidget* w = m_view.parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CEditFrameWnd*>(w))
+            return frame;
+    return nullptr;
+}
+
+int CViewCommands::FindInList(const QString& path) const
+{
+    const CEditFrameWnd* frame = Frame();
+    if (!frame || path.isEmpty())
+        return -1;
+    const QString wanted = QDir::cleanPath(path);
+    for (int i = 0; i < frame->GetCount(); ++i)
+        if (QDir::cleanPath(frame->PathAt(i)) == wanted)
+            return i;
+    return -1;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+void CViewCommands::OnFileOpen()
+{
+    if (!m_view.QuerySaveChanges())
+        return;
+    const QString path = GetOpenImagePath(&m_view);
+    if (path.isEmpty())
+        return;
+    const int index = FindInList(path);
+    if (index >= 0)
+        Frame()->ShowImageAt(index);
+    else
+        NewListEntry(path);
+}
+
+void CViewCommands::OnFileSave()
+{
+    if (m_view.NeedsSaveAs())
+        SaveAs(true);
+    else
+        m_view.Save();
+}
+
+void CViewCommands::OnFileSaveAs()
+{
+    SaveAs(true);
+}
+
+bool CViewCommands::SaveAs(bool showNewEntry)
+{
+    const CImageEx* picture = m_view.GetImage();
+    if (!m_view.HasImage())
+        return false;
+    const QString path = GetSaveImagePath(&m_view, m_view.GetPath());
+    if (path.isEmpty())
+        return false;
+    // The kit writes beside the target and renames only a complete file over it.
+    const int format = GetSaveFormatFromFileName(path);
+    if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+        QMessageBox::critical(&m_view, Caption(), QString::fromUtf8(picture->GetLastError()));
+        return false;
+    }
+    if (QDir::cleanPath(path) == QDir::cleanPath(m_view.GetPath())) {
+        // The file now holds the picture shown, so nothing is unsaved any more; a file that
+        // had several frames has one now, so it is read again.
+        m_view.SetModified(false);
+        if (m_view.GetFrameCount() > 1)
+            m_view.LoadImage(path, -1);
+        m_view.UpdateFileStatus();
+        return true;
+    }
+    // Written over another entry's file: this picture's own file still lacks the changes.
+    if (FindInList(path) >= 0)
+        return true;
+    m_view.SetModified(false);
+    if (showNewEntry)
+        NewListEntry(path);
+    return true;
+}
+
+void CViewCommands::NewListEntry(const QString& path)
+{
+    CEditFrameWnd* frame = Frame();
+    if (!frame) {
+        m_view.LoadImage(path, -1);
+        return;
+    }
+    auto item = std::make_unique<CFileItem>();
+    const int format = GetImageFormatFromFileName(path);
+    item->m_nFormat = static_cast<BYTE>(format);
+    item->m_strPath = path;
+    item->m_strName = QFileInfo(path).fileName();
+    ReadFileItemInfo(path, item.get());
+    int at = frame->GetCurrentIndex();
+    if (at < 0 || at >= frame->GetCount())
+        at = 0;
+    frame->InsertEntry(at, std::move(item));
+    frame->ShowImageAt(at);
+}
+
+void CViewCommands::OnFileClose()
+{
+    CEditFrameWnd* frame = Frame();
+    const int j = FindInList(m_view.GetPath());
+    // The first entry is never closed.
+    if (!frame || j <= 0 || j >= frame->GetCount())
+        return;
+    if (!m_view.QuerySaveChanges())
+        return;
+    frame->RemoveEntry(j);
+    frame->ShowImageAt(j < frame->GetCount() ? j : j - 1);
+}
+
+// --- Leaving -------------------------------------------------------------------------------
+
+void CViewCommands::OnBrowse()
+{
+    if (CEditFrameWnd* frame = Frame()) {
+        frame->m_bCloseQuits = false;
+        frame->close();
+    }
+}
+
+void CViewCommands::OnAppExit()
+{
+    CEditFrameWnd* frame = Frame();
+    if (!frame)
+        return;
+    if (frame->m_pPrevMainWnd == frame) {
+        // The viewer was the program's first window: closing it ends the program.
+        frame->m_bCloseQuits = true;
+        if (QWidget* main = theApp.MainWindow())
+            main->close();
+        return;
+    }
+    frame->m_bCloseQuits = false;
+    // Closing may end the view (and this object) once the event loop runs again.
+    if (!frame->close())
+        return;
+    QPointer<QWidget> main = theApp.MainWindow();
+    if (main && !qobject_cast<CEditFrameWnd*>(main.data()))
+        main->close();
+}
+
+// --- Frames of a multi-frame file -------------------------------------------------------------
+
+void CViewCommands::ShowFrame(int frame)
+{
+    m_view.LoadImage(m_view.GetPath(), frame);
+}
+
+void CViewCommands::OnFirstFrame()
+{
+    ShowFrame(0);
+}
+
+void CViewCommands::OnPrevFrame()
+{
+    ShowFrame(m_view.GetFrame() - 1);
+}
+
+void CViewCommands::OnNextFrame()
+{
+    ShowFrame(m_view.GetFrame() + 1);
+}
+
+void CViewCommands::OnLastFrame()
+{
+    ShowFrame(m_view.GetFrameCount() - 1);
+}
+
+// --- Clipboard, print, mail -------------------------------------------------------------------
+
+void CViewCommands::OnCopyImage()
+{
+    if (!m_view.HasImage())
+        return;
+    const CImageEx& picture = *m_view.GetImage();
+    const std::vector<POINT>& selection = m_view.GetSelection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CImageEx part;
+    const CxImage* source = &picture;
+    // With a selection only its rectangle goes; one of no pixels puts nothing there. The
+    // shown picture is shared and never changed, so the rectangle is cut from a copy.
+    if (selection.size() >= 3) {
+        part.Copy(picture, true, false, true);
+        part.pfnProgress = nullptr;
+        source = part.Crop(selection[0].x, selection[0].y, selection[2].x, selection[2].y) ? &part : nullptr;
+    }
+    const bool placed = !source || SetClipboardDib(*source);
+    QApplication::restoreOverrideCursor();
+    if (!placed)
+        QMessageBox::warning(&m_view, Caption(),
+                             LoadStringRes(IDS_CLIPBOARD_SET_FAILED, QStringLiteral("Unable to set Clipboard data")));
+}
+
+void CViewCommands::OnPrint()
+{
+    // Only the path is read: the file is printed as it is on disk.
+    CFileItem item;
+    item.m_strPath = m_view.GetPath();
+    PrintImages({&item}, &m_view);
+}
+
+void CViewCommands::OnSendMail()
+{
+    OpenEmailWizard({m_view.GetPath()}, &m_view);
+}

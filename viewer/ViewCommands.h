@@ -1,0 +1,79 @@
+#pragma once
+// The image view's file, clipboard, frame, print, mail and program commands: opening and
+// saving pictures, closing entries of the viewer's list, putting the picture on the
+// clipboard, stepping through the frames of a multi-frame file, printing and mailing the
+// file, and the way back to the browser or out of the program.
+//
+// The view owns one CViewCommands, which adds its handlers to the view's command table.
+// Saving never loses data: the kit writes a temporary file and renames it over the target
+// only when the write succeeded, and a failed save shows the kit's reason and keeps the
+// changes.
+
+#include "platform/wintypes/WinTypes.h"
+
+#include <QString>
+
+class CEditFrameWnd;
+class CImageEditWnd;
+
+enum ViewCommandId : UINT {
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_VIEWER_ACQUIRE = 32916,
+    ID_VIEWER_SEND_MAIL = 32846,
+    ID_VIEWER_PRINT = 32847,
+    ID_VIEWER_COPY_IMAGE = 32888,
+    ID_VIEWER_COPY_TO = 32889,
+    ID_WALLPAPER_CENTER = 32939,
+    ID_WALLPAPER_TILE = 32940,
+    ID_WALLPAPER_RESTORE = 32941,
+    ID_WALLPAPER_STRETCH = 32943,
+    ID_VIEWER_PREV_FRAME = 33022,
+    ID_VIEWER_NEXT_FRAME = 33023,
+    ID_VIEWER_LAST_FRAME = 33024,
+    ID_VIEWER_FIRST_FRAME = 33026,
+    ID_EDIT_COPY = 57634,
+};
+
+// Strings of the view's commands.
+enum ViewCommandString : UINT {
+    IDS_CLIPBOARD_SET_FAILED = 61260,
+};
+
+class CViewCommands {
+public:
+    explicit CViewCommands(CImageEditWnd& view);
+
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    void OnBrowse();
+    void OnAppExit();
+    void OnFirstFrame();
+    void OnPrevFrame();
+    void OnNextFrame();
+    void OnLastFrame();
+    void OnCopyImage();
+    void OnPrint();
+    void OnSendMail();
+
+    // Asks for a name and writes the picture there. Under its own name the picture counts as
+    // saved; under a name new to the list the file just written is shown as a new entry
+    // (unless `showNewEntry` is false, as while a question about unsaved changes is open).
+    // False when the user cancelled or the write failed (the kit's reason is shown).
+    bool SaveAs(bool showNewEntry);
+
+    // Adds an entry for `path` before the current one of the frame's list and shows it.
+    void NewListEntry(const QString& path);
+
+private:
+    void AddCommands();
+    CEditFrameWnd* Frame() const;
+    // Index of `path` in the frame's list, -1 when it is not there.
+    int FindInList(const QString& path) const;
+    void ShowFrame(int frame);
+
+    CImageEditWnd& m_view;
+};
