@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QThread>
@@ -102,6 +103,9 @@ struct FileDialogAnswerer {
                 dialog->reject();
                 return;
             }
+            // selectFile leaves a focused name field as it is, so the field gives up the focus.
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->clearFocus();
             dialog->selectFile(path);
             // Through the base, where accept is public; the dialog's own accept still runs.
             static_cast<QDialog*>(dialog)->accept();
