@@ -11,6 +11,7 @@
 #include "print/dialogs/PrintImages.h"
 #include "res/FrameResources.h"
 #include "viewer/EditFrameWnd.h"
+#include "viewer/SlideShowDlg.h"
 #include "viewer/SlideShowWnd.h"
 
 #include <QApplication>
@@ -30,6 +31,13 @@ void TransformFiles(int code, const QString& title, const QStringList& paths, QW
     theApp.m_pCurrentJob = &job;
     RunBatchJob(&job, parent);
     theApp.m_pCurrentJob = nullptr;
+}
+
+// The browser's slide-show settings: the show follows only when the dialog ends with Play.
+bool RunSlideShowSettings(QWidget* parent)
+{
+    CSlideShowDlg dialog(parent);
+    return dialog.DoModal() == CSlideShowDlg::IDC_PLAY;
 }
 
 // The browser's properties command: the dialog on the record itself, modal.
@@ -58,6 +66,7 @@ int main(int argc, char** argv)
     g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
     g_fileListLaunchers.transformFiles = &TransformFiles;
     g_fileListLaunchers.slideShow = &PlaySlideShow;
+    g_fileListLaunchers.slideShowSettings = &RunSlideShowSettings;
     g_fileListLaunchers.showProperties = &ShowFileProperties;
     g_fileListLaunchers.extractFrames = &OpenExtractFramesWizard;
     g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;

@@ -291,4 +291,23 @@ TEST(FileListCommandsTest, TransformsTakeTheSelectedFiles)
     g_fileListLaunchers = saved;
 }
 
+// The settings command starts the show over the whole list only when the dialog ends with Play.
+TEST(FileListCommandsTest, SlideShowSettingsPlayOnlyOnPlay)
+{
+    static bool play = false;
+    static std::vector<size_t> shows;
+    const FileListLaunchers saved = g_fileListLaunchers;
+    g_fileListLaunchers.slideShowSettings = [](QWidget*) { return play; };
+    g_fileListLaunchers.slideShow = [](const std::vector<CFileItem*>* items) { shows.push_back(items->size()); };
+    Scene s;
+    for (bool choice : {false, true}) {
+        play = choice;
+        shows.clear();
+        s.Select({"a.png"});
+        ASSERT_TRUE(s.Run(ID_SLIDE_SHOW_SETTINGS));
+        EXPECT_EQ(shows, choice ? std::vector<size_t>{3} : std::vector<size_t>{}) << choice;
+    }
+    g_fileListLaunchers = saved;
+}
+
 }   // namespace
