@@ -73,15 +73,15 @@ constexpr EffectDialogCommand kCommands[] = {
     {ID_IMAGE_ERODE, MakeOneValue<ID_IMAGE_ERODE, 61230>, 6},
     {ID_IMAGE_DILATE, MakeOneValue<ID_IMAGE_DILATE, 61231>, 6},
     {ID_IMAGE_MOSAIC, MakeOneValue<ID_IMAGE_MOSAIC, 61232>, 6},
-    {ID_IMAGE_THRESHOLD, MakeThreshold, 6},
-    {ID_IMAGE_SKEW, MakeSkew, 6},
+    {ID_IMAGE_THRESHOLD, MakeThreshold, 6, DialogOutline::Pause, DialogSelection::ClearFirst},
+    {ID_IMAGE_SKEW, MakeSkew, 6, DialogOutline::PauseAndErase},
     {ID_IMAGE_SWIRL, MakeOneValue<ID_IMAGE_SWIRL, 61233>, 6},
     {ID_IMAGE_GAUSSIAN_BLUR, MakeOneValue<ID_IMAGE_GAUSSIAN_BLUR, 61234>, 6},
     {ID_IMAGE_MOTION_BLUR, Make<CMotionBlurDlg>, 6},
     {ID_IMAGE_EMBOSS, Make<CEmbossDlg>, 6},
     {ID_IMAGE_RADIAL_BLUR, Make<CRadialBlurDlg>, 6},
     {ID_IMAGE_RESIZE, MakeImageSize, 6},
-    {ID_IMAGE_ROTATE_FREE, Make<CRotateDlg>, 5},
+    {ID_IMAGE_ROTATE_FREE, Make<CRotateDlg>, 5, DialogOutline::Pause, DialogSelection::ClearAfter},
 };
 
 }   // namespace
@@ -97,11 +97,28 @@ bool RunEffectDialog(CImageEditWnd& view, const EffectDialogCommand& command)
     if (!view.HasImage())
         return false;
     const std::unique_ptr<CEffectDialog> dlg = command.make(view);
-    if (dlg->DoModal() != CEffectDialog::IDOK)
-        return false;
-    std::copy_n(dlg->m_params, command.slotsCopied, EffectParams.p);
-    view.StartOperation(dlg->m_nEffectCommand, true, true);
-    return true;
+    if (command.outline != DialogOutline::Keep) {
+        KillTimer(&view, SELECTION_OUTLINE_TIMER);
+        if (command.outline == DialogOutline::PauseAndErase)
+            view.viewport()->update();
+    }
+    const bool ok = dlg->DoModal() == CEffectDialog::IDOK;
+    if (ok) {
+        if (command.selection == DialogSelection::ClearFirst)
+            view.ClearSelection(true);
+        std::copy_n(dlg->m_params, command.slotsCopied, EffectParams.p);
+        if (command.selection == DialogSelection::ClearAfter)
+            view.ClearSelection(false);
+        // The dialog's OK gave the source the selection of that moment; it goes with it.
+        if (command.selection != DialogSelection::Keep)
+            view.RestoreFromBackup(false);
+        view.StartOperation(dlg->m_nEffectCommand, true, true);
+    }
+    // The outline runs exactly while there is a selection.
+    const bool restart = command.outline == DialogOutline::PauseAndErase || (command.outline == DialogOutline::Pause && !ok);
+    if (restart && !view.GetSelection().empty())
+        SetTimer(&view, SELECTION_OUTLINE_TIMER, kSelectionOutlineMs);
+    return ok;
 }
 
 void AddEffectDialogCommands(CImageEditWnd& view)

@@ -6,6 +6,8 @@
 #include "viewer/EffectDialog.h"
 #include "viewer/EffectParams.h"
 #include "viewer/GammaDlg.h"
+#include "viewer/ImageOperation.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -286,6 +288,37 @@ TEST_F(EffectCommandsTest, OilPaintEdits)
         Press(d, CEffectDialog::IDCANCEL);
     });
     EXPECT_EQ(Shown(), original);
+}
+
+// Threshold and skew stop the selection outline while they are open and Cancel starts it
+// again with the selection kept; threshold's OK clears the selection and thresholds the whole
+// picture.
+TEST_F(EffectCommandsTest, SelectionAroundTheOutlineDialogs)
+{
+    ASSERT_TRUE(ExecuteCommand(&frame, ID_TOOL_SELECT));
+    viewertest::Drag(frame.view.viewport(), QPoint(60, 50), QPoint(160, 120));
+    const std::vector<POINT> selection = frame.view.GetSelection();
+    ASSERT_FALSE(selection.empty());
+    for (UINT id : {ID_IMAGE_THRESHOLD, ID_IMAGE_SKEW}) {
+        RunDialog(id, [&](CEffectDialog* d) {
+            EXPECT_FALSE(KillTimer(&frame.view, SELECTION_OUTLINE_TIMER)) << id;
+            Press(d, CEffectDialog::IDCANCEL);
+        });
+        EXPECT_EQ(frame.view.GetSelection(), selection) << id;
+        EXPECT_TRUE(KillTimer(&frame.view, SELECTION_OUTLINE_TIMER)) << id;
+        SetTimer(&frame.view, SELECTION_OUTLINE_TIMER, kSelectionOutlineMs);
+    }
+
+    RunDialog(ID_IMAGE_THRESHOLD, [&](CEffectDialog* d) { Press(d, CEffectDialog::IDOK); });
+    EXPECT_TRUE(frame.view.GetSelection().empty());
+    EXPECT_FALSE(KillTimer(&frame.view, SELECTION_OUTLINE_TIMER));
+    CImageEx whole;
+    ASSERT_TRUE(whole.Load(dir / "picture.bmp", CXIMAGE_FORMAT_BMP));
+    CImageEx expected;
+    EffectParamBlock half;
+    half.p[0] = 500;
+    ASSERT_TRUE(RunImageOperation(ID_IMAGE_THRESHOLD, half, whole, expected));
+    EXPECT_EQ(Shown(), Colours(expected));
 }
 
 // Gamma of slider positions: linear up to 100, then steps of a quarter.
