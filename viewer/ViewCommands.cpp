@@ -5,7 +5,9 @@
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "mail/wizard/EmailWizard.h"
+#include "platform/clipboard/ClipboardFiles.h"
 #include "platform/kit/qt/KitClipboard.h"
+#include "platform/shell/DesktopWallpaper.h"
 #include "print/dialogs/PrintImages.h"
 #include "res/StringTable.h"
 #include "viewer/EditFrameWnd.h"
@@ -49,12 +51,18 @@ void CViewCommands::AddCommands()
     v.AddCommand(ID_VIEWER_COPY_IMAGE, [this] { OnCopyImage(); });
     v.AddCommand(ID_VIEWER_PRINT, [this] { OnPrint(); });
     v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
+    v.AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    v.AddCommand(ID_WALLPAPER_CENTER, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_CENTER, FALSE); });
+    v.AddCommand(ID_WALLPAPER_TILE, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_TILE, FALSE); });
+    v.AddCommand(ID_WALLPAPER_STRETCH, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_STRETCH, FALSE); });
+    v.AddCommand(ID_WALLPAPER_RESTORE, [] { theApp.SetWallpaper(QString(), WALLPAPER_CENTER, TRUE); });
 
     // Commands on the picture shown are off without one.
     for (UINT id : std::initializer_list<UINT>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_VIEWER_COPY_IMAGE})
         v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage()); });
-    // Printing and mail take the file as it is on disk.
-    for (UINT id : std::initializer_list<UINT>{ID_VIEWER_PRINT, ID_VIEWER_SEND_MAIL})
+    // Printing, mail, the file copy and the wallpaper take the file as it is on disk.
+    for (UINT id : std::initializer_list<UINT>{ID_VIEWER_PRINT, ID_VIEWER_SEND_MAIL, ID_EDIT_COPY, ID_WALLPAPER_CENTER,
+                                               ID_WALLPAPER_TILE, ID_WALLPAPER_STRETCH})
         v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage() && !m_view.GetPath().isEmpty()); });
     const auto later = [this](CCmdUI* ui) {
         ui->Enable(m_view.GetFrameCount() > 1 && m_view.GetFrame() < m_view.GetFrameCount() - 1);
@@ -64,6 +72,12 @@ void CViewCommands::AddCommands()
     v.AddUpdateHandler(ID_VIEWER_LAST_FRAME, later);
     v.AddUpdateHandler(ID_VIEWER_PREV_FRAME, earlier);
     v.AddUpdateHandler(ID_VIEWER_FIRST_FRAME, earlier);
+}
+
+void CViewCommands::OnEditCopy()
+{
+    // The file, not its pixels: pasting in a file manager copies the file without unsaved edits.
+    PutFilesOnClipboard(QStringList{m_view.GetPath()}, TRUE);
 }
 
 CEditFrameWnd* CViewCommands::Frame() const

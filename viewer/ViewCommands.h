@@ -58,6 +58,7 @@ public:
     void OnCopyImage();
     void OnPrint();
     void OnSendMail();
+    void OnEditCopy();
 
     // Asks for a name and writes the picture there. Under its own name the picture counts as
     // saved; under a name new to the list the file just written is shown as a new entry

@@ -1,6 +1,7 @@
 #include "viewer/ViewCommands.h"
 
 #include "ViewerTestSupport.h"
+#include "platform/clipboard/ClipboardFiles.h"
 
 #include "app/ViewerApp.h"
 #include "browser/core/FileItem.h"
@@ -94,7 +95,7 @@ protected:
 };
 
 // Which of the view's commands are on: without a picture, with one, and while the worker runs
-// (then only Exit). Scanning, copying to a folder and the wallpaper wait for their parts.
+// (then only Exit). Scanning and copying to a folder wait for their parts.
 TEST_F(ViewCommandsTest, EnableStates)
 {
     struct Row {
@@ -107,7 +108,8 @@ TEST_F(ViewCommandsTest, EnableStates)
         {ID_VIEWER_SEND_MAIL, false, true},   {ID_VIEWER_BROWSE, true, true},
         {ID_VIEWER_EXIT, true, true},         {ID_VIEWER_NEXT_FRAME, false, false},
         {ID_VIEWER_FIRST_FRAME, false, false}, {ID_VIEWER_ACQUIRE, false, false},
-        {ID_VIEWER_COPY_TO, false, false},    {ID_WALLPAPER_CENTER, false, false},
+        {ID_VIEWER_COPY_TO, false, false},    {ID_WALLPAPER_CENTER, false, true},
+        {ID_WALLPAPER_RESTORE, true, true},   {ID_EDIT_COPY, false, true},
     };
     CEditFrameWnd* empty = Open({}, -1);
     ASSERT_NE(empty, nullptr);
@@ -354,6 +356,20 @@ TEST_F(ViewCommandsTest, PrintAndMailTakeTheFile)
     ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_SEND_MAIL));
     EXPECT_EQ(printed, QStringList{pictures[1]});
     EXPECT_EQ(mailed, QStringList{pictures[1]});
+}
+
+// Copy puts the picture's file on the clipboard as a file list to copy.
+TEST_F(ViewCommandsTest, CopyPutsTheFile)
+{
+    const QStringList pictures = Pictures(2);
+    CEditFrameWnd* frame = Open(pictures, 1);
+    ASSERT_NE(frame, nullptr);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(ExecuteCommand(frame, ID_EDIT_COPY));
+    ClipboardFileList list;
+    ASSERT_TRUE(GetFilesFromClipboard(list));
+    EXPECT_EQ(list.paths, QStringList{pictures[1]});
+    EXPECT_EQ(list.dropEffect, DWORD(DROPEFFECT_COPY));
 }
 
 // Browse closes a first-window viewer into a browser; Exit from a viewer opened over another
