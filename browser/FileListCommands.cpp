@@ -71,6 +71,25 @@ struct WaitCursor {
 
 }   // namespace
 
+void TransferToChosenFolder(QWidget* owner, const QStringList& paths, bool move)
+{
+    FileListQuestions& ask = FileListUserQuestions();
+    const QString folder = ask.chooseFolder(owner, QStringLiteral("Copy the image to the folder:"));
+    if (folder.isEmpty() || paths.isEmpty())
+        return;
+    FileOpResult result;
+    {
+        // The folder tree's model follows the file system itself, so it needs no refresh.
+        WaitCursor wait;
+        const OverwriteQuestion question = [&](const QString&, const QString& target) {
+            return ask.askOverwrite(owner, target);
+        };
+        result = move ? MoveFiles(paths, folder, question) : CopyFiles(paths, folder, question);
+    }
+    if (!result.Succeeded())
+        ShowErrorText(owner, result.error);
+}
+
 FileTransform FileTransformOf(UINT id)
 {
     switch (id) {
@@ -185,21 +204,7 @@ void CFileListCommands::ShowFailure(const FileOpResult& result)
 
 void CFileListCommands::OnCopyMoveTo(bool move)
 {
-    FileListQuestions& ask = FileListUserQuestions();
-    const QString folder = ask.chooseFolder(m_owner, QStringLiteral("Copy the image to the folder:"));
-    const QStringList paths = SelectedPaths();
-    if (folder.isEmpty() || paths.isEmpty())
-        return;
-    FileOpResult result;
-    {
-        // The folder tree's model follows the file system itself, so it needs no refresh.
-        WaitCursor wait;
-        const OverwriteQuestion question = [&](const QString&, const QString& target) {
-            return ask.askOverwrite(m_owner, target);
-        };
-        result = move ? MoveFiles(paths, folder, question) : CopyFiles(paths, folder, question);
-    }
-    ShowFailure(result);
+    TransferToChosenFolder(m_owner, SelectedPaths(), move);
 }
 
 void CFileListCommands::OnDelete()

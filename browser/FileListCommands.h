@@ -9,6 +9,7 @@
 // its source, an existing target is replaced only when the user says so, and a new name typed
 // by the user is a name in the same folder, never a path.
 
+#include "browser/FileListQuestions.h"
 #include "platform/framework/ListCtrlTypes.h"
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/fileops/FileOperation.h"
@@ -93,18 +94,6 @@ struct FileListLaunchers {
 };
 extern FileListLaunchers g_fileListLaunchers;
 
-// What the commands ask the user; the defaults are the program's dialogs, tests put answers.
-struct FileListQuestions {
-    // The folder to copy or move to; empty when cancelled.
-    std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
-    // Whether to replace an existing target.
-    std::function<OverwriteAnswer(QWidget* parent, const QString& target)> askOverwrite;
-    // Whether to delete `count` entries (into the trash, or for good).
-    std::function<bool(QWidget* parent, int count, bool toTrash)> confirmDelete;
-    // Whether Shift is held (a delete then skips the trash).
-    std::function<bool()> shiftHeld;
-};
-FileListQuestions& FileListUserQuestions();
 
 class CFileListCommands : public CCmdTarget {
 public:

@@ -1,6 +1,7 @@
 #include "viewer/ViewCommands.h"
 
 #include "app/ViewerApp.h"
+#include "browser/FileListQuestions.h"
 #include "browser/core/FileItem.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
@@ -52,6 +53,7 @@ void CViewCommands::AddCommands()
     v.AddCommand(ID_VIEWER_PRINT, [this] { OnPrint(); });
     v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
     v.AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    v.AddCommand(ID_VIEWER_COPY_TO, [this] { TransferToChosenFolder(&m_view, {m_view.GetPath()}, false); });
     v.AddCommand(ID_WALLPAPER_CENTER, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_CENTER, FALSE); });
     v.AddCommand(ID_WALLPAPER_TILE, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_TILE, FALSE); });
     v.AddCommand(ID_WALLPAPER_STRETCH, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_STRETCH, FALSE); });
@@ -61,7 +63,7 @@ void CViewCommands::AddCommands()
     for (UINT id : std::initializer_list<UINT>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_VIEWER_COPY_IMAGE})
         v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage()); });
     // Printing, mail, the file copy and the wallpaper take the file as it is on disk.
-    for (UINT id : std::initializer_list<UINT>{ID_VIEWER_PRINT, ID_VIEWER_SEND_MAIL, ID_EDIT_COPY, ID_WALLPAPER_CENTER,
+    for (UINT id : std::initializer_list<UINT>{ID_VIEWER_PRINT, ID_VIEWER_SEND_MAIL, ID_EDIT_COPY, ID_VIEWER_COPY_TO, ID_WALLPAPER_CENTER,
                                                ID_WALLPAPER_TILE, ID_WALLPAPER_STRETCH})
         v.AddUpdateHandler(id, [this](CCmdUI* ui) { ui->Enable(m_view.HasImage() && !m_view.GetPath().isEmpty()); });
     const auto later = [this](CCmdUI* ui) {

@@ -1,6 +1,7 @@
 #include "viewer/ViewCommands.h"
 
 #include "ViewerTestSupport.h"
+#include "browser/FileListQuestions.h"
 #include "platform/clipboard/ClipboardFiles.h"
 
 #include "app/ViewerApp.h"
@@ -95,7 +96,7 @@ protected:
 };
 
 // Which of the view's commands are on: without a picture, with one, and while the worker runs
-// (then only Exit). Scanning and copying to a folder wait for their parts.
+// (then only Exit). Scanning waits for its part.
 TEST_F(ViewCommandsTest, EnableStates)
 {
     struct Row {
@@ -108,7 +109,7 @@ TEST_F(ViewCommandsTest, EnableStates)
         {ID_VIEWER_SEND_MAIL, false, true},   {ID_VIEWER_BROWSE, true, true},
         {ID_VIEWER_EXIT, true, true},         {ID_VIEWER_NEXT_FRAME, false, false},
         {ID_VIEWER_FIRST_FRAME, false, false}, {ID_VIEWER_ACQUIRE, false, false},
-        {ID_VIEWER_COPY_TO, false, false},    {ID_WALLPAPER_CENTER, false, true},
+        {ID_VIEWER_COPY_TO, false, true},     {ID_WALLPAPER_CENTER, false, true},
         {ID_WALLPAPER_RESTORE, true, true},   {ID_EDIT_COPY, false, true},
     };
     CEditFrameWnd* empty = Open({}, -1);
@@ -370,6 +371,39 @@ TEST_F(ViewCommandsTest, CopyPutsTheFile)
     ASSERT_TRUE(GetFilesFromClipboard(list));
     EXPECT_EQ(list.paths, QStringList{pictures[1]});
     EXPECT_EQ(list.dropEffect, DWORD(DROPEFFECT_COPY));
+}
+
+// Copy To copies the picture's file as it is on disk into the chosen folder, and replaces a
+// file there only when the user says so.
+TEST_F(ViewCommandsTest, CopyToCopiesTheFile)
+{
+    const QStringList pictures = Pictures(1);
+    CEditFrameWnd* frame = Open(pictures, 0);
+    ASSERT_NE(frame, nullptr);
+    Change(frame);
+    const auto folder = dir / "out";
+    std::filesystem::create_directories(folder);
+    const FileListQuestions saved = FileListUserQuestions();
+    OverwriteAnswer answer = OverwriteAnswer::Skip;
+    FileListUserQuestions().chooseFolder = [&](QWidget*, const QString&) { return PathOf(folder); };
+    FileListUserQuestions().askOverwrite = [&](QWidget*, const QString&) { return answer; };
+    const std::string original = lxtest::ReadFile(pictures[0].toStdString());
+    const auto target = folder / "p0.bmp";
+    const struct {
+        OverwriteAnswer answer;
+        const char* before;
+        bool replaced;
+    } cases[] = {{OverwriteAnswer::Skip, nullptr, true}, {OverwriteAnswer::Skip, "mine", false},
+                 {OverwriteAnswer::Replace, "mine", true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(target);
+        if (c.before)
+            lxtest::WriteFile(target, c.before);
+        answer = c.answer;
+        ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_COPY_TO));
+        EXPECT_EQ(lxtest::ReadFile(target), c.replaced ? original : std::string(c.before)) << int(c.answer);
+    }
+    FileListUserQuestions() = saved;
 }
 
 // Browse closes a first-window viewer into a browser; Exit from a viewer opened over another
