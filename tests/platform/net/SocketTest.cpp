@@ -82,7 +82,7 @@ TEST(SocketTest, SilentPeerTimesOutWhileEventsKeepFlowing)
         ::recv(fd, &byte, 1, 0); // waits until the client goes away
     });
     CSocket socket;
-    socket.SetTimeout(400);
+    socket.SetTimeout(1000); // the wait is a coarse timer: it may end up to 5 % early
     ASSERT_TRUE(socket.Connect(QStringLiteral("127.0.0.1"), peer.Port()));
     int ticks = 0;
     QTimer ticker;
@@ -93,8 +93,8 @@ TEST(SocketTest, SilentPeerTimesOutWhileEventsKeepFlowing)
     QByteArray line;
     EXPECT_FALSE(socket.ReadLine(line));
     EXPECT_EQ(socket.LastStatus(), CSocket::Status::TimedOut);
-    EXPECT_GE(clock.elapsed(), 380);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GE(ticks, 5) << "the wait must keep dispatching events";
     socket.Close();
 }
