@@ -84,7 +84,7 @@ void TransferToChosenFolder(QWidget* owner, const QStringList& paths, bool move)
         const OverwriteQuestion question = [&](const QString&, const QString& target) {
             return ask.askOverwrite(owner, target);
         };
-        result = move ? MoveFiles(paths, folder, question) : CopyFiles(paths, folder, question);
+        result = move ? MoveFiles(paths, folder, {question}) : CopyFiles(paths, folder, {question});
     }
     if (!result.Succeeded())
         ShowErrorText(owner, result.error);

@@ -1,5 +1,7 @@
 #include "platform/fileops/FileOperation.h"
 
+#include "res/StringTable.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,10 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -22,6 +26,13 @@
 namespace {
 
 using Path = std::string;
+
+// Our own error beside the system's: source and target are two names of one file.
+constexpr int kSameFile = -1;
+constexpr UINT IDS_SAME_FILE = 61910;
+constexpr std::size_t kBlockSize = 1 << 20;
+
+std::atomic<int> g_blockPauseMs{0};
 
 Path Native(const QString& p)
 {
@@ -35,6 +46,8 @@ QString FromNative(const Path& p)
 
 QString ErrorText(int err)
 {
+    if (err == kSameFile)
+        return LoadStringRes(IDS_SAME_FILE, QStringLiteral("source and target are the same file"));
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
@@ -64,6 +77,17 @@ bool Lstat(const Path& p, struct stat& st)
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+// The entry itself, or what it leads to when `follow` is set.
+bool StatEntry(const Path& p, struct stat& st, bool follow)
+{
+    return (follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // True when `inner` is `outer` or lies inside it.
 bool IsWithin(const Path& inner, const Path& outer)
 {
@@ -72,6 +96,13 @@ bool IsWithin(const Path& inner, const Path& outer)
     const auto b = std::filesystem::weakly_canonical(outer, ec);
     auto [end, _] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
     return end == b.end();
+}
+
+// True when `from` would go to where it is already: its own folder under its own name.
+bool IsOwnPlace(const Path& from, const Path& folder)
+{
+    struct stat a{}, b{};
+    return ::stat(FolderOf(from).c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && SameFile(a, b);
 }
 
 // 0 or the error number. Never replaces an entry, also on file systems without the flag.
@@ -101,49 +132,14 @@ bool WriteAll(int fd, const char* data, std::size_t n)
     return true;
 }
 
-// The bytes, mode and times of a regular file into a temporary file beside `to`, which then
-// takes the target's name: over an existing one only when `replace` is set.
-int CopyRegular(const Path& from, const Path& to, bool replace)
+// Makes the names given in a folder last through a crash.
+void SyncFolder(const Path& folder)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return errno;
-    struct stat st{};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return EINVAL;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
-    std::string temp = Join(FolderOf(to), ".lumrix-copy-XXXXXX");
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return err;
-    }
-    std::vector<char> buffer(1 << 20);
-    int err = 0;
-    for (;;) {
-        const ssize_t r = ::read(in, buffer.data(), buffer.size());
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 || (r > 0 && !WriteAll(out, buffer.data(), std::size_t(r)))) {
-            err = errno ? errno : EIO;
-            break;
-        }
-        if (r == 0)
-            break;
-    }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
-        err = errno;
-    ::close(in);
-    if (::close(out) != 0 && !err)
-        err = errno;
-    if (!err)
-        err = replace ? (::rename(temp.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(temp, to);
-    if (err)
-        ::unlink(temp.c_str());
-    return err;
 }
 
 std::vector<Path> FolderEntries(const Path& folder, int& err)
@@ -164,25 +160,108 @@ std::vector<Path> FolderEntries(const Path& folder, int& err)
     return names;
 }
 
-// One run of copies or moves: the question, the result and where to stop.
-struct Run {
-    const OverwriteQuestion& ask;
-    FileOpResult& result;
+// The bytes and entries under a path (the path itself when it is no folder).
+struct Extent {
+    qint64 bytes = 0;
+    int files = 0;
+};
+
+Extent Measure(const Path& path, bool follow)
+{
+    struct stat st{};
+    if (!StatEntry(path, st, follow))
+        return {};
+    if (!S_ISDIR(st.st_mode))
+        return {S_ISREG(st.st_mode) ? qint64(st.st_size) : 0, 1};
+    Extent sum;
+    int err = 0;
+    for (const Path& name : FolderEntries(path, err)) {
+        const Extent part = Measure(Join(path, name), false);
+        sum.bytes += part.bytes;
+        sum.files += part.files;
+    }
+    return sum;
+}
+
+// One run of copies, moves or deletes: the hooks, the result and the progress so far.
+class Run {
+public:
+    Run(const FileOpHooks& hooks, FileOpResult& result) : m_hooks(hooks), m_result(result) {}
+
     bool skippedInside = false;   // something in the current source was left alone
 
-    // Whether to go on with an existing target; sets cancelled when the user stopped.
-    bool MayReplace(const Path& from, const Path& to)
+    // Sets the totals from the sources (links among them followed when `follow` is set).
+    void MeasureSources(const QStringList& sources, bool follow)
     {
-        const OverwriteAnswer answer = ask ? ask(FromNative(from), FromNative(to)) : OverwriteAnswer::Skip;
-        if (answer == OverwriteAnswer::Cancel)
-            result.cancelled = true;
-        if (answer != OverwriteAnswer::Replace)
-            skippedInside = true;
-        return answer == OverwriteAnswer::Replace;
+        for (const QString& source : sources) {
+            const Extent e = Measure(Native(source), follow);
+            m_extents.push_back(e);
+            m_progress.bytesTotal += e.bytes;
+            m_progress.filesTotal += e.files;
+        }
     }
 
-    // Copies `from` to `to`; folders are merged into an existing folder entry by entry.
-    int Copy(const Path& from, const Path& to)
+    void BeginSource(const QString& source)
+    {
+        skippedInside = false;
+        m_progress.current = source;
+        Report();
+    }
+
+    // Counts a finished source whole, whatever part of it was copied block by block.
+    void EndSource(int index, int err)
+    {
+        if (err && err != ECANCELED) {
+            m_result.failed << m_progress.current;
+            if (m_result.error.isEmpty())
+                m_result.error = m_progress.current + QStringLiteral(": ") + ErrorText(err);
+        } else if (err || skippedInside) {
+            ++m_result.skipped;
+        } else {
+            ++m_result.done;
+        }
+        m_base.bytes += m_extents[std::size_t(index)].bytes;
+        m_base.files += m_extents[std::size_t(index)].files;
+        m_progress.bytesDone = m_base.bytes;
+        m_progress.filesDone = m_base.files;
+        Report();
+    }
+
+    // True once the user stopped, by the question or the cancel flag.
+    bool Stopped()
+    {
+        if (m_hooks.cancel && m_hooks.cancel->load())
+            m_result.cancelled = true;
+        return m_result.cancelled;
+    }
+
+    // Copies `from` to `to`, following `from` when it is a link and `follow` is set; folders
+    // are merged into an existing folder entry by entry.
+    int Copy(const Path& from, const Path& to, bool follow)
+    {
+        struct stat src{}, dst{};
+        if (!StatEntry(from, src, follow))
+            return errno;
+        const bool exists = Lstat(to, dst);
+        if (S_ISDIR(src.st_mode)) {
+            if (exists && !S_ISDIR(dst.st_mode))
+                return EEXIST;
+            if (!exists && ::mkdir(to.c_str(), (src.st_mode & 07777) | S_IRWXU) != 0)
+                return errno;
+            return EachEntry(from, [&](const Path& name) { return Copy(Join(from, name), Join(to, name), false); });
+        }
+        if (exists) {
+            if (const int err = CheckTarget(src, dst))
+                return err;
+            if (!MayReplace(from, to))
+                return 0;
+        }
+        return Place(from, src, to, exists, follow);
+    }
+
+    // Moves `from` (a link as the link) to `to`. Across file systems each file is copied and
+    // only then removed, and a folder is removed only when it was emptied.
+    int Move(const Path& from, const Path& to)
     {
         struct stat src{}, dst{};
         if (!Lstat(from, src))
@@ -191,127 +270,244 @@ struct Run {
         if (S_ISDIR(src.st_mode)) {
             if (exists && !S_ISDIR(dst.st_mode))
                 return EEXIST;
-            if (!exists && ::mkdir(to.c_str(), (src.st_mode & 07777) | S_IRWXU) != 0)
-                return errno;
-            int err = 0;
-            for (const Path& name : FolderEntries(from, err)) {
-                if (result.cancelled)
-                    break;
-                if (const int e = Copy(Join(from, name), Join(to, name)); e && !err)
-                    err = e;
+            if (!exists) {
+                const int err = RenameNoReplace(from, to);
+                if (err != EXDEV)
+                    return err;
+                if (::mkdir(to.c_str(), (src.st_mode & 07777) | S_IRWXU) != 0)
+                    return errno;
             }
+            const int err = EachEntry(from, [&](const Path& name) { return Move(Join(from, name), Join(to, name)); });
+            if (!err && ::rmdir(from.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
+                return errno;
             return err;
         }
-        if (exists && (S_ISDIR(dst.st_mode) || !MayReplace(from, to)))
-            return S_ISDIR(dst.st_mode) ? EISDIR : 0;
-        if (S_ISLNK(src.st_mode)) {
-            std::vector<char> target(std::size_t(src.st_size > 0 ? src.st_size : PATH_MAX) + 1);
-            const ssize_t n = ::readlink(from.c_str(), target.data(), target.size() - 1);
-            if (n < 0)
-                return errno;
-            target[std::size_t(n)] = 0;
-            if (!exists)
-                return ::symlink(target.data(), to.c_str()) == 0 ? 0 : errno;
-            // Made beside the target first, so a failure leaves the old entry in place.
-            const Path temp = Join(FolderOf(to), ".lumrix-link-" + std::to_string(::getpid()) + "-" + NameOf(to));
-            if (::symlink(target.data(), temp.c_str()) != 0)
-                return errno;
-            if (::rename(temp.c_str(), to.c_str()) == 0)
-                return 0;
-            const int err = errno;
-            ::unlink(temp.c_str());
-            return err;
-        }
-        if (!S_ISREG(src.st_mode))
-            return EINVAL;
-        return CopyRegular(from, to, exists);
-    }
-
-    int Move(const Path& from, const Path& to)
-    {
-        struct stat src{}, dst{};
-        if (!Lstat(from, src))
-            return errno;
-        if (Lstat(to, dst)) {
-            if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
-                return 0;   // already there
-            if (S_ISDIR(src.st_mode) != S_ISDIR(dst.st_mode))
-                return EEXIST;
-            if (S_ISDIR(src.st_mode)) {
-                // Into the existing folder entry by entry; the source folder goes when emptied.
-                int err = 0;
-                for (const Path& name : FolderEntries(from, err)) {
-                    if (result.cancelled)
-                        break;
-                    if (const int e = Move(Join(from, name), Join(to, name)); e && !err)
-                        err = e;
-                }
-                if (!err && !result.cancelled && !skippedInside)
-                    ::rmdir(from.c_str());
+        if (exists) {
+            if (const int err = CheckTarget(src, dst))
                 return err;
-            }
             if (!MayReplace(from, to))
                 return 0;
-            if (::rename(from.c_str(), to.c_str()) == 0)
-                return 0;
-            if (errno != EXDEV)
-                return errno;
-        } else {
-            const int err = RenameNoReplace(from, to);
-            if (err != EXDEV)
-                return err;
         }
-        // Another file system: the source goes only once its copy is whole.
-        const bool skippedBefore = skippedInside;
-        if (const int err = Copy(from, to))
+        const int err = exists ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
+        if (err != EXDEV) {
+            if (!err)
+                FileDone();
             return err;
-        if (result.cancelled || skippedInside != skippedBefore)
-            return 0;
-        std::error_code ec;
-        std::filesystem::remove_all(from, ec);
-        return ec.value();
+        }
+        if (const int copied = Place(from, src, to, exists, false))
+            return copied;
+        SyncFolder(FolderOf(to));
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
     }
+
+    // Removes `path` for good, a folder entry by entry; links are removed, never followed.
+    int Remove(const Path& path)
+    {
+        struct stat st{};
+        if (!Lstat(path, st))
+            return errno;
+        if (S_ISDIR(st.st_mode)) {
+            if (const int err = EachEntry(path, [&](const Path& name) { return Remove(Join(path, name)); }))
+                return err;
+            return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+        }
+        if (::unlink(path.c_str()) != 0)
+            return errno;
+        FileDone();
+        return 0;
+    }
+
+private:
+    // Runs `step` on each entry of `folder` in name order until the run stops; the first
+    // error, or ECANCELED when the run stopped.
+    template <class Step>
+    int EachEntry(const Path& folder, Step step)
+    {
+        int err = 0;
+        for (const Path& name : FolderEntries(folder, err)) {
+            if (Stopped())
+                break;
+            if (const int e = step(name); e && e != ECANCELED && !err)
+                err = e;
+        }
+        return err ? err : Stopped() ? ECANCELED : 0;
+    }
+
+    // Why an existing target cannot take the source's place: a folder, or the source itself
+    // under another name.
+    static int CheckTarget(const struct stat& src, const struct stat& dst)
+    {
+        if (S_ISDIR(dst.st_mode))
+            return EISDIR;
+        return SameFile(src, dst) ? kSameFile : 0;
+    }
+
+    // Whether to go on with an existing target; stops the run when the user said so.
+    bool MayReplace(const Path& from, const Path& to)
+    {
+        const OverwriteAnswer answer =
+            m_hooks.ask ? m_hooks.ask(FromNative(from), FromNative(to)) : OverwriteAnswer::Skip;
+        if (answer == OverwriteAnswer::Cancel)
+            m_result.cancelled = true;
+        if (answer != OverwriteAnswer::Replace)
+            skippedInside = true;
+        return answer == OverwriteAnswer::Replace;
+    }
+
+    // Writes a copy of the file or link `from` (whose status is `src`) at `to`.
+    int Place(const Path& from, const struct stat& src, const Path& to, bool replace, bool follow)
+    {
+        int err = EINVAL;
+        if (S_ISLNK(src.st_mode))
+            err = CopyLink(from, src, to, replace);
+        else if (S_ISREG(src.st_mode))
+            err = CopyRegular(from, to, replace, follow);
+        if (!err)
+            FileDone();
+        return err;
+    }
+
+    // The bytes, mode and times of a regular file into a temporary file beside `to`, synced,
+    // which then takes the target's name: over an existing one only when `replace` is set.
+    int CopyRegular(const Path& from, const Path& to, bool replace, bool follow)
+    {
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+        if (in < 0)
+            return errno;
+        struct stat st{};
+        if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(in);
+            return EINVAL;
+        }
+        std::string temp = Join(FolderOf(to), ".lumrix-copy-XXXXXX");
+        const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (out < 0) {
+            const int err = errno;
+            ::close(in);
+            return err;
+        }
+        int err = CopyBytes(in, out);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
+            err = errno;
+        ::close(in);
+        if (::close(out) != 0 && !err)
+            err = errno;
+        if (!err)
+            err = replace ? (::rename(temp.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(temp, to);
+        if (err)
+            ::unlink(temp.c_str());
+        return err;
+    }
+
+    // 0, the error number, or ECANCELED when the run was stopped in between.
+    int CopyBytes(int in, int out)
+    {
+        std::vector<char> buffer(kBlockSize);
+        for (;;) {
+            if (Stopped())
+                return ECANCELED;
+            const ssize_t r = ::read(in, buffer.data(), buffer.size());
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return errno;
+            if (r == 0)
+                return 0;
+            if (!WriteAll(out, buffer.data(), std::size_t(r)))
+                return errno ? errno : EIO;
+            m_progress.bytesDone += r;
+            Report();
+            if (const int pause = g_blockPauseMs.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+    }
+
+    int CopyLink(const Path& from, const struct stat& src, const Path& to, bool replace)
+    {
+        std::vector<char> target(std::size_t(src.st_size > 0 ? src.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(from.c_str(), target.data(), target.size() - 1);
+        if (n < 0)
+            return errno;
+        target[std::size_t(n)] = 0;
+        if (!replace)
+            return ::symlink(target.data(), to.c_str()) == 0 ? 0 : errno;
+        // Made beside the target first, so a failure leaves the old entry in place.
+        const Path temp = Join(FolderOf(to), ".lumrix-link-" + std::to_string(::getpid()) + "-" + NameOf(to));
+        if (::symlink(target.data(), temp.c_str()) != 0)
+            return errno;
+        if (::rename(temp.c_str(), to.c_str()) == 0)
+            return 0;
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return err;
+    }
+
+    void FileDone()
+    {
+        ++m_progress.filesDone;
+        Report();
+    }
+
+    void Report()
+    {
+        if (m_hooks.progress)
+            m_hooks.progress(m_progress);
+    }
+
+    const FileOpHooks& m_hooks;
+    FileOpResult& m_result;
+    FileOpProgress m_progress;
+    std::vector<Extent> m_extents;   // of each source
+    Extent m_base;                   // of the sources finished
 };
 
 enum class Kind { Copy, Move };
 
-FileOpResult Transfer(Kind kind, const QStringList& sources, const QString& folder, const OverwriteQuestion& ask)
+// Why nothing can go into `folder` (followed when it is a link); 0 when it can.
+int FolderError(const Path& folder)
+{
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Copies or moves one source into the folder `target`.
+int TransferOne(Kind kind, Run& run, const Path& from, const Path& target)
+{
+    // A selected link is copied as what it leads to, and moved as the link itself.
+    struct stat st{};
+    if (!StatEntry(from, st, kind == Kind::Copy))
+        return errno;   // gone, or a link that leads nowhere
+    if (IsOwnPlace(from, target)) {
+        run.skippedInside = true;   // already there: nothing to do
+        return 0;
+    }
+    const Path to = Join(target, NameOf(from));
+    if (S_ISDIR(st.st_mode) && IsWithin(to, from))
+        return EINVAL;   // a folder into itself
+    return kind == Kind::Copy ? run.Copy(from, to, true) : run.Move(from, to);
+}
+
+FileOpResult Transfer(Kind kind, const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
     FileOpResult result;
-    Run run{ask, result};
+    Run run(hooks, result);
+    run.MeasureSources(sources, kind == Kind::Copy);
     const Path target = Native(folder);
-    struct stat st{};
-    for (const QString& source : sources) {
-        if (result.cancelled)
-            break;
-        const Path from = Native(source);
-        const Path to = Join(target, NameOf(from));
-        int err = 0;
-        if (!Lstat(target, st) || !S_ISDIR(st.st_mode))
-            err = Lstat(target, st) ? ENOTDIR : errno;
-        else if (Lstat(from, st) && S_ISDIR(st.st_mode) && IsWithin(to, from) && !(kind == Kind::Move && to == from))
-            err = EINVAL;   // a folder into itself
-        run.skippedInside = false;
-        if (!err && kind == Kind::Copy && Lstat(to, st) && IsWithin(to, from) && IsWithin(from, to))
-            run.skippedInside = true;   // onto itself: nothing to copy
-        else if (!err)
-            err = kind == Kind::Copy ? run.Copy(from, to) : run.Move(from, to);
-        if (err) {
-            result.failed << source;
-            if (result.error.isEmpty())
-                result.error = FromNative(from) + QStringLiteral(": ") + ErrorText(err);
-        } else if (run.skippedInside) {
-            ++result.skipped;
-        } else {
-            ++result.done;
-        }
+    const int folderError = FolderError(target);
+    for (int i = 0; i < sources.size() && !run.Stopped(); ++i) {
+        const Path from = Native(sources[i]);
+        run.BeginSource(sources[i]);
+        run.EndSource(i, folderError ? folderError : TransferOne(kind, run, from, target));
     }
     return result;
 }
 
 // The freedesktop trash: an info record made first (its name claims the slot), then the entry
 // moved in under the same name.
-int MoveToTrash(const Path& path, FileOpResult& result)
+int MoveToTrash(const Path& path, Run& run)
 {
     const Path trash = Native(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
     const Path files = trash + "/files", info = trash + "/info";
@@ -342,51 +538,48 @@ int MoveToTrash(const Path& path, FileOpResult& result)
             ::unlink(infoFile.c_str());
             continue;
         }
-        OverwriteQuestion never;
-        Run run{never, result};
         const int err = written ? run.Move(path, files + "/" + slot) : EIO;
-        if (err || run.skippedInside)
+        struct stat left{};
+        if (Lstat(path, left))   // not moved, or only in part
             ::unlink(infoFile.c_str());
-        return err ? err : run.skippedInside ? EEXIST : 0;
+        return err;
     }
     return EEXIST;
 }
 
 }   // namespace
 
-FileOpResult CopyFiles(const QStringList& sources, const QString& folder, const OverwriteQuestion& ask)
+FileOpResult CopyFiles(const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
-    return Transfer(Kind::Copy, sources, folder, ask);
+    return Transfer(Kind::Copy, sources, folder, hooks);
 }
 
-FileOpResult MoveFiles(const QStringList& sources, const QString& folder, const OverwriteQuestion& ask)
+FileOpResult MoveFiles(const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
-    return Transfer(Kind::Move, sources, folder, ask);
+    return Transfer(Kind::Move, sources, folder, hooks);
 }
 
-FileOpResult DeleteFiles(const QStringList& paths, bool toTrash)
+FileOpResult DeleteFiles(const QStringList& paths, bool toTrash, const FileOpHooks& hooks)
 {
     FileOpResult result;
-    for (const QString& p : paths) {
-        const Path path = Native(p);
+    const FileOpHooks noQuestions{nullptr, hooks.progress, hooks.cancel};
+    Run run(noQuestions, result);
+    run.MeasureSources(paths, false);
+    for (int i = 0; i < paths.size() && !run.Stopped(); ++i) {
+        const Path path = Native(paths[i]);
+        run.BeginSource(paths[i]);
         struct stat st{};
         int err = Lstat(path, st) ? 0 : errno;
-        if (!err && toTrash) {
-            err = MoveToTrash(path, result);
-        } else if (!err) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-            err = ec.value();
-        }
-        if (err) {
-            result.failed << p;
-            if (result.error.isEmpty())
-                result.error = p + QStringLiteral(": ") + ErrorText(err);
-        } else {
-            ++result.done;
-        }
+        if (!err)
+            err = toTrash ? MoveToTrash(path, run) : run.Remove(path);
+        run.EndSource(i, err);
     }
     return result;
+}
+
+void SetCopyBlockPauseForTesting(int milliseconds)
+{
+    g_blockPauseMs = milliseconds;
 }
 
 bool IsUsableNewName(const QString& name)

@@ -1,5 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
+#include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
 #include <QStandardPaths>
@@ -82,7 +83,7 @@ TEST_P(TransferTest, Result)
         EXPECT_EQ(target, Q(s.dst / "a.jpg"));
         return c.answer;
     };
-    const FileOpResult r = c.move ? MoveFiles(sources, Q(s.dst), ask) : CopyFiles(sources, Q(s.dst), ask);
+    const FileOpResult r = c.move ? MoveFiles(sources, Q(s.dst), {ask}) : CopyFiles(sources, Q(s.dst), {ask});
     EXPECT_TRUE(r.Succeeded()) << r.error.toStdString();
     EXPECT_EQ(r.done, c.done);
     EXPECT_EQ(r.skipped, c.skipped);
@@ -117,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileOperationTest, CopyOntoItselfIsSkipped)
 {
     Scene s;
-    const FileOpResult r = CopyFiles({Q(s.src / "a.jpg")}, Q(s.src), [](const QString&, const QString&) {
+    const FileOpResult r = CopyFiles({Q(s.src / "a.jpg")}, Q(s.src), {[](const QString&, const QString&) {
         ADD_FAILURE() << "asked";
         return OverwriteAnswer::Replace;
-    });
+    }});
     EXPECT_TRUE(r.Succeeded());
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(ReadFile(s.src / "a.jpg"), "new a");
@@ -152,7 +153,7 @@ TEST(FileOperationTest, FailuresKeepTheSource)
         Scene s;
         const QString source = c.source(s), folder = c.folder(s);
         const auto before = Tree(s.dir.path());
-        const FileOpResult r = c.move ? MoveFiles({source}, folder, nullptr) : CopyFiles({source}, folder, nullptr);
+        const FileOpResult r = c.move ? MoveFiles({source}, folder, {}) : CopyFiles({source}, folder, {});
         EXPECT_FALSE(r.Succeeded()) << c.name;
         EXPECT_EQ(r.failed, QStringList{source}) << c.name;
         EXPECT_FALSE(r.error.isEmpty()) << c.name;
@@ -220,6 +221,210 @@ TEST(FileOperationTest, Rename)
         EXPECT_FALSE(fs::exists(s.dir / "a.jpg")) << c.name;
         EXPECT_EQ(Tree(s.src).size(), 4u) << c.name;
     }
+}
+
+// Moves and copies from the disk to a second file system (a tmpfs), where a move is a copy and
+// a removal. On the disk, "src" holds a.jpg, b.png, a folder "sub" (d.jpg, e.jpg, a relative
+// link to a.jpg), a link "pic.jpg" to a.jpg and a link "dangling.jpg" to nothing; "hard" holds
+// a second name of src/a.jpg and "linkdst" is a link to the tmpfs's "dst", which holds older
+// a.jpg, b.png and sub/d.jpg, sub/e.jpg.
+struct TwoFileSystems {
+    lxtest::TempDir disk;
+    lxtest::ScratchMount other{"size=64m"};
+    fs::path src = disk / "src", hard = disk / "hard", linkdst = disk / "linkdst", dst = other / "dst";
+
+    void Build()
+    {
+        fs::create_directories(src / "sub");
+        fs::create_directories(hard);
+        fs::create_directories(dst / "sub");
+        WriteFile(src / "a.jpg", "new a");
+        WriteFile(src / "b.png", "new b");
+        WriteFile(src / "sub" / "d.jpg", "new d");
+        WriteFile(src / "sub" / "e.jpg", "new e");
+        fs::create_symlink("../a.jpg", src / "sub" / "link");
+        fs::create_symlink("a.jpg", src / "pic.jpg");
+        fs::create_symlink("missing.jpg", src / "dangling.jpg");
+        fs::create_hard_link(src / "a.jpg", hard / "a.jpg");
+        fs::create_symlink(dst, linkdst);
+        WriteFile(dst / "a.jpg", "old a");
+        WriteFile(dst / "b.png", "old b");
+        WriteFile(dst / "sub" / "d.jpg", "old d");
+        WriteFile(dst / "sub" / "e.jpg", "old e");
+    }
+};
+
+using Entries = std::map<std::string, std::string>;
+
+// Every entry under `root`: a file as its bytes, a link as "-> " and its target, a folder as "/".
+Entries Listing(const fs::path& root)
+{
+    Entries out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            out[rel] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[rel] = "/";
+        else
+            out[rel] = ReadFile(it->path());
+    }
+    return out;
+}
+
+const Entries kSrcBefore = {{"a.jpg", "new a"}, {"b.png", "new b"}, {"dangling.jpg", "-> missing.jpg"},
+                            {"pic.jpg", "-> a.jpg"}, {"sub", "/"}, {"sub/d.jpg", "new d"},
+                            {"sub/e.jpg", "new e"}, {"sub/link", "-> ../a.jpg"}};
+const Entries kDstBefore = {{"a.jpg", "old a"}, {"b.png", "old b"}, {"sub", "/"}, {"sub/d.jpg", "old d"},
+                            {"sub/e.jpg", "old e"}};
+
+enum class Into { Dst, LinkToDst, HardLinks };
+constexpr OverwriteAnswer R = OverwriteAnswer::Replace, S = OverwriteAnswer::Skip, C = OverwriteAnswer::Cancel;
+
+struct CrossCase {
+    const char* name;
+    bool move;
+    std::vector<std::string> sources;          // under src
+    Into into;
+    std::vector<OverwriteAnswer> answers;      // in the order asked
+    std::vector<std::string> asked;            // targets asked about, under dst
+    Entries dstChanged;                        // dst entries new or changed
+    std::vector<std::string> srcGone;          // src entries no longer there
+    int done, skipped, failed;
+    bool cancelled;
+};
+
+class CrossFileSystemTest : public testing::TestWithParam<CrossCase> {};
+
+TEST_P(CrossFileSystemTest, NeverLosesASource)
+{
+    const CrossCase& c = GetParam();
+    TwoFileSystems t;
+    if (!t.other.Mounted())
+        GTEST_SKIP() << t.other.Why();
+    t.Build();
+    QStringList sources;
+    for (const std::string& n : c.sources)
+        sources << Q(t.src / n);
+    const fs::path folder = c.into == Into::Dst ? t.dst : c.into == Into::LinkToDst ? t.linkdst : t.hard;
+    std::vector<std::string> asked;
+    FileOpHooks hooks;
+    hooks.ask = [&](const QString& source, const QString& target) {
+        const std::string rel = fs::path(target.toStdString()).lexically_relative(folder).string();
+        EXPECT_EQ(source, Q(t.src / rel));
+        asked.push_back(rel);
+        return asked.size() <= c.answers.size() ? c.answers[asked.size() - 1] : S;
+    };
+    const FileOpResult r = c.move ? MoveFiles(sources, Q(folder), hooks) : CopyFiles(sources, Q(folder), hooks);
+
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(r.done, c.done);
+    EXPECT_EQ(r.skipped, c.skipped);
+    EXPECT_EQ(r.failed.size(), c.failed);
+    EXPECT_EQ(r.error.isEmpty(), c.failed == 0) << r.error.toStdString();
+    EXPECT_EQ(r.cancelled, c.cancelled);
+    Entries dstAfter = kDstBefore, srcAfter = kSrcBefore;
+    for (const auto& [name, bytes] : c.dstChanged)
+        dstAfter[name] = bytes;
+    for (const std::string& name : c.srcGone)
+        srcAfter.erase(name);
+    EXPECT_EQ(Listing(t.dst), dstAfter);
+    EXPECT_EQ(Listing(t.src), srcAfter);
+    EXPECT_EQ(Listing(t.hard), (Entries{{"a.jpg", ReadFile(t.hard / "a.jpg")}}));
+    EXPECT_EQ(ReadFile(t.hard / "a.jpg"), "new a");
+    // Whatever left its place arrived whole.
+    for (const auto& [name, bytes] : kSrcBefore)
+        EXPECT_TRUE(srcAfter.count(name) || dstAfter[name] == bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrossFileSystemTest,
+    testing::Values(
+        CrossCase{"MoveReplaceReplace", true, {"a.jpg", "b.png"}, Into::Dst, {R, R}, {"a.jpg", "b.png"},
+                  {{"a.jpg", "new a"}, {"b.png", "new b"}}, {"a.jpg", "b.png"}, 2, 0, 0, false},
+        CrossCase{"MoveSkipReplace", true, {"a.jpg", "b.png"}, Into::Dst, {S, R}, {"a.jpg", "b.png"},
+                  {{"b.png", "new b"}}, {"b.png"}, 1, 1, 0, false},
+        CrossCase{"MoveReplaceSkip", true, {"a.jpg", "b.png"}, Into::Dst, {R, S}, {"a.jpg", "b.png"},
+                  {{"a.jpg", "new a"}}, {"a.jpg"}, 1, 1, 0, false},
+        CrossCase{"MoveCancel", true, {"a.jpg", "b.png"}, Into::Dst, {C}, {"a.jpg"}, {}, {}, 0, 1, 0, true},
+        CrossCase{"MoveSkipCancel", true, {"a.jpg", "b.png"}, Into::Dst, {S, C}, {"a.jpg", "b.png"}, {}, {}, 0, 2, 0, true},
+        CrossCase{"MoveReplaceCancel", true, {"a.jpg", "b.png"}, Into::Dst, {R, C}, {"a.jpg", "b.png"},
+                  {{"a.jpg", "new a"}}, {"a.jpg"}, 1, 1, 0, true},
+        CrossCase{"CopyReplaceSkip", false, {"a.jpg", "b.png"}, Into::Dst, {R, S}, {"a.jpg", "b.png"},
+                  {{"a.jpg", "new a"}}, {}, 1, 1, 0, false},
+        CrossCase{"CopySkipReplace", false, {"a.jpg", "b.png"}, Into::Dst, {S, R}, {"a.jpg", "b.png"},
+                  {{"b.png", "new b"}}, {}, 1, 1, 0, false},
+        CrossCase{"CopyCancel", false, {"a.jpg", "b.png"}, Into::Dst, {C}, {"a.jpg"}, {}, {}, 0, 1, 0, true},
+        CrossCase{"MoveFolderMergedSkipThenReplace", true, {"sub"}, Into::Dst, {S, R}, {"sub/d.jpg", "sub/e.jpg"},
+                  {{"sub/e.jpg", "new e"}, {"sub/link", "-> ../a.jpg"}}, {"sub/e.jpg", "sub/link"}, 0, 1, 0, false},
+        CrossCase{"MoveFolderMergedReplaceAll", true, {"sub"}, Into::Dst, {R, R}, {"sub/d.jpg", "sub/e.jpg"},
+                  {{"sub/d.jpg", "new d"}, {"sub/e.jpg", "new e"}, {"sub/link", "-> ../a.jpg"}},
+                  {"sub", "sub/d.jpg", "sub/e.jpg", "sub/link"}, 1, 0, 0, false},
+        CrossCase{"CopyFolderMergedCancelInside", false, {"sub", "a.jpg"}, Into::Dst, {R, C}, {"sub/d.jpg", "sub/e.jpg"},
+                  {{"sub/d.jpg", "new d"}}, {}, 0, 1, 0, true},
+        CrossCase{"CopyIntoALinkedFolder", false, {"a.jpg"}, Into::LinkToDst, {R}, {"a.jpg"}, {{"a.jpg", "new a"}}, {},
+                  1, 0, 0, false},
+        CrossCase{"MoveIntoALinkedFolder", true, {"b.png"}, Into::LinkToDst, {R}, {"b.png"}, {{"b.png", "new b"}},
+                  {"b.png"}, 1, 0, 0, false},
+        CrossCase{"CopyALinkedPictureAsThePicture", false, {"pic.jpg"}, Into::Dst, {}, {}, {{"pic.jpg", "new a"}}, {},
+                  1, 0, 0, false},
+        CrossCase{"CopyADanglingLinkIsReported", false, {"dangling.jpg", "b.png"}, Into::Dst, {R}, {"b.png"},
+                  {{"b.png", "new b"}}, {}, 1, 0, 1, false},
+        CrossCase{"MoveOntoAHardLinkOfItself", true, {"a.jpg"}, Into::HardLinks, {R}, {}, {}, {}, 0, 0, 1, false},
+        CrossCase{"CopyOntoAHardLinkOfItself", false, {"a.jpg"}, Into::HardLinks, {R}, {}, {}, {}, 0, 0, 1, false}),
+    [](const testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
+
+// Stopping in the middle of a file removes what was written of it and keeps its source; the
+// sources after it are not touched. The progress counts up to the totals of what was done.
+TEST(FileOperationTest, CancelInsideAFileAcrossFileSystems)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{"size=64m"};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        const std::string big(3 << 20, 'x');
+        WriteFile(disk / "a.jpg", "a");
+        WriteFile(disk / "big.tif", big);
+        WriteFile(disk / "c.jpg", "c");
+        std::atomic<bool> cancel{false};
+        FileOpProgress last;
+        FileOpHooks hooks;
+        hooks.cancel = &cancel;
+        hooks.progress = [&](const FileOpProgress& p) {
+            EXPECT_GE(p.bytesDone, last.bytesDone);
+            last = p;
+            if (p.current.endsWith("big.tif") && p.bytesDone > 1)
+                cancel = true;
+        };
+        const QStringList sources{Q(disk / "a.jpg"), Q(disk / "big.tif"), Q(disk / "c.jpg")};
+        const FileOpResult r = move ? MoveFiles(sources, Q(other.path()), hooks) : CopyFiles(sources, Q(other.path()), hooks);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.done, 1);
+        EXPECT_EQ(r.skipped, 1);
+        EXPECT_TRUE(r.Succeeded());
+        EXPECT_EQ(last.bytesTotal, qint64(big.size()) + 2);
+        EXPECT_EQ(last.filesTotal, 3);
+        EXPECT_EQ(Listing(other.path()), (Entries{{"a.jpg", "a"}}));
+        EXPECT_EQ(Listing(disk.path()).size(), move ? 2u : 3u);
+        EXPECT_EQ(ReadFile(disk / "big.tif"), big);
+    }
+}
+
+// A whole run reports its end at the totals.
+TEST(FileOperationTest, ProgressEndsAtTheTotals)
+{
+    Scene s;
+    FileOpProgress last;
+    FileOpHooks hooks;
+    hooks.progress = [&](const FileOpProgress& p) { last = p; };
+    const FileOpResult r = CopyFiles({Q(s.src)}, Q(s.dst), hooks);
+    EXPECT_TRUE(r.Succeeded()) << r.error.toStdString();
+    EXPECT_EQ(last.filesTotal, 4);   // a.jpg, b.png, sub/c.gif, sub/link
+    EXPECT_EQ(last.filesDone, 4);
+    EXPECT_EQ(last.bytesTotal, qint64(std::string("new a" "b" "c").size()));
+    EXPECT_EQ(last.bytesDone, last.bytesTotal);
 }
 
 }   // namespace
