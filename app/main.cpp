@@ -1,53 +1,10 @@
-#include "app/FilePropertiesDlg.h"
-#include "app/ShellIntegration.h"
 #include "app/ViewerApp.h"
-#include "batch/TransformJob.h"
-#include "batch/dialogs/BatchProgressDlg.h"
-#include "batch/wizard/BatchWizards.h"
-#include "browser/FileListCommands.h"
-#include "browser/MainFrame.h"
-#include "browser/PendingTrayWnd.h"
-#include "mail/wizard/EmailWizard.h"
-#include "print/dialogs/PrintImages.h"
+#include "app/launchers/ProgramLaunchers.h"
 #include "res/FrameResources.h"
-#include "viewer/EditFrameWnd.h"
-#include "viewer/SlideShowDlg.h"
-#include "viewer/SlideShowWnd.h"
 
 #include <QApplication>
 
 #include <clocale>
-
-namespace {
-
-// The browser's in-place flips and rotations: the job is the application's current one while
-// the progress dialog runs it.
-void TransformFiles(int code, const QString& title, const QStringList& paths, QWidget* parent)
-{
-    CTransformJob job;
-    job.m_nTransform = code;
-    job.m_strTitle = title;
-    job.m_sources = paths;
-    theApp.m_pCurrentJob = &job;
-    RunBatchJob(&job, parent);
-    theApp.m_pCurrentJob = nullptr;
-}
-
-// The browser's slide-show settings: the show follows only when the dialog ends with Play.
-bool RunSlideShowSettings(QWidget* parent)
-{
-    CSlideShowDlg dialog(parent);
-    return dialog.DoModal() == CSlideShowDlg::IDC_PLAY;
-}
-
-// The browser's properties command: the dialog on the record itself, modal.
-void ShowFileProperties(CFileItem* item, QWidget* parent)
-{
-    CFilePropertiesDlg dialog(item, parent);
-    dialog.exec();
-}
-
-}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,23 +13,6 @@ int main(int argc, char** argv)
     setlocale(LC_NUMERIC, "C");
     setlocale(LC_TIME, "C");
     InitFrameResources();
-
-    FrameFactories factories;
-    factories.createBrowser = &CreateBrowserFrame;
-    factories.createViewer = &CreateViewerFrame;
-    factories.unregisterFileTypes = &UnregisterAllFileTypes;
-    theApp.SetFrameFactories(factories);
-    g_fileListLaunchers.printImages = &PrintImages;
-    g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
-    g_fileListLaunchers.transformFiles = &TransformFiles;
-    g_fileListLaunchers.slideShow = &PlaySlideShow;
-    g_fileListLaunchers.slideShowSettings = &RunSlideShowSettings;
-    g_fileListLaunchers.showProperties = &ShowFileProperties;
-    g_fileListLaunchers.extractFrames = &OpenExtractFramesWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_ROTATE] = &OpenRotateWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_WATERMARK] = &OpenWatermarkWizard;
+    PlugInLaunchers();
     return theApp.Run(QApplication::arguments().mid(1));
 }

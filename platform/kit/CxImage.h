@@ -113,6 +113,10 @@ public:
     bool Decode(const BYTE* data, std::size_t size, DWORD imageType = 0);
     // Writes a temporary file beside the target and renames it over the target on success.
     bool Save(const std::filesystem::path& path, DWORD imageType) const;
+    // Saves this picture followed by `more` as the frames of one file, as Save does; only
+    // formats that hold several pictures (CanSaveFrames) take more than one.
+    bool SaveFrames(const std::filesystem::path& path, const std::vector<const CxImage*>& more, DWORD imageType) const;
+    static bool CanSaveFrames(DWORD imageType);
     // `target` names the file the bytes are for; a format with variants by name (metafiles:
     // .wmf or .emf) picks by it.
     bool Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesystem::path& target = {}) const;
@@ -266,6 +270,8 @@ protected:
     // Exchanges the pictures of two images: size, depth, pixels, palette, alpha, selection,
     // transparent index and resolution; type, settings and hooks stay with each image.
     void SwapPicture(CxImage& other);
+    // Writes `bytes` as the file `path` the way Save does.
+    bool WriteFileBytes(const std::filesystem::path& path, const std::vector<BYTE>& bytes) const;
 
     DWORD m_width = 0;
     DWORD m_height = 0;

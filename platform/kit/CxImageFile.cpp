@@ -178,7 +178,44 @@ bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) cons
     std::vector<BYTE> bytes;
     if (!Encode(bytes, imageType, requested))
         return false;
+    return WriteFileBytes(requested, bytes);
+}
 
+bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<const CxImage*>& more,
+                         DWORD imageType) const
+{
+    m_lastError.clear();
+    if (more.empty())
+        return Save(path, imageType);
+    const ImageCodec* codec = IsSavableType(imageType) ? FindCodec(imageType) : nullptr;
+    if (!codec || !codec->CanEncodeFrames()) {
+        SetLastError("Encode: this format holds one picture");
+        return false;
+    }
+    std::vector<const CxImage*> frames{this};
+    frames.insert(frames.end(), more.begin(), more.end());
+    for (const CxImage* frame : frames)
+        if (!frame->IsValid()) {
+            SetLastError("Encode: invalid image");
+            return false;
+        }
+    ByteWriter writer;
+    if (!codec->EncodeFrames(frames, writer)) {
+        if (m_lastError.empty())
+            SetLastError("Encode: failed");
+        return false;
+    }
+    return WriteFileBytes(path, writer.Buffer());
+}
+
+bool CxImage::CanSaveFrames(DWORD imageType)
+{
+    const ImageCodec* codec = IsSavableType(imageType) ? FindCodec(imageType) : nullptr;
+    return codec && codec->CanEncodeFrames();
+}
+
+bool CxImage::WriteFileBytes(const std::filesystem::path& requested, const std::vector<BYTE>& bytes) const
+{
     // The new file is written beside the target and renamed over it only when complete, so a
     // failed save leaves an existing file as it was.
     // Saving over a symbolic link replaces the file it points to, not the link.

@@ -643,33 +643,38 @@ void EncodePixels(const IndexSource& source, DWORD height, CodeWriter& w)
     encoder.Finish();
 }
 
-bool EncodeGif(const CxImage& image, ByteWriter& out)
+// The colour table of `source`, padded to its size in bits.
+bool WriteColorTable(const IndexSource& source, ByteWriter& out)
 {
-    const DWORD width = image.GetWidth(), height = image.GetHeight();
-    if (width > 0xFFFF || height > 0xFFFF) {
-        image.SetLastError("GIF: picture too large for the format");
-        return false;
-    }
-    const IndexSource source(image);
-    if (!source.Ok())
-        return false;
-    const int bits = source.Bits();
-    const int minCode = std::max(2, bits);
-    bool ok = out.Write("GIF89a", 6) && out.WriteLE16(WORD(width)) && out.WriteLE16(WORD(height)) &&
-              out.WriteU8(BYTE(0x80 | ((bits - 1) << 4) | (bits - 1))) && out.WriteU8(0) && out.WriteU8(0);
-    for (int i = 0; ok && i < (1 << bits); ++i) {
+    bool ok = true;
+    for (int i = 0; ok && i < (1 << source.Bits()); ++i) {
         const RGBQUAD c = i < int(source.Palette().size()) ? source.Palette()[i] : RGBQUAD{};
         const BYTE rgb[3] = {c.rgbRed, c.rgbGreen, c.rgbBlue};
         ok = out.Write(rgb, 3);
     }
+    return ok;
+}
+
+// One frame after the header: its control extension (when transparent or animated), its
+// descriptor, its local colour table (every frame but the first) and its pixels. Frames of an
+// animation are whole pictures, so each one clears what the one before showed.
+bool WriteFrame(const CxImage& image, const IndexSource& source, bool first, bool animated, ByteWriter& out)
+{
+    const DWORD width = image.GetWidth(), height = image.GetHeight();
+    const int bits = source.Bits();
     const int transparent = source.Transparent();
-    if (ok && transparent >= 0) {
-        const BYTE gce[] = {0x21, 0xF9, 4, 1, 0, 0, BYTE(transparent), 0};
+    bool ok = true;
+    if (transparent >= 0 || animated) {
+        const WORD delay = animated ? WORD(std::min<DWORD>(image.GetFrameDelay(), 0xFFFF)) : 0;
+        const BYTE packed = BYTE((animated ? 2 << 2 : 0) | (transparent >= 0 ? 1 : 0));
+        const BYTE gce[] = {0x21, 0xF9, 4, packed, BYTE(delay), BYTE(delay >> 8), BYTE(std::max(transparent, 0)), 0};
         ok = out.Write(gce, sizeof gce);
     }
-    const BYTE descriptor[] = {0x2C, 0, 0, 0, 0, BYTE(width), BYTE(width >> 8), BYTE(height), BYTE(height >> 8), 0};
-    ok = ok && out.Write(descriptor, sizeof descriptor) && out.WriteU8(BYTE(minCode));
-    if (!ok)
+    const BYTE local = first ? 0 : BYTE(0x80 | (bits - 1));
+    const BYTE descriptor[] = {0x2C, 0, 0, 0, 0, BYTE(width), BYTE(width >> 8), BYTE(height), BYTE(height >> 8), local};
+    ok = ok && out.Write(descriptor, sizeof descriptor) && (first || WriteColorTable(source, out));
+    const int minCode = std::max(2, bits);
+    if (!ok || !out.WriteU8(BYTE(minCode)))
         return false;
     CodeWriter w(out, minCode);
     w.EmitClear();
@@ -684,7 +689,45 @@ bool EncodeGif(const CxImage& image, ByteWriter& out)
         EncodePixels<LzwEncoder>(source, height, w);
         break;
     }
-    return w.Finish() && out.WriteU8(0x3B);
+    return w.Finish();
+}
+
+// The screen is large enough for every frame and takes the first one's colour table; an
+// animation loops for ever. Errors are set on the first frame.
+bool EncodeGif(const std::vector<const CxImage*>& frames, ByteWriter& out)
+{
+    const CxImage& first = *frames.front();
+    DWORD width = 0, height = 0;
+    for (const CxImage* frame : frames) {
+        width = std::max(width, frame->GetWidth());
+        height = std::max(height, frame->GetHeight());
+    }
+    if (width > 0xFFFF || height > 0xFFFF) {
+        first.SetLastError("GIF: picture too large for the format");
+        return false;
+    }
+    const IndexSource firstSource(first);
+    if (!firstSource.Ok())
+        return false;
+    const int bits = firstSource.Bits();
+    bool ok = out.Write("GIF89a", 6) && out.WriteLE16(WORD(width)) && out.WriteLE16(WORD(height)) &&
+              out.WriteU8(BYTE(0x80 | ((bits - 1) << 4) | (bits - 1))) && out.WriteU8(0) && out.WriteU8(0) &&
+              WriteColorTable(firstSource, out);
+    const bool animated = frames.size() > 1;
+    if (ok && animated) {
+        const BYTE loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+        ok = out.Write(loop, sizeof loop);
+    }
+    ok = ok && WriteFrame(first, firstSource, true, animated, out);
+    for (std::size_t i = 1; ok && i < frames.size(); ++i) {
+        const IndexSource source(*frames[i]);
+        if (!source.Ok()) {
+            first.SetLastError(frames[i]->GetLastError());
+            return false;
+        }
+        ok = WriteFrame(*frames[i], source, false, animated, out);
+    }
+    return ok && out.WriteU8(0x3B);
 }
 
 class GifCodec : public ImageCodec {
@@ -697,7 +740,12 @@ public:
             return Fail(out, "GIF: not a GIF file");
         return DecodeGif(in, out, settings);
     }
-    bool Encode(const CxImage& image, ByteWriter& out) const override { return EncodeGif(image, out); }
+    bool Encode(const CxImage& image, ByteWriter& out) const override { return EncodeGif({&image}, out); }
+    bool CanEncodeFrames() const override { return true; }
+    bool EncodeFrames(const std::vector<const CxImage*>& frames, ByteWriter& out) const override
+    {
+        return EncodeGif(frames, out);
+    }
 };
 
 } // namespace

@@ -129,6 +129,12 @@ bool ImageCodec::Encode(const CxImage& image, ByteWriter&) const
     return false;
 }
 
+bool ImageCodec::EncodeFrames(const std::vector<const CxImage*>& frames, ByteWriter&) const
+{
+    frames.front()->SetLastError("Encode: this format holds one picture");
+    return false;
+}
+
 void ImageCodec::SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp)
 {
     out.Destroy();

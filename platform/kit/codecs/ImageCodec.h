@@ -78,6 +78,9 @@ public:
     // Encodes for a file of this name (empty when none is known); formats whose variant
     // follows the file name override it. The default is Encode.
     virtual bool EncodeFile(const CxImage& image, ByteWriter& out, const std::filesystem::path& target) const;
+    // Formats that hold several pictures (GIF, TIFF) write `frames` in order as one file.
+    virtual bool CanEncodeFrames() const { return false; }
+    virtual bool EncodeFrames(const std::vector<const CxImage*>& frames, ByteWriter& out) const;
 
     // --- Helpers for decoders ---
     // Answers a dimension probe: size and depth without pixels.

@@ -407,16 +407,10 @@ struct EncodeBuffers {
     std::vector<BYTE> line;
 };
 
-bool EncodeTiff(const CxImage& image, ByteWriter& writer)
+// One page: its tags, its rows and its directory. Page numbers are written when a file holds
+// more than one page.
+bool WritePage(TIFF* t, const CxImage& image, int page, int pages, const std::string& error, EncodeBuffers& buffers)
 {
-    Stream stream;
-    stream.writer = &writer;
-    std::string error;
-    TiffPtr tif = Open(stream, "w", error);
-    if (!tif) {
-        image.SetLastError(error.empty() ? "TIFF: cannot write" : error);
-        return false;
-    }
     const DWORD width = image.GetWidth(), height = image.GetHeight();
     const WORD bpp = image.GetBpp();
     const bool alpha = image.AlphaIsValid();
@@ -424,7 +418,10 @@ bool EncodeTiff(const CxImage& image, ByteWriter& writer)
     const bool gray = paletted && IsGrayRamp(image);
     const std::uint16_t compression = ChooseCompression(image.GetCodecOption(CXIMAGE_FORMAT_TIF), image, gray);
     const std::uint16_t samples = paletted ? 1 : alpha ? 4 : 3;
-    TIFF* t = tif.get();
+    if (pages > 1) {
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, std::uint16_t(page), std::uint16_t(pages));
+    }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, paletted ? bpp : 8);
@@ -465,7 +462,6 @@ bool EncodeTiff(const CxImage& image, ByteWriter& writer)
                                                                         : TIFFDefaultStripSize(t, 0);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
-    EncodeBuffers buffers;
     buffers.line.resize(std::size_t(width) * samples + 4);
     for (DWORD i = 0; i < height; ++i) {
         const DWORD y = height - 1 - i;
@@ -491,8 +487,31 @@ bool EncodeTiff(const CxImage& image, ByteWriter& writer)
         image.SetLastError(error.empty() ? "TIFF: write failed" : error);
         return false;
     }
+    return true;
+}
+
+// Errors are set on the first frame.
+bool EncodeTiff(const std::vector<const CxImage*>& frames, ByteWriter& writer)
+{
+    const CxImage& first = *frames.front();
+    Stream stream;
+    stream.writer = &writer;
+    std::string error;
+    TiffPtr tif = Open(stream, "w", error);
+    if (!tif) {
+        first.SetLastError(error.empty() ? "TIFF: cannot write" : error);
+        return false;
+    }
+    EncodeBuffers buffers;
+    const int pages = int(frames.size());
+    for (int page = 0; page < pages; ++page)
+        if (!WritePage(tif.get(), *frames[std::size_t(page)], page, pages, error, buffers)) {
+            if (page > 0)
+                first.SetLastError(frames[std::size_t(page)]->GetLastError());
+            return false;
+        }
     tif.reset();
-    return error.empty() || (image.SetLastError(error), false);
+    return error.empty() || (first.SetLastError(error), false);
 }
 
 class TiffCodec : public ImageCodec {
@@ -508,7 +527,12 @@ public:
             return Fail(out, "TIFF: not a TIFF file");
         return DecodeTiff(in, out, settings);
     }
-    bool Encode(const CxImage& image, ByteWriter& out) const override { return EncodeTiff(image, out); }
+    bool Encode(const CxImage& image, ByteWriter& out) const override { return EncodeTiff({&image}, out); }
+    bool CanEncodeFrames() const override { return true; }
+    bool EncodeFrames(const std::vector<const CxImage*>& frames, ByteWriter& out) const override
+    {
+        return EncodeTiff(frames, out);
+    }
 };
 
 } // namespace

@@ -209,4 +209,50 @@ TEST(CxImageSaveTest, FailedSaveNeverHarmsTheTargetAndLeavesNoTemporaryFile)
     EXPECT_TRUE(back.Load(target, CXIMAGE_FORMAT_BMP));
 }
 
+// Several frames go into one file in a format that holds them, each read back as it was; a
+// format of one picture, or a frame without a picture, refuses before the target is touched.
+TEST(CxImageSaveTest, FramesOfOneFile)
+{
+    std::vector<CxImage> frames(3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frames[i].Create(3, 2, 24));
+        frames[i].SetPixelColor(0, 0, RGBQUAD{200, 10, BYTE(60 * i), 0});   // blue, green, red
+        frames[i].SetFrameDelay(DWORD(5 + i));
+    }
+    CxImage empty;
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<const CxImage*> more;
+        bool ok;
+    } cases[] = {
+        {"GIF", CXIMAGE_FORMAT_GIF, {&frames[1], &frames[2]}, true},
+        {"TIFF", CXIMAGE_FORMAT_TIF, {&frames[1], &frames[2]}, true},
+        {"PNG holds one picture", CXIMAGE_FORMAT_PNG, {&frames[1]}, false},
+        {"a frame without a picture", CXIMAGE_FORMAT_GIF, {&frames[1], &empty}, false},
+    };
+    for (const auto& c : cases) {
+        lxtest::TempDir dir;
+        const auto target = dir / "frames";
+        lxtest::WriteFile(target, "old contents");
+        EXPECT_EQ(frames[0].SaveFrames(target, c.more, c.type), c.ok) << c.name;
+        EXPECT_EQ(CxImage::CanSaveFrames(c.type), c.type != CXIMAGE_FORMAT_PNG) << c.name;
+        if (!c.ok) {
+            EXPECT_STRNE(frames[0].GetLastError(), "") << c.name;
+            EXPECT_EQ(lxtest::ReadFile(target), "old contents") << c.name;
+            continue;
+        }
+        for (long i = 0; i < 3; ++i) {
+            CxImage back;
+            back.SetFrame(i);
+            ASSERT_TRUE(back.Load(target, c.type)) << c.name << " " << i;
+            EXPECT_EQ(back.GetNumFrames(), 3) << c.name;
+            EXPECT_EQ(back.GetWidth(), 3u) << c.name << " " << i;
+            const RGBQUAD mark = back.GetPixelColor(0, 0, false);
+            EXPECT_EQ(mark.rgbRed, BYTE(60 * i)) << c.name << " " << i;
+            EXPECT_EQ(mark.rgbBlue, 200) << c.name << " " << i;
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,79 @@
+#include "app/launchers/ProgramLaunchers.h"
+
+#include "app/FilePropertiesDlg.h"
+#include "app/ShellIntegration.h"
+#include "app/ViewerApp.h"
+#include "batch/TransformJob.h"
+#include "batch/dialogs/BatchProgressDlg.h"
+#include "batch/wizard/BatchWizards.h"
+#include "browser/FileListCommands.h"
+#include "browser/MainFrame.h"
+#include "browser/PendingTrayWnd.h"
+#include "imaging/ImageEx.h"
+#include "mail/wizard/EmailWizard.h"
+#include "platform/kit/qt/KitClipboard.h"
+#include "print/dialogs/PrintImages.h"
+#include "viewer/EditFrameWnd.h"
+#include "viewer/SlideShowDlg.h"
+#include "viewer/SlideShowWnd.h"
+
+namespace {
+
+// The browser's in-place flips and rotations: the job is the application's current one while
+// the progress dialog runs it.
+void TransformFiles(int code, const QString& title, const QStringList& paths, QWidget* parent)
+{
+    CTransformJob job;
+    job.m_nTransform = code;
+    job.m_strTitle = title;
+    job.m_sources = paths;
+    theApp.m_pCurrentJob = &job;
+    RunBatchJob(&job, parent);
+    theApp.m_pCurrentJob = nullptr;
+}
+
+// The browser's slide-show settings: the show follows only when the dialog ends with Play.
+bool RunSlideShowSettings(QWidget* parent)
+{
+    CSlideShowDlg dialog(parent);
+    return dialog.DoModal() == CSlideShowDlg::IDC_PLAY;
+}
+
+// The browser's properties command: the dialog on the record itself, modal.
+void ShowFileProperties(CFileItem* item, QWidget* parent)
+{
+    CFilePropertiesDlg dialog(item, parent);
+    dialog.exec();
+}
+
+// The browser's Copy Image: the picture loading selects (the first frame) as a bitmap.
+bool CopyPictureToClipboard(const QString& path)
+{
+    CImageEx image;
+    image.LoadByExtension(path);
+    return SetClipboardDib(image);
+}
+
+}   // namespace
+
+void PlugInLaunchers()
+{
+    FrameFactories factories;
+    factories.createBrowser = &CreateBrowserFrame;
+    factories.createViewer = &CreateViewerFrame;
+    factories.unregisterFileTypes = &UnregisterAllFileTypes;
+    theApp.SetFrameFactories(factories);
+    g_fileListLaunchers.printImages = &PrintImages;
+    g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
+    g_fileListLaunchers.transformFiles = &TransformFiles;
+    g_fileListLaunchers.slideShow = &PlaySlideShow;
+    g_fileListLaunchers.slideShowSettings = &RunSlideShowSettings;
+    g_fileListLaunchers.showProperties = &ShowFileProperties;
+    g_fileListLaunchers.extractFrames = &OpenExtractFramesWizard;
+    g_fileListLaunchers.copyPicture = &CopyPictureToClipboard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_ROTATE] = &OpenRotateWizard;
+    g_fileListLaunchers.batchWizards[ID_PROCESS_WATERMARK] = &OpenWatermarkWizard;
+}
