@@ -26,6 +26,11 @@ if(LUMRIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(LUMRIX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # lumrix_library(<target> [WIDGETS] [DEPS <targets...>] [SOURCES <files...>])
 # Builds every .cpp of the calling folder (not its sub-folders) into one static library.
 # Qt Core and Gui are always at hand; WIDGETS marks a library that needs Qt Widgets (and
@@ -50,11 +55,13 @@ function(lumrix_library target)
   endif()
 endfunction()
 
-# lumrix_tests(<name> [GUI] [TIMEOUT <s>] DEPS <targets...>)
+# lumrix_tests(<name> [GUI] [THREADS] [TIMEOUT <s>] DEPS <targets...>)
 # One test program per tests/<folder>, from every *Test.cpp there. Tests without GUI join the
-# core_tests target and the "core" label, which the sanitizer build runs.
+# core_tests target and the "core" label, which the sanitizer build runs. THREADS marks a
+# display-free program whose code runs on several threads: it also joins the thread_tests
+# target and the "threads" label, which the ThreadSanitizer build runs.
 function(lumrix_tests name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;THREADS" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
   if(ARG_GUI AND LUMRIX_CORE_ONLY)
     return()
   endif()
@@ -80,6 +87,10 @@ function(lumrix_tests name)
     target_link_libraries(${target} PRIVATE lx_testmain_core)
     set(labels core)
     add_dependencies(core_tests ${target})
+  endif()
+  if(ARG_THREADS AND NOT ARG_GUI)
+    list(APPEND labels threads)
+    add_dependencies(thread_tests ${target})
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

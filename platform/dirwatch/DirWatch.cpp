@@ -129,7 +129,7 @@ void DirWatch::Handle(const inotify_event& ev, std::vector<DirNotice>& out)
     if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
         if (ev.mask & IN_MOVE_SELF)
             inotify_rm_watch(m_fd, ev.wd);
-        EndWatch(ev.wd);
+        EndWatch(ev.wd, ev.mask & IN_UNMOUNT ? DirChange::Unmounted : DirChange::Gone);
         return;
     }
     if (ev.len == 0)
@@ -176,12 +176,12 @@ void DirWatch::Handle(const inotify_event& ev, std::vector<DirNotice>& out)
     m_pending.push_back({std::move(notice), 0, false, {}});
 }
 
-void DirWatch::EndWatch(int wd)
+void DirWatch::EndWatch(int wd, DirChange why)
 {
     m_watches[wd].gone = true;
     DirNotice notice;
     notice.wd = wd;
-    notice.change = DirChange::Gone;
+    notice.change = why;
     notice.isDir = true;
     m_pending.push_back({std::move(notice), 0, false, {}});
 }
@@ -232,7 +232,8 @@ void DirWatch::Release(std::vector<DirNotice>& out, bool all)
 void DirWatch::Remember(const DirNotice& notice)
 {
     const auto it = m_watches.find(notice.wd);
-    if (it == m_watches.end() || it->second.gone || notice.change == DirChange::Gone)
+    if (it == m_watches.end() || it->second.gone || notice.change == DirChange::Gone
+        || notice.change == DirChange::Unmounted)
         return;
     it->second.known.Refresh(it->second.folder, notice.name);
     if (notice.change == DirChange::Renamed)

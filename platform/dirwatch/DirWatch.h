@@ -10,7 +10,8 @@
 //   and compared with what was known of it, and the differences are reported as if they had
 //   been seen.
 // - A folder reached through two paths is one kernel watch, counted once per Add.
-// - A watched folder that is deleted, moved or unmounted ends its watch with one Gone notice.
+// - A watched folder that is deleted or moved ends its watch with one Gone notice; one whose
+//   file system is unmounted, with one Unmounted notice.
 //
 // Everything except Wake runs on the serving thread.
 
@@ -29,7 +30,8 @@ enum class DirChange : std::uint8_t {
     Written,     // a file opened for writing was closed
     Attributes,  // an entry's permissions, owner or times changed
     Renamed,     // an entry was given a new name in the same folder: name -> newName
-    Gone,        // the folder itself was deleted, moved away or unmounted; its watch has ended
+    Gone,        // the folder itself was deleted or moved away; its watch has ended
+    Unmounted,   // the file system holding the folder was unmounted; its watch has ended
 };
 
 struct DirNotice {
@@ -89,7 +91,7 @@ private:
 
     void ReadKernel(std::vector<DirNotice>& out);
     void Handle(const struct inotify_event& ev, std::vector<DirNotice>& out);
-    void EndWatch(int wd);
+    void EndWatch(int wd, DirChange why);
     void Overflowed(std::vector<DirNotice>& out);
     void Release(std::vector<DirNotice>& out, bool all);
     void Remember(const DirNotice& notice);

@@ -8,6 +8,7 @@
 //   WM_FOLDER_FILE_MODIFIED   full path                      0
 //   WM_FOLDER_FILE_REMOVED    full path                      0
 //   WM_FOLDER_FILE_RENAMED    old full path                  new full path
+//   WM_FOLDER_WATCH_LOST      the folder                     the error that ended its watch
 //
 // A path travels as the address of a QString (read it with FolderMessageText), valid only
 // during the call: the messages are sent, on the user-interface thread.
@@ -31,9 +32,11 @@ public:
     void OnFileRemoved(const QString& path) override;
     void OnFileNameChanged(const QString& oldPath, const QString& newPath) override;
     void OnFileModified(const QString& path) override;
+    // The folder went, or its file system was unmounted.
+    void OnReadDirectoryChangesError(DWORD error, const QString& folder) override;
 
 private:
-    void Send(UINT message, const QString& path, const QString* newPath = nullptr);
+    void Send(UINT message, const QString& path, LPARAM lParam = 0);
 
     HWND m_hwndTarget = nullptr;
 };

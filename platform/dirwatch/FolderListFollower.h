@@ -25,6 +25,8 @@ constexpr UINT WM_FOLDER_FILE_ADDED = 0x9FF;
 constexpr UINT WM_FOLDER_FILE_MODIFIED = 0xA00;
 constexpr UINT WM_FOLDER_FILE_REMOVED = 0xA01;
 constexpr UINT WM_FOLDER_FILE_RENAMED = 0xA02;
+// The list no longer hears of the folder's changes: wParam is the folder, lParam the error.
+constexpr UINT WM_FOLDER_WATCH_LOST = 0xA03;
 
 class FolderFileList {
 public:

@@ -28,6 +28,7 @@ bool Wanted(DWORD filter, const DirNotice& notice)
     case DirChange::Attributes:
         return filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_SECURITY);
     case DirChange::Gone:
+    case DirChange::Unmounted:
         break;
     }
     return false;
@@ -50,36 +51,6 @@ FolderWatchInfo::~FolderWatchInfo()
 {
     m_pSink->DetachHandler();
     m_pSink->Release();
-}
-
-int FolderWatchInfo::GetState() const
-{
-    std::lock_guard lock(m_lock);
-    return m_nState;
-}
-
-void FolderWatchInfo::SetState(int state)
-{
-    std::lock_guard lock(m_lock);
-    m_nState = state;
-}
-
-void FolderWatchInfo::SetDone()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_bDone = true;
-    }
-    m_evDone.notify_all();
-}
-
-void FolderWatchInfo::WaitDone()
-{
-    std::unique_lock lock(m_lock);
-    while (!m_evDone.wait_for(lock, std::chrono::seconds(5), [this] { return m_bDone; })) {
-        // The worker answers every request without waiting for anyone; keep waiting.
-    }
-    m_bDone = false;
 }
 
 CFolderMonitor::CFolderMonitor(BOOL useWindow, DWORD filterFlags)
@@ -130,10 +101,9 @@ DWORD CFolderMonitor::WatchDirectory(const QString& folder, DWORD notifyFilter, 
         }
     }
 
-    watch->SetState(FolderWatchInfo::kStartAsked);
-    Post(watch.get());
-    watch->WaitDone();
-    const DWORD error = watch->m_dwError;
+    const DWORD error = Ask(watch.get(), FolderWatchInfo::kStartAsked) == FolderWatchInfo::kWatching
+        ? ERROR_SUCCESS
+        : watch->m_dwError; // refused: the worker has let go, and the record goes here
     watch->m_pSink->OnWatchStarted(error, folder);
     if (error != ERROR_SUCCESS)
         return error;
@@ -175,7 +145,7 @@ BOOL CFolderMonitor::UnwatchAllDirectories()
         }
     }
     m_watches.clear();
-    Post(nullptr);
+    EndWorker();
     m_hThread.join();
     m_hPort.reset();
     return TRUE;
@@ -196,26 +166,37 @@ BOOL CFolderMonitor::UnwatchAllFor(CFolderChangeHandler* handler)
     return removed;
 }
 
-void CFolderMonitor::Post(FolderWatchInfo* watch)
+// Asks the worker to start or stop a watch and waits for its answer, which it returns. A watch
+// whose folder went is not asked: the worker has let go of it already.
+int CFolderMonitor::Ask(FolderWatchInfo* watch, int request)
 {
-    {
-        std::lock_guard lock(m_packetLock);
-        m_packets.push_back(watch);
-    }
+    std::unique_lock lock(m_requestLock);
+    if (watch->m_nState == FolderWatchInfo::kEnded)
+        return FolderWatchInfo::kEnded;
+    watch->m_nState = request;
+    m_requests.push_back(watch);
+    m_hPort->Wake();
+    m_answered.wait(lock, [&] { return watch->m_nState != request; });
+    return watch->m_nState;
+}
+
+int CFolderMonitor::StateOf(const FolderWatchInfo* watch)
+{
+    std::lock_guard lock(m_requestLock);
+    return watch->m_nState;
+}
+
+void CFolderMonitor::EndWorker()
+{
+    std::lock_guard lock(m_requestLock);
+    m_requests.push_back(nullptr);
     m_hPort->Wake();
 }
 
 void CFolderMonitor::StopWatch(FolderWatchInfo* watch)
 {
-    {
-        std::lock_guard lock(watch->m_lock);
-        if (watch->m_nState == FolderWatchInfo::kEnded)
-            return; // the worker has let go of it already
-        watch->m_nState = FolderWatchInfo::kStopAsked;
-    }
-    Post(watch);
-    watch->WaitDone();
-    watch->m_pSink->OnWatchStopped(watch->m_strDir);
+    if (Ask(watch, FolderWatchInfo::kStopAsked) == FolderWatchInfo::kClosed)
+        watch->m_pSink->OnWatchStopped(watch->m_strDir);
 }
 
 void CFolderMonitor::Forget(std::size_t slot)
@@ -229,7 +210,7 @@ void CFolderMonitor::Forget(std::size_t slot)
 void CFolderMonitor::SweepEnded()
 {
     for (std::size_t slot = 0; slot < m_watches.size(); ++slot) {
-        if (m_watches[slot] && m_watches[slot]->GetState() == FolderWatchInfo::kEnded)
+        if (m_watches[slot] && StateOf(m_watches[slot]) == FolderWatchInfo::kEnded)
             Forget(slot);
     }
 }
@@ -243,11 +224,11 @@ void FolderMonitorThreadProc(CFolderMonitor* monitor)
 
 void CFolderMonitor::Serve()
 {
-    std::map<int, std::vector<FolderWatchInfo*>> byWatch;
+    WatchesByKernelWatch byWatch;
     std::vector<DirNotice> notices;
     for (;;) {
         m_hPort->Wait(std::chrono::milliseconds(-1));
-        if (!ServePackets(byWatch))
+        if (!ServeRequests(byWatch))
             return;
         notices.clear();
         m_hPort->Take(notices);
@@ -255,67 +236,83 @@ void CFolderMonitor::Serve()
             const auto it = byWatch.find(notice.wd);
             if (it == byWatch.end())
                 continue;
-            if (notice.change != DirChange::Gone) {
-                for (FolderWatchInfo* watch : it->second)
-                    Dispatch(watch, notice);
+            if (notice.change == DirChange::Gone || notice.change == DirChange::Unmounted) {
+                EndWatches(it->second, notice.change == DirChange::Gone ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY);
+                byWatch.erase(it);
                 continue;
             }
-            // The folder went: every watch of it ends here, and the monitor forgets them later.
-            for (FolderWatchInfo* watch : it->second) {
-                m_hPort->Remove(watch->m_hDir);
-                watch->m_hDir = -1;
-                watch->m_dwError = ERROR_PATH_NOT_FOUND;
-                watch->m_pSink->OnReadDirectoryChangesError(watch->m_dwError, watch->m_strDir);
-                std::lock_guard lock(watch->m_lock);
-                if (watch->m_nState == FolderWatchInfo::kWatching)
-                    watch->m_nState = FolderWatchInfo::kEnded;
-            }
-            byWatch.erase(it);
+            for (FolderWatchInfo* watch : it->second)
+                Dispatch(watch, notice);
         }
     }
 }
 
-bool CFolderMonitor::ServePackets(std::map<int, std::vector<FolderWatchInfo*>>& byWatch)
+bool CFolderMonitor::ServeRequests(WatchesByKernelWatch& byWatch)
 {
-    std::deque<FolderWatchInfo*> packets;
+    std::deque<FolderWatchInfo*> requests;
     {
-        std::lock_guard lock(m_packetLock);
-        packets.swap(m_packets);
+        std::lock_guard lock(m_requestLock);
+        requests.swap(m_requests);
     }
-    for (FolderWatchInfo* watch : packets) {
+    for (FolderWatchInfo* watch : requests) {
         if (!watch)
             return false;
-        switch (watch->GetState()) {
-        case FolderWatchInfo::kStartAsked: {
-            const int wd = m_hPort->Add(watch->m_strDirBytes);
-            if (wd < 0) {
-                watch->m_dwError = WinErrorFromErrno(-wd);
-            } else {
-                watch->m_hDir = wd;
-                watch->m_dwError = ERROR_SUCCESS;
-                byWatch[wd].push_back(watch);
-                watch->SetState(FolderWatchInfo::kWatching);
-            }
-            watch->SetDone();
-            break;
-        }
-        case FolderWatchInfo::kStopAsked:
-            if (watch->m_hDir >= 0) {
-                auto& list = byWatch[watch->m_hDir];
-                std::erase(list, watch);
-                if (list.empty())
-                    byWatch.erase(watch->m_hDir);
-                m_hPort->Remove(watch->m_hDir);
-                watch->m_hDir = -1;
-            }
-            watch->SetState(FolderWatchInfo::kClosed);
-            watch->SetDone();
-            break;
-        default:
-            break;
-        }
+        const int request = StateOf(watch);
+        if (request == FolderWatchInfo::kStartAsked)
+            Start(watch, byWatch);
+        else if (request == FolderWatchInfo::kStopAsked)
+            Stop(watch, byWatch);
     }
     return true;
+}
+
+void CFolderMonitor::Start(FolderWatchInfo* watch, WatchesByKernelWatch& byWatch)
+{
+    const int wd = m_hPort->Add(watch->m_strDirBytes);
+    if (wd < 0) {
+        Answer(watch, FolderWatchInfo::kRefused, WinErrorFromErrno(-wd));
+        return;
+    }
+    watch->m_hDir = wd;
+    byWatch[wd].push_back(watch);
+    Answer(watch, FolderWatchInfo::kWatching);
+}
+
+void CFolderMonitor::Stop(FolderWatchInfo* watch, WatchesByKernelWatch& byWatch)
+{
+    if (watch->m_hDir >= 0) {
+        auto& list = byWatch[watch->m_hDir];
+        std::erase(list, watch);
+        if (list.empty())
+            byWatch.erase(watch->m_hDir);
+        m_hPort->Remove(watch->m_hDir);
+        watch->m_hDir = -1;
+    }
+    Answer(watch, FolderWatchInfo::kClosed);
+}
+
+// The worker's answers. Signalled under the lock, so that the waiter, which may free the
+// record as soon as it sees the answer, cannot do so before the worker is done with it.
+void CFolderMonitor::Answer(FolderWatchInfo* watch, int state, DWORD error)
+{
+    std::lock_guard lock(m_requestLock);
+    watch->m_nState = state;
+    watch->m_dwError = error;
+    m_answered.notify_all();
+}
+
+// The folder of these watches went: each handler hears why, and each watch ends. One that is
+// being stopped meanwhile keeps its state: the stop request answers it.
+void CFolderMonitor::EndWatches(std::vector<FolderWatchInfo*>& watches, DWORD error)
+{
+    for (FolderWatchInfo* watch : watches) {
+        m_hPort->Remove(watch->m_hDir);
+        watch->m_hDir = -1;
+        watch->m_pSink->OnReadDirectoryChangesError(error, watch->m_strDir);
+        std::lock_guard lock(m_requestLock);
+        if (watch->m_nState == FolderWatchInfo::kWatching)
+            watch->m_nState = FolderWatchInfo::kEnded; // the last touch: the caller frees it
+    }
 }
 
 void CFolderMonitor::Dispatch(FolderWatchInfo* watch, const DirNotice& notice)
@@ -331,6 +328,7 @@ void CFolderMonitor::Dispatch(FolderWatchInfo* watch, const DirNotice& notice)
     case DirChange::Written:
     case DirChange::Attributes: sink->OnFileModified(path); break;
     case DirChange::Renamed: sink->OnFileNameChanged(path, JoinPath(watch->m_strDir, notice.newName)); break;
-    case DirChange::Gone: break;
+    case DirChange::Gone:
+    case DirChange::Unmounted: break;
     }
 }

@@ -9,9 +9,11 @@
 // moved away ends its watch: its handler is told by OnReadDirectoryChangesError, and the
 // monitor forgets the watch on its next call.
 //
-// The public operations are meant for one thread (the user-interface thread). A class derived
-// from this one calls UnwatchAllDirectories in its own destructor, since the worker calls the
-// virtual thread hooks until it ends.
+// The public operations may be called from several threads; they take turns. With window
+// delivery they belong on the delivering thread (the user-interface thread), so that no change
+// is being handed to a handler while its watch is stopped. A class derived from this one calls
+// UnwatchAllDirectories in its own destructor, since the worker calls the virtual thread hooks
+// until it ends.
 
 #include "platform/dirwatch/DirWatch.h"
 #include "platform/dirwatch/FolderChangeSink.h"
@@ -36,9 +38,25 @@ constexpr DWORD FILE_NOTIFY_CHANGE_LAST_WRITE = 0x010;  // a file was written
 constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x040;    // times set
 constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x100;    // permissions and owner
 
-// One watched folder, owned by its monitor.
+// One watched folder.
+//
+// Who frees it, and when: the monitor makes every record on the calling thread and only the
+// calling thread frees it. From the start request on, the worker uses the record as well, until
+// it gives its last answer about it: a refused start (kRefused), a finished stop (kClosed) or
+// the end of a folder that went (kEnded). Those answers are given under the monitor's request
+// lock, the worker never touches the record afterwards, and the caller frees it only once it
+// has seen one of them. The record itself holds no lock or signal, so freeing it can never
+// race with the worker's last answer.
 struct FolderWatchInfo {
-    enum State { kStartAsked = 1, kStopAsked = 2, kClosed = 3, kWatching = 5, kEnded = 6 };
+    enum State {
+        kNew = 0,
+        kStartAsked = 1,
+        kStopAsked = 2,
+        kClosed = 3,    // the stop is done; the worker let go of it
+        kWatching = 5,  // the start is done; the worker serves it
+        kEnded = 6,     // its folder went; the worker let go of it
+        kRefused = 7,   // the start failed (m_dwError says why); the worker let go of it
+    };
 
     FolderWatchInfo(DWORD notifyFilter, const QString& folder, CFolderChangeHandler* handler, BOOL useWindow,
                     const QString& include, const QString& exclude, DWORD filterFlags);
@@ -46,21 +64,14 @@ struct FolderWatchInfo {
     FolderWatchInfo(const FolderWatchInfo&) = delete;
     FolderWatchInfo& operator=(const FolderWatchInfo&) = delete;
 
-    int GetState() const;
-    void SetState(int state);
-    void SetDone();
-    void WaitDone();
-
     CFolderChangeSink* m_pSink;     // holds a reference
     int m_hDir = -1;                // the kernel watch; -1 when there is none (worker only)
     DWORD m_dwNotifyFilter;
     QString m_strDir;               // as the caller spelled it
     std::string m_strDirBytes;      // the same in the file system's encoding
-    DWORD m_dwError = 0;            // written by the worker before it acknowledges
-    mutable std::mutex m_lock;      // guards m_nState, m_bDone
-    std::condition_variable m_evDone;
-    bool m_bDone = false;
-    int m_nState = 0;
+    // Guarded by the monitor's m_requestLock.
+    DWORD m_dwError = 0;            // why a start was refused
+    int m_nState = kNew;
 };
 
 class CFolderMonitor {
@@ -93,14 +104,22 @@ public:
 private:
     friend void FolderMonitorThreadProc(CFolderMonitor* monitor);
 
-    void Post(FolderWatchInfo* watch);
+    using WatchesByKernelWatch = std::map<int, std::vector<FolderWatchInfo*>>;
+
+    int Ask(FolderWatchInfo* watch, int request);
+    int StateOf(const FolderWatchInfo* watch);
+    void EndWorker();
     void StopWatch(FolderWatchInfo* watch);
     void Forget(std::size_t slot);
     void SweepEnded();
 
     // Worker side.
     void Serve();
-    bool ServePackets(std::map<int, std::vector<FolderWatchInfo*>>& byWatch);
+    bool ServeRequests(WatchesByKernelWatch& byWatch);
+    void Start(FolderWatchInfo* watch, WatchesByKernelWatch& byWatch);
+    void Stop(FolderWatchInfo* watch, WatchesByKernelWatch& byWatch);
+    void Answer(FolderWatchInfo* watch, int state, DWORD error = ERROR_SUCCESS);
+    void EndWatches(std::vector<FolderWatchInfo*>& watches, DWORD error);
     void Dispatch(FolderWatchInfo* watch, const DirNotice& notice);
 
     std::unique_ptr<DirWatch> m_hPort;
@@ -110,8 +129,11 @@ private:
     BOOL m_bUseWindow;
     DWORD m_dwFilterFlags;
 
-    std::mutex m_packetLock;
-    std::deque<FolderWatchInfo*> m_packets; // null ends the worker
+    // Requests to the worker and its answers: m_requestLock guards m_requests and the state and
+    // start error of every record; m_answered is signalled whenever the worker answers.
+    std::mutex m_requestLock;
+    std::condition_variable m_answered;
+    std::deque<FolderWatchInfo*> m_requests; // null ends the worker
 };
 
 void FolderMonitorThreadProc(CFolderMonitor* monitor);

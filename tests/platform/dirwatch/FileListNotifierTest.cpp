@@ -22,6 +22,7 @@ public:
 
     StandInList list;
     int messages = 0;
+    QStringList lost; // "folder error" of each watch that ended
 
 protected:
     bool event(QEvent* e) override
@@ -30,7 +31,10 @@ protected:
             return QObject::event(e);
         auto* message = static_cast<CWndMessageEvent*>(e);
         ++messages;
-        FollowFolderChange(list, message->message, FolderMessageText(message->wParam),
+        if (message->message == WM_FOLDER_WATCH_LOST)
+            lost << FolderMessageText(message->wParam) + QStringLiteral(" %1").arg(message->lParam);
+        else
+            FollowFolderChange(list, message->message, FolderMessageText(message->wParam),
                            FolderMessageText(message->lParam));
         message->result = 0;
         return true;
@@ -98,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& d, const fs::path&) { fs::remove(d / "a.jpg"); }, {"A.jpg", "b.png"}},
         PanelCase{"delete the watched folder", [](const fs::path& d, const fs::path&) { fs::remove_all(d); }, {}}),
     [](const auto& info) { return TestName(info.param.title); });
+
+TEST(FileListNotifier, TellsThePanelThatItsFolderWent)
+{
+    lxtest::TempDir tmp;
+    const fs::path dir = tmp / "pics";
+    fs::create_directories(dir);
+    StandInPanel panel(Q(dir), {});
+    CFileListNotifier notifier;
+    notifier.SetWindow(GetSafeHwnd(&panel));
+    CFolderMonitor monitor(TRUE, FOLDER_FILTER_NAME_ONLY);
+    ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, &notifier), ERROR_SUCCESS);
+    fs::remove_all(dir);
+    SpinUntil([&] { return !panel.lost.isEmpty(); });
+    EXPECT_EQ(panel.lost, QStringList{Q(dir) + QStringLiteral(" %1").arg(ERROR_PATH_NOT_FOUND)});
+    monitor.UnwatchAllDirectories();
+    QCoreApplication::sendPostedEvents();
+}
 
 TEST(FileListNotifier, SendsNothingOnceThePanelIsGone)
 {

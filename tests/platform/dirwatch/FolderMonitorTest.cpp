@@ -3,6 +3,7 @@
 #include "platform/dirwatch/FolderChangeSink.h"
 
 #include "FolderTestSupport.h"
+#include "support/OwnNamespaces.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <functional>
+#include <iostream>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -234,6 +239,152 @@ TEST(FolderMonitorOverflow, ABurstThatOverflowsTheQueueEndsWithTheRightFiles)
     EXPECT_EQ(handler.Files().size(), expected.size());
     EXPECT_TRUE(handler.Files() == expected);
     monitor.UnwatchAllDirectories();
+}
+
+// Deletes a folder a given number of microseconds after it is armed, on a thread of its own,
+// so that the deletion falls anywhere into the start of a watch.
+class FolderDeleter {
+public:
+    FolderDeleter() : m_thread([this] { Run(); }) {}
+    ~FolderDeleter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void Arm(const fs::path& folder, std::chrono::microseconds delay)
+    {
+        std::lock_guard lock(m_mutex);
+        m_folder = folder;
+        m_due = std::chrono::steady_clock::now() + delay;
+        m_armed = true;
+        m_cv.notify_all();
+    }
+    void WaitDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_armed; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_armed || m_quit; });
+            if (m_quit)
+                return;
+            const auto due = m_due;
+            const fs::path folder = m_folder;
+            lock.unlock();
+            while (std::chrono::steady_clock::now() < due) {
+            }
+            fs::remove(folder);
+            lock.lock();
+            m_armed = false;
+            m_cv.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    fs::path m_folder;
+    std::chrono::steady_clock::time_point m_due;
+    bool m_armed = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+TEST_F(FolderMonitorTest, AFolderDeletedWhileItsWatchStartsLeavesTheMonitorSound)
+{
+    constexpr int kRounds = 5000;
+    FolderDeleter deleter;
+    std::map<DWORD, int> results;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::create_directory(dir / "brief");
+        deleter.Arm(dir / "brief", std::chrono::microseconds(round % 121));
+        // Each round's watch replaces the last one, which may have ended meanwhile.
+        const DWORD result = monitor.WatchDirectory(Q(dir / "brief"), kPanelFilter, handler);
+        ++results[result];
+        deleter.WaitDone();
+        if (round % 64 == 0)
+            QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents();
+    std::cout << "watch started: " << results[ERROR_SUCCESS] << ", folder gone before the check: "
+              << results[ERROR_BAD_PATHNAME] << ", gone before the kernel's watch: " << results[ERROR_PATH_NOT_FOUND]
+              << "\n";
+    EXPECT_EQ(results[ERROR_SUCCESS] + results[ERROR_BAD_PATHNAME] + results[ERROR_PATH_NOT_FOUND], kRounds);
+
+    handler->Clear();
+    ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, handler), ERROR_SUCCESS);
+    lxtest::WriteFile(dir / "after.jpg", "x");
+    SeenFileLines({"added " + Q(dir / "after.jpg"), "modified " + Q(dir / "after.jpg")});
+}
+
+TEST(FolderMonitorThreads, TwoThreadsStartingAndStoppingWatchesOfOneMonitor)
+{
+    constexpr int kRounds = 200;
+    lxtest::TempDir tmp;
+    CFolderMonitor monitor(FALSE, 0);
+    RecordingHandler handlers[2];
+    const auto startAndStop = [&](int which) {
+        const fs::path folder = tmp / ("t" + std::to_string(which));
+        fs::create_directories(folder);
+        for (int round = 0; round < kRounds; ++round) {
+            EXPECT_EQ(monitor.WatchDirectory(Q(folder), kPanelFilter, &handlers[which]), ERROR_SUCCESS);
+            lxtest::WriteFile(folder / "busy.jpg", std::to_string(round));
+            EXPECT_TRUE(monitor.UnwatchDirectory(Q(folder)));
+        }
+    };
+    std::thread other(startAndStop, 1);
+    startAndStop(0);
+    other.join();
+    monitor.UnwatchAllDirectories();
+
+    for (int which = 0; which < 2; ++which) {
+        const QStringList lines = handlers[which].Lines();
+        const QString folder = Q(tmp / ("t" + std::to_string(which)));
+        EXPECT_EQ(lines.count("started 0 " + folder), kRounds) << which;
+        EXPECT_EQ(lines.count("stopped " + folder), kRounds) << which;
+    }
+}
+
+TEST_F(FolderMonitorTest, AWatchBeyondTheUsersLimitIsRefusedAndTheFirstOneGoesOn)
+{
+    LXTEST_RUN_IN_OWN_NAMESPACES();
+    ASSERT_TRUE(lxtest::SetUserLimit("max_inotify_watches", 64));
+    ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, handler), ERROR_SUCCESS);
+    const lxtest::WatchHog hog(tmp.path());
+    ASSERT_TRUE(hog.Full());
+
+    fs::create_directories(tmp / "second");
+    EXPECT_EQ(monitor.WatchDirectory(Q(tmp / "second"), kPanelFilter, handler), ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(handler->Lines().value(1), QStringLiteral("started %1 ").arg(ERROR_TOO_MANY_OPEN_FILES) + Q(tmp / "second"));
+    lxtest::WriteFile(dir / "still.jpg", "x");
+    SeenFileLines({"added " + Q(dir / "still.jpg"), "modified " + Q(dir / "still.jpg")});
+}
+
+TEST_F(FolderMonitorTest, NoInotifyInstanceLeftRefusesTheWatch)
+{
+    LXTEST_RUN_IN_OWN_NAMESPACES();
+    ASSERT_TRUE(lxtest::SetUserLimit("max_inotify_instances", 0));
+    EXPECT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, handler), ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(handler->GetMonitor(), nullptr);
+}
+
+TEST_F(FolderMonitorTest, UnmountingTheWatchedFolderEndsItsWatch)
+{
+    LXTEST_RUN_IN_OWN_NAMESPACES();
+    ASSERT_EQ(mount("lumrix-test", dir.c_str(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, handler), ERROR_SUCCESS);
+    ASSERT_EQ(umount2(dir.c_str(), 0), 0) << strerror(errno);
+    SeenFileLines({QStringLiteral("error %1 ").arg(ERROR_NOT_READY) + Q(dir)});
+    EXPECT_FALSE(monitor.UnwatchDirectory(Q(dir)));
+    EXPECT_EQ(handler->GetMonitor(), nullptr);
 }
 
 } // namespace
