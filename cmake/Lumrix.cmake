@@ -59,7 +59,8 @@ endfunction()
 # One test program per tests/<folder>, from every *Test.cpp there. Tests without GUI join the
 # core_tests target and the "core" label, which the sanitizer build runs. THREADS marks a
 # display-free program whose code runs on several threads: it also joins the thread_tests
-# target and the "threads" label, which the ThreadSanitizer build runs.
+# target, and its label "core-threads" also matches "-L threads", which the ThreadSanitizer
+# build runs.
 function(lumrix_tests name)
   cmake_parse_arguments(ARG "GUI;THREADS" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
   if(ARG_GUI AND LUMRIX_CORE_ONLY)
@@ -89,7 +90,8 @@ function(lumrix_tests name)
     add_dependencies(core_tests ${target})
   endif()
   if(ARG_THREADS AND NOT ARG_GUI)
-    list(APPEND labels threads)
+    # One label that both "-L core" and "-L threads" select: the test discovery keeps one.
+    set(labels core-threads)
     add_dependencies(thread_tests ${target})
   endif()
   gtest_discover_tests(${target}

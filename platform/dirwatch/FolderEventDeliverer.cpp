@@ -1,9 +1,9 @@
 #include "platform/dirwatch/FolderEventDeliverer.h"
 
 #include "platform/dirwatch/FolderChangeSink.h"
+#include "platform/framework/core/PostEvent.h"
 #include "platform/framework/core/WindowMessage.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
@@ -60,7 +60,7 @@ FolderEventDeliverer::FolderEventDeliverer(bool useWindow)
 void FolderEventDeliverer::Post(CFolderEvent* event)
 {
     if (m_window)
-        QCoreApplication::postEvent(m_window, new FolderEventMessage(event));
+        PostEvent(m_window, new FolderEventMessage(event));
     else
         event->m_pSink->Deliver(event);
 }

@@ -1,14 +1,14 @@
 #include "support/OwnNamespaces.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace lxtest {
 
@@ -25,32 +25,56 @@ bool InInitialUserNamespace()
     return count == 4294967295L;
 }
 
-QString CurrentTestFilter()
+std::string CurrentTestFilter()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name());
+    return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-int RunUnshare(const QStringList& command, QString* output)
+// Runs `command` through unshare with the child's mark set; its exit code, or -1. A plain fork
+// and exec: a process started the way QProcess does it would share the memory of the parent
+// until it execs, which confuses ThreadSanitizer's view of the parent.
+int RunUnshare(const std::vector<std::string>& command, std::string* output)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("unshare"), QStringList{"--user", "--map-root-user", "--mount"} + command);
-    if (!process.waitForFinished(240000))
-        process.kill();
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    std::vector<std::string> args = {"unshare", "--user", "--map-root-user", "--mount"};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string mark = std::string(kChildMark) + "=1";
+    std::vector<char*> envp = {mark.data()};
+    for (char** var = environ; *var; ++var)
+        envp.push_back(*var);
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        if (output)
+            output->append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
 
 NamespaceRun RunInOwnNamespaces()
 {
-    if (qEnvironmentVariableIsSet(kChildMark)) {
+    if (getenv(kChildMark)) {
         // Changing a limit outside an own namespace would change it for the whole machine.
         if (InInitialUserNamespace()) {
             ADD_FAILURE() << "meant to run in an own user namespace";
@@ -58,13 +82,12 @@ NamespaceRun RunInOwnNamespaces()
         }
         return NamespaceRun::InChild;
     }
-    if (RunUnshare({QStringLiteral("true")}, nullptr) != 0)
+    if (RunUnshare({"true"}, nullptr) != 0)
         return NamespaceRun::Unavailable;
-    QString output;
-    const int code = RunUnshare({QCoreApplication::applicationFilePath(),
-                                 "--gtest_filter=" + CurrentTestFilter()}, &output);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    std::string output;
+    const int code = RunUnshare({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + CurrentTestFilter()}, &output);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return NamespaceRun::ChildFinished;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/framework/core/WindowMessage.h"
 
+#include "platform/framework/core/PostEvent.h"
+
 #include <QBasicTimer>
 #include <QCoreApplication>
 #include <QHash>
@@ -123,7 +125,7 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     QObject* target = Lookup(hwnd);
     if (!target)
         return false;
-    QCoreApplication::postEvent(target, new CWndMessageEvent(message, wParam, lParam));
+    PostEvent(target, new CWndMessageEvent(message, wParam, lParam));
     return true;
 }
 
@@ -131,7 +133,7 @@ bool PostMessage(QObject* target, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!target)
         return false;
-    QCoreApplication::postEvent(target, new CWndMessageEvent(message, wParam, lParam));
+    PostEvent(target, new CWndMessageEvent(message, wParam, lParam));
     return true;
 }
 
