@@ -15,6 +15,7 @@
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/shell/ShellInfo.h"
+#include "res/StringTable.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -54,6 +55,16 @@ int ViewModeOfCommand(UINT id)
         if (style.command == id)
             return style.mode;
     return -1;
+}
+
+QString WatchNoticeText(DWORD error)
+{
+    switch (error) {
+    case ERROR_SUCCESS: return QString();
+    case ERROR_TOO_MANY_OPEN_FILES: return LoadStringRes(IDS_WATCH_LIMIT_REACHED);
+    case ERROR_NOT_READY: return LoadStringRes(IDS_WATCH_UNMOUNTED);
+    default: return LoadStringRes(IDS_WATCH_LOST);
+    }
 }
 
 FileStatusTexts StatusTextsOf(const CFileItem& item)
@@ -130,6 +141,7 @@ void CFileListPane::AddHandlers()
         if (m_wndList)
             m_wndList->AddSelectionToTray();
     });
+    AddCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     // The drop-down buttons only open their menus; they stay enabled.
     AddCommand(ID_VIEW_STYLE_BUTTON, [] {});
     AddCommand(ID_SORT_BUTTON, [] {});
@@ -291,9 +303,22 @@ void CFileListPane::OnFolderShown(const QString& folder)
 {
     if (!m_strWatched.isEmpty())
         m_monitor.UnwatchDirectory(m_strWatched);
-    // A folder that cannot be watched simply sends no changes.
-    m_monitor.WatchDirectory(folder, kFileListWatchFilter, &m_notifier);
     m_strWatched = folder;
+    ShowWatchNotice(m_monitor.WatchDirectory(folder, kFileListWatchFilter, &m_notifier));
+}
+
+// A list that does not follow its folder says so where the user looks, until a folder is
+// watched again.
+void CFileListPane::ShowWatchNotice(DWORD error)
+{
+    if (CMainFrame* frame = Frame())
+        frame->SetStatusPaneText(0, WatchNoticeText(error));
+}
+
+void CFileListPane::OnRefresh()
+{
+    if (m_wndList && !m_wndList->GetFolder().isEmpty())
+        m_wndList->FillFolder(m_wndList->GetFolder());
 }
 
 void CFileListPane::SelectParentOf(const QString& folder)
@@ -402,6 +427,10 @@ bool CFileListPane::event(QEvent* e)
     case WM_FOLDER_FILE_REMOVED:
     case WM_FOLDER_FILE_RENAMED:
         OnFolderChange(m->message, FolderMessageText(m->wParam), FolderMessageText(m->lParam));
+        return true;
+    case WM_FOLDER_WATCH_LOST:
+        if (FolderMessageText(m->wParam) == m_strWatched)
+            ShowWatchNotice(static_cast<DWORD>(m->lParam));
         return true;
     case WM_COMMAND:
         ExecuteCommand(CommandRoot(), UINT(m->wParam));

@@ -34,6 +34,10 @@ enum FileListPaneId {
     ID_SORT_BY_CREATED = 33005,
     ID_SORT_ASCENDING = 33007,
     ID_SORT_DESCENDING = 33008,
+    ID_VIEW_REFRESH = 33040,
+    IDS_WATCH_LIMIT_REACHED = 22420,
+    IDS_WATCH_UNMOUNTED = 22421,
+    IDS_WATCH_LOST = 22422,
 };
 // Height of the address bar's strip.
 constexpr int kAddressBarHeight = 30;
@@ -43,6 +47,8 @@ constexpr DWORD kFileListWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIF
 
 // The view mode each view-style command sets, -1 for other ids.
 int ViewModeOfCommand(UINT id);
+// The status text that says why the list no longer follows its folder; empty for no error.
+QString WatchNoticeText(DWORD error);
 // The status-bar texts of a selected file: size, "widthxheightxbits ext", creation date.
 struct FileStatusTexts {
     QString size, type, date;
@@ -80,6 +86,8 @@ public:
     void OnViewEdit();
     void OnViewStyle(UINT id);
     void OnSort(UINT id);
+    // Lists the folder again and watches it anew.
+    void OnRefresh();
 
     // How the list follows folder changes (see FolderListFollower.h).
     QString ListedFolder() const override;
@@ -104,6 +112,7 @@ private:
     void OnSelChanged();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
     void OnFolderShown(const QString& folder);
+    void ShowWatchNotice(DWORD error);
     void OnFolderChange(UINT message, const QString& path, const QString& newPath);
     void SelectParentOf(const QString& folder);
 

@@ -90,6 +90,7 @@ bool CMainFrame::LoadFrame()
     setCentralWidget(client);
     SetClientTarget(client);
 
+    m_commands->AddAccelerator(QKeySequence(Qt::Key_F5), ID_VIEW_REFRESH);
     if (!CreateMenuBar(IDR_MAINFRAME, m_commands))
         return false;
     auto* looks = new QActionGroup(this);

@@ -4,8 +4,15 @@
 #include "browser/FileListToolBar.h"
 #include "browser/FolderNavigator.h"
 #include "controls/FlatSliderCtrl.h"
+#include "support/OwnNamespaces.h"
+
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstring>
 
 using lxtest::Q;
 
@@ -107,6 +114,63 @@ TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
     f.pane->QueueModified(a);
     f.pane->QueueModified(Q(dir / "A.png"));
     EXPECT_EQ(f.pane->TakeModifiedFiles(), (QStringList{a, Q(dir / "A.png")}));
+}
+
+// The entry of the View menu with the given text.
+QAction* ViewMenuEntry(CMainFrame& frame, const QString& text)
+{
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->text() == QStringLiteral("查看(&V)") && top->menu())
+            for (QAction* entry : top->menu()->actions())
+                if (entry->text() == text)
+                    return entry;
+    return nullptr;
+}
+
+TEST(FileListPaneTest, AFolderBeyondTheWatchLimitSaysSoAndRefreshReadsItAgain)
+{
+    LXTEST_RUN_IN_OWN_NAMESPACES();
+    lxtest::TempDir tmp;
+    const auto dir = tmp / "pics";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    QAction* refresh = ViewMenuEntry(*f.frame, QStringLiteral("刷新(&R)\tF5"));
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(lxtest::SetUserLimit("max_inotify_watches", 64));
+    auto hog = std::make_unique<lxtest::WatchHog>(tmp / "hogs");
+    ASSERT_TRUE(hog->Full());
+
+    ASSERT_TRUE(f.Show(Q(dir)));
+    const QString notice = QStringLiteral("已达到系统允许的文件夹监视数量上限，此文件夹中的变化不会自动显示。按 F5 刷新。");
+    EXPECT_EQ(f.StatusPane(0), notice);
+    ASSERT_TRUE(lxtest::WritePicture(dir / "b.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    EXPECT_FALSE(lxtest::SpinUntil([&] { return f.Names().size() == 2; }, 500));
+
+    refresh->trigger();
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().size() == 2; }));
+    EXPECT_EQ(f.StatusPane(0), notice);
+
+    // With watches to spare again, a refresh watches the folder and the notice goes.
+    hog.reset();
+    refresh->trigger();
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.StatusPane(0).isEmpty(); }));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "c.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().size() == 3; }));
+}
+
+TEST(FileListPaneTest, AnUnmountedFolderSaysSo)
+{
+    LXTEST_RUN_IN_OWN_NAMESPACES();
+    lxtest::TempDir tmp;
+    ASSERT_EQ(mount("lumrix-test", tmp.path().c_str(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    ASSERT_TRUE(lxtest::WritePicture(tmp / "a.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(tmp.path())));
+    EXPECT_EQ(f.StatusPane(0), QString());
+    ASSERT_EQ(umount2(tmp.path().c_str(), 0), 0) << strerror(errno);
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return !f.StatusPane(0).isEmpty(); }));
+    EXPECT_EQ(f.StatusPane(0), QStringLiteral("此文件夹所在的磁盘已卸载，其中的变化不会自动显示。按 F5 刷新。"));
 }
 
 TEST(FileListPaneTest, ViewStyleCommandsSetTheModeAndTheSlider)
