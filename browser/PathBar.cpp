@@ -53,9 +53,10 @@ BOOL CPathBar::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
     PlaceChildWindow(this, style, rect, parent);
     const std::optional<QByteArray> stored = GetProfileBinary(kHistorySection, kHistoryEntry);
     const QStringList loaded = stored ? LoadHistory(*stored) : QStringList();
-    // Folders deleted since the last run are left out.
+    // Folders deleted since the last run are left out, and so is anything but a folder path.
     for (const QString& folder : loaded)
-        if (m_history.size() < kHistorySize && IsExistingFolder(folder) && !m_history.contains(folder))
+        if (m_history.size() < kHistorySize && NormalFolderPath(folder) == folder && IsExistingFolder(folder)
+            && !m_history.contains(folder))
             m_history.append(folder);
     for (int i = 0; i < m_history.size(); ++i)
         InsertItem(i, m_history[i]);
@@ -155,14 +156,18 @@ bool CPathBar::eventFilter(QObject* watched, QEvent* event)
 
 void CPathBar::OnEndEdit()
 {
-    const QString typed = m_wndCombo->currentText().trimmed();
+    // Blanks belong to the name ("a " is not "a"); only the line break a paste may leave is cut.
+    QString typed = m_wndCombo->currentText();
+    if (typed.endsWith(QLatin1Char('\n')))
+        typed.chop(typed.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     const QString folder = NormalFolderPath(typed);
-    if (!IsExistingFolder(folder)) {
+    if (IsExistingFolder(folder) && g_pBrowseBar)
+        g_pBrowseBar->SelectFolder(folder, true);
+    // Recorded only once the tree shows it: a path the tree refuses is no place visited.
+    if (!g_pBrowseBar || folder.isEmpty() || g_pBrowseBar->GetSelectedPath() != folder) {
         QMessageBox::warning(this, LoadStringRes(IDR_MAINFRAME), LoadStringRes(IDS_ENTER_VALID_PATH), QMessageBox::Ok);
         return;
     }
-    if (g_pBrowseBar)
-        g_pBrowseBar->SelectFolder(folder, true);
     if (!IsInHistory(folder))
         Record(folder);
 }

@@ -136,7 +136,8 @@ bool CShellTree::SelectPath(const QString& path)
 
 QString NormalFolderPath(const QString& path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    // Only file-system paths: Qt counts its resource paths (":/...") as absolute too.
+    if (!path.startsWith(QLatin1Char('/')))
         return QString();
     return QDir::cleanPath(path);
 }

@@ -37,5 +37,5 @@ private:
 };
 
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end
-// except for "/" itself. Empty for a relative or empty path.
+// except for "/" itself. Empty for an empty path, a relative one or a Qt resource path.
 QString NormalFolderPath(const QString& path);

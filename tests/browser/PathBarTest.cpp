@@ -94,6 +94,13 @@ TEST_F(PathBarTest, KeepsTheTenNewestFoldersNewestFirst)
     EXPECT_EQ(ComboItems(*again), left);
 }
 
+TEST_F(PathBarTest, AStoredResourcePathIsDroppedAtTheNextStart)
+{
+    WriteProfileBinary(kSection, kEntry, CPathBar::SaveHistory({":/res", Folder("a")}));
+    auto bar = NewBar();
+    EXPECT_EQ(bar->History(), QStringList{Folder("a")});
+}
+
 struct StoredCase {
     const char* name;
     int truncate;       // bytes cut off the end of the stored value of a, b
@@ -140,10 +147,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredHistory, ::testing::ValuesIn(kStoredCases)
 
 struct TypedCase {
     const char* name;
-    const char* text;   // "%1": the test folder, which holds the folders a, b and c and the file f.jpg
+    const char* text;   // "%1": the test folder, which holds the folders a, "a ", b and c and the file f.jpg
     const char* how;    // "return", "tab" (leaving the text) or "pick" (the entry with the text)
     bool browses;
     bool refused;       // "Please enter a valid path" shown
+    const char* goesTo = nullptr; // where it browses, when not the text itself
 };
 
 void PrintTo(const TypedCase& c, std::ostream* os)
@@ -159,6 +167,7 @@ TEST_P(TypedPath, OnlyExistingFoldersAreBrowsed)
     const QString a = Folder("a");
     const QString b = Folder("b");
     const QString folderC = Folder("c");
+    Folder("a ");
     lxtest::WriteFile(m_dir / "f.jpg", "x");
     g_backList.clear();
     g_forwardList.clear();
@@ -172,11 +181,14 @@ TEST_P(TypedPath, OnlyExistingFoldersAreBrowsed)
     ASSERT_EQ(bar->History(), before);
 
     const QString text = QString::fromUtf8(c.text).arg(m_root);
-    // Typed: the last character comes from the keyboard, so the text counts as edited.
-    bar->Combo()->setEditText(text.chopped(1));
-    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text.right(1));
+    // Typed: the last character comes from the keyboard, so the text counts as edited; a line
+    // break at the end comes with a paste.
+    const QString keyed = text.endsWith(u'\n') ? text.chopped(1) : text;
+    bar->Combo()->setEditText(keyed.chopped(1));
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, keyed.right(1));
     QApplication::sendEvent(bar->Combo(), &key);
-    ASSERT_EQ(bar->Combo()->currentText(), text);
+    bar->Combo()->lineEdit()->insert(text.mid(keyed.size()));
+    ASSERT_EQ(bar->Combo()->currentText().toStdString(), text.toStdString());
     wizardtest::NextMessageBox box;
     if (c.how == std::string("return")) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -189,7 +201,7 @@ TEST_P(TypedPath, OnlyExistingFoldersAreBrowsed)
     }
     QApplication::processEvents();
 
-    const QString browsed = c.browses ? QDir::cleanPath(text) : a;
+    const QString browsed = !c.browses ? a : c.goesTo ? QString::fromUtf8(c.goesTo).arg(m_root) : QDir::cleanPath(text);
     EXPECT_EQ(browse.GetSelectedPath(), browsed);
     EXPECT_EQ(g_backList, c.browses ? QStringList{a} : QStringList{});
     EXPECT_EQ(box.Text(), c.refused ? QStringLiteral("Please enter a valid path") : QString());
@@ -203,6 +215,10 @@ const TypedCase kTypedCases[] = {
     {"FileIsRefused", "%1/f.jpg", "return", false, true},
     {"MissingPathIsRefused", "%1/nothing", "return", false, true},
     {"RelativePathIsRefused", "a", "return", false, true},
+    {"TrailingBlankIsPartOfTheName", "%1/a ", "return", true, false},
+    {"LeadingBlankIsPartOfThePath", " %1/a", "return", false, true},
+    {"TrailingLineBreakIsCut", "%1/b\n", "return", true, false, "%1/b"},
+    {"ResourceFolderIsRefused", ":/res", "return", false, true},
     {"TabDoesNothing", "%1", "tab", false, false},
     {"TabOnAnEntryDoesNothing", "%1/c", "tab", false, false},
     {"PickedEntryIsBrowsed", "%1/c", "pick", true, false},
