@@ -8,34 +8,21 @@
 #include "platform/gdi/Pen.h"
 #include "platform/kit/qt/KitDraw.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
+// The loader has queued a report for the window.
+constexpr UINT WM_PREVIEW_LOADED = WM_APP + 0x121;
 constexpr int kRotateBox = 320;
 constexpr int kHandleRadius = 5;
 constexpr int kMinFrameDelay = 15;  // hundredths of a second
 // The frames of one file are kept in memory together; a file with more than this many bytes
 // of frames animates through those that fit.
 constexpr std::uint64_t kFrameBytesBudget = 256ull << 20;
-
-QEvent::Type FirstFrameType()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-QEvent::Type FramesType()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
 
 } // namespace
 
@@ -70,57 +57,16 @@ CRect PreviewPictureRect(int a, int b, const CRect& box)
     return CRect(left, top, left + w, top + h);
 }
 
-// One load of one file: what the worker needs, and how the window stops it.
-struct CImagePreviewWnd::Loader {
-    CImagePreviewWnd* window = nullptr;
-    unsigned generation = 0;
-    QString path;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    CImageEx* decoding = nullptr;
+namespace {
 
-    void Cancel()
-    {
-        stop = true;
-        std::lock_guard lock(mutex);
-        if (decoding)
-            decoding->bCancel = 1;
-    }
+// Loads the path into the image unless the run is cancelled; false when cancelled or unreadable.
+bool Decode(CTaskRun& run, const QString& path, CImageEx& image)
+{
+    CTaskRun::CancelScope scope(run, image.bCancel);
+    return !run.IsCancelled() && image.LoadByExtension(path) && !run.IsCancelled() && image.IsValid();
+}
 
-    // Loads the path into the image unless stopped; false when stopped or unreadable.
-    bool Decode(CImageEx& image)
-    {
-        {
-            std::lock_guard lock(mutex);
-            if (stop)
-                return false;
-            decoding = &image;
-        }
-        const bool ok = image.LoadByExtension(path);
-        std::lock_guard lock(mutex);
-        decoding = nullptr;
-        return ok && !stop && image.IsValid();
-    }
-};
-
-struct CImagePreviewWnd::FirstFrameEvent : QEvent {
-    FirstFrameEvent() : QEvent(FirstFrameType()) {}
-    unsigned generation = 0;
-    QString path;
-    std::shared_ptr<const CxImage> picture;  // null when the file could not be read
-    long sourceWidth = 0;
-    long sourceHeight = 0;
-    int factor = 1;
-    DWORD frameDelay = 0;
-};
-
-struct CImagePreviewWnd::FramesEvent : QEvent {
-    FramesEvent() : QEvent(FramesType()) {}
-    unsigned generation = 0;
-    std::vector<std::shared_ptr<const CxImage>> frames;
-};
+} // namespace
 
 CImagePreviewWnd::CImagePreviewWnd()
 {
@@ -166,7 +112,6 @@ void CImagePreviewWnd::ShowOwn(std::shared_ptr<const CxImage> image)
 
 void CImagePreviewWnd::LoadFile(const QString& path)
 {
-    ++m_generation;
     StopAnimation();
     if (path.isEmpty()) {
         m_bLoading = false;
@@ -176,118 +121,109 @@ void CImagePreviewWnd::LoadFile(const QString& path)
         repaint();
         return;
     }
-    auto loader = std::make_shared<Loader>();
-    loader->window = this;
-    loader->generation = m_generation;
-    loader->path = path;
-    loader->clientWidth = width();
-    loader->clientHeight = height();
-    m_loader = loader;
     m_bLoading = true;
-    m_worker = std::thread(&CImagePreviewWnd::LoadProc, std::move(loader));
-}
-
-void CImagePreviewWnd::CancelLoader()
-{
-    if (m_loader)
-        m_loader->Cancel();
-    if (m_worker.joinable())
-        m_worker.join();
-    m_loader.reset();
+    m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, path, w = width(), h = height()](CTaskRun& run) {
+        LoadProc(run, window, outbox, path, w, h);
+    });
 }
 
 void CImagePreviewWnd::StopAnimation()
 {
-    CancelLoader();
+    m_loader.Stop();
     m_animationTimer.stop();
     m_frames.clear();
     m_nNextFrame = 0;
 }
 
-void CImagePreviewWnd::LoadProc(std::shared_ptr<Loader> loader)
+void CImagePreviewWnd::LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const QString& path, int clientWidth,
+                                int clientHeight)
 {
     CImageEx probe;
     probe.SetEscape(1);
-    const bool probed = loader->Decode(probe);
-    if (loader->stop)
+    const bool probed = Decode(run, path, probe);
+    if (run.IsCancelled())
         return;
     long sourceWidth = probed ? long(probe.GetWidth()) : 0;
     long sourceHeight = probed ? long(probe.GetHeight()) : 0;
-    const int factor = PreviewReductionFactor(sourceWidth, sourceHeight, loader->clientWidth, loader->clientHeight);
+    const int factor = PreviewReductionFactor(sourceWidth, sourceHeight, clientWidth, clientHeight);
     // The decode-scale byte cannot hold 256; 255 reduces as much for every sampling decoder.
     const BYTE scale = BYTE(std::min(factor, 255));
 
     auto picture = std::make_shared<CImageEx>();
     picture->SetJpegScale(scale);
-    const bool ok = loader->Decode(*picture);
-    if (loader->stop)
+    const bool ok = Decode(run, path, *picture);
+    if (run.IsCancelled())
         return;
     if (ok && !probed) {
         sourceWidth = long(picture->GetWidth());
         sourceHeight = long(picture->GetHeight());
     }
-    auto first = std::make_unique<FirstFrameEvent>();
-    first->generation = loader->generation;
-    first->path = loader->path;
+    Loaded first;
+    first.path = path;
     if (ok) {
-        first->picture = picture;
-        first->sourceWidth = sourceWidth;
-        first->sourceHeight = sourceHeight;
-        first->factor = factor;
-        first->frameDelay = picture->GetFrameDelay();
+        first.picture = picture;
+        first.sourceWidth = sourceWidth;
+        first.sourceHeight = sourceHeight;
+        first.factor = factor;
+        first.frameDelay = picture->GetFrameDelay();
     }
-    QCoreApplication::postEvent(loader->window, first.release());
+    outbox.Deliver(run, window, WM_PREVIEW_LOADED, std::move(first));
     if (!ok)
         return;
 
     const long count = picture->GetNumFrames();
     if (count < 2)
         return;
-    auto frames = std::make_unique<FramesEvent>();
-    frames->generation = loader->generation;
-    frames->frames.push_back(picture);
+    Loaded all;
+    all.frames.push_back(picture);
     std::uint64_t bytes = std::uint64_t(picture->GetEffWidth()) * picture->GetHeight();
     for (long i = 1; i < count && bytes < kFrameBytesBudget; ++i) {
         auto frame = std::make_shared<CImageEx>();
         frame->SetFrame(i);
         frame->SetJpegScale(scale);
-        if (loader->Decode(*frame)) {
+        if (Decode(run, path, *frame)) {
             bytes += std::uint64_t(frame->GetEffWidth()) * frame->GetHeight();
-            frames->frames.push_back(std::move(frame));
+            all.frames.push_back(std::move(frame));
         }
-        if (loader->stop)
+        if (run.IsCancelled())
             return;
     }
-    if (frames->frames.size() >= 2)
-        QCoreApplication::postEvent(loader->window, frames.release());
+    if (all.frames.size() >= 2)
+        outbox.Deliver(run, window, WM_PREVIEW_LOADED, std::move(all));
 }
 
-void CImagePreviewWnd::OnFirstFrame(FirstFrameEvent& e)
+void CImagePreviewWnd::OnLoaded(WPARAM generation)
 {
-    if (e.generation != m_generation)
-        return;
+    for (Loaded& loaded : m_outbox.Take(m_loader, generation)) {
+        if (loaded.frames.empty())
+            OnFirstFrame(loaded);
+        else
+            OnFrames(loaded);
+    }
+}
+
+void CImagePreviewWnd::OnFirstFrame(Loaded& loaded)
+{
     m_bLoading = false;
-    if (!e.picture) {
+    if (!loaded.picture) {
         m_strPath.clear();
         m_nFactor = 1;
         SetImage(nullptr);
         repaint();
         return;
     }
-    m_strPath = e.path;
-    m_nFactor = e.factor;
-    m_nSourceWidth = e.sourceWidth;
-    m_nSourceHeight = e.sourceHeight;
-    m_nFrameDelay = e.frameDelay;
-    ShowOwn(std::move(e.picture));
+    m_strPath = loaded.path;
+    m_nFactor = loaded.factor;
+    m_nSourceWidth = loaded.sourceWidth;
+    m_nSourceHeight = loaded.sourceHeight;
+    m_nFrameDelay = loaded.frameDelay;
+    ShowOwn(std::move(loaded.picture));
     update();
 }
 
-void CImagePreviewWnd::OnFrames(FramesEvent& e)
+void CImagePreviewWnd::OnFrames(Loaded& loaded)
 {
-    if (e.generation != m_generation)
-        return;
-    m_frames = std::move(e.frames);
+    m_frames = std::move(loaded.frames);
     m_nNextFrame = 0;
     OnAnimationStep();
     m_animationTimer.start(int(std::max<DWORD>(m_nFrameDelay, kMinFrameDelay)) * 10);
@@ -305,13 +241,12 @@ void CImagePreviewWnd::OnAnimationStep()
 
 bool CImagePreviewWnd::event(QEvent* e)
 {
-    if (e->type() == FirstFrameType()) {
-        OnFirstFrame(static_cast<FirstFrameEvent&>(*e));
-        return true;
-    }
-    if (e->type() == FramesType()) {
-        OnFrames(static_cast<FramesEvent&>(*e));
-        return true;
+    if (e->type() == CWndMessageEvent::Type()) {
+        const auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->message == WM_PREVIEW_LOADED) {
+            OnLoaded(m->wParam);
+            return true;
+        }
     }
     return QWidget::event(e);
 }

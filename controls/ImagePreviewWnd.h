@@ -8,10 +8,11 @@
 // handle; dragging turns the outline and sends WM_PREVIEW_ANGLE to the parent with the angle in
 // thousandths of a degree.
 //
-// The worker only decodes into its own images and posts them, tagged with the generation of
-// the load that started it; the window swaps them in on its own thread and drops results of
-// older loads. A new load, a null path, StopAnimation and the destructor cancel and join it.
+// The loader only decodes into its own images and hands them over through its outbox; the
+// window swaps them in on its own thread and drops results of older loads. A new load, a null
+// path, StopAnimation and the destructor stop it.
 
+#include "platform/framework/core/TaskOutbox.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
 
@@ -21,7 +22,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class CxImage;
@@ -83,14 +83,23 @@ protected:
     void OnSize(int cx, int cy);
 
 private:
-    struct Loader;
-    struct FirstFrameEvent;
-    struct FramesEvent;
+    // One report of the loader: the first frame, then (for a multi-frame file) all frames.
+    struct Loaded {
+        QString path;
+        std::shared_ptr<const CxImage> picture;  // null when the file could not be read
+        long sourceWidth = 0;
+        long sourceHeight = 0;
+        int factor = 1;
+        DWORD frameDelay = 0;
+        std::vector<std::shared_ptr<const CxImage>> frames;
+    };
+    using Outbox = CTaskOutbox<Loaded>;
 
-    static void LoadProc(std::shared_ptr<Loader> loader);
-    void CancelLoader();
-    void OnFirstFrame(FirstFrameEvent& e);
-    void OnFrames(FramesEvent& e);
+    static void LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const QString& path, int clientWidth,
+                         int clientHeight);
+    void OnLoaded(WPARAM generation);
+    void OnFirstFrame(Loaded& loaded);
+    void OnFrames(Loaded& loaded);
     void OnAnimationStep();
     void ShowOwn(std::shared_ptr<const CxImage> image);
 
@@ -117,9 +126,8 @@ private:
     QTimer m_animationTimer;
     std::function<bool()> m_animateQuery;
 
-    unsigned m_generation = 0;
     // A load was started and its first frame has not come back yet.
     bool m_bLoading = false;
-    std::shared_ptr<Loader> m_loader;
-    std::thread m_worker;
+    Outbox m_outbox;
+    CBackgroundTask m_loader;
 };

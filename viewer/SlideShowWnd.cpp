@@ -6,26 +6,19 @@
 #include "platform/kit/qt/KitDraw.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
 
 namespace {
 
+// The loader has queued its answer for the window.
+constexpr UINT WM_SLIDE_LOADED = WM_APP + 0x122;
 constexpr int kStripSize = 10;
-
-QEvent::Type SlideType()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
 
 QColor FromColorRef(COLORREF c)
 {
@@ -54,59 +47,40 @@ QRect SlideFitRect(long w, long h, long screenWidth, long screenHeight, bool fit
     return QRect(int((screenWidth - nw) / 2), int((screenHeight - nh) / 2), int(nw), int(nh));
 }
 
-// One request for the next picture: which entries to try, and how the window stops it.
-struct CSlideShowWnd::Loader {
-    CSlideShowWnd* window = nullptr;
-    unsigned generation = 0;
+// What the loader needs to find the next picture.
+struct CSlideShowWnd::Request {
     std::vector<QString> paths;
     size_t from = 0;
     bool loop = true;
     bool fitToScreen = true;
     int screenWidth = 0;
     int screenHeight = 0;
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    CImageEx* working = nullptr;
-
-    void Cancel()
-    {
-        stop = true;
-        std::lock_guard lock(mutex);
-        if (working)
-            working->bCancel = 1;
-    }
-
-    // Loads and fits one picture; false when it cannot be read or the show was stopped.
-    bool Prepare(const QString& path, QImage& picture, QRect& place)
-    {
-        CImageEx image;
-        {
-            std::lock_guard lock(mutex);
-            if (stop)
-                return false;
-            working = &image;
-        }
-        bool ok = image.LoadByExtension(path) && image.IsValid();
-        if (ok) {
-            place = SlideFitRect(long(image.GetWidth()), long(image.GetHeight()), screenWidth, screenHeight, fitToScreen);
-            if (long(image.GetWidth()) != place.width() || long(image.GetHeight()) != place.height())
-                ok = image.Resample(place.width(), place.height(), kResampleNearest) && !stop;
-        }
-        {
-            std::lock_guard lock(mutex);
-            working = nullptr;
-        }
-        if (ok && !stop)
-            picture = MakeBitmap(image).convertToFormat(QImage::Format_RGB32);
-        return ok && !stop && !picture.isNull();
-    }
 };
 
-struct CSlideShowWnd::SlideEvent : QEvent {
-    SlideEvent() : QEvent(SlideType()) {}
-    unsigned generation = 0;
-    std::optional<Slide> slide;  // none: nothing further to show
-};
+namespace {
+
+// Loads one picture and fits it to the screen; false when it cannot be read or the run is
+// cancelled.
+bool PrepareSlide(CTaskRun& run, const QString& path, bool fitToScreen, int screenWidth, int screenHeight,
+                  QImage& picture, QRect& place)
+{
+    CImageEx image;
+    {
+        CTaskRun::CancelScope scope(run, image.bCancel);
+        if (run.IsCancelled() || !image.LoadByExtension(path) || !image.IsValid())
+            return false;
+        place = SlideFitRect(long(image.GetWidth()), long(image.GetHeight()), screenWidth, screenHeight, fitToScreen);
+        if ((long(image.GetWidth()) != place.width() || long(image.GetHeight()) != place.height())
+            && !image.Resample(place.width(), place.height(), kResampleNearest))
+            return false;
+    }
+    if (run.IsCancelled())
+        return false;
+    picture = MakeBitmap(image).convertToFormat(QImage::Format_RGB32);
+    return !run.IsCancelled() && !picture.isNull();
+}
+
+} // namespace
 
 CSlideShowWnd::CSlideShowWnd(const CEnvManager* env) : m_pEnv(env)
 {
@@ -173,7 +147,6 @@ void CSlideShowWnd::OnCreate()
     m_current.reset();
     m_next.reset();
     m_steps.clear();
-    ++m_generation;
     m_random.seed(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
     RequestSlide(0);
     SetTimer(this, kCursorTimer, kCursorHideMs);
@@ -183,65 +156,56 @@ void CSlideShowWnd::OnCreate()
 
 void CSlideShowWnd::RequestSlide(size_t from)
 {
-    CancelLoader();
-    auto loader = std::make_shared<Loader>();
-    loader->window = this;
-    loader->generation = m_generation;
-    loader->paths = m_paths;
-    loader->from = from;
-    loader->loop = m_bLoop;
-    loader->fitToScreen = m_bFitToScreen;
-    loader->screenWidth = m_canvas.width();
-    loader->screenHeight = m_canvas.height();
-    m_loader = loader;
-    m_worker = std::thread(&CSlideShowWnd::LoadProc, std::move(loader));
+    Request request;
+    request.paths = m_paths;
+    request.from = from;
+    request.loop = m_bLoop;
+    request.fitToScreen = m_bFitToScreen;
+    request.screenWidth = m_canvas.width();
+    request.screenHeight = m_canvas.height();
+    m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, request = std::move(request)](CTaskRun& run) {
+        LoadProc(run, window, outbox, request);
+    });
 }
 
-void CSlideShowWnd::CancelLoader()
+void CSlideShowWnd::LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const Request& request)
 {
-    if (m_loader)
-        m_loader->Cancel();
-    if (m_worker.joinable())
-        m_worker.join();
-    m_loader.reset();
-}
-
-void CSlideShowWnd::LoadProc(std::shared_ptr<Loader> loader)
-{
-    auto result = std::make_unique<SlideEvent>();
-    result->generation = loader->generation;
-    const size_t count = loader->paths.size();
+    std::optional<Slide> found;
+    const size_t count = request.paths.size();
     // One pass at most: a list without a readable picture ends the search instead of
     // spinning over it.
-    for (size_t k = 0; k < count && !loader->stop; ++k) {
-        size_t index = loader->from + k;
+    for (size_t k = 0; k < count && !run.IsCancelled(); ++k) {
+        size_t index = request.from + k;
         if (index >= count) {
-            if (!loader->loop)
+            if (!request.loop)
                 break;
             index %= count;
         }
         Slide slide;
         slide.index = index;
-        if (loader->Prepare(loader->paths[index], slide.picture, slide.place)) {
-            result->slide = std::move(slide);
+        if (PrepareSlide(run, request.paths[index], request.fitToScreen, request.screenWidth, request.screenHeight,
+                         slide.picture, slide.place)) {
+            found = std::move(slide);
             break;
         }
     }
-    if (!loader->stop)
-        QCoreApplication::postEvent(loader->window, result.release());
+    if (!run.IsCancelled())
+        outbox.Deliver(run, window, WM_SLIDE_LOADED, std::move(found));
 }
 
-void CSlideShowWnd::OnSlide(SlideEvent& e)
+void CSlideShowWnd::OnSlide(WPARAM generation)
 {
-    if (e.generation != m_generation || m_bAbort)
-        return;
-    if (e.slide) {
-        m_next = std::move(e.slide);
+    for (std::optional<Slide>& slide : m_outbox.Take(m_loader, generation)) {
+        if (m_bAbort)
+            return;
+        if (!slide) {
+            OnNoMore();
+            return;
+        }
+        m_next = std::move(slide);
         if (!m_current || m_bWaiting)
             Present();
-        return;
     }
-    OnNoMore();
 }
 
 void CSlideShowWnd::OnNoMore()
@@ -321,7 +285,7 @@ void CSlideShowWnd::StopShow()
     m_bAbort = true;
     m_stepTimer.stop();
     m_displayTimer.stop();
-    CancelLoader();
+    m_loader.Stop();
     m_bFinished = true;
 }
 
@@ -368,12 +332,12 @@ void CSlideShowWnd::OnClose()
 
 bool CSlideShowWnd::event(QEvent* e)
 {
-    if (e->type() == SlideType()) {
-        OnSlide(static_cast<SlideEvent&>(*e));
-        return true;
-    }
     if (e->type() == CWndMessageEvent::Type()) {
         auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->message == WM_SLIDE_LOADED) {
+            OnSlide(m->wParam);
+            return true;
+        }
         if (m->message == WM_TIMER) {
             OnTimer(UINT(m->wParam));
             return true;

@@ -3,11 +3,11 @@
 // each fitted to the screen on the background colour, optionally brought in by one of twenty
 // transitions chosen at random, for a set time each. Escape or closing the window ends it.
 //
-// A worker loads and fits the next picture while the current one is shown; it only works on
-// its own image and posts the result, tagged with the generation of the show that asked for
-// it. Transitions run on the window's own thread one step per timer tick, into an off-screen
+// A loader task loads and fits the next picture while the current one is shown; it only works
+// on its own image and hands the result over through its outbox. Transitions run on the window's own thread one step per timer tick, into an off-screen
 // picture of the screen that painting copies to the window.
 
+#include "platform/framework/core/TaskOutbox.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "viewer/SlideTransitions.h"
 
@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <thread>
 #include <vector>
 
 class CEnvManager;
@@ -72,14 +71,20 @@ protected:
     void OnClose();
 
 private:
-    struct Loader;
-    struct SlideEvent;
+    struct Request;
+    // A picture fitted to the screen, and its entry in the show.
+    struct Slide {
+        QImage picture;
+        QRect place;
+        size_t index = 0;
+    };
+    // The loader's answer: the next picture, or none when nothing further can be shown.
+    using Outbox = CTaskOutbox<std::optional<Slide>>;
 
-    static void LoadProc(std::shared_ptr<Loader> loader);
+    static void LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const Request& request);
     void ReadSettings();
     void RequestSlide(size_t from);
-    void CancelLoader();
-    void OnSlide(SlideEvent& e);
+    void OnSlide(WPARAM generation);
     void OnNoMore();
     void Present();
     void OnStep();
@@ -97,11 +102,6 @@ private:
     std::minstd_rand m_random;
 
     // The picture on screen or coming in, and the one loaded ahead.
-    struct Slide {
-        QImage picture;
-        QRect place;
-        size_t index = 0;
-    };
     std::optional<Slide> m_current;
     std::optional<Slide> m_next;
     // The worker said there is nothing further to show.
@@ -114,9 +114,8 @@ private:
     QTimer m_stepTimer;
     QTimer m_displayTimer;
 
-    unsigned m_generation = 0;
-    std::shared_ptr<Loader> m_loader;
-    std::thread m_worker;
+    Outbox m_outbox;
+    CBackgroundTask m_loader;
 };
 
 // The browser's slide show over a list of records (kept by pointer; the show copies the paths

@@ -26,12 +26,13 @@ constexpr UINT WM_FRAMES_LOADED = WM_APP + 0x107;
 
 // Frame `index` of the file shrunk onto a white 160 x 160 canvas in 16-bit colour; a frame
 // that cannot be decoded shows as the empty white canvas.
-QImage MakeFrameThumbnail(const QString& path, int index)
+QImage MakeFrameThumbnail(CTaskRun& run, const QString& path, int index)
 {
     QImage result(CExtractPage::kThumbWidth, CExtractPage::kThumbHeight, QImage::Format_RGB16);
     result.fill(Qt::white);
     CImageEx frame;
     frame.SetFrame(index);
+    CTaskRun::CancelScope scope(run, frame.bCancel);
     if (!frame.LoadByExtension(path))
         return result;
     if (frame.GetBpp() <= 8)
@@ -90,7 +91,7 @@ CExtractPage::CExtractPage(QWidget* parent) : CBatchWizardPage(IDD_EXTRACT_FRAME
 
 CExtractPage::~CExtractPage()
 {
-    StopLoader();
+    m_loader.Stop();
     m_wndList->clear();
     if (theApp.m_pCurrentJob == m_pJob)
         theApp.m_pCurrentJob = nullptr;
@@ -127,7 +128,7 @@ bool CExtractPage::event(QEvent* e)
             return true;
         }
         if (message->message == WM_FRAMES_LOADED) {
-            TakeLoadedFrames();
+            TakeLoadedFrames(message->wParam);
             return true;
         }
     }
@@ -139,54 +140,40 @@ void CExtractPage::OnTimer(UINT id)
     if (id != kLoadTimer)
         return;
     KillTimer(this, kLoadTimer);
-    if (m_loader.joinable())
+    if (m_loader.IsRunning())
         return;
     m_wndProgress->setValue(0);
     m_wndProgress->show();
-    m_bLoading = true;
-    m_loader = std::thread(&CExtractPage::ExtractFramesLoaderThreadProc, this, GetSafeHwnd(this));
+    m_loader.Start([hwnd = GetSafeHwnd(this), &outbox = m_outbox, path = m_strPath](CTaskRun& run) {
+        ExtractFramesLoaderThreadProc(run, hwnd, outbox, path);
+    });
 }
 
-void CExtractPage::ExtractFramesLoaderThreadProc(CExtractPage* page, HWND hwnd)
+void CExtractPage::ExtractFramesLoaderThreadProc(CTaskRun& run, HWND hwnd, Outbox& outbox, const QString& path)
 {
     int total = 0;
     {
         // A picture the kit reads as a single image counts as one frame.
         CImageEx probe;
-        if (probe.LoadByExtension(page->m_strPath))
+        CTaskRun::CancelScope scope(run, probe.bCancel);
+        if (probe.LoadByExtension(path))
             total = std::max(1L, probe.GetNumFrames());
     }
-    {
-        std::lock_guard lock(page->m_queueLock);
-        page->m_nFrameCount = total;
-    }
-    PostMessage(hwnd, WM_FRAMES_LOADED);
     // Each frame is decoded and released before the next, so the list fills as it goes.
-    for (int i = 0; i < total && page->m_bLoading; ++i) {
-        QImage thumbnail = MakeFrameThumbnail(page->m_strPath, i);
-        {
-            std::lock_guard lock(page->m_queueLock);
-            page->m_queue.push_back({i, total, std::move(thumbnail)});
-        }
-        PostMessage(hwnd, WM_FRAMES_LOADED);
-    }
-    {
-        std::lock_guard lock(page->m_queueLock);
-        page->m_bLoaderDone = true;
-    }
-    PostMessage(hwnd, WM_FRAMES_LOADED);
+    for (int i = 0; i < total && !run.IsCancelled(); ++i)
+        outbox.Deliver(run, hwnd, WM_FRAMES_LOADED, {i, total, MakeFrameThumbnail(run, path, i), false});
+    outbox.Deliver(run, hwnd, WM_FRAMES_LOADED, {total, total, {}, true});
 }
 
-void CExtractPage::TakeLoadedFrames()
+void CExtractPage::TakeLoadedFrames(WPARAM generation)
 {
-    std::vector<LoadedFrame> frames;
-    bool done = false;
-    {
-        std::lock_guard lock(m_queueLock);
-        frames.swap(m_queue);
-        done = m_bLoaderDone;
-    }
-    for (LoadedFrame& frame : frames) {
+    for (LoadedFrame& frame : m_outbox.Take(m_loader, generation)) {
+        if (frame.end) {
+            m_wndProgress->hide();
+            m_bLoaded = true;
+            m_loader.Join();
+            continue;
+        }
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(frame.thumbnail)),
                                          LoadStringRes(IDS_FRAME_ITEM).arg(frame.index + 1));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -194,20 +181,6 @@ void CExtractPage::TakeLoadedFrames()
         m_wndList->addItem(item);
         m_wndProgress->setValue(MulDiv(frame.index, 100, frame.total));
     }
-    if (done && !m_bLoaded) {
-        m_wndProgress->hide();
-        m_bLoaded = true;
-        if (m_loader.joinable())
-            m_loader.join();
-        m_bLoading = false;
-    }
-}
-
-void CExtractPage::StopLoader()
-{
-    m_bLoading = false;
-    if (m_loader.joinable())
-        m_loader.join();
 }
 
 void CExtractPage::CheckAll()

@@ -1,22 +1,19 @@
 #pragma once
 // First page of the frame-extraction wizard: every frame of one multi-frame file as a
-// 160 x 160 thumbnail with a check box, filled by a loader thread; on Next the ticked frames
+// 160 x 160 thumbnail with a check box, filled by a loader task; on Next the ticked frames
 // become the job's frame list. The page creates the extraction job and makes it the
 // application's current batch job; it deletes the job when it goes.
 //
-// The loader never touches the list: it queues each thumbnail and wakes the page by a posted
-// message; the page takes the thumbnails in on its own thread. The page stops and joins the
-// loader before it is destroyed.
+// The loader never touches the list: it hands each thumbnail over through its outbox and the
+// page takes them in on its own thread. The page stops the loader before it is destroyed.
 
+#include "platform/framework/core/TaskOutbox.h"
 #include "platform/framework/core/WindowMessage.h"
 
 #include <QImage>
 #include <QString>
 #include "batch/wizard/BatchWizardPage.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class CExtractFramesJob;
@@ -60,26 +57,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // One decoded frame, queued by the loader.
+    // One decoded frame, or (last) the end of the file.
     struct LoadedFrame {
-        int index;
-        int total;
+        int index = 0;
+        int total = 0;
         QImage thumbnail;
+        bool end = false;
     };
+    using Outbox = CTaskOutbox<LoadedFrame>;
 
-    static void ExtractFramesLoaderThreadProc(CExtractPage* page, HWND hwnd);
-    void TakeLoadedFrames();
-    void StopLoader();
+    static void ExtractFramesLoaderThreadProc(CTaskRun& run, HWND hwnd, Outbox& outbox, const QString& path);
+    void TakeLoadedFrames(WPARAM generation);
     void CheckAll();
 
     CExtractFramesJob* m_pJob;
     bool m_bLoaded = false;
-    std::atomic<bool> m_bLoading{false};
-    std::thread m_loader;
-    std::mutex m_queueLock;
-    std::vector<LoadedFrame> m_queue;
-    int m_nFrameCount = -1;
-    bool m_bLoaderDone = false;
+    Outbox m_outbox;
+    CBackgroundTask m_loader;
 
     QListWidget* m_wndList;
     QRadioButton* m_radioAll;
