@@ -15,6 +15,7 @@
 #include "browser/ThumbListCtrl.h"
 
 #include "bench/ChildProcess.h"
+#include "platform/framework/core/BackgroundTask.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -265,7 +265,7 @@ int Compare(int repeats)
         files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
 
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = std::clamp(CBackgroundTask::ProcessorCount(), 1, 4);
     std::printf("load before: %s; %d decoding threads; median of %d runs\n", bench::LoadAverage().c_str(), threads, repeats);
     std::vector<Figures> large, small;
     std::vector<bench::ChildRun> vipsOne, vipsSplit;

@@ -13,7 +13,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <thread>
 
 CImageEx g_folderPicture;
 
@@ -30,8 +29,7 @@ constexpr std::size_t kInsertPerTurn = 2000;
 
 int WorkerThreads()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(n, 1u, 4u));
+    return std::clamp(CBackgroundTask::ProcessorCount(), 1, 4);
 }
 
 } // namespace
@@ -119,7 +117,6 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     CFolderLister::Params p;
     p.target = GetSafeHwnd(this);
     p.msgDone = WM_LISTING_DONE;
-    p.generation = ++m_generation;
     p.threads = WorkerThreads();
     m_lister = std::make_unique<CFolderLister>(p, base, std::move(entries));
     // Preparing lasts from here until the records are in and their thumbnails made.
@@ -318,7 +315,6 @@ void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
     p.target = GetSafeHwnd(this);
     p.msgResult = WM_THUMB_RESULTS;
     p.msgDone = WM_THUMB_DONE;
-    p.generation = ++m_generation;
     p.mode = mode;
     p.boxW = g_nThumbWidth;
     p.boxH = g_nThumbHeight;
@@ -343,7 +339,6 @@ BOOL CThumbListCtrl::StopThumbnailThread()
         return TRUE;
     m_worker->Stop();
     m_worker.reset();
-    ++m_generation;   // whatever the stopped worker still had queued is dropped
     FinishWorker(m_workerMode);
     return TRUE;
 }
@@ -363,7 +358,7 @@ void CThumbListCtrl::OnThumbResults(unsigned generation)
 {
     if (!m_worker || generation != m_worker->Generation())
         return;
-    for (auto& result : m_worker->TakeResults()) {
+    for (auto& result : m_worker->TakeResults(generation)) {
         // Records live until the worker is stopped; the index may have moved by a sort.
         int index = result->index;
         if (GetRecord(index) != result->key) {

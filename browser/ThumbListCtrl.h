@@ -104,7 +104,6 @@ private:
     std::size_t m_nListed = 0;
     std::unique_ptr<CThumbWorker> m_worker;
     CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
-    unsigned m_generation = 0;
     BOOL m_bRunning = 0;
     BOOL m_bPrepared = 0;
     int m_nVisibleFirst = 0;

@@ -4,7 +4,6 @@
 #include "platform/shell/ShellInfo.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 
 #include <dirent.h>
@@ -51,30 +50,20 @@ FolderEntries ReadFolderEntries(const QString& folder)
 CFolderLister::CFolderLister(Params params, QString folder, FolderEntries entries)
     : m_p(params), m_folder(std::move(folder)), m_entries(std::move(entries))
 {
-    m_p.threads = std::max(1, m_p.threads);
-}
-
-CFolderLister::~CFolderLister()
-{
-    Stop();
 }
 
 void CFolderLister::Start()
 {
-    m_thread = std::thread([this] { Run(); });
-}
-
-bool CFolderLister::WaitFinished(int ms)
-{
-    std::unique_lock lock(m_mutex);
-    return m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished.load(); });
-}
-
-void CFolderLister::Stop()
-{
-    m_stop.store(true);
-    if (m_thread.joinable())
-        m_thread.join();
+    m_records.resize(m_entries.names.size());
+    // Small folders are not worth more threads than one per 16 entries.
+    const int threads = std::min(m_p.threads, static_cast<int>(m_entries.names.size() / 16) + 1);
+    // Announced before the end is marked, so whoever sees the end finds the message queued.
+    m_task.StartPool(
+        threads, [this](CTaskRun& run) { MakeRecords(run); },
+        [this](CTaskRun& run) {
+            if (!run.IsCancelled())
+                run.Post(m_p.target, m_p.msgDone);
+        });
 }
 
 std::vector<std::unique_ptr<CFileItem>> CFolderLister::TakeRecords()
@@ -82,30 +71,10 @@ std::vector<std::unique_ptr<CFileItem>> CFolderLister::TakeRecords()
     return std::move(m_records);
 }
 
-void CFolderLister::Run()
-{
-    m_records.resize(m_entries.names.size());
-    std::vector<std::thread> helpers;
-    const int helperCount = std::min(m_p.threads, static_cast<int>(m_entries.names.size() / 16) + 1) - 1;
-    for (int t = 0; t < helperCount; ++t)
-        helpers.emplace_back([this] { MakeRecords(); });
-    MakeRecords();
-    for (std::thread& t : helpers)
-        t.join();
-    // Announced before the end is marked, so whoever sees the end finds the message queued.
-    if (!m_stop.load())
-        PostMessage(m_p.target, m_p.msgDone, m_p.generation, 0);
-    {
-        std::lock_guard lock(m_mutex);
-        m_finished.store(true);
-    }
-    m_done.notify_all();
-}
-
-void CFolderLister::MakeRecords()
+void CFolderLister::MakeRecords(CTaskRun& run)
 {
     const int n = static_cast<int>(m_entries.names.size());
-    for (int i = m_next.fetch_add(1); i < n && !m_stop.load(); i = m_next.fetch_add(1)) {
+    for (int i = m_next.fetch_add(1); i < n && !run.IsCancelled(); i = m_next.fetch_add(1)) {
         const QString path = m_folder + m_entries.names[i];
         auto item = std::make_unique<CFileItem>();
         item->m_strName = m_entries.names[i];

@@ -1,17 +1,15 @@
 #pragma once
 // Makes a thumbnail list's records away from the user-interface thread: one record per folder
 // entry with its header probe, size, dates, type name and icon. A folder of thousands of
-// pictures takes seconds to probe; done here, the interface keeps answering meanwhile. Several
-// threads share the probing; the records come out in entry order whatever thread made them.
+// pictures takes seconds to probe; done here, the interface keeps answering meanwhile. A pool
+// task's threads share the probing; the records come out in entry order whatever thread made
+// them.
 
 #include "browser/core/FileItem.h"
-#include "platform/framework/core/WindowMessage.h"
+#include "platform/framework/core/BackgroundTask.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 struct FolderEntries {
@@ -29,40 +27,35 @@ public:
     struct Params {
         HWND target = nullptr;
         UINT msgDone = 0;          // posted, wParam = generation, once all records are made
-        unsigned generation = 0;
         int threads = 1;
     };
 
     // `folder` ends with a '/'; `entries` are its entries as ReadFolderEntries gives them.
+    // Destroying the lister stops it.
     CFolderLister(Params params, QString folder, FolderEntries entries);
-    ~CFolderLister();   // stops and joins
     CFolderLister(const CFolderLister&) = delete;
     CFolderLister& operator=(const CFolderLister&) = delete;
 
     void Start();
     // Waits at most `ms` for the end; true when every record is made.
-    bool WaitFinished(int ms);
+    bool WaitFinished(int ms) { return m_task.WaitFinished(ms); }
     // Cancel and join; nothing is announced after it returns.
-    void Stop();
-    bool IsFinished() const { return m_finished.load(); }
-    unsigned Generation() const { return m_p.generation; }
+    void Stop() { m_task.Stop(); }
+    bool IsFinished() const { return m_task.IsFinished(); }
+    // The run's generation, carried by its message; 0 once stopped.
+    unsigned Generation() const { return m_task.Generation(); }
 
     // After the end: one record per entry in entry order, null for files the lists leave out
     // (no picture format) and for entries not reached before a stop.
     std::vector<std::unique_ptr<CFileItem>> TakeRecords();
 
 private:
-    void Run();
-    void MakeRecords();
+    void MakeRecords(CTaskRun& run);
 
     Params m_p;
     QString m_folder;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{false};
     std::atomic<int> m_next{0};
     FolderEntries m_entries;
     std::vector<std::unique_ptr<CFileItem>> m_records;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
+    CBackgroundTask m_task;   // last, so it stops before the rest goes
 };

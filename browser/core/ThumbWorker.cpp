@@ -7,33 +7,21 @@ CThumbWorker::CThumbWorker(Params params, std::vector<ThumbJob> jobs)
 {
     for (std::size_t i = 0; i < m_jobs.size(); ++i)
         m_claimed[i].store(false);
-    m_p.threads = std::max(1, m_p.threads);
-}
-
-CThumbWorker::~CThumbWorker()
-{
-    Stop();
 }
 
 void CThumbWorker::Start()
 {
-    m_running.store(m_p.threads);
-    for (int t = 0; t < m_p.threads; ++t)
-        m_threads.emplace_back([this] { Run(); });
+    m_task.StartPool(
+        m_p.threads, [this](CTaskRun& run) { Run(run); },
+        [this](CTaskRun& run) {
+            if (!run.IsCancelled())
+                run.Post(m_p.target, m_p.msgDone);
+        });
 }
 
 void CThumbWorker::Stop()
 {
-    m_stop.store(true);
-    {
-        std::lock_guard lock(m_decodingMutex);
-        for (CImageEx* image : m_decoding)
-            image->bCancel.store(1);
-    }
-    for (std::thread& t : m_threads)
-        if (t.joinable())
-            t.join();
-    m_threads.clear();
+    m_task.Stop();
 }
 
 void CThumbWorker::SetVisibleRange(int first, int last)
@@ -42,14 +30,12 @@ void CThumbWorker::SetVisibleRange(int first, int last)
     m_visibleLast.store(last);
 }
 
-std::vector<std::unique_ptr<ThumbResult>> CThumbWorker::TakeResults()
+std::vector<std::unique_ptr<ThumbResult>> CThumbWorker::TakeResults(WPARAM generation)
 {
-    std::lock_guard lock(m_resultMutex);
-    m_announced = false;
-    return std::move(m_results);
+    return m_results.Take(m_task, generation);
 }
 
-int CThumbWorker::NextJob(int pass, RGBQUAD* canvas)
+int CThumbWorker::NextJob(CTaskRun& run, int pass, RGBQUAD* canvas)
 {
     const int n = static_cast<int>(m_jobs.size());
     const auto take = [&](int i) {
@@ -62,7 +48,7 @@ int CThumbWorker::NextJob(int pass, RGBQUAD* canvas)
     if (prepare) {
         // The range is read again for each candidate, so a scroll moves the end of the walk.
         for (int i = std::max(0, m_visibleFirst.load()); i <= m_visibleLast.load() && i < n; ++i) {
-            if (m_stop.load())
+            if (run.IsCancelled())
                 return -1;
             if (take(i)) {
                 *canvas = RGBQUAD{230, 230, 230, 0};
@@ -72,7 +58,7 @@ int CThumbWorker::NextJob(int pass, RGBQUAD* canvas)
     }
     for (;;) {
         const int i = m_nextInOrder[pass].fetch_add(1);
-        if (i >= n || m_stop.load())
+        if (i >= n || run.IsCancelled())
             return -1;
         if (take(i)) {
             const BYTE grey = prepare ? 200 : 0;
@@ -82,21 +68,16 @@ int CThumbWorker::NextJob(int pass, RGBQUAD* canvas)
     }
 }
 
-void CThumbWorker::Run()
+void CThumbWorker::Run(CTaskRun& run)
 {
-    for (int pass = 0; pass < 2 && !m_stop.load(); ++pass) {
+    for (int pass = 0; pass < 2 && !run.IsCancelled(); ++pass) {
         RGBQUAD canvas{};
-        for (int i = NextJob(pass, &canvas); i >= 0; i = NextJob(pass, &canvas))
-            Serve(i, pass, canvas);
-    }
-    if (m_running.fetch_sub(1) == 1) {
-        m_finished.store(true);
-        if (!m_stop.load())
-            PostMessage(m_p.target, m_p.msgDone, m_p.generation, 0);
+        for (int i = NextJob(run, pass, &canvas); i >= 0; i = NextJob(run, pass, &canvas))
+            Serve(run, i, pass, canvas);
     }
 }
 
-void CThumbWorker::Serve(int index, int pass, RGBQUAD canvas)
+void CThumbWorker::Serve(CTaskRun& run, int index, int pass, RGBQUAD canvas)
 {
     const ThumbJob& job = m_jobs[index];
     auto result = std::make_unique<ThumbResult>();
@@ -105,37 +86,15 @@ void CThumbWorker::Serve(int index, int pass, RGBQUAD canvas)
     if (pass == 1) {
         static const CxImage kNoPicture;
         MakeFolderThumbnail(job.path, m_p.folderPicture ? *m_p.folderPicture : kNoPicture, m_p.boxW,
-                            m_p.boxH, m_p.folderPictures, result->image, &m_stop);
+                            m_p.boxH, m_p.folderPictures, result->image, &run.CancelFlag());
     } else {
-        {
-            std::lock_guard lock(m_decodingMutex);
-            if (m_stop.load())
-                return;
-            m_decoding.push_back(&result->image);
-        }
+        CTaskRun::CancelScope scope(run, result->image.bCancel);
         const bool ok = MakeFileThumbnail(job.path, job.width, job.height, m_p.boxW, m_p.boxH,
                                           canvas, result->image);
-        {
-            std::lock_guard lock(m_decodingMutex);
-            m_decoding.erase(std::find(m_decoding.begin(), m_decoding.end(), &result->image));
-        }
         if (!ok && result->image.bCancel.load())
             return;
     }
-    if (m_stop.load())
+    if (run.IsCancelled())
         return;
-    Publish(std::move(result));
-}
-
-void CThumbWorker::Publish(std::unique_ptr<ThumbResult> result)
-{
-    bool announce = false;
-    {
-        std::lock_guard lock(m_resultMutex);
-        m_results.push_back(std::move(result));
-        announce = !m_announced;
-        m_announced = true;
-    }
-    if (announce)
-        PostMessage(m_p.target, m_p.msgResult, m_p.generation, 0);
+    m_results.Deliver(run, m_p.target, m_p.msgResult, std::move(result));
 }

@@ -24,12 +24,11 @@ public:
     }
 };
 
-CFolderLister::Params ParamsFor(DoneCounter& c, unsigned generation, int threads)
+CFolderLister::Params ParamsFor(DoneCounter& c, int threads)
 {
     CFolderLister::Params p;
     p.target = GetSafeHwnd(&c);
     p.msgDone = kDone;
-    p.generation = generation;
     p.threads = threads;
     return p;
 }
@@ -66,7 +65,7 @@ TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
     EXPECT_EQ(entries.isFolder, (std::vector<bool>{false, false, false, false, true}));
     for (int threads : {1, 4}) {
         DoneCounter done;
-        CFolderLister lister(ParamsFor(done, 5, threads), Folder(dir), entries);
+        CFolderLister lister(ParamsFor(done, threads), Folder(dir), entries);
         lister.Start();
         ASSERT_TRUE(lister.WaitFinished(20000));
         auto got = lister.TakeRecords();
@@ -87,19 +86,21 @@ TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
             EXPECT_FALSE(got[i]->m_strType.isEmpty()) << e.name;
         }
         QCoreApplication::processEvents();
-        EXPECT_EQ(done.generations, std::vector<WPARAM>{5});
+        EXPECT_EQ(done.generations, std::vector<WPARAM>{lister.Generation()});
     }
 }
 
 TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
 {
     DoneCounter done;
+    WPARAM missingRun = 0;
     {
         const FolderEntries none = ReadFolderEntries("/nonexistent/folder/");
         EXPECT_FALSE(none.readable);
         EXPECT_TRUE(none.names.empty());
-        CFolderLister missing(ParamsFor(done, 1, 2), "/nonexistent/folder/", none);
+        CFolderLister missing(ParamsFor(done, 2), "/nonexistent/folder/", none);
         missing.Start();
+        missingRun = missing.Generation();
         ASSERT_TRUE(missing.WaitFinished(20000));
         EXPECT_TRUE(missing.TakeRecords().empty());
     }
@@ -107,19 +108,20 @@ TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
     for (int i = 0; i < 400; ++i)
         ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(i) + ".bmp"), 8, 6, RGBQUAD{BYTE(i), 0, 0, 0}));
     {
-        CFolderLister stopped(ParamsFor(done, 2, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+        CFolderLister stopped(ParamsFor(done, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
         stopped.Start();
         stopped.Stop();
         EXPECT_TRUE(stopped.IsFinished());
         EXPECT_LE(stopped.TakeRecords().size(), 400u);
     }
-    CFolderLister never(ParamsFor(done, 3, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+    CFolderLister never(ParamsFor(done, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
     never.Stop();
     EXPECT_FALSE(never.IsFinished());
     QCoreApplication::processEvents();
+    // The missing folder's run announced its end; the lister never started announced nothing.
     ASSERT_FALSE(done.generations.empty());
-    EXPECT_EQ(done.generations.front(), 1u);
-    EXPECT_EQ(std::count(done.generations.begin(), done.generations.end(), 3u), 0);
+    EXPECT_EQ(done.generations.front(), missingRun);
+    EXPECT_EQ(std::count(done.generations.begin(), done.generations.end(), WPARAM(0)), 0);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ public:
         if (m->wParam != worker->Generation())
             return true;
         if (m->message == kResult)
-            for (auto& r : worker->TakeResults())
+            for (auto& r : worker->TakeResults(m->wParam))
                 order.push_back(r->index);
         if (m->message == kDone)
             ++done;
@@ -61,13 +61,12 @@ struct Folder {
     }
 };
 
-CThumbWorker::Params ParamsFor(Collector& c, unsigned generation, int threads)
+CThumbWorker::Params ParamsFor(Collector& c, int threads)
 {
     CThumbWorker::Params p;
     p.target = GetSafeHwnd(&c);
     p.msgResult = kResult;
     p.msgDone = kDone;
-    p.generation = generation;
     p.threads = threads;
     return p;
 }
@@ -76,7 +75,7 @@ TEST(ThumbWorkerTest, VisibleItemsComeFirstThenListOrderThenFolders)
 {
     Folder folder(200, 3, 8, 6);
     Collector c;
-    CThumbWorker worker(ParamsFor(c, 7, 1), folder.jobs);
+    CThumbWorker worker(ParamsFor(c, 1), folder.jobs);
     c.worker = &worker;
     worker.SetVisibleRange(40, 59);
     worker.Start();
@@ -95,7 +94,7 @@ TEST(ThumbWorkerTest, PoolServesEveryItemOnce)
 {
     Folder folder(300, 2, 8, 6);
     Collector c;
-    CThumbWorker worker(ParamsFor(c, 1, 4), folder.jobs);
+    CThumbWorker worker(ParamsFor(c, 4), folder.jobs);
     c.worker = &worker;
     worker.Start();
     ASSERT_TRUE(c.WaitDone());
@@ -110,20 +109,22 @@ TEST(ThumbWorkerTest, StoppingOneWorkerLeavesTheOtherRunning)
 {
     Folder folder(40, 0, 600, 400);
     Collector a, b;
-    CThumbWorker first(ParamsFor(a, 1, 1), folder.jobs);
-    CThumbWorker second(ParamsFor(b, 1, 1), folder.jobs);
+    CThumbWorker first(ParamsFor(a, 1), folder.jobs);
+    CThumbWorker second(ParamsFor(b, 1), folder.jobs);
     a.worker = &first;
     b.worker = &second;
     first.Start();
     second.Start();
+    const unsigned stopped = first.Generation();
+    EXPECT_NE(stopped, second.Generation());
     first.Stop();
     EXPECT_TRUE(first.IsFinished());
-    const std::size_t before = first.TakeResults().size();
-    EXPECT_LE(before, 40u);
+    EXPECT_EQ(first.Generation(), 0u);
     ASSERT_TRUE(b.WaitDone());
     EXPECT_EQ(b.order.size(), 40u);
     EXPECT_EQ(a.done, 0);   // a stopped run announces no end; its list ends it itself
-    EXPECT_TRUE(first.TakeResults().empty());
+    EXPECT_TRUE(a.order.empty());
+    EXPECT_TRUE(first.TakeResults(stopped).empty());   // nor hands out what it had made
 }
 
 } // namespace
