@@ -321,7 +321,7 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
     const bool ownsTable = (command == ID_IMAGE_LEVELS || command == ID_IMAGE_AUTO_LEVELS || command == ID_IMAGE_OLD_PHOTO)
                            && static_cast<int>(EffectParams.p[2]) == 1;
     viewport()->setCursor(Qt::WaitCursor);
-    m_worker.Start(GetSafeHwnd(this), ++m_nRun, command, EffectParams, ownsTable, m_source.image);
+    m_worker.Start(GetSafeHwnd(this), command, EffectParams, ownsTable, m_source.image);
     if (ownsTable)
         EffectParams.table = nullptr;
 }

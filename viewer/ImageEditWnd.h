@@ -202,13 +202,11 @@ private:
 
     const CEnvManager* m_pEnv = nullptr;
     CImageOperationWorker m_worker;
-    quint32 m_nRun = 0;
     bool m_bRunCommitted = false;
     bool m_bRunPushed = false;
 
     // While the full picture decodes: the reduced one shown in its place.
     CPictureDecodeWorker m_fullDecode;
-    quint32 m_nDecode = 0;
     ReducedPicture m_reduced;
     QString m_strFullDecode;   // the file whose full decode waits to start
     QTimer m_fullDecodeTimer;

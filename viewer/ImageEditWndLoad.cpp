@@ -85,7 +85,7 @@ void CImageEditWnd::StartFullDecode()
     if (m_strFullDecode.isEmpty())
         return;
     m_fullDecodeTimer.stop();
-    m_fullDecode.Start(GetSafeHwnd(this), ++m_nDecode, m_strFullDecode);
+    m_fullDecode.Start(GetSafeHwnd(this), m_strFullDecode);
     m_strFullDecode.clear();
 }
 

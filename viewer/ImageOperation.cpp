@@ -192,16 +192,14 @@ CImageOperationWorker::~CImageOperationWorker()
     Stop();
 }
 
-void CImageOperationWorker::Start(HWND target, quint32 run, int command, const EffectParamBlock& params,
-                                  bool ownsTable, std::shared_ptr<CImageEx> source)
+void CImageOperationWorker::Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
+                                  std::shared_ptr<CImageEx> source)
 {
     Stop();
-    m_run = run;
     m_band = std::make_shared<Band>();
     m_state = std::make_shared<State>();
     State& s = *m_state;
     s.target = target;
-    s.run = run;
     s.command = command;
     s.params = params;
     if (ownsTable)
@@ -209,7 +207,10 @@ void CImageOperationWorker::Start(HWND target, quint32 run, int command, const E
     s.source = std::move(source);
     s.band = m_band;
     s.result.pfnProgress = s.source->pfnProgress;
-    m_thread = std::thread([state = m_state] {
+    m_task.Start([state = m_state](CTaskRun& run) {
+        state->run = run.Generation();
+        CTaskRun::CancelScope sourceScope(run, state->source->bCancel);
+        CTaskRun::CancelScope resultScope(run, state->result.bCancel);
         t_running = state.get();
         state->succeeded = RunImageOperation(state->command, state->params, *state->source, state->result);
         t_running = nullptr;
@@ -217,19 +218,12 @@ void CImageOperationWorker::Start(HWND target, quint32 run, int command, const E
     });
 }
 
-void CImageOperationWorker::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
 void CImageOperationWorker::Stop()
 {
-    if (!m_thread.joinable())
+    if (!m_task.IsRunning())
         return;
-    m_state->source->bCancel = 1;
-    m_state->result.bCancel = 1;
-    Join();
+    m_task.Stop();
+    // The source is the window's picture: it must not stay cancelled.
     m_state->source->bCancel = 0;
     m_state.reset();
     m_band.reset();
@@ -237,9 +231,9 @@ void CImageOperationWorker::Stop()
 
 std::unique_ptr<CImageEx> CImageOperationWorker::TakeResult()
 {
-    if (!m_thread.joinable())
+    if (!m_task.IsRunning())
         return nullptr;
-    Join();
+    m_task.Join();
     std::unique_ptr<CImageEx> out;
     if (m_state->succeeded && m_state->result.IsValid()) {
         out = std::make_unique<CImageEx>();

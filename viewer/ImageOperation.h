@@ -1,18 +1,16 @@
 #pragma once
-// The viewer's image operations and the worker that runs one of them off the interface
-// thread. The worker reads its source picture (which the window may be showing at the same
-// time, unchanged) and writes a result of its own; the window takes the result over when the
-// closing report arrives. Every run carries a number, and its reports carry it too, so a
-// report of an earlier run is recognised and dropped.
+// The viewer's image operations and the worker that runs one of them on a background task.
+// The worker reads its source picture (which the window may be showing at the same time,
+// unchanged) and writes a result of its own; the window takes the result over when the closing
+// report arrives. Every run has a generation number, and its reports carry it, so a report of
+// an earlier run is recognised and dropped.
 
 #include "imaging/ImageEx.h"
-#include "platform/framework/core/WindowMessage.h"
+#include "platform/framework/core/BackgroundTask.h"
 #include "viewer/EffectParams.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // Runs the operation of `command` from `src` into `dst` with the values of `params`; `src`
 // is only read. False when the command is not an image operation, or it failed or stopped.
@@ -51,11 +49,12 @@ public:
     // Starts a run of `command` from `source` (its hooks already set by the caller). Reports
     // go to `target`; the last one is (100, 100). A table in the parameters with
     // `ownsTable` set is deleted when the run ends.
-    void Start(HWND target, quint32 run, int command, const EffectParamBlock& params, bool ownsTable,
+    void Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
                std::shared_ptr<CImageEx> source);
     // True from Start until Stop or TakeResult.
-    bool IsRunning() const { return m_thread.joinable(); }
-    quint32 Run() const { return m_run; }
+    bool IsRunning() const { return m_task.IsRunning(); }
+    // The generation of the run, carried in the high half of its reports' wParam.
+    quint32 Run() const { return m_task.Generation(); }
     // Asks the run to stop at its next row and waits for it; the result is thrown away.
     void Stop();
     // After the closing report: waits for the thread (it has nothing left to do) and gives
@@ -67,10 +66,7 @@ public:
     struct State;
 
 private:
-    void Join();
-
-    std::thread m_thread;
     std::shared_ptr<State> m_state;
     std::shared_ptr<Band> m_band;
-    quint32 m_run = 0;
+    CBackgroundTask m_task;
 };

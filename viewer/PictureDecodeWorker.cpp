@@ -30,32 +30,29 @@ CPictureDecodeWorker::~CPictureDecodeWorker()
     Stop();
 }
 
-void CPictureDecodeWorker::Start(HWND target, quint32 generation, const QString& path)
+void CPictureDecodeWorker::Start(HWND target, const QString& path)
 {
     Stop();
-    m_generation = generation;
     m_decode = std::make_shared<Decode>();
     m_decode->path = path;
-    m_thread = std::thread([decode = m_decode, target, generation] {
+    m_task.Start([decode = m_decode, target](CTaskRun& run) {
+        CTaskRun::CancelScope scope(run, decode->picture.bCancel);
         decode->loaded = decode->picture.LoadByExtension(decode->path) && decode->picture.IsValid();
-        PostMessage(target, WM_PICTURE_DECODED, generation, 0);
+        run.Post(target, WM_PICTURE_DECODED);
     });
 }
 
 void CPictureDecodeWorker::Stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_decode->picture.bCancel = 1;
-    m_thread.join();
+    m_task.Stop();
     m_decode.reset();
 }
 
 std::unique_ptr<CImageEx> CPictureDecodeWorker::TakeResult(QString* error)
 {
-    if (!m_thread.joinable())
+    if (!m_task.IsRunning())
         return nullptr;
-    m_thread.join();
+    m_task.Join();
     std::unique_ptr<CImageEx> out;
     if (m_decode->loaded && !m_decode->picture.bCancel.load()) {
         out = std::make_unique<CImageEx>();

@@ -1,17 +1,16 @@
 #pragma once
-// Decodes one picture file in full on a thread of its own, for a view that shows a reduced
+// Decodes one picture file in full on a background task, for a view that shows a reduced
 // decode of it meanwhile. The worker writes a picture of its own and, when it ends, posts
 // WM_PICTURE_DECODED with its generation number as wParam; the view takes the picture on that
 // message, and recognises and drops the message of a decode it has since replaced.
 
 #include "imaging/ImageEx.h"
-#include "platform/framework/core/WindowMessage.h"
+#include "platform/framework/core/BackgroundTask.h"
 
 #include <QSize>
 #include <QString>
 
 #include <memory>
-#include <thread>
 
 constexpr UINT WM_PICTURE_DECODED = 0x902;
 
@@ -37,10 +36,10 @@ public:
     ~CPictureDecodeWorker();
 
     // Stops the decode before, then decodes the first frame of `path` for `target`.
-    void Start(HWND target, quint32 generation, const QString& path);
+    void Start(HWND target, const QString& path);
     // True from Start until Stop or TakeResult.
-    bool IsRunning() const { return m_thread.joinable(); }
-    quint32 Generation() const { return m_generation; }
+    bool IsRunning() const { return m_task.IsRunning(); }
+    quint32 Generation() const { return m_task.Generation(); }
     // Sets the picture's cancel byte and waits for the thread; the picture is thrown away.
     void Stop();
     // Waits for the decode to end (it is not cut short) and gives its picture, or null when
@@ -49,7 +48,6 @@ public:
 
 private:
     struct Decode;
-    std::thread m_thread;
     std::shared_ptr<Decode> m_decode;
-    quint32 m_generation = 0;
+    CBackgroundTask m_task;
 };

@@ -12,61 +12,47 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <atomic>
-
 namespace {
 
-// The one open progress dialog; set while its worker may call back.
-std::atomic<CBatchProgressDlg*> g_batchDialog{nullptr};
-std::atomic<CBatchJob*> g_batchJob{nullptr};
+// The callbacks have queued reports for the dialog.
+constexpr UINT WM_BATCH_REPORTS = WM_APP + 0x131;
 
-// A report from the worker, handled on the user-interface thread.
-class BatchReportEvent : public QEvent {
-public:
-    enum Kind { Begin, File, Rows, End };
-    BatchReportEvent(Kind kind, int a = 0, int b = 0, QString text = {})
-        : QEvent(Type()), kind(kind), first(a), second(b), path(std::move(text)) {}
-    static QEvent::Type Type()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    Kind kind;
-    int first;
-    int second;
-    QString path;
+// Where the callbacks of the batch worker on this thread report; empty on other threads.
+struct Reporter {
+    CTaskRun* run = nullptr;
+    HWND dialog = nullptr;
+    CBatchProgressDlg::Outbox* outbox = nullptr;
 };
+thread_local Reporter t_reporter;
 
-void Report(BatchReportEvent* e)
+void Report(CBatchProgressDlg::Report report)
 {
-    if (CBatchProgressDlg* dialog = g_batchDialog.load())
-        QCoreApplication::postEvent(dialog, e);
-    else
-        delete e;
+    if (t_reporter.run)
+        t_reporter.outbox->Deliver(*t_reporter.run, t_reporter.dialog, WM_BATCH_REPORTS, std::move(report));
 }
 
 } // namespace
 
 void BatchBeginCallback()
 {
-    Report(new BatchReportEvent(BatchReportEvent::Begin));
+    Report({CBatchProgressDlg::Report::Begin, 0, 0, {}});
 }
 
 void BatchFileCallback(int index, int total, const char* path)
 {
-    Report(new BatchReportEvent(BatchReportEvent::File, index, total, QString::fromUtf8(path)));
+    Report({CBatchProgressDlg::Report::File, index, total, QString::fromUtf8(path)});
 }
 
 void BatchEndCallback()
 {
-    Report(new BatchReportEvent(BatchReportEvent::End));
+    Report({CBatchProgressDlg::Report::End, 0, 0, {}});
 }
 
 int BatchRowProgressCallback(int done, int total)
 {
     if (done <= 0 || (done % 50 != 0 && done < total - 1))
         return 0;
-    Report(new BatchReportEvent(BatchReportEvent::Rows, done, total));
+    Report({CBatchProgressDlg::Report::Rows, done, total, {}});
     return 0;
 }
 
@@ -106,10 +92,8 @@ CBatchProgressDlg::CBatchProgressDlg(CBatchJob* job, QWidget* parent)
 
 CBatchProgressDlg::~CBatchProgressDlg()
 {
-    if (m_worker.joinable()) {
+    if (m_task.IsRunning())
         m_job->CancelRun();
-        Join();
-    }
 }
 
 int CBatchProgressDlg::DoModal()
@@ -123,40 +107,51 @@ bool CBatchProgressDlg::OnInitDialog()
 {
     if (!m_job || !m_job->m_pfnThreadProc)
         return false;
-    g_batchDialog = this;
-    g_batchJob = m_job;
     m_job->m_pfnOnBegin = BatchBeginCallback;
     m_job->m_pfnOnEnd = BatchEndCallback;
     m_job->m_pfnOnFile = BatchFileCallback;
     m_job->m_pfnOnRows = BatchRowProgressCallback;
-    m_worker = std::thread(m_job->m_pfnThreadProc, m_job);
+    m_task.Start([job = m_job, dialog = GetSafeHwnd(this), outbox = &m_reports](CTaskRun& run) {
+        t_reporter = {&run, dialog, outbox};
+        job->m_pfnThreadProc(job);
+        t_reporter = {};
+    });
     return true;
 }
 
 bool CBatchProgressDlg::event(QEvent* e)
 {
-    if (e->type() != BatchReportEvent::Type())
-        return QDialog::event(e);
-    const auto* report = static_cast<BatchReportEvent*>(e);
-    switch (report->kind) {
-    case BatchReportEvent::Begin:
-        if (CBatchJob* job = g_batchJob.load())
-            m_title->setText(job->m_strTitle);
-        break;
-    case BatchReportEvent::File:
-        m_counter->setText(QStringLiteral("%1 / %2").arg(report->first).arg(report->second));
-        m_path->setPlainText(report->path);
-        m_files->setValue(MulDiv(report->first, 100, report->second));
-        break;
-    case BatchReportEvent::Rows:
-        m_rows->setValue(MulDiv(report->first, 100, report->second));
-        break;
-    case BatchReportEvent::End:
-        if (!m_closing)
-            OnCancel();
-        break;
+    if (e->type() == CWndMessageEvent::Type()) {
+        const auto* m = static_cast<CWndMessageEvent*>(e);
+        if (m->message == WM_BATCH_REPORTS) {
+            OnReports(m->wParam);
+            return true;
+        }
     }
-    return true;
+    return QDialog::event(e);
+}
+
+void CBatchProgressDlg::OnReports(WPARAM generation)
+{
+    for (const Report& report : m_reports.Take(m_task, generation)) {
+        switch (report.kind) {
+        case Report::Begin:
+            m_title->setText(m_job->m_strTitle);
+            break;
+        case Report::File:
+            m_counter->setText(QStringLiteral("%1 / %2").arg(report.first).arg(report.second));
+            m_path->setPlainText(report.path);
+            m_files->setValue(MulDiv(report.first, 100, report.second));
+            break;
+        case Report::Rows:
+            m_rows->setValue(MulDiv(report.first, 100, report.second));
+            break;
+        case Report::End:
+            if (!m_closing)
+                OnCancel();
+            break;
+        }
+    }
 }
 
 void CBatchProgressDlg::keyPressEvent(QKeyEvent* e)
@@ -185,13 +180,9 @@ void CBatchProgressDlg::OnCancel()
 void CBatchProgressDlg::Join()
 {
     // The worker only posts, so joining cannot deadlock; it stops within a row once cancelled.
-    if (m_worker.joinable())
-        m_worker.join();
+    m_task.Join();
     // Show the worker's last reports before the dialog goes.
-    QCoreApplication::sendPostedEvents(this, BatchReportEvent::Type());
-    CBatchProgressDlg* self = this;
-    g_batchDialog.compare_exchange_strong(self, nullptr);
-    g_batchJob = nullptr;
+    QCoreApplication::sendPostedEvents(this, CWndMessageEvent::Type());
 }
 
 void RunBatchJob(CBatchJob* job, QWidget* parent)

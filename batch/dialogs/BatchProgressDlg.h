@@ -4,15 +4,14 @@
 // the path just processed, and closes when the worker ends. Cancel stops the worker within a
 // row and waits for it. Escape and Enter do nothing, so only Cancel or the end closes it.
 //
-// The callbacks are plain functions called on the worker thread; they reach the one open
-// dialog through a process-wide pointer and only post events to it, so the worker never
-// waits for the user-interface thread and the dialog can simply join it.
+// The job's thread procedure runs on the dialog's background task. The callbacks are plain
+// functions called on that thread; they hand their reports to the dialog through its outbox
+// and never wait for the user-interface thread, so the dialog can simply join the task.
 
 #include "batch/BatchJob.h"
+#include "platform/framework/core/TaskOutbox.h"
 
 #include <QDialog>
-
-#include <thread>
 
 class QLabel;
 class QPlainTextEdit;
@@ -45,6 +44,15 @@ public:
 
     void OnCancel();
 
+    // What a callback tells the dialog.
+    struct Report {
+        enum Kind { Begin, File, Rows, End } kind;
+        int first = 0;
+        int second = 0;
+        QString path;
+    };
+    using Outbox = CTaskOutbox<Report>;
+
 protected:
     bool OnInitDialog();
     bool event(QEvent* e) override;
@@ -52,11 +60,13 @@ protected:
     void reject() override;
 
 private:
+    void OnReports(WPARAM generation);
     void Join();
 
     CBatchJob* m_job;
-    std::thread m_worker;
     bool m_closing = false;
+    Outbox m_reports;
+    CBackgroundTask m_task;
     QLabel* m_title;
     QProgressBar* m_rows;
     QLabel* m_counter;

@@ -2,6 +2,7 @@
 
 #include "app/ViewerApp.h"
 #include "browser/core/FileItem.h"
+#include "platform/framework/core/BackgroundTask.h"
 #include "print/dialogs/PrintImagesDlg.h"
 #include "res/StringTable.h"
 
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <thread>
 
 std::atomic<bool> g_bPrintRun{false};
 std::atomic<bool> g_bPrintDone{true};
@@ -174,9 +174,10 @@ void PrintImages(const std::vector<CFileItem*>& items, QWidget* parent)
         // The worker's last message ends the wait; nothing runs while nothing arrives.
         QEventLoop loop;
         QObject::connect(progress.get(), &CPrintProgressDlg::RunEnded, &loop, &QEventLoop::quit);
-        std::thread worker(PrintJobThreadProc, dlg.get());
+        CBackgroundTask worker;
+        worker.Start([settings = dlg.get()](CTaskRun&) { PrintJobThreadProc(settings); });
         loop.exec();
-        worker.join();
+        worker.Join();
         progress->Flush();
         progress.reset();
         if (mainWnd)

@@ -28,6 +28,10 @@ TEST(BatchProgressDlgTest, JobWithNoSourcesShowsItsTitleAndClosesByItself)
     EXPECT_EQ(dialog.FileBar()->value(), 0);
 }
 
+// The row report the thread procedure below makes, as a job's worker does.
+int g_rowsDone = 0;
+int g_rowsTotal = 0;
+
 TEST(BatchProgressDlgTest, RowReportsAreThinnedToEveryFiftiethAndTheLastRow)
 {
     struct Case {
@@ -39,15 +43,15 @@ TEST(BatchProgressDlgTest, RowReportsAreThinnedToEveryFiftiethAndTheLastRow)
         CConvertJob job;
         CBatchProgressDlg dialog(&job);
         dialog.RowBar()->setValue(0);
-        // Reports reach only the open dialog: open it without running anything.
-        job.m_pfnThreadProc = [](CBatchJob*) {};
-        QTimer::singleShot(0, &dialog, [&] {
-            BatchRowProgressCallback(c.done, c.total);
-            QCoreApplication::processEvents();
-            EXPECT_EQ(dialog.RowBar()->value(), c.expected) << c.done << "/" << c.total;
-            dialog.OnCancel();
-        });
+        g_rowsDone = c.done;
+        g_rowsTotal = c.total;
+        // One row report, then the end, which closes the dialog.
+        job.m_pfnThreadProc = [](CBatchJob*) {
+            BatchRowProgressCallback(g_rowsDone, g_rowsTotal);
+            BatchEndCallback();
+        };
         dialog.DoModal();
+        EXPECT_EQ(dialog.RowBar()->value(), c.expected) << c.done << "/" << c.total;
     }
 }
 
