@@ -37,10 +37,7 @@ COptionViewerPage::COptionViewerPage(QWidget* parent) : CPropertyPage(IDD, LoadS
     m_checkEscape = new QCheckBox(LoadStringRes(IDS_ESCAPE_CLOSES), this);
     m_checkEscape->setObjectName(DlgItemName(IDC_ESCAPE_CLOSES));
     // The edit and its spin: the spin runs wider than the accepted range, which OK checks.
-    m_wndSpin = new QSpinBox(this);
-    m_wndSpin->setObjectName(DlgItemName(IDC_INTERVAL_SPIN));
-    m_wndSpin->setRange(0, kSpinMax);
-    m_wndSpin->findChild<QLineEdit*>()->setObjectName(DlgItemName(IDC_INTERVAL));
+    m_wndSpin = CreateSpinEdit(this, IDC_INTERVAL_SPIN, IDC_INTERVAL, 0, kSpinMax);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(LoadStringRes(IDS_BACKGROUND), this), 0, 0);

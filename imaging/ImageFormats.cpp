@@ -34,41 +34,36 @@ int Lookup(const ExtensionFormat (&table)[N], const QString& extension)
     return -1;
 }
 
+// The formats Save As writes, as both dialogs list them; the open filter adds the read-only
+// ones after them.
+#define LX_WRITABLE_FORMAT_FILTERS                                                                  \
+    "Windows Bitmap Files(*.bmp)\0*.bmp\0"                                                         \
+    "JPEG Files(*.jpg,*.jpeg)\0*.jpg;*.jpeg\0"                                                     \
+    "Graphics Interchange Format(*.gif)\0*.gif\0"                                                  \
+    "Portable NetWork Graphics(*.png)\0*.png\0"                                                    \
+    "Tag Image File Format(*.tif,*.tiff)\0*.tif;*.tiff\0"                                          \
+    "Targa Files(*.tga)\0*.tga\0"                                                                  \
+    "ZSoft Publisher's Paintbrush(*.pcx)\0*.pcx\0"                                                 \
+    "Wireless Bitmap(*.wbmp)\0*.wbmp\0"                                                            \
+    "Windows (Enhanced)Metafile Format(*.wmf,*.emf)\0*.wmf;*.emf\0"                                \
+    "RAS File(*.ras)\0*.ras\0"                                                                     \
+    "PNM File(*.pnm)\0*.pnm\0"                                                                     \
+    "PGX File(*.pgx)\0*.pgx\0"
+
 const char kOpenFilter[] =
     "All Support Image Files\0"
     "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg;"
     "*.psd;*.pcd;*.ico;*.cur\0"
-    "Windows Bitmap Files(*.bmp)\0*.bmp\0"
-    "JPEG Files(*.jpg,*.jpeg)\0*.jpg;*.jpeg\0"
-    "Graphics Interchange Format(*.gif)\0*.gif\0"
-    "Portable NetWork Graphics(*.png)\0*.png\0"
-    "Tag Image File Format(*.tif,*.tiff)\0*.tif;*.tiff\0"
-    "Targa Files(*.tga)\0*.tga\0"
-    "ZSoft Publisher's Paintbrush(*.pcx)\0*.pcx\0"
-    "Wireless Bitmap(*.wbmp)\0*.wbmp\0"
-    "Windows (Enhanced)Metafile Format(*.wmf,*.emf)\0*.wmf;*.emf\0"
-    "RAS File(*.ras)\0*.ras\0"
-    "PNM File(*.pnm)\0*.pnm\0"
-    "PGX File(*.pgx)\0*.pgx\0"
+    LX_WRITABLE_FORMAT_FILTERS
     "Photoshop Image(*.psd)\0*.psd\0"
     "Kodak PhotoCD Image(*.pcd)\0*.pcd\0"
     "Icon File(*.ico)\0*.ico\0"
     "Cursor File(*.cur)\0*.cur\0"
     "All Files(*.*)\0*.*\0";
 
-const char kSaveFilter[] =
-    "Windows Bitmap Files(*.bmp)\0*.bmp\0"
-    "JPEG Files(*.jpg,*.jpeg)\0*.jpg;*.jpeg\0"
-    "Graphics Interchange Format(*.gif)\0*.gif\0"
-    "Portable NetWork Graphics(*.png)\0*.png\0"
-    "Tag Image File Format(*.tif,*.tiff)\0*.tif;*.tiff\0"
-    "Targa Files(*.tga)\0*.tga\0"
-    "ZSoft Publisher's Paintbrush(*.pcx)\0*.pcx\0"
-    "Wireless Bitmap(*.wbmp)\0*.wbmp\0"
-    "Windows (Enhanced)Metafile Format(*.wmf,*.emf)\0*.wmf;*.emf\0"
-    "RAS File(*.ras)\0*.ras\0"
-    "PNM File(*.pnm)\0*.pnm\0"
-    "PGX File(*.pgx)\0*.pgx\0";
+const char kSaveFilter[] = LX_WRITABLE_FORMAT_FILTERS;
+
+#undef LX_WRITABLE_FORMAT_FILTERS
 
 } // namespace
 

@@ -44,10 +44,7 @@ CSlideShowDlg::CSlideShowDlg(QWidget* parent, CEnvManager* env)
     setWindowTitle(LoadStringRes(IDS_CAPTION));
     // The edit and its up-down are one spin box: the box carries the up-down's id, its edit
     // the edit's. The spin allows what the range check accepts.
-    m_wndSpin = new QSpinBox(this);
-    m_wndSpin->setObjectName(DlgItemName(IDC_SECONDS_SPIN));
-    m_wndSpin->setRange(0, kMaxSeconds);
-    m_wndSpin->findChild<QLineEdit*>()->setObjectName(DlgItemName(IDC_SECONDS));
+    m_wndSpin = CreateSpinEdit(this, IDC_SECONDS_SPIN, IDC_SECONDS, 0, kMaxSeconds);
     m_wndBackground = new CKitColorButton(this);
     m_wndBackground->setObjectName(DlgItemName(IDC_BACKGROUND));
     auto* transitions = new QCheckBox(LoadStringRes(IDS_TRANSITIONS), this);

@@ -92,15 +92,15 @@ CWatermarkPage::CWatermarkPage(QWidget* parent)
     m_btnFont = Named(new CHoverButton(this), IDC_FONT);
     m_btnTextPos = {PositionButton(IDC_TEXT_TOP, kTopIcon), PositionButton(IDC_TEXT_BOTTOM, kBottomIcon),
                     PositionButton(IDC_TEXT_LEFT, kLeftIcon), PositionButton(IDC_TEXT_RIGHT, kRightIcon)};
-    QSpinBox* textX = OffsetSpin(IDC_TEXT_X_SPIN, IDC_TEXT_X, kTextRange);
-    QSpinBox* textY = OffsetSpin(IDC_TEXT_Y_SPIN, IDC_TEXT_Y, kTextRange);
+    QSpinBox* textX = CreateSpinEdit(this, IDC_TEXT_X_SPIN, IDC_TEXT_X, -kTextRange, kTextRange);
+    QSpinBox* textY = CreateSpinEdit(this, IDC_TEXT_Y_SPIN, IDC_TEXT_Y, -kTextRange, kTextRange);
     m_chkBackground = Named(new QCheckBox(LoadStringRes(IDS_BACK_COLOR), this), IDC_HAS_BACKGROUND);
     m_sliderOpacity = Named(OpacitySlider(this), IDC_OPACITY);
     m_lblOpacity = Named(new QLabel(this), IDC_OPACITY_TEXT);
     m_btnBackColor = Named(new CColorPickButton(this, IDC_BACK_COLOR), IDC_BACK_COLOR);
     m_chkShadow = Named(new QCheckBox(LoadStringRes(IDS_SHADOW), this), IDC_HAS_SHADOW);
-    QSpinBox* shadowX = OffsetSpin(IDC_SHADOW_X_SPIN, IDC_SHADOW_X, kShadowRange);
-    QSpinBox* shadowY = OffsetSpin(IDC_SHADOW_Y_SPIN, IDC_SHADOW_Y, kShadowRange);
+    QSpinBox* shadowX = CreateSpinEdit(this, IDC_SHADOW_X_SPIN, IDC_SHADOW_X, -kShadowRange, kShadowRange);
+    QSpinBox* shadowY = CreateSpinEdit(this, IDC_SHADOW_Y_SPIN, IDC_SHADOW_Y, -kShadowRange, kShadowRange);
     m_btnShadowColor = Named(new CColorPickButton(this, IDC_SHADOW_COLOR), IDC_SHADOW_COLOR);
     m_chkImage = Named(new QCheckBox(LoadStringRes(IDS_USE_IMAGE), this), IDC_HAS_IMAGE);
     m_editMark = Named(new QLineEdit(this), IDC_MARK_FILE);
@@ -110,8 +110,8 @@ CWatermarkPage::CWatermarkPage(QWidget* parent)
     m_lblImageOpacity = Named(new QLabel(this), IDC_IMAGE_OPACITY_TEXT);
     m_btnImagePos = {PositionButton(IDC_IMAGE_TOP, kTopIcon), PositionButton(IDC_IMAGE_BOTTOM, kBottomIcon),
                      PositionButton(IDC_IMAGE_LEFT, kLeftIcon), PositionButton(IDC_IMAGE_RIGHT, kRightIcon)};
-    QSpinBox* imageX = OffsetSpin(IDC_IMAGE_X_SPIN, IDC_IMAGE_X, kTextRange);
-    QSpinBox* imageY = OffsetSpin(IDC_IMAGE_Y_SPIN, IDC_IMAGE_Y, kTextRange);
+    QSpinBox* imageX = CreateSpinEdit(this, IDC_IMAGE_X_SPIN, IDC_IMAGE_X, -kTextRange, kTextRange);
+    QSpinBox* imageY = CreateSpinEdit(this, IDC_IMAGE_Y_SPIN, IDC_IMAGE_Y, -kTextRange, kTextRange);
     // The preview's place: hidden, but it keeps its room in the layout.
     m_wndPreviewPlace = Named(new QWidget(this), IDC_PREVIEW);
     m_wndPreviewPlace->setFixedSize(kSampleWidth, kSampleHeight);
@@ -199,16 +199,6 @@ CWatermarkPage::~CWatermarkPage()
     if (theApp.m_pCurrentJob == m_pJob)
         theApp.m_pCurrentJob = nullptr;
     delete m_pJob;
-}
-
-QSpinBox* CWatermarkPage::OffsetSpin(int spinId, int editId, int range)
-{
-    // The edit and its up-down are one spin box: the box carries the up-down's id, its edit
-    // the edit's.
-    auto* spin = Named(new QSpinBox(this), spinId);
-    spin->setRange(-range, range);
-    spin->findChild<QLineEdit*>()->setObjectName(DlgItemName(editId));
-    return spin;
 }
 
 CHoverButton* CWatermarkPage::PositionButton(int id, int icon)

@@ -138,7 +138,6 @@ private:
     void InvalidatePreview();
     // Where the text or the mark of `size` lies in the preview, in page coordinates.
     CRect PlacedBox(SIZE size, int horzAlign, int vertAlign, int offsetX, int offsetY) const;
-    QSpinBox* OffsetSpin(int spinId, int editId, int range);
     CHoverButton* PositionButton(int id, int icon);
 
     CWatermarkJob* m_pJob;

@@ -63,6 +63,15 @@ QString DlgItemName(int id)
     return QStringLiteral("control-%1").arg(id);
 }
 
+QSpinBox* CreateSpinEdit(QWidget* parent, int spinId, int editId, int minimum, int maximum)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(DlgItemName(spinId));
+    spin->setRange(minimum, maximum);
+    spin->findChild<QLineEdit*>()->setObjectName(DlgItemName(editId));
+    return spin;
+}
+
 void CDataExchange::Fail(const QString& message)
 {
     m_bFailed = true;

@@ -15,11 +15,16 @@
 
 #include "platform/wintypes/WinTypes.h"
 
+#include <QSpinBox>
 #include <QString>
 #include <QWidget>
 
 // The object name of the control with resource id `id`.
 QString DlgItemName(int id);
+
+// An edit with its up-down as one spin box of range minimum..maximum: the box carries the
+// up-down's id and its inner edit the edit's, so both are found by id as in the template.
+QSpinBox* CreateSpinEdit(QWidget* parent, int spinId, int editId, int minimum, int maximum);
 
 // The dialog's control with this id, or null.
 template <class Control>

@@ -2,6 +2,7 @@
 
 #include "imaging/ImageEx.h"
 #include "platform/docking/MenuResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/PaintDC.h"
 #include "print/PrintPreview.h"
@@ -150,10 +151,7 @@ void CPrintImagesDlg::BuildControls()
         name(edit, id);
     }
     // Qt's spin box is the copies edit and its arrows in one; the edit keeps its own id.
-    m_copies = new QSpinBox(this);
-    name(m_copies, IDC_COPIES_SPIN);
-    if (auto* edit = m_copies->findChild<QLineEdit*>())
-        name(edit, IDC_COPIES);
+    m_copies = CreateSpinEdit(this, IDC_COPIES_SPIN, IDC_COPIES, 1, kMaxCopies);
     auto* rangeBox = new QGroupBox(this);
     auto* rangeGrid = new QGridLayout(rangeBox);
     rangeGrid->addWidget(m_all, 0, 0, 1, 4);
@@ -344,7 +342,6 @@ bool CPrintImagesDlg::OnInitDialog()
     }
 
     m_position->setCurrentIndex(0);
-    m_copies->setRange(1, kMaxCopies);
     m_filling = true;
     for (QSlider* slider : {m_columnSlider, m_rowSlider}) {
         slider->setRange(1, kMaxGrid);

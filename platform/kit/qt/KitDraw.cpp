@@ -1,5 +1,6 @@
 #include "platform/kit/qt/KitDraw.h"
 
+#include "platform/gdi/Dib.h"
 #include "platform/kit/ImageOps.h"
 
 #include <QPaintDevice>
@@ -16,32 +17,19 @@ public:
     explicit QtRows(const CxImage& img) : m_img(img), m_alpha(img.AlphaIsValid())
     {
         const auto& pal = ImageOps::Palette(img);
-        for (std::size_t i = 0; i < pal.size(); ++i)
-            m_table[i] = qRgb(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+        DibColorTable(pal.data(), static_cast<DWORD>(pal.size()), m_table);
         const long trans = img.GetTransIndex();
         if (trans >= 0 && static_cast<std::size_t>(trans) < pal.size()) {
             m_table[trans] = 0;
             m_transparent = true;
         }
-        if (img.GetBpp() < 24)
-            m_indices.resize(img.GetWidth());
     }
     bool Transparent() const { return m_alpha || m_transparent; }
 
     // out[i] = colour of pixel (cols[i], row), row counted from the bottom.
     void Fill(DWORD row, const int* cols, int n, QRgb* out)
     {
-        const BYTE* bits = m_img.GetBits(row);
-        if (m_img.GetBpp() == 24) {
-            for (int i = 0; i < n; ++i) {
-                const BYTE* p = bits + 3 * cols[i];
-                out[i] = qRgb(p[2], p[1], p[0]);
-            }
-        } else {
-            UnpackIndices(bits, m_img.GetBpp(), m_img.GetWidth(), m_indices.data());
-            for (int i = 0; i < n; ++i)
-                out[i] = m_table[m_indices[cols[i]]];
-        }
+        ReadDibRow(m_img.GetBits(row), m_img.GetBpp(), m_table, cols, n, out);
         if (m_alpha) {
             const BYTE* a = ImageOps::Alpha(m_img, row);
             for (int i = 0; i < n; ++i)
@@ -55,7 +43,6 @@ private:
     bool m_alpha;
     bool m_transparent = false;
     QRgb m_table[256] = {};
-    std::vector<BYTE> m_indices;
 };
 
 // What of the painter's surface can change, in the painter's coordinates.
