@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstdio>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,16 +80,23 @@ bool CHandOverServer::Listen(int slot, Handler handler)
     const QString path = SharedSlotSocketPath(slot);
     if (path.isEmpty())
         return false;
-    m_handler = std::move(handler);
+    // The socket is made under a name of this process and renamed over the slot: the take-over
+    // is one step, and the name the local server removes when it closes is never the slot's.
+    const QString own = path + QStringLiteral(".%1").arg(getpid());
+    QLocalServer::removeServer(own);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The newest frame takes the slot over, as a newer window's handle replaces an older one.
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
+    const QByteArray ownName = QFile::encodeName(own);
+    struct stat st {};
+    if (!m_server->listen(own) || stat(ownName.constData(), &st) != 0
+        || rename(ownName.constData(), QFile::encodeName(path).constData()) != 0) {
         delete m_server;
         m_server = nullptr;
         return false;
     }
+    m_path = path;
+    m_inode = st.st_ino;
+    m_handler = std::move(handler);
     connect(m_server, &QLocalServer::newConnection, this, &CHandOverServer::OnNewConnection);
     return true;
 }
@@ -99,6 +108,13 @@ void CHandOverServer::Close()
     m_server->close();
     delete m_server;
     m_server = nullptr;
+    // A newer frame may have taken the slot since: its socket stays.
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (stat(name.constData(), &st) == 0 && st.st_ino == m_inode)
+        unlink(name.constData());
+    m_path.clear();
+    m_inode = 0;
 }
 
 bool CHandOverServer::IsListening() const
@@ -143,9 +159,16 @@ void CHandOverServer::OnReadyRead(QLocalSocket* socket)
     const qsizetype nul = payload.indexOf('\0');
     const QString message = QString::fromUtf8(nul < 0 ? payload : payload.left(nul));
     const QString path = nul < 0 ? QString() : QString::fromUtf8(payload.mid(nul + 1));
-    const long result = m_handler ? m_handler(message, path) : 0;
+    // The handler may ask the user something in a nested event loop, during which this
+    // connection can end and go: it runs later, from the event loop, and only while this
+    // server still listens. It is queued before the answer, so a sender that has its answer
+    // knows the message is on its way.
+    QMetaObject::invokeMethod(m_server, [this, message, path] {
+        if (m_handler)
+            m_handler(message, path);
+    }, Qt::QueuedConnection);
     char answer[4];
-    qToLittleEndian<qint32>(static_cast<qint32>(result), answer);
+    qToLittleEndian<qint32>(1, answer);
     socket->write(answer, sizeof answer);
     socket->flush();
     socket->disconnectFromServer();
@@ -163,8 +186,7 @@ bool IsSharedSlotOccupied(int slot, int timeoutMs)
     return connected;
 }
 
-bool SendToSharedSlot(int slot, const QString& message, const QString& path, int timeoutMs,
-                      long* result)
+bool SendToSharedSlot(int slot, const QString& message, const QString& path, int timeoutMs)
 {
     const QString socketPath = SharedSlotSocketPath(slot);
     if (socketPath.isEmpty())
@@ -190,7 +212,5 @@ bool SendToSharedSlot(int slot, const QString& message, const QString& path, int
             return false;
         answer += socket.read(4 - answer.size());
     }
-    if (result)
-        *result = qFromLittleEndian<qint32>(answer.constData());
-    return true;
+    return qFromLittleEndian<qint32>(answer.constData()) == 1;
 }

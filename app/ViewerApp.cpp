@@ -197,14 +197,14 @@ bool CViewerApp::PublishFrame(int slot, QWidget* frame)
 {
     if (slot != SLOT_BROWSER && slot != SLOT_VIEWER)
         return false;
-    const bool listening = m_slots[slot].Listen(slot, [this, frame](const QString& message, const QString& path) -> long {
-        if (message != kUpdateImageFileMessage)
-            return 0;
+    QPointer<QWidget> target(frame);
+    const bool listening = m_slots[slot].Listen(slot, [this, target](const QString& message, const QString& path) {
+        if (message != kUpdateImageFileMessage || !target)
+            return;
         m_handOverPath = path;
         m_hasHandOver = !path.isEmpty();
-        const long result = static_cast<long>(SendMessage(frame, UpdateImageFileMessageId()));
+        SendMessage(target, UpdateImageFileMessageId());
         ClearHandOver();
-        return result;
     });
     m_published[slot] = frame;
     connect(frame, &QObject::destroyed, this, [this, slot, frame] {

@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -37,19 +40,17 @@ struct MessageCase {
 
 class HandOverChannelTest : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(HandOverChannelTest, DeliversNameAndPathAndReturnsTheAnswer)
+TEST_P(HandOverChannelTest, DeliversNameAndPath)
 {
     const MessageCase& c = GetParam();
     QString gotMessage, gotPath;
     CHandOverServer server;
-    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) -> long {
+    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) {
         gotMessage = message;
         gotPath = path;
-        return 7;
     }));
-    long result = 0;
-    EXPECT_TRUE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, c.message, c.path, 5000, &result); }));
-    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, c.message, c.path, 5000); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(gotMessage, c.message);
     EXPECT_EQ(gotPath, c.path);
 }
@@ -93,13 +94,45 @@ TEST(HandOverChannel, OversizedPathIsRefusedBeforeSending)
 {
     CHandOverServer server;
     bool called = false;
-    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString&, const QString&) -> long {
-        called = true;
-        return 1;
-    }));
+    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString&, const QString&) { called = true; }));
     const QString huge(70000, u'x');
     EXPECT_FALSE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, QStringLiteral("m"), huge, 2000); }));
     EXPECT_FALSE(called);
+}
+
+TEST(HandOverChannel, SenderIsAnsweredBeforeAHandlerThatWaitsLong)
+{
+    // The handler waits longer than the sender would: a question left open on the screen.
+    CHandOverServer server;
+    int handled = 0;
+    ASSERT_TRUE(server.Listen(SLOT_VIEWER, [&](const QString&, const QString&) {
+        ++handled;
+        QEventLoop question;
+        QTimer::singleShot(1500, &question, &QEventLoop::quit);
+        question.exec();
+    }));
+    EXPECT_TRUE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, QStringLiteral("m"), QStringLiteral("/a.png"), 1000); }));
+    const QDeadlineTimer handlerDone(3000);
+    while (handled == 0 && !handlerDone.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(handled, 1);
+}
+
+TEST(HandOverChannel, AnOlderFrameClosingLeavesTheNewerOneItsSlot)
+{
+    int older = 0, newer = 0;
+    auto first = std::make_unique<CHandOverServer>();
+    ASSERT_TRUE(first->Listen(SLOT_VIEWER, [&](const QString&, const QString&) { ++older; }));
+    CHandOverServer second;
+    ASSERT_TRUE(second.Listen(SLOT_VIEWER, [&](const QString&, const QString&) { ++newer; }));
+    first.reset();
+    EXPECT_TRUE(QFileInfo::exists(SharedSlotSocketPath(SLOT_VIEWER)));
+    EXPECT_TRUE(WhileServing([] { return SendToSharedSlot(SLOT_VIEWER, QStringLiteral("m"), QStringLiteral("/a.png"), 2000); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(newer, 1);
+    second.Close();
+    EXPECT_FALSE(QFileInfo::exists(SharedSlotSocketPath(SLOT_VIEWER)));
 }
 
 } // namespace

@@ -199,15 +199,16 @@ public:
     void run() override
     {
         CHandOverServer server;
-        ready = server.Listen(SLOT_VIEWER, [this](const QString& message, const QString& path) -> long {
+        ready = server.Listen(SLOT_VIEWER, [this](const QString& message, const QString& path) {
             received = message + u'|' + path;
-            return 1;
+            handled = true;
         });
         started = true;
         exec();
     }
     std::atomic<bool> started{false};
     std::atomic<bool> ready{false};
+    std::atomic<bool> handled{false};
     QString received;
 };
 
@@ -225,6 +226,9 @@ TEST_F(ViewerAppTest, WithAViewerRunningTheFileIsHandedOverAndSettingsAreLeftAlo
     ASSERT_TRUE(viewer.ready);
     const QString file = root + QStringLiteral("/pics/a.jpg");
     EXPECT_FALSE(StartAndExit({QStringLiteral("/ed"), file}));
+    const QDeadlineTimer deadline(5000);
+    while (!viewer.handled && !deadline.hasExpired())
+        QThread::msleep(5);
     viewer.quit();
     viewer.wait();
 
@@ -255,19 +259,19 @@ TEST_F(ViewerAppTest, ReceivedPathIsKeptOnlyWhileTheFrameAnswers)
 {
     AnsweringFrame frame;
     ASSERT_TRUE(theApp.PublishFrame(SLOT_VIEWER, &frame));
-    long result = 0;
     std::atomic<bool> done{false};
+    bool taken = false;
     std::thread sender([&] {
-        SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000, &result);
+        taken = SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000);
         done = true;
     });
     const QDeadlineTimer deadline(5000);
-    while (!done && !deadline.hasExpired())
+    while ((!done || !frame.had) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
+    EXPECT_TRUE(taken);
     EXPECT_TRUE(frame.had);
     EXPECT_EQ(frame.seen, QStringLiteral("/x/y.png"));
-    EXPECT_EQ(result, 1);
     QString after;
     EXPECT_FALSE(theApp.GetHandedOverPath(after));
     theApp.WithdrawFrame(SLOT_VIEWER);
@@ -312,10 +316,9 @@ TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)
     qint64 receivedAt = -1;
     QString received;
     CHandOverServer viewer;
-    ASSERT_TRUE(viewer.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) -> long {
+    ASSERT_TRUE(viewer.Listen(SLOT_VIEWER, [&](const QString& message, const QString& path) {
         receivedAt = clock.elapsed();
         received = message + u'|' + path;
-        return 1;
     }));
     const QString file = root + QStringLiteral("/pics/b.png");
     QProcess program;

@@ -275,6 +275,8 @@ TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
     while (!answered && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
+    // The browser takes the message once the sender has its answer.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(answered);
     EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected).arg(root));
     EXPECT_FALSE(QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
