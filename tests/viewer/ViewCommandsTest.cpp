@@ -15,6 +15,8 @@
 #include "viewer/EffectParams.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QWizard>
 
@@ -210,6 +212,56 @@ TEST_F(ViewCommandsTest, SaveAsEachFormatAndBack)
             EXPECT_EQ(Colours(*view->GetImage()), original);
         }
     }
+}
+
+// A Photoshop file of 2 x 2 pixels, eight bits per channel, uncompressed.
+std::string TwoByTwoPsd()
+{
+    const auto be16 = [](int v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
+    const auto be32 = [&](int v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+    std::string psd = "8BPS" + be16(1) + std::string(6, '\0') + be16(3) + be32(2) + be32(2) + be16(8) + be16(3);
+    psd += be32(0) + be32(0) + be32(0) + be16(0);
+    psd += std::string("\xFF\x00\x00\xFF", 4) + std::string("\x00\xFF\x00\x80", 4) + std::string("\x00\x00\xFF\x40", 4);
+    return psd;
+}
+
+// Save on a file the program cannot write opens Save As with the name given the extension of
+// the type chosen, following the type the user picks; the picture is written in that type.
+TEST_F(ViewCommandsTest, SaveOfAnUnwritableTypeProposesTheChosenOne)
+{
+    const auto psd = dir / "shot.psd";
+    lxtest::WriteFile(psd, TwoByTwoPsd());
+    CEditFrameWnd* frame = Open({PathOf(psd)}, 0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->View()->HasImage());
+    QStringList proposed;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+        if (!types)
+            return;
+        proposed << dialog->selectedFiles().value(0);
+        // The user picks PNG, then JPEG again, then saves under the name shown.
+        for (const QString& type : {QStringLiteral("Portable"), QStringLiteral("JPEG")}) {
+            const int row = types->findText(type, Qt::MatchStartsWith);
+            types->setCurrentIndex(row);
+            emit types->activated(row);
+            proposed << dialog->selectedFiles().value(0);
+        }
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    watch.start();
+    Choose(frame, ID_FILE_SAVE);
+    watch.stop();
+    const QString jpg = PathOf(dir / "shot.jpg");
+    EXPECT_EQ(proposed, (QStringList{jpg, PathOf(dir / "shot.png"), jpg}));
+    CImageEx written;
+    ASSERT_TRUE(written.Load(jpg.toStdString(), CXIMAGE_FORMAT_JPG)) << written.GetLastError();
+    EXPECT_EQ(written.GetWidth(), 2u);
+    EXPECT_EQ(frame->View()->GetPath(), jpg);
+    EXPECT_EQ(lxtest::ReadFile(psd), TwoByTwoPsd());
 }
 
 // Save and Save As never lose what is on disk: a failed write keeps the file and the changes
