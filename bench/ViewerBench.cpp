@@ -1,7 +1,8 @@
-// The image view with a 6000x4000 JPEG, in a 1280x800 window on the off-screen platform,
-// side by side with libjpeg-turbo's `djpeg` decoding the same file to nothing:
-//   open + first paint at fit-to-window   against   djpeg alone (both as whole processes,
-//                                                    and the view's own time inside its process);
+// The viewer with a 6000x4000 JPEG on the off-screen platform, side by side with
+// libjpeg-turbo's `djpeg` decoding the same file to nothing:
+//   open + first paint: the viewer frame made as the command line makes it (the folder's list,
+//   the frame, its bars, its zoom mode, the picture) until the view's first paint is done,
+//   against djpeg alone (both as whole processes, and the frame's own time inside its process);
 //   the first paint is of a reduced decode, and the time until the full picture is shown too
 //   a repaint while panning at fit and at 1600 %
 //   an undo with its repaint
@@ -10,6 +11,10 @@
 //   bench_viewer [REPEATS]        runs the comparison (default 5 repeats, medians shown)
 //   bench_viewer --view FILE      one run of the view (used by the above); prints its figures
 // The test file is written by bench_kit_decode --make, which sits in the same folder.
+#include "app/ViewerApp.h"
+#include "app/ViewerFileList.h"
+#include "res/FrameResources.h"
+#include "viewer/EditFrameWnd.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ViewerCommands.h"
 
@@ -70,21 +75,41 @@ double PanRepaintMs(CImageEditWnd& view, int step)
     return Ms(start) / kRepaints;
 }
 
+// Tells when the first paint of a widget is done.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool Painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The paint runs when the event is passed on; the loop that delivered it ends after.
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painted = false;
+};
+
 int RunView(int argc, char** argv, const char* file)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CImageEditWnd view;
-    view.resize(1280, 800);
-    view.show();
-    QApplication::processEvents();
-    view.OnFitWindow();
+    InitFrameResources();
     const double baseMb = PeakMb();
 
     const auto open = Clock::now();
-    if (!view.OpenImage(QString::fromLocal8Bit(file)))
+    const ViewerFileList list = BuildViewerFileList(QString::fromLocal8Bit(file));
+    auto* frame = qobject_cast<CEditFrameWnd*>(CreateViewerFrame(list.paths, list.current));
+    if (!frame || !frame->View())
         return 1;
-    Repaint(view);
+    CImageEditWnd& view = *frame->View();
+    const PaintWatch firstPaint(view.viewport());
+    while (!firstPaint.Painted())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double openMs = Ms(open);
     // The full picture replaces the reduced one when its message comes.
     while (view.IsFullPicturePending())
@@ -108,7 +133,9 @@ int RunView(int argc, char** argv, const char* file)
     view.OnEditUndo();
     Repaint(view);
     undoMs = Ms(undo);
-    std::printf("%.2f %.3f %.3f %.2f %.1f %.1f %.2f\n", openMs, panFitMs, pan1600Ms, undoMs, peakMb, baseMb, fullMs);
+    std::printf("%.2f %.3f %.3f %.2f %.1f %.1f %.2f %dx%d\n", openMs, panFitMs, pan1600Ms, undoMs, peakMb, baseMb, fullMs,
+                view.viewport()->width(), view.viewport()->height());
+    delete frame;
     return 0;
 }
 
@@ -117,12 +144,13 @@ struct Child : bench::ChildRun {
 };
 
 // Runs a command; its wall time, peak memory and first line of output.
-Child Measure(const std::vector<std::string>& args, bool keepOutput)
+Child Measure(const std::vector<std::string>& args, bool keepOutput, const std::vector<std::string>& env = {})
 {
     char outName[] = "/tmp/bench_viewer_XXXXXX";
     const int outFd = mkstemp(outName);
     Child run;
     bench::ChildOptions options;
+    options.extraEnv = env;
     options.stdoutFd = keepOutput ? outFd : -1;
     options.quietErrors = true;
     static_cast<bench::ChildRun&>(run) = bench::RunChild(args, options);
@@ -155,15 +183,26 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string jpeg = (dir / "photo.jpg").string();
+    // The viewer keeps its settings and its hand-over socket in folders of its own here, away
+    // from the user's and from a viewer the user may have open.
+    const std::filesystem::path config = dir / "config", runtime = dir / "run";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::vector<std::string> viewEnv = {"XDG_CONFIG_HOME=" + config.string(),
+                                              "LUMRIX_CONFIG_DIR=" + (config / "Lumrix Viewer").string(),
+                                              "XDG_RUNTIME_DIR=" + runtime.string()};
     std::vector<double> djpeg, viewWall, open, full, panFit, pan1600, undo, peak, base;
+    char viewSize[32] = "?";
     for (int i = 0; i < repeats; ++i) {
         // Alternating, so both see the same load on a shared machine.
         djpeg.push_back(Measure({"djpeg", "-outfile", "/dev/null", jpeg}, false).ms);
-        const Child view = Measure({self.string(), "--view", jpeg}, true);
+        const Child view = Measure({self.string(), "--view", jpeg}, true, viewEnv);
         double f[7] = {};
         if (!view.ok
-            || std::sscanf(view.out.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6])
-                   != 7) {
+            || std::sscanf(view.out.c_str(), "%lf %lf %lf %lf %lf %lf %lf %31s", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
+                           &f[6], viewSize)
+                   != 8) {
             std::fprintf(stderr, "the view run failed\n");
             return 1;
         }
@@ -177,11 +216,11 @@ int main(int argc, char** argv)
         full.push_back(f[6]);
     }
     std::filesystem::remove_all(dir);
-    std::printf("6000x4000 JPEG in a 1280x800 view, median of %d runs; one decoded picture is %.1f MB\n", repeats,
-                kPictureMb);
+    std::printf("6000x4000 JPEG in the viewer frame (view %s), median of %d runs; one decoded picture is %.1f MB\n",
+                viewSize, repeats, kPictureMb);
     std::printf("djpeg whole process                 %8.1f ms\n", Median(djpeg));
-    std::printf("view whole process (all below)      %8.1f ms\n", Median(viewWall));
-    std::printf("view open + first paint, fit        %8.1f ms\n", Median(open));
+    std::printf("viewer whole process (all below)    %8.1f ms\n", Median(viewWall));
+    std::printf("frame open + first paint, fit       %8.1f ms   %.2f x djpeg\n", Median(open), Median(open) / Median(djpeg));
     std::printf("view open until the full picture    %8.1f ms\n", Median(full));
     std::printf("pan repaint at fit                  %8.2f ms\n", Median(panFit));
     std::printf("pan repaint at 1600 %%               %8.2f ms\n", Median(pan1600));

@@ -132,8 +132,10 @@ bool CEditFrameWnd::LoadFrame()
         return false;
     AddAccelerators();
 
+    // The zoom mode is in place before the first picture opens, so that a large picture is
+    // first shown from a decode reduced to the window.
     SelectZoomItem(FindZoomPreset(ZoomFitWindow));
-    QTimer::singleShot(0, this, [this] { m_commands->SendCommand(ID_VIEWER_ZOOM_COMBO); });
+    m_commands->SendCommand(ID_VIEWER_ZOOM_COMBO);
 
     if (m_nCurrent >= 0 && m_nCurrent < GetCount()) {
         m_wndView->OpenImage(PathAt(m_nCurrent));
@@ -162,6 +164,9 @@ bool CEditFrameWnd::CreateBars()
     for (int pane = kPanePosition; pane <= kPaneProgress; ++pane)
         status->SetPaneStyle(pane, true);
     status->EnablePaneProgressBar(kPaneProgress, -1, false);
+    // The sizing texts only set the widths: the view's panes are empty until it has a picture.
+    for (int pane : {kPaneFileSize, kPaneImageInfo, kPaneFileDate, kPaneZoom})
+        status->SetPaneText(pane, QString());
     return true;
 }
 
@@ -309,11 +314,13 @@ bool CEditFrameWnd::ShowImageAt(int n)
 {
     if (!m_wndView || n < 0 || n >= GetCount())
         return false;
-    const int previous = m_nCurrent;
+    // The user keeps unsaved changes: the picture and the index stay.
+    if (!m_wndView->QuerySaveChanges())
+        return false;
+    // An entry that does not load is shown by its name and the reason, and the index stays on
+    // it, so that the keys step on past it.
     m_nCurrent = n;
     const bool loaded = m_wndView->OpenImage(PathAt(n));
-    if (!loaded)
-        m_nCurrent = previous;
     UpdatePositionPane();
     return loaded;
 }
@@ -401,11 +408,14 @@ void CEditFrameWnd::OnTimer(UINT id)
     if (IsPictureLocked())
         return;
     KillTimer(this, AUTO_PLAY_TIMER);
-    // A picture that does not load is passed over: the index moves on regardless.
-    ++m_nCurrent;
-    if (m_wndView)
-        m_wndView->OpenImage(PathAt(m_nCurrent));
-    UpdatePositionPane();
+    // A picture that does not load is passed over as the keys pass it. Cancel on the question
+    // about unsaved changes keeps the picture, and ends the play there.
+    const int next = m_nCurrent + 1;
+    ShowImageAt(next);
+    if (m_nCurrent != next) {
+        StopAutoPlay();
+        return;
+    }
     if (m_bAutoPlay)
         ArmAutoPlayTimer();
 }
@@ -482,13 +492,10 @@ void CEditFrameWnd::ApplyPendingHandOver()
 
 bool CEditFrameWnd::ReplaceFileList(const QStringList& paths, int current)
 {
-    if (!m_wndView || current < 0 || current >= paths.size())
-        return false;
-    if (!m_wndView->OpenImage(paths[current]))
+    if (!m_wndView || current < 0 || current >= paths.size() || !m_wndView->QuerySaveChanges())
         return false;
     SetFileList(paths, current);
-    UpdatePositionPane();
-    return true;
+    return ShowImageAt(current);
 }
 
 bool CEditFrameWnd::event(QEvent* event)

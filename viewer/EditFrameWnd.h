@@ -61,7 +61,8 @@ public:
     // viewer's shared slot; false when a required part fails.
     bool LoadFrame();
 
-    // Shows entry n; when it does not load, the index stays on the entry shown before.
+    // Shows entry n, also when it does not load (the view then says why); false then, and
+    // when the user keeps unsaved changes, which leaves the index and the picture as they were.
     bool ShowImageAt(int n);
     // Puts an entry before entry n (at the end when n is past it); the index keeps naming
     // the entry shown.
@@ -112,8 +113,8 @@ public:
     // True while a handed-over path waits to be applied.
     bool HasPendingHandOver() const { return !m_pendingHandOver.isEmpty(); }
 
-    // Replaces the list with `paths` and shows entry `current`, but only when that picture
-    // loads: otherwise the list and the picture shown stay as they were.
+    // Replaces the list with `paths` and shows entry `current` as ShowImageAt does, unless the
+    // user keeps unsaved changes: then the list and the picture shown stay as they were.
     bool ReplaceFileList(const QStringList& paths, int current);
 
     std::unique_ptr<CFileItemList> m_pFileList;

@@ -12,6 +12,7 @@
 #include "viewer/EffectParams.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/ZoomCursors.h"
 
 #include <QFile>
 #include <QCursor>
@@ -54,6 +55,8 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     m_fullDecodeTimer.setSingleShot(true);
     m_fullDecodeTimer.setInterval(kFullDecodeDelayMs);
     connect(&m_fullDecodeTimer, &QTimer::timeout, this, [this] { StartFullDecode(); });
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnScrollAction(bar, action); });
 }
 
 CImageEditWnd::~CImageEditWnd()
@@ -188,6 +191,18 @@ void CImageEditWnd::UpdateScrollBars()
     horizontalScrollBar()->setRange(0, std::max(0, d.cx - c.width()));
 }
 
+void CImageEditWnd::OnScrollAction(QScrollBar* bar, int action)
+{
+    // A click beside the thumb moves a tenth of the displayed picture; the thumb itself keeps
+    // the size of the window.
+    const bool forward = action == QAbstractSlider::SliderPageStepAdd;
+    if (!forward && action != QAbstractSlider::SliderPageStepSub)
+        return;
+    const CSize display = GetDisplaySize();
+    const int step = (bar == horizontalScrollBar() ? display.cx : display.cy) / 10;
+    bar->setSliderPosition(std::clamp(bar->value() + (forward ? step : -step), bar->minimum(), bar->maximum()));
+}
+
 void CImageEditWnd::ScrollToImagePoint(int x, int y)
 {
     const QSize c = viewport()->size();
@@ -273,18 +288,22 @@ void CImageEditWnd::OnZoomCombo()
 void CImageEditWnd::UpdateFileStatus()
 {
     FileStatus status;
-    if (m_strPath.isEmpty() || !ReadFileStatus(QFile::encodeName(m_strPath), status))
-        return;
-    SetPaneText(kPaneFileSize, FileSizeText(status.size, "MB"));
+    const bool known = HasPicture() && !m_strPath.isEmpty() && ReadFileStatus(QFile::encodeName(m_strPath), status);
+    SetPaneText(kPaneFileSize, known ? FileSizeText(status.size, "MB") : QString());
     UpdateZoomStatus();
-    SetPaneText(kPaneFileDate, FormatFileTime(status.created));
+    SetPaneText(kPaneFileDate, known ? FormatFileTime(status.created) : QString());
 }
 
 void CImageEditWnd::UpdateZoomStatus()
 {
+    if (!HasPicture()) {
+        SetPaneText(kPaneZoom, QString());
+        SetPaneText(kPaneImageInfo, QString());
+        return;
+    }
     SetPaneText(kPaneZoom, QString::asprintf("%.2f%%", m_zoom.Value() * 100));
     const CImageEx* shown = HasImage() ? m_current.image.get() : m_reduced.image.get();
-    if (!m_strPath.isEmpty() && shown) {
+    if (!m_strPath.isEmpty()) {
         const CSize size = PictureSize();
         SetPaneText(kPaneImageInfo, QStringLiteral("%1x%2x%3 %4")
                                         .arg(size.cx)
@@ -302,12 +321,13 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
     WaitForFullPicture();
     // The source carries the selection, which the operations honour.
     if (!m_source.image || !m_source.image->IsValid() || (commit && !sourcePrepared))
-        m_source = {SourceWithSelection(m_current), m_current.state};
-    m_bRunPushed = false;
-    if (commit)
-        m_bRunPushed = PushUndo(sourcePrepared);
-    else
+        SetSource(m_current);
+    if (commit) {
+        m_undoBeforeRun = m_undo;
+        PushUndo(sourcePrepared);
+    } else {
         RestoreFromBackup(false);
+    }
     m_bRunCommitted = commit;
     m_nCommand = command;
     const bool showProgress = Env().m_bShowProgress != 0;
@@ -331,7 +351,18 @@ void CImageEditWnd::WaitForOperation()
     if (!m_worker.IsRunning())
         return;
     m_worker.Stop();
+    if (m_bRunCommitted)
+        TakeBackRun();
     EndBusy();
+}
+
+void CImageEditWnd::TakeBackRun()
+{
+    if (m_sourceOrigin.image)
+        m_current = m_sourceOrigin;
+    if (m_undoBeforeRun)
+        m_undo = *m_undoBeforeRun;
+    m_undoBeforeRun.reset();
 }
 
 void CImageEditWnd::EndBusy()
@@ -346,25 +377,20 @@ void CImageEditWnd::CancelOperation()
     if (!m_worker.IsRunning())
         return;
     WaitForOperation();
-    // The shown picture was never touched; only the step the run pushed is taken back.
-    if (m_bRunPushed)
-        m_current = m_undo.PopNewest();
-    m_bRunPushed = false;
     ApplyZoomMode(m_nZoomPreset);
 }
 
-void CImageEditWnd::FinishOperation(bool succeeded, std::unique_ptr<CImageEx> result)
+void CImageEditWnd::FinishOperation(std::unique_ptr<CImageEx> result)
 {
     EndBusy();
-    if (succeeded && result) {
+    if (result) {
         // A preview shows a picture of the state it started from: it changes nothing saved.
         const std::uint64_t state = m_bRunCommitted ? m_nNextState++ : m_source.state;
         m_current = {std::shared_ptr<CImageEx>(std::move(result)), state};
-    } else if (m_bRunPushed) {
-        // Nothing changed, so the step taken for it goes again.
-        m_undo.PopNewest();
+        m_undoBeforeRun.reset();
+    } else {
+        TakeBackRun();
     }
-    m_bRunPushed = false;
     ApplyZoomMode(m_nZoomPreset);
     SendMessage(g_hwndEffectDialog, WM_OPERATION_DONE, 100, 0);
     viewport()->repaint();
@@ -375,10 +401,8 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
     if (!m_worker.IsRunning()) {
         // A plain closing report (no run carries number 0) from an effect dialog that has
         // put the saved picture back: end as after an operation, showing that picture.
-        if (wParam == 100 && lParam == 100) {
-            m_bRunPushed = false;
-            FinishOperation(false, nullptr);
-        }
+        if (wParam == 100 && lParam == 100)
+            FinishOperation(nullptr);
         return;
     }
     if (ProgressRun(wParam) != m_worker.Run())
@@ -387,9 +411,7 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
     const int total = static_cast<int>(lParam);
     const int percent = MulDiv(done, 100, total);
     if (percent == 100) {
-        std::unique_ptr<CImageEx> result = m_worker.TakeResult();
-        const bool ok = result != nullptr;
-        FinishOperation(ok, std::move(result));
+        FinishOperation(m_worker.TakeResult());
         return;
     }
     if (percent < 0)
@@ -425,9 +447,15 @@ void CImageEditWnd::RestoreFromBackup(bool alsoCurrent)
 {
     if (!m_backup.image)
         return;
-    m_source = {SourceWithSelection(m_backup), m_backup.state};
+    SetSource(m_backup);
     if (alsoCurrent)
         m_current = m_source;
+}
+
+void CImageEditWnd::SetSource(const PictureSnapshot& from)
+{
+    m_source = {SourceWithSelection(from), from.state};
+    m_sourceOrigin = from;
 }
 
 bool CImageEditWnd::PushUndo(bool fromSource)
@@ -441,6 +469,7 @@ void CImageEditWnd::ClearUndo()
     m_selection.clear();
     KillTimer(this, SELECTION_OUTLINE_TIMER);
     m_source = {};
+    m_sourceOrigin = {};
 }
 
 void CImageEditWnd::OnEditUndo()
@@ -661,6 +690,11 @@ void CImageEditWnd::paintEvent(QPaintEvent* e)
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(Env().m_crViewerBackground));
     if (!HasImage()) {
+        if (!m_strLoadFailure.isEmpty()) {
+            const QColor background = ToQColor(Env().m_crViewerBackground);
+            painter.setPen(qGray(background.rgb()) < 128 ? Qt::white : Qt::black);
+            painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, m_strLoadFailure);
+        }
         // The reduced picture stands in for the full one, spread over its place.
         if (m_reduced.image) {
             const CRect r = GetImageRect();
@@ -800,7 +834,9 @@ void CImageEditWnd::UpdateToolCursor()
         viewport()->setCursor(Qt::WaitCursor);
     else if (m_nTool == ToolPan)
         viewport()->setCursor(m_bButtonDown ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut || m_nTool == ToolSelect)
+    else if (m_nTool == ToolZoomIn || m_nTool == ToolZoomOut)
+        viewport()->setCursor(MagnifierCursor(m_nTool == ToolZoomIn));
+    else if (m_nTool == ToolSelect)
         viewport()->setCursor(Qt::CrossCursor);
     else if (m_nTool == ToolCrop)
         viewport()->setCursor(m_tools.CropCursor(viewport()->mapFromGlobal(QCursor::pos())));

@@ -30,8 +30,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IImageViewFrame;
+class QScrollBar;
 class CEnvManager;
 
 // The view that receives the worker's reports, and the effect dialog opened last.
@@ -56,8 +58,9 @@ public:
 
     // --- Pictures -------------------------------------------------------------------------
     // Frame -1 loads the first frame and counts the file's frames; other values are clamped
-    // to the frames counted. False when the user kept unsaved changes or the file did not
-    // load (the shown picture then stays).
+    // to the frames counted. False when the user kept unsaved changes (nothing changes then)
+    // or the file did not load: the view then shows the file's name and the kit's reason on
+    // its background, with no picture.
     bool LoadImage(const QString& path, int frame);
     // Shows the first frame of `path` as LoadImage does, but a JPEG larger than the zoom mode
     // needs is first shown from a reduced decode while the full picture decodes on a worker.
@@ -71,6 +74,8 @@ public:
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
     const QString& GetPath() const { return m_strPath; }
+    // Why the file shown did not load, and its name; empty while a picture is shown.
+    const QString& GetLoadFailure() const { return m_strLoadFailure; }
     int GetFrame() const { return m_nFrame; }
     int GetFrameCount() const { return m_nFrameCount; }
 
@@ -183,16 +188,25 @@ private:
     const CEnvManager& Env() const;
     void SetPaneText(int pane, const QString& text);
     void SetZoomPreset(int value);
-    void FinishOperation(bool succeeded, std::unique_ptr<CImageEx> result);
+    void FinishOperation(std::unique_ptr<CImageEx> result);
+    // A run that yields nothing: the picture it started from is shown and the undo steps are
+    // as before it.
+    void TakeBackRun();
+    void SetSource(const PictureSnapshot& from);
     void EndBusy();
     // The wait cursor while an operation runs, else the tool's.
     void UpdateToolCursor();
     void KeepImagePointInView(double x, double y);
+    // A page step of a scroll bar, which the bar reports before it moves.
+    void OnScrollAction(QScrollBar* bar, int action);
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
     void DrawRubberBand(const QRect& r);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
     // Makes `image` (or, with none, the reduced picture) the one shown, without changes.
     void ShowNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
+    void ShowLoadFailure(const QString& path, const CImageEx& failed);
+    // A picture or its reduced stand-in is shown.
+    bool HasPicture() const { return HasImage() || m_reduced.image; }
     void StartFullDecode();
     void FinishFullPicture();
     // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
@@ -203,7 +217,9 @@ private:
     const CEnvManager* m_pEnv = nullptr;
     CImageOperationWorker m_worker;
     bool m_bRunCommitted = false;
-    bool m_bRunPushed = false;
+    // The undo steps before a committed run pushed its own: a run that ends without a result
+    // puts them back, redo steps and the oldest step included.
+    std::optional<CUndoRing> m_undoBeforeRun;
 
     // While the full picture decodes: the reduced one shown in its place.
     CPictureDecodeWorker m_fullDecode;
@@ -213,6 +229,9 @@ private:
 
     PictureSnapshot m_current;
     PictureSnapshot m_source;
+    // The picture the source was made from (the source may carry a selection besides): what
+    // the view shows again when a run yields nothing.
+    PictureSnapshot m_sourceOrigin;
     PictureSnapshot m_backup;
     CUndoRing m_undo;
     std::uint64_t m_nNextState = 1;
@@ -225,6 +244,7 @@ private:
 
     ZoomRatio m_zoom{80, 80};
     QString m_strPath;
+    QString m_strLoadFailure;
     int m_nFrame = 0;
     int m_nFrameCount = 1;
     int m_nZoomPreset = ZoomActualSize;

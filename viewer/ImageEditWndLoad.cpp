@@ -7,6 +7,7 @@
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
+#include <QFileInfo>
 #include <QScreen>
 
 bool CImageEditWnd::LoadImage(const QString& path, int frame)
@@ -34,7 +35,19 @@ bool CImageEditWnd::LoadImage(const QString& path, int frame)
     m_nFrameCount = std::max(m_nFrameCount, 1);
     if (loaded)
         ShowNewPicture(path, std::move(image), {});
+    else
+        ShowLoadFailure(path, *image);
     return loaded;
+}
+
+void CImageEditWnd::ShowLoadFailure(const QString& path, const CImageEx& failed)
+{
+    // The file stays the one shown: its name and the reason it did not load take its place.
+    ShowNewPicture(path, std::make_shared<CImageEx>(), {});
+    const QString reason = QString::fromUtf8(failed.GetLastError());
+    const QString name = QFileInfo(path).fileName();
+    m_strLoadFailure = reason.isEmpty() ? name : reason + u'\n' + name;
+    viewport()->update();
 }
 
 bool CImageEditWnd::OpenImage(const QString& path)
@@ -65,6 +78,7 @@ void CImageEditWnd::ShowNewPicture(const QString& path, std::shared_ptr<CImageEx
     m_fullDecode.Stop();
     m_strFullDecode.clear();
     m_fullDecodeTimer.stop();
+    m_strLoadFailure.clear();
     m_reduced = std::move(reduced);
     m_current = {std::move(image), m_nNextState++};
     m_nSavedState = m_current.state;

@@ -23,10 +23,13 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenuBar>
@@ -133,14 +136,14 @@ const NavigationCase kNavigationCases[] = {
     {"NextAtLastDoesNotWrap", ID_VIEWER_NEXT_IMAGE, 4, 3, -1, false, 3},
     {"LastFromFirst", ID_VIEWER_LAST_IMAGE, 4, 0, -1, true, 3},
     {"LastAtLast", ID_VIEWER_LAST_IMAGE, 4, 3, -1, false, 3},
-    {"NextOntoUnloadableStays", ID_VIEWER_NEXT_IMAGE, 4, 1, 2, true, 1},
-    {"LastOntoUnloadableStays", ID_VIEWER_LAST_IMAGE, 4, 0, 3, true, 0},
+    {"NextOntoUnloadableStopsThere", ID_VIEWER_NEXT_IMAGE, 4, 1, 2, true, 2},
+    {"LastOntoUnloadableStopsThere", ID_VIEWER_LAST_IMAGE, 4, 0, 3, true, 3},
     {"SingleEntryNextDoesNothing", ID_VIEWER_NEXT_IMAGE, 1, 0, -1, false, 0},
 };
 
 class Navigation : public EditFrameWndTest, public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(Navigation, StepsWithoutWrapAroundAndKeepsTheShownEntryOnFailure)
+TEST_P(Navigation, StepsWithoutWrapAroundAndStopsOnAnEntryThatFails)
 {
     const NavigationCase& c = GetParam();
     lxtest::TempDir dir;
@@ -237,6 +240,114 @@ TEST_F(EditFrameWndTest, AutoPlayTurnedOffStopsTheSteps)
     EXPECT_EQ(frame->GetCurrentIndex(), 0);
 }
 
+// Unsaved changes when the play would step on: Cancel ends the play on the changed picture,
+// with index, pane and picture in step, and nothing is asked again.
+TEST_F(EditFrameWndTest, AutoPlayCancelledAtTheSaveQuestionStops)
+{
+    theApp.m_env.m_nAutoBrowseSeconds = 0;
+    lxtest::TempDir dir;
+    const QStringList paths = MakePictures(dir, 4);
+    CEditFrameWnd* frame = Open(paths, 1);
+    ASSERT_NE(frame, nullptr);
+    viewertest::Choose(frame, ID_IMAGE_MIRROR);
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+    viewertest::MessageBoxAnswerer cancel(QMessageBox::Cancel);
+    viewertest::Choose(frame, ID_VIEWER_AUTO_PLAY);
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->IsAutoPlaying(); }));
+    Spin(100);
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(frame->GetCurrentIndex(), 1);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("2/4"));
+    EXPECT_EQ(frame->View()->GetPath(), paths[1]);
+    EXPECT_TRUE(frame->View()->IsModified());
+    EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_AUTO_PLAY).m_check.value_or(1), 0);
+    EXPECT_TRUE(Enabled(frame, ID_VIEWER_NEXT_IMAGE));
+}
+
+// The viewer opens at fit-window zoom, so a large photograph is first shown from a reduced
+// decode while the full picture follows.
+TEST_F(EditFrameWndTest, FirstOpenShowsALargeJpegReducedFirst)
+{
+    lxtest::TempDir dir;
+    const QString path = PathOf(dir / "photo.jpg");
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(90, 120, 150));
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    CEditFrameWnd* frame = Open({path}, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->View()->GetZoomPreset(), ZoomFitWindow);
+    EXPECT_TRUE(frame->View()->IsFullPicturePending());
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsFullPicturePending(); }));
+    EXPECT_EQ(frame->View()->GetImage()->GetWidth(), 3000u);
+}
+
+// Files that do not load, between pictures that do: Next and Previous step onto each and on
+// past it; the view shows the kit's reason and the name, the panes say nothing about it, and
+// every entry stays in the list.
+TEST_F(EditFrameWndTest, FilesThatDoNotLoadAreShownAndSteppedPast)
+{
+    lxtest::TempDir dir;
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(picture.save(PathOf(dir / "a.png")));
+    ASSERT_TRUE(picture.save(PathOf(dir / "b.jpg"), "JPEG"));
+    std::filesystem::resize_file(dir / "b.jpg", 200);
+    lxtest::WriteFile(dir / "c.png", "just some text, named as a picture");
+    lxtest::WriteFile(dir / "d.png", "");
+    ASSERT_TRUE(picture.save(PathOf(dir / "e.png")));
+    const struct {
+        const char* name;
+        bool loads;
+        bool reasonGiven;
+    } entries[] = {{"a.png", true, true}, {"b.jpg", false, true}, {"c.png", false, true}, {"d.png", false, false}, {"e.png", true, true}};
+    const int count = static_cast<int>(std::size(entries));
+    QStringList paths;
+    for (const auto& e : entries)
+        paths << PathOf(dir / e.name);
+    CEditFrameWnd* frame = Open(paths, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(500, 400);
+    frame->show();
+    CImageEditWnd* view = frame->View();
+    const auto check = [&](int i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(frame->GetCurrentIndex(), i);
+        EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%2").arg(i + 1).arg(count));
+        EXPECT_EQ(view->GetPath(), paths[i]);
+        EXPECT_EQ(view->HasImage(), entries[i].loads);
+        EXPECT_TRUE(frame->windowTitle().endsWith(QString::fromUtf8(entries[i].name)));
+        if (entries[i].loads) {
+            EXPECT_TRUE(view->GetLoadFailure().isEmpty());
+            return;
+        }
+        const QString failure = view->GetLoadFailure();
+        EXPECT_TRUE(failure.endsWith(QString::fromUtf8(entries[i].name)));
+        if (entries[i].reasonGiven) {
+            EXPECT_TRUE(failure.contains(u'\n')) << failure.toStdString();
+        }
+        for (int pane : {kPaneFileSize, kPaneImageInfo, kPaneFileDate, kPaneZoom})
+            EXPECT_EQ(frame->StatusBar()->PaneText(pane), QString()) << pane;
+        // The text stands on the background.
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb background = shot.pixel(0, 0);
+        int written = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                written += shot.pixel(x, y) != background;
+        EXPECT_GT(written, 20);
+    };
+    check(0);
+    for (int i = 1; i < count; ++i) {
+        viewertest::Choose(frame, ID_VIEWER_NEXT_IMAGE);
+        check(i);
+    }
+    for (int i = count - 2; i >= 0; --i) {
+        viewertest::Choose(frame, ID_VIEWER_PREV_IMAGE);
+        check(i);
+    }
+    EXPECT_EQ(frame->GetCount(), count);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct FullScreenCase {
@@ -316,7 +427,7 @@ const HandOverCase kHandOverCases[] = {
     {"AppliedAtOnce", false, true, false},
     {"WaitsForTheDialog", true, true, false},
     {"NewestOfTwoWaitingWins", true, true, true},
-    {"UnloadableKeepsListAndPicture", false, false, false},
+    {"UnloadableIsShownInItsFolder", false, false, false},
 };
 
 class HandOver : public EditFrameWndTest, public ::testing::WithParamInterface<HandOverCase> {};
@@ -355,6 +466,8 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
     sender.join();
     ASSERT_TRUE(gotAnswer);
     EXPECT_TRUE(sent);
+    // The frame takes the messages once the sender has its answers.
+    QApplication::processEvents();
 
     if (c.dialogOpen) {
         // The second process had its answer; the picture waits for the dialog.
@@ -366,20 +479,16 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
         ASSERT_TRUE(WaitUntil([frame] { return !frame->HasPendingHandOver(); }));
     }
 
-    if (c.handedLoads) {
-        // The handed file's folder: three pictures and the broken one, sorted by name.
-        EXPECT_EQ(frame->GetCount(), 4);
-        EXPECT_EQ(frame->GetCurrentIndex(), 1);
-        EXPECT_EQ(frame->PathAt(1), handed);
-        EXPECT_EQ(frame->View()->GetPath(), handed);
-        EXPECT_EQ(PositionPane(frame), QStringLiteral("2/4"));
-    } else {
-        EXPECT_EQ(frame->GetCount(), 2);
-        EXPECT_EQ(frame->GetCurrentIndex(), 1);
-        EXPECT_EQ(frame->PathAt(frame->GetCurrentIndex()), frame->View()->GetPath());
-        EXPECT_EQ(frame->View()->GetPath(), shown[1]);
-        EXPECT_EQ(PositionPane(frame), QStringLiteral("2/2"));
-    }
+    // The handed file's folder: three pictures and the broken one, sorted by name; a broken
+    // file is shown by the reason it does not load.
+    const int at = c.handedLoads ? 1 : 3;
+    EXPECT_EQ(frame->GetCount(), 4);
+    EXPECT_EQ(frame->GetCurrentIndex(), at);
+    EXPECT_EQ(frame->PathAt(at), handed);
+    EXPECT_EQ(frame->View()->GetPath(), handed);
+    EXPECT_EQ(frame->View()->HasImage(), c.handedLoads);
+    EXPECT_EQ(frame->View()->GetLoadFailure().isEmpty(), c.handedLoads);
+    EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/4").arg(at + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HandOver, ::testing::ValuesIn(kHandOverCases),
@@ -518,6 +627,24 @@ TEST_P(Closing, ReturnsToTheBrowserOrEnds)
 INSTANTIATE_TEST_SUITE_P(Table, Closing, ::testing::ValuesIn(kCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The status-bar prompt and the tool tip of commands on the viewer's toolbar.
+TEST_F(EditFrameWndTest, CommandPromptsAndTips)
+{
+    lxtest::TempDir dir;
+    CEditFrameWnd* frame = Open(MakePictures(dir, 1), 0);
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        UINT id;
+        const char* prompt;
+        const char* tip;
+    } cases[] = {{57643, "恢复操作.", "恢复"}, {57644, "重做操作.", "重做"}, {32881, "放大", "放大"}, {32882, "缩小", "缩小"}};
+    for (const auto& c : cases) {
+        const QAction* action = frame->Commands()->Action(c.id);
+        EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.prompt)) << c.id;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip)) << c.id;
+    }
+}
+
 // The options, file-type and automatic-play settings commands open the options sheet at their
 // page; properties opens the current file's properties.
 TEST_F(EditFrameWndTest, OptionAndPropertiesDialogs)
@@ -558,6 +685,127 @@ TEST_F(EditFrameWndTest, OptionAndPropertiesDialogs)
             EXPECT_EQ(name, "p1.png");
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hand-over between two processes of the program: this test process is one viewer, the
+// program itself, started as a user would, is the other.
+
+QString ProgramPath()
+{
+    return QStringLiteral(LUMRIX_BINARY_DIR "/app/lumrixviewer");
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Starts the program on `args` and answers the save question it makes this viewer ask: the
+// box is left open `openMs`, then `answer` is clicked. Returns when the box was answered and
+// the program ended; `programEndedWhileAsking` tells whether it ended while the box was open.
+struct HandOverRun {
+    bool asked = false;
+    bool programEndedWhileAsking = false;
+    int exitCode = -1;
+};
+
+HandOverRun HandOverWithQuestion(const QStringList& args, int openMs, QMessageBox::StandardButton answer)
+{
+    HandOverRun run;
+    QProcess program;
+    QElapsedTimer open;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!run.asked) {
+            run.asked = true;
+            open.start();
+        }
+        if (open.elapsed() < openMs)
+            return;
+        run.programEndedWhileAsking = program.state() == QProcess::NotRunning;
+        box->button(answer)->click();
+    });
+    watch.start();
+    program.start(ProgramPath(), args);
+    EXPECT_TRUE(program.waitForStarted(5000));
+    EXPECT_TRUE(WaitUntil([&] { return run.asked && !QApplication::activeModalWidget() && program.state() == QProcess::NotRunning; },
+                          openMs + 20000));
+    run.exitCode = program.exitCode();
+    return run;
+}
+
+class HandOverBetweenProcesses : public EditFrameWndTest {
+protected:
+    void SetUp() override
+    {
+        EditFrameWndTest::SetUp();
+        // The program must not stop at the donation reminder.
+        WriteProfileInt(QStringLiteral("App Settings"), QStringLiteral("Donate Dialog"), 0);
+        pictures = MakePictures(dir, 3);
+    }
+    lxtest::TempDir dir;
+    QStringList pictures;
+};
+
+TEST_F(HandOverBetweenProcesses, UnsavedEditIsSavedOnlyWhenTheUserSaysSo)
+{
+    CEditFrameWnd* frame = Open(pictures, 0);
+    ASSERT_NE(frame, nullptr);
+    viewertest::Choose(frame, ID_IMAGE_ROTATE_RIGHT);
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+    ASSERT_TRUE(frame->View()->IsModified());
+    const QByteArray original = FileBytes(pictures[0]);
+
+    // The question stays open longer than the second program would wait for an answer.
+    const HandOverRun cancelled = HandOverWithQuestion({QStringLiteral("/ed"), pictures[1]}, 10000, QMessageBox::Cancel);
+    EXPECT_TRUE(cancelled.asked);
+    EXPECT_TRUE(cancelled.programEndedWhileAsking) << "the second program opened a viewer of its own";
+    EXPECT_EQ(cancelled.exitCode, 0);
+    EXPECT_EQ(frame->View()->GetPath(), pictures[0]);
+    EXPECT_EQ(frame->GetCurrentIndex(), 0);
+    EXPECT_TRUE(frame->View()->IsModified());
+    EXPECT_EQ(FileBytes(pictures[0]), original);
+
+    const HandOverRun saved = HandOverWithQuestion({QStringLiteral("/ed"), pictures[1]}, 0, QMessageBox::Yes);
+    EXPECT_TRUE(saved.asked);
+    EXPECT_EQ(saved.exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return frame->View()->GetPath() == pictures[1]; }));
+    EXPECT_EQ(frame->GetCurrentIndex(), 1);
+    EXPECT_FALSE(frame->View()->IsModified());
+    CImageEx stored;
+    ASSERT_TRUE(stored.Load(pictures[0].toStdString(), CXIMAGE_FORMAT_PNG));
+    // p0 was 8 x 6 and is saved turned.
+    EXPECT_EQ(stored.GetWidth(), 6u);
+    EXPECT_EQ(stored.GetHeight(), 8u);
+    EXPECT_TRUE(theApp.IsFramePublished(SLOT_VIEWER));
+}
+
+TEST_F(HandOverBetweenProcesses, ANewerViewerKeepsTheSlotWhenTheOlderEnds)
+{
+    QProcess older;
+    older.start(ProgramPath(), {QStringLiteral("/ed"), pictures[0]});
+    ASSERT_TRUE(older.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([] { return IsSharedSlotOccupied(SLOT_VIEWER, 200); }, 20000));
+
+    CEditFrameWnd* newer = Open(pictures, 1);
+    ASSERT_NE(newer, nullptr);
+    ASSERT_TRUE(theApp.IsFramePublished(SLOT_VIEWER));
+    older.terminate();
+    ASSERT_TRUE(older.waitForFinished(10000));
+
+    QProcess third;
+    third.start(ProgramPath(), {QStringLiteral("/ed"), pictures[2]});
+    ASSERT_TRUE(third.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([&] { return third.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return newer->View()->GetPath() == pictures[2]; }));
+    EXPECT_EQ(newer->GetCurrentIndex(), 2);
 }
 
 } // namespace

@@ -202,6 +202,42 @@ TEST_F(EffectCommandsTest, OkCommitsThePreviewCancelRestores)
     EXPECT_FALSE(frame.view.CanRedo());
 }
 
+// A change dragged back to where it started makes the imaging core return no picture: the
+// view shows the picture from before the dialog again, and OK leaves it unchanged, unmodified
+// and with the undo steps (redo included) as they were.
+TEST_F(EffectCommandsTest, NoResultShowsThePictureFromBefore)
+{
+    struct Case {
+        const char* name;
+        int slider, there, back;
+    } cases[] = {
+        {"HueBackToZero", 1063, 60, 0},
+        {"SaturationBackTo100", 1064, 150, 100},
+        {"LightnessBackToZero", 1065, 40, 0},
+    };
+    // One step done and undone, so a redo step is there to keep.
+    ASSERT_TRUE(ExecuteCommand(&frame, ID_IMAGE_MIRROR));
+    ASSERT_TRUE(Idle());
+    frame.view.OnEditUndo();
+    ASSERT_TRUE(frame.view.CanRedo());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDialog(ID_IMAGE_HSL, [&](CEffectDialog* d) {
+            Click(d, c.slider, c.there);
+            ASSERT_TRUE(Idle());
+            EXPECT_NE(Shown(), original);
+            Click(d, c.slider, c.back);
+            ASSERT_TRUE(Idle());
+            EXPECT_EQ(Shown(), original);
+            Press(d, CEffectDialog::IDOK);
+        });
+        EXPECT_EQ(Shown(), original);
+        EXPECT_FALSE(frame.view.IsModified());
+        EXPECT_EQ(frame.view.GetUndoIndex(), 0);
+        EXPECT_TRUE(frame.view.CanRedo());
+    }
+}
+
 // "默认" puts each dialog back to its starting values without a preview (oil paint previews
 // them); OK then commits those values, an identity that still takes an undo step.
 TEST_F(EffectCommandsTest, DefaultsThenOk)

@@ -8,8 +8,10 @@
 #include "viewer/ViewerCommands.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -246,6 +248,141 @@ TEST_F(ImageEditWndTest, EscapeDuringALongOperationTakesItBack)
     ExecuteCommand(&frame, ID_EDIT_UNDO);
     EXPECT_EQ(Shown(), Colours(img));
     EXPECT_FALSE(frame.view.IsModified());
+}
+
+// The undo history as pictures, oldest first, redo steps included, and the index into it; the
+// view is left as it was.
+struct History {
+    std::vector<std::size_t> pictures;
+    int index = 0;
+    bool operator==(const History&) const = default;
+};
+
+std::size_t Fingerprint(const CImageEx& image)
+{
+    const Grid grid = Colours(image);
+    std::size_t h = grid.size();
+    for (const auto& row : grid)
+        for (COLORREF c : row)
+            h = h * 1000003u ^ c;
+    return h ^ (image.GetWidth() << 16) ^ image.GetHeight();
+}
+
+History ReadHistory(CImageEditWnd& view)
+{
+    History h;
+    h.index = view.GetUndoIndex();
+    while (view.CanUndo())
+        view.OnEditUndo();
+    h.pictures.push_back(Fingerprint(*view.GetImage()));
+    while (view.CanRedo()) {
+        view.OnEditRedo();
+        h.pictures.push_back(Fingerprint(*view.GetImage()));
+    }
+    while (view.GetUndoIndex() > h.index)
+        view.OnEditUndo();
+    return h;
+}
+
+// A run stopped by Escape, or by a crop committed with Enter while it runs, leaves no trace in
+// the undo history: all sixteen steps and the redo steps stay, the crop adds just its own.
+TEST_F(ImageEditWndTest, StoppedRunLeavesTheUndoHistoryAsItWas)
+{
+    struct Case {
+        const char* name;
+        int turns, undos;
+        bool crop;
+    } cases[] = {
+        {"EscapeWithAllSixteenStepsInUse", 17, 0, false},
+        {"EscapeWithRedoSteps", 3, 2, false},
+        {"CropWithAllSixteenStepsInUse", 17, 0, true},
+        {"CropWithRedoSteps", 3, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Pattern(1200, 900));
+        for (int i = 0; i < c.turns; ++i)
+            Run(ID_IMAGE_ROTATE_RIGHT);
+        for (int i = 0; i < c.undos; ++i)
+            Run(ID_EDIT_UNDO);
+        const History before = ReadHistory(frame.view);
+        const std::size_t shown = Fingerprint(*frame.view.GetImage());
+        if (c.crop) {
+            Run(ID_TOOL_CROP);
+            Drag(frame.view.viewport(), {20, 20}, {120, 100});
+        }
+        EffectParams.p[0] = 600;   // a wide blur: long enough to be stopped
+        frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+        ASSERT_TRUE(frame.view.IsBusy());
+        QKeyEvent key(QEvent::KeyPress, c.crop ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&frame.view, &key);
+        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        const History after = ReadHistory(frame.view);
+        if (!c.crop) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(Fingerprint(*frame.view.GetImage()), shown);
+            continue;
+        }
+        // The crop is the one new step, made from the picture shown before the blur.
+        EXPECT_EQ(after.index, std::min(before.index + 1, 16));
+        const int kept = before.index == 16 ? 1 : 0;
+        EXPECT_TRUE(std::equal(before.pictures.begin() + kept, before.pictures.begin() + before.index + 1, after.pictures.begin()));
+        EXPECT_EQ(after.pictures.size(), static_cast<std::size_t>(after.index) + 1);
+        EXPECT_EQ(frame.view.GetImage()->GetWidth(), 100u);
+        EXPECT_EQ(frame.view.GetImage()->GetHeight(), 80u);
+        Run(ID_TOOL_PAN);
+    }
+}
+
+// A click on a scroll bar beside its thumb moves a tenth of the displayed picture.
+TEST_F(ImageEditWndTest, PageClickScrollsATenthOfTheDisplay)
+{
+    struct Case {
+        const char* name;
+        Qt::Orientation bar;
+        double at;   // where on the bar, as a share of its length
+        int moved;
+    } cases[] = {
+        {"Down", Qt::Vertical, 0.85, 90},
+        {"Up", Qt::Vertical, 0.15, -90},
+        {"Right", Qt::Horizontal, 0.85, 120},
+        {"Left", Qt::Horizontal, 0.15, -120},
+    };
+    Load(Pattern(1200, 900));
+    // The bars take their places.
+    Spin(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollBar* bar = c.bar == Qt::Vertical ? frame.view.verticalScrollBar() : frame.view.horizontalScrollBar();
+        const int before = bar->value();
+        const QPoint at = c.bar == Qt::Vertical ? QPoint(bar->width() / 2, int(bar->height() * c.at))
+                                                : QPoint(int(bar->width() * c.at), bar->height() / 2);
+        Mouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        Mouse(bar, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        EXPECT_EQ(bar->value() - before, c.moved);
+    }
+}
+
+// The zoom tools show a magnifying glass, with a plus for zooming in and a minus for out.
+TEST_F(ImageEditWndTest, ZoomToolsShowMagnifiers)
+{
+    Load(Pattern(60, 40));
+    const auto dark = [](const QImage& glass, int x, int y) {
+        const QRgb p = glass.pixel(x, y);
+        return qAlpha(p) > 128 && qGray(p) < 100;
+    };
+    for (const auto& [tool, plus] : {std::pair{ID_TOOL_ZOOM_IN, true}, std::pair{ID_TOOL_ZOOM_OUT, false}}) {
+        Run(tool);
+        const QCursor cursor = frame.view.viewport()->cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << tool;
+        const QImage glass = cursor.pixmap().toImage();
+        const QPoint lens = cursor.hotSpot();
+        EXPECT_TRUE(dark(glass, lens.x() + 3, lens.y())) << tool << ": the sign's bar";
+        EXPECT_EQ(dark(glass, lens.x(), lens.y() - 3), plus) << tool << ": the plus's upright";
+        EXPECT_TRUE(dark(glass, lens.x() + 8, lens.y() + 8) || dark(glass, lens.x() + 9, lens.y() + 9)) << tool << ": the handle";
+    }
+    Run(ID_TOOL_SELECT);
+    EXPECT_EQ(frame.view.viewport()->cursor().shape(), Qt::CrossCursor);
 }
 
 // With the option on, pane 5 shows rising percentages at most about thirty times a second

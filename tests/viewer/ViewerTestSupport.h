@@ -10,8 +10,10 @@
 #include "imaging/ImageEx.h"
 #include "support/TempDir.h"
 #include "viewer/EditFrameWnd.h"
+#include "platform/framework/CommandActions.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
@@ -140,6 +142,16 @@ inline CEditFrameWnd* OpenViewer(const QStringList& paths, int current)
     if (frame)
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
     return frame;
+}
+
+// Chooses a command of the viewer frame as its menu does: the states are brought up to date
+// as when the menu opens, and a command that is off does nothing.
+inline void Choose(CEditFrameWnd* frame, UINT id)
+{
+    frame->Commands()->UpdateActions();
+    QAction* action = frame->Commands()->Action(id);
+    EXPECT_TRUE(action->isEnabled()) << id;
+    action->trigger();
 }
 
 // The view in the stand-in frame at 400 x 300, on a background of RGB(1, 2, 3).
