@@ -3,6 +3,7 @@
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/FileListCtrl.h"
+#include "browser/FileOperationDlg.h"
 #include "browser/MainFrame.h"
 #include "browser/core/FileItem.h"
 #include "platform/clipboard/ClipboardFiles.h"
@@ -22,6 +23,8 @@ constexpr UINT IDS_REPLACE_FILE = 61900;
 constexpr UINT IDS_DELETE_TO_TRASH = 61901;
 constexpr UINT IDS_DELETE_FOR_GOOD = 61902;
 constexpr UINT IDS_RENAME_FAILED = 61903;
+constexpr UINT IDS_FILEOP_SUMMARY = 61906;
+constexpr UINT IDS_FILEOP_CANCELLED = 61907;
 
 constexpr FileTransform kTransforms[] = {
     {1, "Flip Horzontally"},
@@ -71,23 +74,40 @@ struct WaitCursor {
 
 }   // namespace
 
+namespace {
+
+// Runs a file operation on a worker under its progress dialog; when it was stopped or
+// something failed, says what was done.
+void RunFileOperation(QWidget* owner, const QString& title, CFileOperationDlg::Work work)
+{
+    CFileOperationDlg dialog(title, std::move(work), FileListUserQuestions().askOverwrite, owner);
+    const FileOpResult result = dialog.Run();
+    if (result.Succeeded() && !result.cancelled)
+        return;
+    QStringList lines{LoadStringRes(IDS_FILEOP_SUMMARY, QStringLiteral("%1 done, %2 skipped, %3 failed."))
+                          .arg(result.done)
+                          .arg(result.skipped)
+                          .arg(result.failed.size())};
+    if (result.cancelled)
+        lines << LoadStringRes(IDS_FILEOP_CANCELLED, QStringLiteral("Stopped."));
+    if (!result.error.isEmpty())
+        lines << result.error;
+    const UINT caption = result.Succeeded() ? UINT(IDR_MAINFRAME) : UINT(IDS_ERROR_CAPTION);
+    QMessageBox box(QMessageBox::Information, LoadStringRes(caption), lines.join(u'\n'), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}   // namespace
+
 void TransferToChosenFolder(QWidget* owner, const QStringList& paths, bool move)
 {
-    FileListQuestions& ask = FileListUserQuestions();
-    const QString folder = ask.chooseFolder(owner, QStringLiteral("Copy the image to the folder:"));
+    const QString folder = FileListUserQuestions().chooseFolder(owner, QStringLiteral("Copy the image to the folder:"));
     if (folder.isEmpty() || paths.isEmpty())
         return;
-    FileOpResult result;
-    {
-        // The folder tree's model follows the file system itself, so it needs no refresh.
-        WaitCursor wait;
-        const OverwriteQuestion question = [&](const QString&, const QString& target) {
-            return ask.askOverwrite(owner, target);
-        };
-        result = move ? MoveFiles(paths, folder, {question}) : CopyFiles(paths, folder, {question});
-    }
-    if (!result.Succeeded())
-        ShowErrorText(owner, result.error);
+    // The folder tree's model follows the file system itself, so it needs no refresh.
+    RunFileOperation(owner, QStringLiteral("Copy files..."), [paths, folder, move](const FileOpHooks& hooks) {
+        return move ? MoveFiles(paths, folder, hooks) : CopyFiles(paths, folder, hooks);
+    });
 }
 
 FileTransform FileTransformOf(UINT id)
@@ -196,12 +216,6 @@ bool CFileListCommands::HasSelection() const
     return list && list->GetNextItem(-1, LVNI_SELECTED) >= 0;
 }
 
-void CFileListCommands::ShowFailure(const FileOpResult& result)
-{
-    if (!result.Succeeded())
-        ShowErrorText(m_owner, result.error);
-}
-
 void CFileListCommands::OnCopyMoveTo(bool move)
 {
     TransferToChosenFolder(m_owner, SelectedPaths(), move);
@@ -216,12 +230,9 @@ void CFileListCommands::OnDelete()
     const bool toTrash = !ask.shiftHeld();
     if (!ask.confirmDelete(m_owner, int(paths.size()), toTrash))
         return;
-    FileOpResult result;
-    {
-        WaitCursor wait;
-        result = DeleteFiles(paths, toTrash);
-    }
-    ShowFailure(result);
+    RunFileOperation(m_owner, QStringLiteral("Delete files..."), [paths, toTrash](const FileOpHooks& hooks) {
+        return DeleteFiles(paths, toTrash, hooks);
+    });
 }
 
 void CFileListCommands::OnClipboard(bool cut)

@@ -126,7 +126,6 @@ private:
     std::vector<CFileItem*> Selected() const;
     QStringList SelectedPaths() const;
     bool HasSelection() const;
-    void ShowFailure(const FileOpResult& result);
 
     QWidget* m_owner;
     std::function<CFileListCtrl*()> m_list;

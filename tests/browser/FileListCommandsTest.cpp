@@ -1,16 +1,26 @@
 #include "browser/FileListCommands.h"
 
 #include "FileListTestSupport.h"
+#include "browser/FileOperationDlg.h"
 #include "browser/core/FileItem.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "res/StringTable.h"
+#include "support/ScratchMount.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 using lxtest::Q;
 
@@ -122,7 +132,18 @@ TEST(FileListCommandsTest, FileOperationsOnTheSelection)
         s.confirm = c.confirm;
         s.shift = c.shift;
         s.Select(c.select);
+        // A stopped operation ends with a summary of what was done.
+        QStringList summaries;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&summaries] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                summaries << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start(10);
         ASSERT_TRUE(s.Run(c.command));
+        EXPECT_EQ(summaries.size(), c.overwrite == OverwriteAnswer::Cancel ? 1 : 0) << summaries.join('|').toStdString();
         const auto names = [](const fs::path& folder) {
             QStringList out;
             for (const auto& e : fs::directory_iterator(folder))
@@ -308,6 +329,119 @@ TEST(FileListCommandsTest, SlideShowSettingsPlayOnlyOnPlay)
         EXPECT_EQ(shows, choice ? std::vector<size_t>{3} : std::vector<size_t>{}) << choice;
     }
     g_fileListLaunchers = saved;
+}
+
+// Copying or moving many pictures to another file system runs on a worker: the window keeps
+// repainting (no stall of 100 ms), the list follows a move as it happens, the progress dialog
+// appears after about half a second with its bar moving, and its 取消 stops the work within a
+// second, leaving every picture whole in one place or the other and a summary of what was done.
+TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
+{
+    constexpr int kPictures = 40;
+    for (const UINT command : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO}) {
+        const bool move = command == ID_FILE_MOVE_TO;
+        SCOPED_TRACE(move ? "move" : "copy");
+        lxtest::ScratchMount other;
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        lxtest::TempDir tmp;
+        const fs::path pics = tmp / "pics";
+        fs::create_directories(pics);
+        // Pictures of 2 MB each: a small PNG with padding after its end.
+        const std::string padding(2 << 20, '\0');
+        std::map<std::string, std::string> originals;
+        for (int i = 0; i < kPictures; ++i) {
+            const std::string name = "p" + std::to_string(100 + i) + ".png";
+            ASSERT_TRUE(lxtest::WritePicture(pics / name, 8, 8, RGBQUAD{BYTE(i), 2, 3, 0}));
+            std::ofstream(pics / name, std::ios::app | std::ios::binary) << padding;
+            originals[name] = lxtest::ReadFile(pics / name);
+        }
+        SetCopyBlockPauseForTesting(20);
+        lxtest::BrowserFixture f;
+        f.frame->show();
+        ASSERT_TRUE(f.Show(Q(pics)));
+        const FileListQuestions saved = FileListUserQuestions();
+        FileListUserQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(other.path()); };
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int& count;
+            explicit PaintCounter(int& c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(paints);
+        f.list->viewport()->installEventFilter(&counter);
+
+        QElapsedTimer clock, sinceTick;
+        qint64 longestStall = 0, shownAt = -1, cancelledAt = -1;
+        int fewestListed = kPictures;
+        std::vector<int> barValues;
+        QString summary;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+            f.list->viewport()->update();
+            fewestListed = std::min(fewestListed, f.list->GetItemCount());
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                summary = box->text();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            auto* dialog = f.pane->findChild<CFileOperationDlg*>();
+            if (!dialog || !dialog->isVisible() || cancelledAt >= 0)
+                return;
+            if (shownAt < 0)
+                shownAt = clock.elapsed();
+            if (barValues.empty() || barValues.back() != dialog->Bar()->value())
+                barValues.push_back(dialog->Bar()->value());
+            const bool listFollowed = !move || fewestListed < kPictures - 1;
+            if (barValues.size() >= 3 && listFollowed) {
+                EXPECT_FALSE(dialog->CurrentLabel()->text().isEmpty());
+                EXPECT_FALSE(dialog->CountLabel()->text().isEmpty());
+                QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+                cancelledAt = clock.elapsed();
+            }
+        });
+        clock.start();
+        sinceTick.start();
+        ticker.start(10);
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), command));
+        const qint64 endedAt = clock.elapsed();
+        lxtest::SpinUntil([&] { return !summary.isEmpty(); }, 5000);
+        ticker.stop();
+        SetCopyBlockPauseForTesting(0);
+        FileListUserQuestions() = saved;
+
+        std::printf("%s: longest stall %lld ms, dialog after %lld ms, stopped %lld ms after 取消\n",
+                    move ? "move" : "copy", static_cast<long long>(longestStall), static_cast<long long>(shownAt),
+                    static_cast<long long>(endedAt - cancelledAt));
+        EXPECT_LT(longestStall, 100);
+        EXPECT_GT(paints, 10);
+        EXPECT_GE(shownAt, CFileOperationDlg::kShowAfterMs - 100);
+        ASSERT_GE(cancelledAt, 0) << "the dialog never showed a moving bar";
+        EXPECT_LT(endedAt - cancelledAt, 1000);
+        EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
+        EXPECT_TRUE(summary.contains(LoadStringRes(61907))) << summary.toStdString();
+        // Every picture is whole in one place; a copy leaves every source, a move the ones
+        // not yet moved; nothing half-written is left.
+        int arrived = 0;
+        for (const auto& [name, bytes] : originals) {
+            const bool there = fs::exists(other / name), here = fs::exists(pics / name);
+            arrived += there;
+            EXPECT_TRUE(!there || lxtest::ReadFile(other / name) == bytes) << name;
+            EXPECT_TRUE(!here || lxtest::ReadFile(pics / name) == bytes) << name;
+            EXPECT_TRUE(move ? there != here : here) << name;
+        }
+        EXPECT_GT(arrived, 0);
+        EXPECT_LT(arrived, kPictures);
+        EXPECT_EQ(std::distance(fs::directory_iterator(other.path()), fs::directory_iterator()), arrived);
+        EXPECT_TRUE(!move || fewestListed < kPictures) << fewestListed;
+    }
 }
 
 }   // namespace
