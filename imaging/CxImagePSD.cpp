@@ -12,56 +12,33 @@ constexpr BYTE kSignature[4] = {'8', 'B', 'P', 'S'};
 constexpr BYTE kResourceSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr std::size_t kPaletteBytes = 768;
 
-// PackBits over one channel: a header byte n below 128 copies the next n + 1 bytes, above
-// 128 repeats the next byte 257 - n times, 128 is skipped. Runs carry over from row to row
-// within a channel, never into the next one.
-class PackBits {
-public:
-    explicit PackBits(ByteReader& in) : m_in(in) {}
-
-    bool Read(BYTE* dst, std::size_t n)
-    {
-        while (n > 0) {
-            if (m_left == 0 && !Next())
-                return false;
-            const std::size_t k = std::min<std::size_t>(n, m_left);
-            if (m_literal) {
-                if (!m_in.Read(dst, k))
-                    return false;
-            } else {
-                std::memset(dst, m_value, k);
-            }
-            dst += k;
-            n -= k;
-            m_left -= static_cast<unsigned>(k);
-        }
-        return true;
-    }
-
-    // Drops the rest of a run that overshoots the channel; its literal bytes are passed over.
-    void EndChannel()
-    {
-        if (m_literal)
-            m_in.Skip(std::min<std::size_t>(m_left, m_in.Remaining()));
-        m_left = 0;
-    }
-
-private:
-    bool Next()
-    {
-        BYTE n = 0;
-        if (!m_in.ReadU8(n))
+// One row of PackBits: a header byte n below 128 copies the next n + 1 bytes, above 128
+// repeats the next byte 257 - n times, 128 is skipped. Photoshop codes every row on its own,
+// so a run reaching past the row, or a row whose bytes end first, is a damaged file.
+bool UnpackRow(ByteReader& in, BYTE* dst, std::size_t n)
+{
+    std::size_t at = 0;
+    while (at < n) {
+        BYTE head = 0;
+        if (!in.ReadU8(head))
             return false;
-        m_literal = n < 128;
-        m_left = n < 128 ? n + 1u : n > 128 ? 257u - n : 0u;
-        return m_literal || m_left == 0 || m_in.ReadU8(m_value);
+        if (head == 128)
+            continue;
+        const std::size_t count = head < 128 ? head + 1u : 257u - head;
+        if (count > n - at)
+            return false;
+        BYTE value = 0;
+        if (head < 128 ? !in.Read(dst + at, count) : !in.ReadU8(value))
+            return false;
+        if (head > 128)
+            std::memset(dst + at, value, count);
+        at += count;
     }
+    return true;
+}
 
-    ByteReader& m_in;
-    unsigned m_left = 0;
-    bool m_literal = false;
-    BYTE m_value = 0;
-};
+// The fewest bytes PackBits needs for a row: two-byte runs of 128.
+std::size_t SmallestPackedRow(std::size_t rowBytes) { return (rowBytes + 127) / 128 * 2; }
 
 BYTE Clamp(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
 
@@ -187,82 +164,73 @@ bool CxImagePSD::ReadImageResources(ByteReader& in)
     // The section is read through its own reader, so no block can reach past it.
     ByteReader section(in.Data() + in.Tell(), total);
     in.Skip(total);
+    // Resources only describe the picture: a block cut short is read as far as it goes, and a
+    // malformed block ends the reading, never the decode.
     while (section.Remaining() >= 12) {
         BYTE signature[4] = {}, nameLength = 0;
         WORD id = 0;
         DWORD size = 0;
         section.Read(signature, 4);
-        if (std::memcmp(signature, kResourceSignature, 4) != 0)
-            break;
         // The name is a length byte and its characters, padded to an even size.
-        if (!section.ReadBE16(id) || !section.ReadU8(nameLength) || !section.Skip(nameLength + (nameLength % 2 == 0 ? 1u : 0u))
-            || !section.ReadBE32(size) || size > section.Remaining()) {
-            SetLastError("PSD: bad image resource");
-            return false;
-        }
+        if (std::memcmp(signature, kResourceSignature, 4) != 0 || !section.ReadBE16(id) || !section.ReadU8(nameLength)
+            || !section.Skip(nameLength + (nameLength % 2 == 0 ? 1u : 0u)) || !section.ReadBE32(size)
+            || size > section.Remaining())
+            break;
         ByteReader block(section.Data() + section.Tell(), size);
-        if (!ReadResource(block, id, size))
-            return false;
+        ReadResource(block, id);
         section.Skip(size);
         section.Skip(size % 2);
     }
     return true;
 }
 
-bool CxImagePSD::ReadResource(ByteReader& block, WORD id, std::size_t size)
+void CxImagePSD::ReadResource(ByteReader& block, WORD id)
 {
     Resources& r = m_resources;
-    WORD w = 0;
-    DWORD d = 0;
+    // Fields are read in order while the block lasts; those it does not reach stay absent.
     bool ok = true;
-    const auto read16 = [&](short& to) { ok = ok && block.ReadBE16(w); to = ok ? static_cast<short>(w) : to; };
-    const auto read32 = [&](long& to) { ok = ok && block.ReadBE32(d); to = ok ? static_cast<long>(d) : to; };
+    const auto read16 = [&](auto& to) {
+        WORD w = 0;
+        ok = ok && block.ReadBE16(w);
+        if (ok)
+            to = static_cast<short>(w);
+    };
+    const auto read32 = [&](long& to) {
+        DWORD d = 0;
+        ok = ok && block.ReadBE32(d);
+        if (ok)
+            to = static_cast<long>(d);
+    };
     switch (id) {
     case 1000:
         for (short& v : r.oldHeader)
             read16(v);
         break;
     case 1005: {
-        short s = 0;
         const bool wide[6] = {false, true, false, false, true, false};
         for (int i = 0; i < 6; ++i) {
-            if (wide[i]) {
+            if (wide[i])
                 read32(r.resolution[i]);
-            } else {
-                read16(s);
-                r.resolution[i] = s;
-            }
+            else
+                read16(r.resolution[i]);
         }
         break;
     }
     case 1007:
         for (int i = 0; i < 6; ++i)
             read16(r.displayInfo[i]);
-        if (BYTE kind = 0; block.ReadU8(kind))
+        if (BYTE kind = 0; ok && block.ReadU8(kind))
             r.displayInfo[6] = kind;
         break;
     case 1033:
-    case 1036: {
-        for (int i = 0; i < 6; ++i)
-            read32(r.thumbnailInfo[i]);
-        short s = 0;
-        read16(s);
-        r.thumbnailInfo[6] = s;
-        read16(s);
-        r.thumbnailInfo[7] = s;
-        if (!ok)
-            break;
-        r.thumbnail.assign(block.Data() + block.Tell(), block.Data() + size);
-        // The older resource keeps each pixel's bytes in blue, green, red order.
-        if (id == 1033)
-            for (std::size_t i = 0; i + 2 < r.thumbnail.size(); i += 3)
-                std::swap(r.thumbnail[i], r.thumbnail[i + 2]);
-        break;
-    }
+    case 1036: ReadThumbnail(block, id == 1033); break;
     case 1034: {
-        short s = 0;
-        read16(s);
-        r.copyrighted = s != 0 ? 1 : 0;
+        // Photoshop writes the flag as a one-byte Boolean, older files as 16 bits.
+        BYTE flag[2] = {};
+        if (block.Size() > 0) {
+            block.Read(flag, std::min<std::size_t>(block.Size(), 2));
+            r.copyrighted = flag[0] != 0 || flag[1] != 0 ? 1 : 0;
+        }
         break;
     }
     case 1037: read32(r.globalAngle); break;
@@ -270,11 +238,28 @@ bool CxImagePSD::ReadResource(ByteReader& block, WORD id, std::size_t size)
     case 1047: read16(r.transparencyIndex); break;
     default: break;
     }
-    if (!ok) {
-        SetLastError("PSD: image resource shorter than its content");
-        return false;
-    }
-    return true;
+}
+
+// The thumbnail resource: six 32-bit and two 16-bit values, then the picture's bytes; without
+// the whole header there is no thumbnail.
+void CxImagePSD::ReadThumbnail(ByteReader& block, bool bgr)
+{
+    Resources& r = m_resources;
+    DWORD info[6] = {};
+    WORD bits = 0, planes = 0;
+    for (DWORD& v : info)
+        if (!block.ReadBE32(v))
+            return;
+    if (!block.ReadBE16(bits) || !block.ReadBE16(planes))
+        return;
+    std::copy(std::begin(info), std::end(info), r.thumbnailInfo);
+    r.thumbnailInfo[6] = static_cast<short>(bits);
+    r.thumbnailInfo[7] = static_cast<short>(planes);
+    r.thumbnail.assign(block.Data() + block.Tell(), block.Data() + block.Size());
+    // The older resource keeps each pixel's bytes in blue, green, red order.
+    if (bgr)
+        for (std::size_t i = 0; i + 2 < r.thumbnail.size(); i += 3)
+            std::swap(r.thumbnail[i], r.thumbnail[i + 2]);
 }
 
 bool CxImagePSD::ReadLayerAndMaskInfo(ByteReader& in)
@@ -308,42 +293,63 @@ bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
         return false;
     }
     const DWORD rows = static_cast<DWORD>(m_header.rows);
+    const std::size_t channels = static_cast<std::size_t>(m_header.channels);
     const std::size_t rowBytes = static_cast<std::size_t>(m_header.columns) * (m_header.depth / 8);
-    const std::uint64_t channelBytes = std::uint64_t{rows} * rowBytes;
-    // Even a mode whose picture stays black must hold a channel's worth of data, so that no
-    // short file makes a large picture.
-    const std::uint64_t present = static_cast<std::uint64_t>(std::max(used, 1));
-    if (compression == 0 && std::uint64_t{in.Remaining()} / channelBytes < present) {
+    const std::size_t channelBytes = std::size_t{rows} * rowBytes;
+    // Every channel the file declares must be whole, used or not, so that a short or damaged
+    // file never passes for a picture and no file makes more than its data can hold.
+    std::vector<WORD> packedRows;
+    if (compression == 0 ? in.Remaining() / channelBytes < channels : !ReadRowByteCounts(in, rowBytes, packedRows)) {
         SetLastError("PSD: file ends in the image data");
         return false;
     }
-    if (compression == 1) {
-        // The row byte counts come first; a run expands at most 128 times, which bounds
-        // what so many bytes can hold.
-        const std::uint64_t counts = std::uint64_t{rows} * m_header.channels * 2;
-        if (!in.Skip(counts) || std::uint64_t{in.Remaining()} * 64 < channelBytes * present) {
-            SetLastError("PSD: file ends in the image data");
-            return false;
-        }
-    }
 
+    // Modes without a colour conversion stay black and keep no planes.
     std::vector<std::vector<BYTE>> planes(used);
-    PackBits packed(in);
+    std::vector<BYTE> unusedRow(compression == 1 && channels > std::size_t(used) ? rowBytes : 0);
     DecoderRows progress(settings, *this, rows * static_cast<DWORD>(used + 1));
-    for (int c = 0; c < used; ++c) {
-        planes[c].resize(channelBytes);
+    auto packed = packedRows.cbegin();
+    for (std::size_t c = 0; c < channels; ++c) {
+        const bool keep = c < std::size_t(used);
+        if (!keep && compression == 0)
+            break;
+        if (keep)
+            planes[c].resize(channelBytes);
         for (DWORD r = 0; r < rows; ++r) {
-            if (!progress.Next())
+            if (keep && !progress.Next())
                 return false;
-            BYTE* row = planes[c].data() + std::size_t{r} * rowBytes;
-            if (!(compression == 0 ? in.Read(row, rowBytes) : packed.Read(row, rowBytes))) {
-                SetLastError("PSD: file ends in the image data");
+            BYTE* row = keep ? planes[c].data() + std::size_t{r} * rowBytes : unusedRow.data();
+            if (compression == 0) {
+                in.Read(row, rowBytes);
+                continue;
+            }
+            ByteReader rowIn(in.Data() + in.Tell(), *packed);
+            in.Skip(*packed++);
+            if (!UnpackRow(rowIn, row, rowBytes)) {
+                SetLastError("PSD: run-length data does not fit its row");
                 return false;
             }
         }
-        packed.EndChannel();
     }
     return ToImage(planes, settings);
+}
+
+// The table of PackBits byte counts, one per row of every channel. Each count must be able to
+// make its row and all of them must lie in the file; the reader is left at the first row.
+bool CxImagePSD::ReadRowByteCounts(ByteReader& in, std::size_t rowBytes, std::vector<WORD>& counts)
+{
+    const std::size_t n = static_cast<std::size_t>(m_header.rows) * static_cast<std::size_t>(m_header.channels);
+    if (in.Remaining() / 2 < n)
+        return false;
+    counts.resize(n);
+    std::uint64_t total = 0;
+    for (WORD& count : counts) {
+        in.ReadBE16(count);
+        if (count < SmallestPackedRow(rowBytes))
+            return false;
+        total += count;
+    }
+    return total <= in.Remaining();
 }
 
 bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxImage& settings)

@@ -62,8 +62,10 @@ private:
     bool ReadImageResources(ByteReader& in);
     bool ReadLayerAndMaskInfo(ByteReader& in);
     bool ReadImageData(ByteReader& in, const CxImage& settings);
+    bool ReadRowByteCounts(ByteReader& in, std::size_t rowBytes, std::vector<WORD>& counts);
     bool ToImage(const std::vector<std::vector<BYTE>>& planes, const CxImage& settings);
-    bool ReadResource(ByteReader& block, WORD id, std::size_t size);
+    void ReadResource(ByteReader& block, WORD id);
+    void ReadThumbnail(ByteReader& block, bool bgr);
 
     Header m_header;
     std::vector<BYTE> m_colorModeData;

@@ -67,7 +67,7 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
     const DWORD effWidth = RowBytes(width, bpp);
     const std::uint64_t bytes = std::uint64_t(effWidth) * height;
     if (bytes >= kMaxCreateBytes) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     std::vector<BYTE, PictureAllocator<BYTE>> bits;
@@ -77,7 +77,7 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
         if (bpp <= 8)
             palette.resize(std::size_t(1) << bpp);
     } catch (const std::bad_alloc&) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     m_width = width;
@@ -121,7 +121,7 @@ bool CxImage::Copy(const CxImage& src, bool copyPixels, bool copySelection, bool
         m_alpha.swap(alpha);
         m_selection.swap(selection);
     } catch (const std::bad_alloc&) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     m_selectionBox = copySelection ? src.m_selectionBox : RECT{};
@@ -363,7 +363,7 @@ bool CxImage::AlphaCreate()
     try {
         m_alpha.assign(std::size_t(m_width) * m_height, 255);
     } catch (const std::bad_alloc&) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     return true;
@@ -406,7 +406,7 @@ bool CxImage::SelectionCreate()
     try {
         m_selection.assign(std::size_t(m_width) * m_height, 0);
     } catch (const std::bad_alloc&) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     // An empty box: the first added rectangle sets it.

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The last-error text of every load, save or operation that runs out of memory.
+inline constexpr char kOutOfMemory[] = "Can't allocate memory";
+
 // Rows done and rows total of a running operation; the result is passed through and ignored.
 using ImageProgressProc = int (*)(int done, int total);
 

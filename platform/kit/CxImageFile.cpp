@@ -113,11 +113,21 @@ bool CxImage::Load(const std::filesystem::path& path, DWORD imageType)
 bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
 {
     // Each attempt decodes into its own image; the picture is handed over only on success.
+    // Running out of memory ends the whole load: the decoder knew the format, so no other can
+    // do better.
+    bool outOfMemory = false;
     auto attempt = [&](const ImageCodec& codec, std::string& error) {
         ByteReader reader(data, size);
         CxImage out;
         m_progress.store(0, std::memory_order_relaxed);
-        if (!codec.Decode(reader, out, *this)) {
+        bool decoded = false;
+        try {
+            decoded = codec.Decode(reader, out, *this);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            out.SetLastError(kOutOfMemory);
+        }
+        if (!decoded) {
             error = out.GetLastError();
             if (error.empty())
                 error = "Decode: wrong format";
@@ -137,7 +147,7 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
         return true;
     std::string error;
     for (const ImageCodec* codec : DetectionOrder()) {
-        if (bCancel.load(std::memory_order_relaxed))
+        if (bCancel.load(std::memory_order_relaxed) || outOfMemory)
             break;
         if (codec == typed)
             continue;
@@ -146,6 +156,8 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
     }
     if (bCancel.load(std::memory_order_relaxed))
         SetLastError("Decode: cancelled");
+    else if (outOfMemory)
+        SetLastError(kOutOfMemory);
     else
         SetLastError(typed ? typedError : "Decode: Unknown or wrong format");
     return false;
@@ -163,7 +175,13 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesys
         return false;
     }
     ByteWriter writer;
-    if (!codec->EncodeFile(*this, writer, target)) {
+    bool encoded = false;
+    try {
+        encoded = codec->EncodeFile(*this, writer, target);
+    } catch (const std::bad_alloc&) {
+        SetLastError(kOutOfMemory);
+    }
+    if (!encoded) {
         if (m_lastError.empty())
             SetLastError("Encode: failed");
         return false;
@@ -258,7 +276,7 @@ std::vector<BYTE> CxImage::CopyToHandle() const
 }
 
 bool CxImage::CreateFromHANDLE(const BYTE* packedDib, std::size_t size)
-{
+try {
     ByteReader in(packedDib, size);
     CxImage out;
     DibHeader header;
@@ -273,4 +291,7 @@ bool CxImage::CreateFromHANDLE(const BYTE* packedDib, std::size_t size)
     m_numFrames = 0;
     m_frameDelay = 0;
     return true;
+} catch (const std::bad_alloc&) {
+    SetLastError(kOutOfMemory);
+    return false;
 }

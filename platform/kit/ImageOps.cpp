@@ -43,7 +43,7 @@ bool ImageOps::CreateLike(CxImage& img, const CxImage& like, long w, long h, WOR
         return false;
     }
     if (std::uint64_t(w) * std::uint64_t(h) > kMaxResultPixels) {
-        img.SetLastError("Can't allocate memory");
+        img.SetLastError(kOutOfMemory);
         return false;
     }
     if (!img.Create(static_cast<DWORD>(w), static_cast<DWORD>(h), bpp, like.m_type))
@@ -62,7 +62,7 @@ bool ImageOps::AllocAlpha(CxImage& img, BYTE value)
     try {
         img.m_alpha.assign(std::size_t(img.m_width) * img.m_height, value);
     } catch (const std::bad_alloc&) {
-        img.SetLastError("Can't allocate memory");
+        img.SetLastError(kOutOfMemory);
         return false;
     }
     return true;
@@ -78,7 +78,7 @@ bool ImageOps::TrueColorCopy(const CxImage& src, CxImage& out)
         out.m_alpha = src.m_alpha;
         out.m_selection = src.m_selection;
     } catch (const std::bad_alloc&) {
-        out.SetLastError("Can't allocate memory");
+        out.SetLastError(kOutOfMemory);
         return false;
     }
     out.m_selectionBox = src.m_selectionBox;

@@ -13,6 +13,8 @@
 
 #include <QProcess>
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 using batchtest::FilesIn;
@@ -87,6 +89,29 @@ TEST_F(BatchRunTest, UnloadableFileTakesNoNumberAndIsReported)
     EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.png", "NewImage0002.png"}));
     ASSERT_EQ(job.Failures().size(), 1u);
     EXPECT_EQ(job.Failures()[0].path, src("missing.bmp"));
+}
+
+TEST_F(BatchRunTest, DamagedFilesCountAsFailedWithTheDecodersText)
+{
+    const QString cut = MakePicture(src() / "cut.pcx", 40, 30, CXIMAGE_FORMAT_PCX);
+    std::filesystem::resize_file(src() / "cut.pcx", std::filesystem::file_size(src() / "cut.pcx") - 100);
+    const QString overlap = MakePicture(src() / "overlap.bmp", 8, 6, CXIMAGE_FORMAT_BMP);
+    {
+        // The pixel offset points into the info header.
+        std::fstream file(src() / "overlap.bmp", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(10);
+        file.write("\x14\0\0\0", 4);
+    }
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_PNG, ".png");
+    job.m_sources << MakePicture(src() / "good.bmp", 8, 6, CXIMAGE_FORMAT_BMP) << cut << overlap;
+    ConvertJobThreadProc(&job);
+    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.png"}));
+    ASSERT_EQ(job.Failures().size(), 2u);
+    EXPECT_EQ(job.Failures()[0].path, cut);
+    EXPECT_EQ(job.Failures()[1].path, overlap);
+    for (const BatchFailure& failure : job.Failures())
+        EXPECT_FALSE(failure.reason.isEmpty()) << failure.path.toStdString();
 }
 
 TEST_F(BatchRunTest, JpegOutputIsTrueColourAndGifOutputPaletted)

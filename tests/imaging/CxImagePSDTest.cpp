@@ -148,13 +148,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownModeStaysBlack", Psd{1, 1, 2, 8, 5, "", "", "", 0, Bytes({40, 50})}, 24,
              {RGB(0, 0, 0), RGB(0, 0, 0)}},
         Case{"UnknownModeWithoutData", Psd{1, 9000, 9000, 8, 5, "", "", "", 0, ""}, 0, {}},
-        // A run longer than the channel stops at its end; the next channel still decodes.
-        Case{"PackBitsRunClippedToChannel",
+        // Photoshop codes every row on its own: a run past the row, a row whose counted bytes
+        // end first, or counts that reach past the file make a damaged file.
+        Case{"PackBitsRunPastRow",
              With(kRgb, [](Psd& p) {
                  p.compression = 1;
-                 p.data = std::string(12, '\0') + Bytes({0xFB, 7}) + Bytes({0xFD, 8}) + Bytes({0xFD, 9});
+                 p.data = PackedRgb();
+                 p.data[12] = 2;   // the first row's literal of two bytes becomes three
              }),
-             24, std::vector<COLORREF>(4, RGB(7, 8, 9))},
+             0, {}},
+        Case{"PackBitsRowLongerThanItsCount",
+             With(kRgb, [](Psd& p) {
+                 p.compression = 1;
+                 p.data = PackedRgb();
+                 p.data.replace(0, 2, BE16(2));   // the first row's literal pair needs three bytes
+             }),
+             0, {}},
+        Case{"PackBitsCountsPastTheFile",
+             With(kRgb, [](Psd& p) {
+                 p.compression = 1;
+                 p.data = PackedRgb();
+                 p.data.replace(10, 2, BE16(0x7000));
+             }),
+             0, {}},
+        Case{"PackBitsExtraChannelDamaged",
+             With(kRgb, [](Psd& p) {
+                 p.channels = 4;
+                 p.compression = 1;
+                 const std::string packed = PackedRgb();
+                 p.data = packed.substr(0, 12) + BE16(2) + BE16(2) + packed.substr(12) + Bytes({0xFD, 0, 0xFF, 0});
+             }),
+             0, {}},
+        Case{"RawExtraChannelCutShort", With(kRgb, [](Psd& p) { p.channels = 4, p.data += Bytes({9, 9, 9}); }), 0, {}},
         Case{"CompressionZipRefused", With(kRgb, [](Psd& p) { p.compression = 2; }), 0, {}},
         Case{"RawDataCutShort", With(kRgb, [](Psd& p) { p.data.resize(11); }), 0, {}},
         Case{"PackBitsCutShort",
@@ -164,6 +189,174 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BitmapDepthRefused", Psd{1, 1, 8, 1, CxImagePSD::Bitmap, "", "", "", 0, Bytes({0})}, 0, {}},
         Case{"PixelCountOverCap", With(kRgb, [](Psd& p) { p.rows = 30000, p.columns = 30000; }), 0, {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Files laid out as Photoshop saves them: the one-byte copyright flag, resolution information,
+// a JPEG thumbnail, an ICC profile, a layer section with two layers, then the merged picture of
+// 3 x 2 pixels, raw or with every row PackBits-coded on its own.
+namespace photoshop {
+
+// PackBits as Photoshop writes it: runs of equal bytes, literal stretches between them.
+std::string PackRow(const std::string& row)
+{
+    std::string out;
+    for (std::size_t i = 0; i < row.size();) {
+        std::size_t run = 1;
+        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
+            ++run;
+        if (run >= 2) {
+            out += char(257 - run);
+            out += row[i];
+            i += run;
+            continue;
+        }
+        std::size_t literal = 1;
+        while (i + literal < row.size() && literal < 128
+               && (i + literal + 1 == row.size() || row[i + literal] != row[i + literal + 1]))
+            ++literal;
+        out += char(literal - 1);
+        out += row.substr(i, literal);
+        i += literal;
+    }
+    return out;
+}
+
+std::string Thumbnail()
+{
+    CxImage picture;
+    picture.Create(4, 4, 24);
+    std::vector<BYTE> jpeg;
+    EXPECT_TRUE(picture.Encode(jpeg, CXIMAGE_FORMAT_JPG));
+    return Resource(1036, "", BE32(1) + BE32(4) + BE32(4) + BE32(12) + BE32(48) + BE32(unsigned(jpeg.size())) + BE16(24)
+                                  + BE16(1) + std::string(jpeg.begin(), jpeg.end()));
+}
+
+std::string IccProfile()
+{
+    std::string icc(132, '\0');
+    icc.replace(0, 4, BE32(132));
+    icc.replace(36, 4, "acsp");
+    return Resource(1039, "", icc);
+}
+
+// A layer of `channels` raw channels over the whole 3 x 2 canvas, filled with one value.
+std::string LayerRecord(unsigned channels, const std::string& name, std::string& channelData)
+{
+    std::string record = BE32(0) + BE32(0) + BE32(2) + BE32(3) + BE16(channels);
+    for (unsigned c = 0; c < channels; ++c) {
+        record += BE16(c == 3 ? 0xFFFF : c) + BE32(2 + 6);
+        channelData += BE16(0) + std::string(6, '\x55');
+    }
+    std::string pascal = char(name.size()) + name;
+    pascal.resize((pascal.size() + 3) / 4 * 4, '\0');
+    const std::string extra = BE32(0) + BE32(0) + pascal;
+    return record + "8BIMnorm" + Bytes({255, 0, 8, 0}) + BE32(unsigned(extra.size())) + extra;
+}
+
+std::string LayerSection()
+{
+    std::string channelData;
+    std::string info = BE16(2) + LayerRecord(4, "Background", channelData) + LayerRecord(4, "Layer 1", channelData)
+                       + channelData;
+    if (info.size() % 2)
+        info += '\0';
+    return BE32(unsigned(info.size())) + info + BE32(0);
+}
+
+struct Mode {
+    const char* name;
+    unsigned mode;
+    std::vector<std::vector<int>> planes;   // 8-bit samples, top row first
+    std::vector<COLORREF> pixels;
+    WORD bpp8, bpp16;                       // decoded depth of the 8- and 16-bit files; 0: no 16-bit file
+};
+
+const Mode kModes[] = {
+    {"Rgb", CxImagePSD::Rgb, {{255, 0, 0, 10, 200, 128}, {0, 255, 0, 20, 100, 128}, {0, 0, 255, 30, 50, 128}},
+     {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(10, 20, 30), RGB(200, 100, 50), RGB(128, 128, 128)}, 24, 24},
+    {"Grey", CxImagePSD::Greyscale, {{0, 128, 255, 7, 77, 200}},
+     {RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 255, 255), RGB(7, 7, 7), RGB(77, 77, 77), RGB(200, 200, 200)}, 8, 24},
+    {"Indexed", CxImagePSD::Indexed, {{0, 1, 2, 2, 1, 0}},
+     {RGB(200, 10, 20), RGB(1, 2, 3), RGB(30, 60, 90), RGB(30, 60, 90), RGB(1, 2, 3), RGB(200, 10, 20)}, 8, 0},
+    // Ink is stored inverted: cyan, magenta, yellow, paper, full black, red.
+    {"Cmyk", CxImagePSD::Cmyk,
+     {{0, 255, 255, 255, 255, 255}, {255, 0, 255, 255, 255, 0}, {255, 255, 0, 255, 255, 0}, {255, 255, 255, 255, 0, 255}},
+     {RGB(0, 255, 255), RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 0, 0)}, 24, 24},
+};
+
+struct File {
+    std::string name;
+    const Mode* mode;
+    unsigned depth;
+    bool packBits;
+};
+
+void PrintTo(const File& f, std::ostream* os) { *os << f.name; }
+
+std::vector<File> Files()
+{
+    std::vector<File> files;
+    for (const Mode& m : kModes)
+        for (unsigned depth : {8u, 16u})
+            for (bool packBits : {false, true})
+                if (depth == 8 || m.bpp16)
+                    files.push_back({std::string(m.name) + std::to_string(depth) + (packBits ? "PackBits" : "Raw"), &m,
+                                     depth, packBits});
+    return files;
+}
+
+std::string Saved(const File& f)
+{
+    Psd psd{unsigned(f.mode->planes.size()), 2, 3, f.depth, f.mode->mode, "", "", LayerSection(), f.packBits ? 1u : 0u,
+            ""};
+    psd.resources = Resource(1034, "", Bytes({1})) + Resource(1005, "", BE32(72 << 16) + BE16(1) + BE16(2)
+                                                                            + BE32(72 << 16) + BE16(1) + BE16(2))
+                    + Thumbnail() + IccProfile();
+    if (f.mode->mode == CxImagePSD::Indexed) {
+        std::string palette(768, '\0');
+        const int colours[3][3] = {{200, 10, 20}, {1, 2, 3}, {30, 60, 90}};
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 3; ++c)
+                palette[256 * c + i] = char(colours[i][c]);
+        psd.colorModeData = palette;
+        psd.resources += Resource(1046, "", BE16(3)) + Resource(1047, "", BE16(0xFFFF));
+    }
+    std::string counts, rows;
+    for (const std::vector<int>& plane : f.mode->planes)
+        for (int r = 0; r < 2; ++r) {
+            std::string row;
+            for (int x = 0; x < 3; ++x)
+                row += f.depth == 8 ? Bytes({plane[r * 3 + x]}) : Bytes({plane[r * 3 + x], plane[r * 3 + x]});
+            const std::string coded = f.packBits ? PackRow(row) : row;
+            counts += BE16(unsigned(coded.size()));
+            rows += coded;
+        }
+    psd.data = (f.packBits ? counts : "") + rows;
+    return psd.File();
+}
+
+class SavedByPhotoshopTest : public ::testing::TestWithParam<File> {};
+
+TEST_P(SavedByPhotoshopTest, LoadsTheMergedPicture)
+{
+    const File& f = GetParam();
+    lxtest::TempDir dir;
+    lxtest::WriteFile(dir / "saved.psd", Saved(f));
+    CImageEx image;
+    ASSERT_TRUE(image.LoadByExtension(QString::fromStdString((dir / "saved.psd").string()))) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), f.depth == 8 ? f.mode->bpp8 : f.mode->bpp16);
+    ASSERT_EQ(image.GetWidth(), 3u);
+    ASSERT_EQ(image.GetHeight(), 2u);
+    std::vector<COLORREF> got;
+    for (long y = 1; y >= 0; --y)
+        for (long x = 0; x < 3; ++x)
+            got.push_back(RGBQUADtoRGB(image.GetPixelColor(x, y, false)));
+    EXPECT_EQ(got, f.mode->pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SavedByPhotoshopTest, ::testing::ValuesIn(Files()),
+                         [](const ::testing::TestParamInfo<File>& info) { return info.param.name; });
+
+} // namespace photoshop
 
 // Lengths that reach past the end of the file fail; they are cut from the file's tail.
 TEST(CxImagePSDHostileTest, SectionLengthsBeyondTheFileFail)
@@ -215,6 +408,43 @@ TEST(CxImagePSDTest, ReadsTheImageResources)
     EXPECT_EQ(r.transparencyIndex, 5);
     EXPECT_EQ(r.resolution[0], 0x48);
     EXPECT_EQ(r.totalLength, long(psd.resources.size()));
+}
+
+// A resource shorter than its layout is read as far as it goes; the picture loads regardless.
+TEST(CxImagePSDTest, ShortResourcesAreReadAsFarAsTheyGo)
+{
+    using Resources = CxImagePSD::Resources;
+    const struct {
+        const char* name;
+        std::string resource;
+        bool (*check)(const Resources&);
+    } cases[] = {
+        {"one-byte copyright flag set", Resource(1034, "", Bytes({1})), [](const Resources& r) { return r.copyrighted == 1; }},
+        {"one-byte copyright flag clear", Resource(1034, "", Bytes({0})),
+         [](const Resources& r) { return r.copyrighted == 0; }},
+        {"empty copyright flag", Resource(1034, "", ""), [](const Resources& r) { return r.copyrighted == -1; }},
+        {"resolution cut after six bytes", Resource(1005, "", BE16(72) + BE32(5)),
+         [](const Resources& r) { return r.resolution[0] == 72 && r.resolution[1] == 5 && r.resolution[2] == -1; }},
+        {"thumbnail without its whole header", Resource(1036, "", BE32(1) + BE32(4)),
+         [](const Resources& r) { return r.thumbnailInfo[0] == -1 && r.thumbnail.empty(); }},
+        {"one-byte colour count", Resource(1046, "", Bytes({3})),
+         [](const Resources& r) { return r.indexedColorCount == -1; }},
+        {"one-byte transparency index", Resource(1047, "", Bytes({3})),
+         [](const Resources& r) { return r.transparencyIndex == -1; }},
+        {"block longer than the section", "8BIM" + BE16(1005) + BE16(0) + BE32(400) + BE16(72),
+         [](const Resources& r) { return r.resolution[0] == -1; }},
+    };
+    for (const auto& c : cases) {
+        Psd psd = kRgb;
+        psd.resources = c.resource;
+        const std::string file = psd.File();
+        ByteReader in(reinterpret_cast<const BYTE*>(file.data()), file.size());
+        CxImage settings;
+        CxImagePSD decoder;
+        ASSERT_TRUE(decoder.Decode(in, settings)) << c.name << ": " << decoder.GetLastError();
+        EXPECT_TRUE(c.check(decoder.GetResources())) << c.name;
+        EXPECT_EQ(decoder.GetWidth(), 2u) << c.name;
+    }
 }
 
 TEST(CxImagePSDTest, ColourFormulas)

@@ -57,6 +57,9 @@ bool Fail(CxImage& out, const char* text)
     return false;
 }
 
+// RLE4 and RLE8: runs, literal runs, end of line, delta moves and end of picture. A run or a
+// move that leaves its row or the picture, or data that ends before the end-of-picture mark
+// or the last row, makes the file damaged.
 bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& out, const CxImage& settings)
 {
     const BYTE* data = in.Data();
@@ -67,16 +70,14 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
     long x = 0, y = 0;
     BYTE* row = out.GetBits(0);
     auto put = [&](BYTE v) {
-        if (x < w && row) {
-            if (four)
-                row[x >> 1] = (x & 1) ? BYTE((row[x >> 1] & 0xF0) | (v & 0x0F)) : BYTE((row[x >> 1] & 0x0F) | (v << 4));
-            else
-                row[x] = v;
-        }
+        if (four)
+            row[x >> 1] = (x & 1) ? BYTE((row[x >> 1] & 0xF0) | (v & 0x0F)) : BYTE((row[x >> 1] & 0x0F) | (v << 4));
+        else
+            row[x] = v;
         ++x;
     };
     auto nextRow = [&](long rows) {
-        for (long i = 0; i < rows && y < h.height; ++i) {
+        for (long i = 0; i < rows; ++i) {
             if (!ImageCodec::RowDone(settings, out, static_cast<DWORD>(y), static_cast<DWORD>(h.height)))
                 return false;
             ++y;
@@ -90,7 +91,9 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         const BYTE count = data[p], value = data[p + 1];
         p += 2;
         if (count) {
-            for (int i = 0; i < count && x < w; ++i)
+            if (count > w - x)
+                return Fail(out, "BMP: RLE run past the end of a row");
+            for (int i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
             continue;
         }
@@ -103,9 +106,11 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         } else if (value == 2) {
             if (size - p < 2)
                 return Fail(out, "BMP: RLE data truncated");
-            x += data[p];
-            const long dy = data[p + 1];
+            const long dx = data[p], dy = data[p + 1];
             p += 2;
+            if (dx > w - x || dy > h.height - y)
+                return Fail(out, "BMP: RLE move past the end of the picture");
+            x += dx;
             if (dy && !nextRow(dy))
                 return false;
         } else {
@@ -113,6 +118,8 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
             if (size - p < padded)
                 return Fail(out, "BMP: RLE data truncated");
+            if (value > w - x)
+                return Fail(out, "BMP: RLE run past the end of a row");
             for (int i = 0; i < value; ++i)
                 put(four ? ((i & 1) ? (data[p + i / 2] & 0x0F) : (data[p + i / 2] >> 4)) : data[p + i]);
             p += padded;
@@ -338,6 +345,8 @@ public:
         }
         // Some writers leave the offset zero; the pixels then follow the palette.
         const std::size_t bits = offBits ? offBits : in.Tell();
+        if (bits < in.Tell())
+            return Fail(out, "BMP: pixel data overlaps the headers");
         return DecodeDibBits(in, bits, h, palette, out, settings, true);
     }
 

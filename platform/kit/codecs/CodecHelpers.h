@@ -36,6 +36,10 @@ public:
         return true;
     }
 
+    // True when the last packet read ended with the bytes asked for: a run left over reaches
+    // past the row or picture those bytes were.
+    bool RunEnded() const { return m_left == 0; }
+
 private:
     ByteReader& m_in;
     bool m_coded;

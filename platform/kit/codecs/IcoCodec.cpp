@@ -9,6 +9,9 @@ namespace {
 
 using kitcodec::Fail;
 
+constexpr std::size_t kDirectoryStart = 6;   // reserved, type and count
+constexpr std::size_t kEntrySize = 16;
+
 struct Entry {
     DWORD width = 0, height = 0;
     WORD bpp = 0;
@@ -21,7 +24,7 @@ bool ReadDirectory(ByteReader& in, std::vector<Entry>& entries, CxImage& out)
     if (!in.ReadLE16(reserved) || !in.ReadLE16(type) || !in.ReadLE16(count) || reserved != 0 || (type != 1 && type != 2) ||
         count == 0)
         return Fail(out, "ICO: not an icon or cursor file");
-    if (std::size_t(count) * 16 > in.Remaining())
+    if (std::size_t(count) * kEntrySize > in.Remaining())
         return Fail(out, "ICO: directory truncated");
     entries.resize(count);
     for (Entry& e : entries) {
@@ -54,9 +57,12 @@ bool DecodeDibEntry(ByteReader& in, CxImage& out, const CxImage& settings)
         return true;
     const std::uint64_t maskRow = ((std::uint64_t(h.width) + 31) / 32) * 4;
     const std::uint64_t maskAt = bits + xorBytes;
-    // Some writers leave the mask out; the picture is then opaque.
-    if (h.compression != 0 || maskAt + maskRow * std::uint64_t(h.height) > in.Size())
+    // Some writers leave the mask out; the picture is then opaque. A mask begun but cut short
+    // is a damaged file.
+    if (h.compression != 0 || maskAt >= in.Size())
         return true;
+    if (maskAt + maskRow * std::uint64_t(h.height) > in.Size())
+        return Fail(out, "ICO: file ends in the transparency mask");
     const BYTE* mask = in.Data() + maskAt;
     bool any = false;
     for (long y = 0; y < h.height && !any; ++y)
@@ -86,6 +92,8 @@ public:
         const Entry& e = entries[std::size_t(frame)];
         if (e.offset > in.Size() || e.size > in.Size() - e.offset || e.size < 8)
             return Fail(out, "ICO: picture outside the file");
+        if (e.offset < kDirectoryStart + kEntrySize * entries.size())
+            return Fail(out, "ICO: picture overlaps the directory");
         if (IsProbe(settings)) {
             SetHeaderInfo(out, e.width, e.height, e.bpp);
             out.SetNumFrames(long(entries.size()));

@@ -128,6 +128,9 @@ public:
                 return false;
             if (!rle.Read(line.data(), lineBytes))
                 return Fail(out, "PCX: file ends in the pixels");
+            // Every scan line is coded on its own.
+            if (!rle.RunEnded())
+                return Fail(out, "PCX: run-length data past the end of a scan line");
             const DWORD y = height - 1 - r;
             StoreLine(out, h, line.data(), y, alpha);
         }

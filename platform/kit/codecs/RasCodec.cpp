@@ -116,6 +116,8 @@ public:
                 return false;
             if (!rle.Read(row.data(), rowBytes))
                 return Fail(out, "RAS: file ends in the pixels");
+            if (r + 1 == h.height && !rle.RunEnded())
+                return Fail(out, "RAS: run-length data past the end of the picture");
             BYTE* dst = out.GetBits(h.height - 1 - r);
             if (h.depth == bpp && bpp != 24) {
                 std::memcpy(dst, row.data(), bpp == 1 ? (h.width + 7) / 8 : h.width);

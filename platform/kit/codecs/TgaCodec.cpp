@@ -99,6 +99,9 @@ public:
         return true;
     }
 
+    // True when the last packet ended with the pixels asked for.
+    bool RunEnded() const { return m_left == 0; }
+
 private:
     bool StartPacket()
     {
@@ -167,6 +170,8 @@ public:
             const bool ok = IsRle(h) ? rle.ReadRow(line.data(), h.width) : in.Read(line.data(), line.size());
             if (!ok)
                 return Fail(out, "TGA: file ends in the pixels");
+            if (r + 1 == h.height && !rle.RunEnded())
+                return Fail(out, "TGA: run-length data past the end of the picture");
             const DWORD y = topDown ? h.height - 1 - r : r;
             BYTE* dst = out.GetBits(y);
             for (DWORD x = 0; x < h.width; ++x) {

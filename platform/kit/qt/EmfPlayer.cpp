@@ -353,5 +353,6 @@ bool PlayEmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>
         if (!v.Ok())
             return false;
     }
-    return true;
+    // No end record within the file or the record cap: a damaged file.
+    return false;
 }

@@ -9,7 +9,8 @@
 #include <functional>
 
 // Plays WMF records from the reader's position. `cancelled` is asked between records.
-// False when a record is malformed or playback was cancelled.
+// False when a record is malformed, the records end without the end record, or playback was
+// cancelled.
 bool PlayWmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>& cancelled);
 // Plays EMF records from the reader's position (the header record included).
 bool PlayEmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>& cancelled);

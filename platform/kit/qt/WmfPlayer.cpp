@@ -314,5 +314,6 @@ bool PlayWmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>
             canvas.PutObject(slot, object);
         }
     }
-    return true;
+    // No end record within the file or the record cap: a damaged file.
+    return false;
 }

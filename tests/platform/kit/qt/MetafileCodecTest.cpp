@@ -254,6 +254,37 @@ TEST_F(MetafileCodecTest, HeaderSizeProbeAndCap)
     }
 }
 
+// A metafile ends with its end record; records that stop before it, or a record cut short,
+// make a damaged file, which fails and leaves the image as it was.
+TEST_F(MetafileCodecTest, DamagedFilesFailWithAText)
+{
+    const std::string wmf = PlainWmf(Wmf(0x020C, {60, 200}) + Wmf(0x041B, {10, 10, 0, 0}));
+    const std::string emf = Emf(20, 20, Emr(43, {0, 0, 5, 5}) + Emr(42, {1, 1, 9, 9}));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"whole wmf", wmf, true},
+        {"wmf without its end record", wmf.substr(0, wmf.size() - 6), false},
+        {"wmf cut in a record", wmf.substr(0, wmf.size() - 10), false},
+        {"wmf cut after the first record", wmf.substr(0, 18 + 10), false},
+        {"whole emf", emf, true},
+        {"emf without its end record", emf.substr(0, emf.size() - 20), false},
+        {"emf cut in a record", emf.substr(0, emf.size() - 24), false},
+        {"emf cut after the header", emf.substr(0, 108), false},
+    };
+    for (const auto& c : cases) {
+        CxImage image;
+        image.Create(3, 3, 24);
+        EXPECT_EQ(Decode(image, c.bytes), c.loads) << c.name << ": " << image.GetLastError();
+        if (c.loads)
+            continue;
+        EXPECT_STRNE(image.GetLastError(), "") << c.name;
+        EXPECT_EQ(image.GetWidth(), 3u) << c.name;
+    }
+}
+
 TEST_F(MetafileCodecTest, CancelStopsPlayback)
 {
     CxImage image;

@@ -1,0 +1,147 @@
+// Loading a file whose picture is larger than the memory left: each load fails with a text and
+// the program goes on. The files are small, their pictures some hundred megabytes; a child
+// process decodes them with its address space limited to what it already uses plus a little.
+#include "imaging/ImageEx.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHeadroom = std::size_t(32) << 20;
+
+std::string Be16(unsigned v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string Be32(unsigned v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+std::string Le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// 8192 x 8192 RGB, every row PackBits-coded as 64 runs of 128 zeros: 3 MB for 576 MB of
+// planes and picture.
+std::string HugePsd()
+{
+    constexpr unsigned kSide = 8192, kChannels = 3;
+    std::string row;
+    for (unsigned i = 0; i < kSide / 128; ++i)
+        row += std::string{char(0x81), '\0'};
+    std::string counts, rows;
+    for (unsigned r = 0; r < kSide * kChannels; ++r)
+        counts += Be16(unsigned(row.size()));
+    rows.reserve(row.size() * kSide * kChannels);
+    for (unsigned r = 0; r < kSide * kChannels; ++r)
+        rows += row;
+    return "8BPS" + Be16(1) + std::string(6, '\0') + Be16(kChannels) + Be32(kSide) + Be32(kSide) + Be16(8) + Be16(3)
+           + Be32(0) + Be32(0) + Be32(0) + Be16(1) + counts + rows;
+}
+
+// 16000 x 16000 at 8 bits, RLE8-coded: 2 MB for a 256 MB picture.
+std::string HugeBmp()
+{
+    constexpr unsigned kSide = 16000;
+    std::string row;
+    for (unsigned left = kSide; left > 0; left -= std::min(left, 255u))
+        row += std::string{char(std::min(left, 255u)), '\0'};
+    row += std::string(2, '\0');
+    std::string pixels;
+    pixels.reserve(row.size() * kSide + 2);
+    for (unsigned r = 0; r < kSide; ++r)
+        pixels += row;
+    pixels += std::string{'\0', '\1'};
+    const unsigned offBits = 14 + 40 + 1024;
+    return "BM" + Le32(unsigned(offBits + pixels.size())) + Le32(0) + Le32(offBits) + Le32(40) + Le32(kSide)
+           + Le32(kSide) + Le16(1) + Le16(8) + Le32(1) + Le32(unsigned(pixels.size())) + Le32(0) + Le32(0) + Le32(256)
+           + Le32(0) + std::string(1024, '\0') + pixels;
+}
+
+// A blank 12000 x 12000 grey picture in a compressed format.
+std::string HugeBlank(DWORD format)
+{
+    CxImage blank;
+    EXPECT_TRUE(blank.Create(12000, 12000, 8));
+    blank.SetCodecOption(8, CXIMAGE_FORMAT_TIF);   // Deflate
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(blank.Encode(bytes, format)) << blank.GetLastError();
+    return {bytes.begin(), bytes.end()};
+}
+
+// A small JPEG 2000 code stream whose size marker is changed to claim 12000 x 12000 pixels.
+std::string HugeJpeg2000()
+{
+    CxImage small;
+    EXPECT_TRUE(small.Create(64, 64, 8));
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(small.Encode(bytes, CXIMAGE_FORMAT_JPC)) << small.GetLastError();
+    std::string stream(bytes.begin(), bytes.end());
+    EXPECT_EQ(stream.substr(2, 2), std::string("\xFF\x51"));
+    stream.replace(8, 8, Be32(12000) + Be32(12000));
+    return stream;
+}
+
+std::size_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+enum Outcome { kFailedWithText = 0, kLoaded = 1, kFailedWithoutText = 2, kImageChanged = 3 };
+
+// Decodes in a child under the limit; the child's exit status is the outcome.
+int DecodeUnderLimit(const std::string& bytes, DWORD format)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlim_t limit = AddressSpaceInUse() + kHeadroom;
+        const rlimit cap{limit, limit};
+        setrlimit(RLIMIT_AS, &cap);
+        CImageEx image;
+        image.Create(5, 4, 24);
+        const bool loaded = image.Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), format);
+        _exit(loaded                           ? kLoaded
+              : *image.GetLastError() == '\0' ? kFailedWithoutText
+              : image.GetWidth() != 5         ? kImageChanged
+                                              : kFailedWithText);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+struct Huge {
+    const char* name;
+    DWORD format;
+    std::string (*make)();
+};
+
+void PrintTo(const Huge& h, std::ostream* os) { *os << h.name; }
+
+class OutOfMemoryTest : public ::testing::TestWithParam<Huge> {};
+
+TEST_P(OutOfMemoryTest, LoadFailsWithATextAndTheProcessLives)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so an address-space limit cannot be set "
+                    "here; this test runs in the plain build";
+#endif
+    const Huge& h = GetParam();
+    const int status = DecodeUnderLimit(h.make(), h.format);
+    ASSERT_TRUE(WIFEXITED(status)) << h.name << " ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kFailedWithText) << h.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutOfMemoryTest,
+    ::testing::Values(Huge{"Psd", CXIMAGE_FORMAT_PSD, HugePsd}, Huge{"Bmp", CXIMAGE_FORMAT_BMP, HugeBmp},
+                      Huge{"Png", CXIMAGE_FORMAT_PNG, [] { return HugeBlank(CXIMAGE_FORMAT_PNG); }},
+                      Huge{"Tiff", CXIMAGE_FORMAT_TIF, [] { return HugeBlank(CXIMAGE_FORMAT_TIF); }},
+                      Huge{"Jpeg2000", CXIMAGE_FORMAT_JPC, HugeJpeg2000}),
+    [](const ::testing::TestParamInfo<Huge>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,171 @@
+// Damaged files for every decoder of the kit's own: files cut short, run-length data that
+// leaves its row or the picture, and pixel data placed over the headers. Each must fail with a
+// text and leave the image it was loaded into as it was.
+#include "KitTestSupport.h"
+
+#include "platform/kit/CxImage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kittest;
+
+namespace {
+
+std::string Le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+std::string Be16(unsigned v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string Be32(unsigned v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+std::string Bytes(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+
+struct Damage {
+    std::string name;
+    DWORD format;
+    std::string bytes;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+std::string Encoded(const CxImage& image, DWORD format)
+{
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(image.Encode(bytes, format)) << image.GetLastError();
+    return {bytes.begin(), bytes.end()};
+}
+
+// A 4 x 2 BMP of 8 or 4 bits: file header with the pixel offset, 40-byte info header, a
+// 16-entry palette, then `pixels`.
+std::string Bmp(unsigned bpp, unsigned compression, const std::string& pixels, unsigned offBits = 14 + 40 + 64)
+{
+    return "BM" + Le32(unsigned(offBits + pixels.size())) + Le32(0) + Le32(offBits) + Le32(40) + Le32(4) + Le32(2)
+           + Le16(1) + Le16(bpp) + Le32(compression) + Le32(unsigned(pixels.size())) + Le32(0) + Le32(0) + Le32(16)
+           + Le32(0) + std::string(64, '\x40') + pixels;
+}
+
+// A 4 x 2 PCX of 8 bits in one plane, run-length coded, with its end palette.
+std::string Pcx(const std::string& pixels)
+{
+    std::string h = Bytes({10, 5, 1, 8}) + Le16(0) + Le16(0) + Le16(3) + Le16(1) + Le16(72) + Le16(72)
+                    + std::string(48, '\0') + Bytes({0, 1}) + Le16(4);
+    h.resize(128, '\0');
+    return h + pixels + '\x0C' + std::string(768, '\x20');
+}
+
+// A 4 x 2 true-colour Targa, run-length coded.
+std::string Tga(const std::string& packets)
+{
+    return Bytes({0, 0, 10}) + Le16(0) + Le16(0) + Bytes({0}) + Le16(0) + Le16(0) + Le16(4) + Le16(2) + Bytes({24, 0})
+           + packets;
+}
+
+// A 4 x 2 Sun raster of 8 bits, run-length coded.
+std::string Ras(const std::string& runs)
+{
+    return Be32(0x59A66A95) + Be32(4) + Be32(2) + Be32(8) + Be32(unsigned(runs.size())) + Be32(2) + Be32(0) + Be32(0)
+           + runs;
+}
+
+// A one-entry icon: the directory names `offset` for the 8 x 8 entry's DIB (24 bits, with
+// `maskBytes` of its AND mask), which follows the directory.
+std::string Icon(unsigned offset, std::size_t maskBytes = 32)
+{
+    const std::string dib = Le32(40) + Le32(8) + Le32(16) + Le16(1) + Le16(24) + Le32(0) + Le32(0) + Le32(0) + Le32(0)
+                            + Le32(0) + Le32(0) + std::string(8 * 24, '\x11') + std::string(maskBytes, '\0');
+    std::string f = Le16(0) + Le16(1) + Le16(1) + Bytes({8, 8, 0, 0}) + Le16(1) + Le16(24) + Le32(unsigned(dib.size()))
+                    + Le32(offset);
+    f.resize(std::max<std::size_t>(f.size(), offset), '\0');
+    return f + dib;
+}
+
+// Cuts in the pixels of a good file: just after the header, halfway and one byte before the
+// pixels end (`trailer` bytes after them belong to no pixel).
+void AddCuts(std::vector<Damage>& cases, const std::string& name, DWORD format, const std::string& good,
+             std::size_t header, std::size_t trailer = 0)
+{
+    const std::size_t end = good.size() - trailer;
+    for (const auto& [where, at] : {std::pair{"AfterHeader", header + 1}, std::pair{"Halfway", (header + end) / 2},
+                                   std::pair{"BeforeLastByte", end - 1}})
+        cases.push_back({name + "CutShort" + where, format, good.substr(0, at)});
+}
+
+// End of the first row, the second row as one run, end of line and end of picture.
+std::string RleEnd() { return Bytes({0, 0, 4, 2, 0, 0, 0, 1}); }
+
+std::vector<Damage> MakeCases()
+{
+    std::vector<Damage> cases;
+    const CxImage rgb = MakePattern(PictureKind::Rgb, 13, 7), grey = MakePattern(PictureKind::Grey, 13, 7),
+                  palette = MakePattern(PictureKind::Palette256, 13, 7),
+                  bilevel = MakePattern(PictureKind::Bilevel, 13, 7);
+    AddCuts(cases, "Bmp24", CXIMAGE_FORMAT_BMP, Encoded(rgb, CXIMAGE_FORMAT_BMP), 54);
+    AddCuts(cases, "Bmp8", CXIMAGE_FORMAT_BMP, Encoded(palette, CXIMAGE_FORMAT_BMP), 54 + 1024);
+    AddCuts(cases, "Pcx24", CXIMAGE_FORMAT_PCX, Encoded(rgb, CXIMAGE_FORMAT_PCX), 128);
+    AddCuts(cases, "Pcx8", CXIMAGE_FORMAT_PCX, Encoded(palette, CXIMAGE_FORMAT_PCX), 128, 769);
+    AddCuts(cases, "Tga", CXIMAGE_FORMAT_TGA, Encoded(rgb, CXIMAGE_FORMAT_TGA), 18, 26);
+    AddCuts(cases, "Ras", CXIMAGE_FORMAT_RAS, Encoded(rgb, CXIMAGE_FORMAT_RAS), 32);
+    AddCuts(cases, "Pnm", CXIMAGE_FORMAT_PNM, Encoded(rgb, CXIMAGE_FORMAT_PNM), 12);
+    AddCuts(cases, "Pgx", CXIMAGE_FORMAT_PGX, Encoded(grey, CXIMAGE_FORMAT_PGX), 16);
+    AddCuts(cases, "Wbmp", CXIMAGE_FORMAT_WBMP, Encoded(bilevel, CXIMAGE_FORMAT_WBMP), 4);
+    AddCuts(cases, "Ico", CXIMAGE_FORMAT_ICO, Icon(22), 22 + 40);
+
+    cases.push_back({"BmpRle8RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({5, 3}) + RleEnd())});
+    cases.push_back({"BmpRle8LiteralPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 6, 1, 2, 3, 4, 5, 6}) + RleEnd())});
+    cases.push_back({"BmpRle4RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({6, 0x12}) + RleEnd())});
+    cases.push_back({"BmpRle8MovePastPicture", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 3}) + RleEnd())});
+    cases.push_back({"BmpRle8EndsBeforeLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 1, 0, 0}))});
+    cases.push_back({"BmpPixelsOverlapHeaders", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 30)});
+    cases.push_back({"BmpPixelsOverlapPalette", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 14 + 40 + 8)});
+    cases.push_back({"PcxRunPastScanLine", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC6, 7, 0xC2, 7}))});
+    cases.push_back({"PcxRunPastPicture", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC5, 7}))});
+    cases.push_back({"TgaRunPastPicture", CXIMAGE_FORMAT_TGA, Tga(Bytes({0x88, 1, 2, 3}))});
+    cases.push_back({"RasRunPastPicture", CXIMAGE_FORMAT_RAS, Ras(Bytes({0x80, 9, 5}))});
+    cases.push_back({"IcoPictureOverlapsDirectory", CXIMAGE_FORMAT_ICO, Icon(12)});
+    cases.push_back({"IcoMaskCutShort", CXIMAGE_FORMAT_ICO, Icon(22, 17)});
+    return cases;
+}
+
+class DamagedFileTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedFileTest, FailsWithATextAndLeavesTheImage)
+{
+    const Damage& d = GetParam();
+    CxImage image;
+    ASSERT_TRUE(image.Create(3, 3, 24));
+    const auto* data = reinterpret_cast<const BYTE*>(d.bytes.data());
+    EXPECT_FALSE(image.Decode(data, d.bytes.size(), d.format));
+    EXPECT_STRNE(image.GetLastError(), "");
+    EXPECT_EQ(image.GetWidth(), 3u);
+    EXPECT_EQ(image.GetHeight(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnDecoders, DamagedFileTest, ::testing::ValuesIn(MakeCases()),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+// The crafted files' good twins load, so each damaged case fails for its damage alone.
+TEST(DamagedFileTest, UndamagedTwinsLoad)
+{
+    const struct {
+        const char* name;
+        DWORD format;
+        std::string bytes;
+    } cases[] = {
+        {"BmpRle8", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 3}) + RleEnd())},
+        {"BmpRle4", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({4, 0x12}) + RleEnd())},
+        {"BmpRle8MoveToLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 1, 3, 9, 0, 1}))},
+        {"Bmp8", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'))},
+        {"Pcx", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC4, 7}))},
+        {"Tga", CXIMAGE_FORMAT_TGA, Tga(Bytes({0x87, 1, 2, 3}))},
+        {"Ras", CXIMAGE_FORMAT_RAS, Ras(Bytes({0x80, 7, 5}))},
+        {"Ico", CXIMAGE_FORMAT_ICO, Icon(22)},
+        {"IcoWithoutMask", CXIMAGE_FORMAT_ICO, Icon(22, 0)},
+    };
+    for (const auto& c : cases) {
+        CxImage image;
+        EXPECT_TRUE(image.Decode(reinterpret_cast<const BYTE*>(c.bytes.data()), c.bytes.size(), c.format))
+            << c.name << ": " << image.GetLastError();
+    }
+}
+
+} // namespace
