@@ -64,7 +64,7 @@ inline std::int64_t Divide(std::int64_t n, std::int64_t d, double reciprocal)
 } // namespace
 
 bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "MotionBlur") || !FiniteOrFail(*this, angle, "MotionBlur", "angle"))
         return false;
     distance = std::clamp(distance, 1, 1 << 16);
@@ -102,6 +102,8 @@ bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
                        static_cast<BYTE>(sum[2] / divisor));
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 // Tent weights W[d] = r + 1 − |d| for d = −r..r in both directions, samples limited to rows
@@ -109,7 +111,7 @@ bool CImageEx::MotionBlur(int distance, float angle, bool centred, CxImage* dst)
 // run over a box of r + 1, so both sums come from running box sums: each pixel costs the same
 // whatever the radius, and the integer result is exactly that of the direct sums.
 bool CImageEx::GaussianBlur(int radius, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "GaussianBlur"))
         return false;
     const long r = std::clamp(radius, 1, 1000);
@@ -186,6 +188,8 @@ bool CImageEx::GaussianBlur(int radius, CxImage* dst)
             }
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 void CImageEx::RotateStep(std::int64_t* x, std::int64_t* y, std::int64_t step)
@@ -199,7 +203,7 @@ void CImageEx::RotateStep(std::int64_t* x, std::int64_t* y, std::int64_t step)
 }
 
 bool CImageEx::RadialBlur(float amount, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "RadialBlur") || !FiniteOrFail(*this, amount, "RadialBlur", "amount"))
         return false;
     // 64-bit fixed point throughout: positions reach width · 65536 and the products of the
@@ -234,4 +238,6 @@ bool CImageEx::RadialBlur(float amount, CxImage* dst)
                        ClampByte(static_cast<int>(sum[2] / count)));
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

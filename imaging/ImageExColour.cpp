@@ -62,7 +62,7 @@ RGBQUAD CImageEx::HsvToRgb(HsvColor c)
 }
 
 bool CImageEx::AdjustHsl(int hueShift, int saturation, int lightness, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "AdjustHsl"))
         return false;
     if (saturation > 100)
@@ -98,4 +98,6 @@ bool CImageEx::AdjustHsl(int hueShift, int saturation, int lightness, CxImage* d
             target.Put(x, c.rgbBlue, c.rgbGreen, c.rgbRed);
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

@@ -22,12 +22,14 @@ inline int Luma(int r, int g, int b)
 } // namespace
 
 bool CImageEx::FitAndPad(int width, int height, COLORREF pad, int resampleMode)
-{
+try {
     return FitAndPadRgb(width, height, RGBQUAD{GetBValue(pad), GetGValue(pad), GetRValue(pad), 0}, resampleMode);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::FitAndPadRgb(int width, int height, RGBQUAD pad, int resampleMode)
-{
+try {
     if (!HasPicture(*this, "FitAndPad"))
         return false;
     if (width < 1 || height < 1)
@@ -55,10 +57,12 @@ bool CImageEx::FitAndPadRgb(int width, int height, RGBQUAD pad, int resampleMode
     }
     Transfer(work);
     return true;
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::Emboss(float angle, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "Emboss") || !FiniteOrFail(*this, angle, "Emboss", "angle"))
         return false;
     const float theta = angle * 0.017453292f;
@@ -85,10 +89,12 @@ bool CImageEx::Emboss(float angle, CxImage* dst)
             target.Put(x, v, v, v);
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "OilPaint"))
         return false;
     const long r = std::clamp(radius, 1, 8);
@@ -139,10 +145,12 @@ bool CImageEx::OilPaint(int radius, int levels, CxImage* dst)
                        static_cast<BYTE>(sums[3 * best + 2] / c));
         }
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::Mosaic(int blockSize, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "Mosaic"))
         return false;
     if (blockSize < 2)
@@ -181,10 +189,12 @@ bool CImageEx::Mosaic(int blockSize, CxImage* dst)
         Transfer(own);
     NotifyProgress(100, 100);
     return true;
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::OverlayBlend(const CxImage* overlay, int x, int y, int opacity, CxImage* dst)
-{
+try {
     if (!overlay)
         return Refuse(*this, "OverlayBlend", "no overlay");
     if (!IsValid() || !overlay->IsValid())
@@ -220,4 +230,6 @@ bool CImageEx::OverlayBlend(const CxImage* overlay, int x, int y, int opacity, C
     if (out == &own)
         Transfer(own);
     return true;
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

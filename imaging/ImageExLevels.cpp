@@ -68,7 +68,7 @@ bool Apply(CImageEx& src, CxImage* dst, Map&& map)
 } // namespace levels
 
 bool CImageEx::ApplyLevels(const LevelsTable* table, int channel, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "ApplyLevels"))
         return false;
     if (!table)
@@ -91,10 +91,12 @@ bool CImageEx::ApplyLevels(const LevelsTable* table, int channel, CxImage* dst)
         }
         return c;
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CImageEx::ApplyLevelsToGray(const LevelsTable* table, CxImage* dst)
-{
+try {
     if (!HasPicture(*this, "ApplyLevelsToGray"))
         return false;
     if (!table)
@@ -104,4 +106,6 @@ bool CImageEx::ApplyLevelsToGray(const LevelsTable* table, CxImage* dst)
         const int grey = Luma(c.rgbRed, c.rgbGreen, c.rgbBlue);
         return RGBQUAD{t.blue[grey], t.green[grey], t.red[grey], t.alpha[c.rgbReserved]};
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

@@ -98,7 +98,7 @@ private:
 } // namespace
 
 bool CxImage::Light(long brightness, long contrast, CxImage* dst)
-{
+try {
     BYTE table[256];
     const long factor = 100 + contrast;
     for (int v = 0; v < 256; ++v) {
@@ -107,10 +107,12 @@ bool CxImage::Light(long brightness, long contrast, CxImage* dst)
         table[v] = ClampToByte(static_cast<int>(std::clamp(q + 128 + brightness, -1L, 256L)));
     }
     return ApplyTables(*this, dst, "Light", table, table, table);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Gamma(float gamma, CxImage* dst)
-{
+try {
     if (!std::isfinite(gamma) || gamma <= 0) {
         SetLastError("Gamma: the gamma must be a positive number");
         return false;
@@ -119,20 +121,24 @@ bool CxImage::Gamma(float gamma, CxImage* dst)
     for (int v = 0; v < 256; ++v)
         table[v] = ClampToByte(static_cast<int>(255 * std::pow(v / 255.0, 1.0 / gamma) + 0.5));
     return ApplyTables(*this, dst, "Gamma", table, table, table);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::ShiftRGB(long r, long g, long b, CxImage* dst)
-{
+try {
     BYTE tables[3][256];
     const long shift[3] = {r, g, b};
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v)
             tables[c][v] = ClampToByte(static_cast<int>(std::clamp(v + shift[c], -1L, 256L)));
     return ApplyTables(*this, dst, "ShiftRGB", tables[0], tables[1], tables[2]);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Noise(long level, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Noise");
     bool done = false;
     if (!StartPixelOperation(op, *this, done, nullptr))
@@ -145,6 +151,8 @@ bool CxImage::Noise(long level, CxImage* dst)
         p[1] = ClampToByte(p[1] + n);
         p[2] = ClampToByte(p[2] + n);
     });
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 long CxImage::Histogram(long* red, long* green, long* blue, long* gray, long colorSpace) const

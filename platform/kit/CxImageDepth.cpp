@@ -55,7 +55,7 @@ void CopyAlpha(const CxImage& from, CxImage& to)
 } // namespace
 
 bool CxImage::GrayScale(CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "GrayScale");
     if (!IsValid())
         return op.Fail("no picture");
@@ -71,10 +71,12 @@ bool CxImage::GrayScale(CxImage* dst)
         op.RowDone(y, m_height);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Threshold(BYTE level, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Threshold");
     if (!IsValid())
         return op.Fail("no picture");
@@ -95,10 +97,12 @@ bool CxImage::Threshold(BYTE level, CxImage* dst)
         op.RowDone(y, m_height);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::IncreaseBpp(DWORD bpp, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "IncreaseBpp");
     if (!IsValid())
         return op.Fail("no picture");
@@ -122,10 +126,12 @@ bool CxImage::IncreaseBpp(DWORD bpp, CxImage* dst)
         op.RowDone(y, m_height);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palette, DWORD clrImportant, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "DecreaseBpp");
     if (!IsValid())
         return op.Fail("no picture");
@@ -198,4 +204,6 @@ bool CxImage::DecreaseBpp(DWORD bpp, bool errorDiffusion, const RGBQUAD* palette
         op.RowDone(y, m_height);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

@@ -97,17 +97,21 @@ BYTE Smaller(BYTE a, BYTE b)
 } // namespace
 
 bool CxImage::Dilate(long ksize, CxImage* dst)
-{
+try {
     return RankFilter(*this, dst, ksize, "Dilate", Larger);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Erode(long ksize, CxImage* dst)
-{
+try {
     return RankFilter(*this, dst, ksize, "Erode", Smaller);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Jitter(long radius, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Jitter");
     if (!IsValid())
         return op.Fail("no picture");
@@ -159,4 +163,6 @@ bool CxImage::Jitter(long radius, CxImage* dst)
         op.RowDone(y, h);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

@@ -164,7 +164,7 @@ std::vector<DWORD> NearestMap(long srcSize, long dstSize)
 } // namespace
 
 bool CxImage::Resample(long newWidth, long newHeight, int mode, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Resample");
     if (!IsValid())
         return op.Fail("no picture");
@@ -235,4 +235,6 @@ bool CxImage::Resample(long newWidth, long newHeight, int mode, CxImage* dst)
         op.RowDone(y, newHeight);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

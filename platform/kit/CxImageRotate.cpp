@@ -36,7 +36,7 @@ double SnapToRightAngle(double degrees)
 
 bool CxImage::Rotate2(float angle, CxImage* dst, int interpolation, int overflow, const RGBQUAD* replColor,
                       bool optimizeRightAngles, bool keepOriginalSize)
-{
+try {
     KitOperation op(*this, dst, "Rotate2");
     if (!IsValid())
         return op.Fail("no picture");
@@ -105,10 +105,12 @@ bool CxImage::Rotate2(float angle, CxImage* dst, int interpolation, int overflow
     map.dyy = c;
     return kitwarp::AffineWarp(op, *src, out, map, interpolation, EdgeOf(overflow),
                                replColor ? *replColor : RGBQUAD{});
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool interpolate, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Skew");
     if (!IsValid())
         return op.Fail("no picture");
@@ -139,10 +141,12 @@ bool CxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
     map.dyy = 1;
     return kitwarp::AffineWarp(op, *src, out, map, interpolate ? kResampleBilinear : kResampleNearest,
                                kitwarp::Edge::Transparent, RGBQUAD{});
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::CircleTransform(int type, long radius, float k, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "CircleTransform");
     if (!IsValid())
         return op.Fail("no picture");
@@ -212,4 +216,6 @@ bool CxImage::CircleTransform(int type, long radius, float k, CxImage* dst)
         return true;
     };
     return kitwarp::PointWarp(op, *src, op.Out(), kitwarp::Edge::Repeat, where);
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

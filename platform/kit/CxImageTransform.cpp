@@ -53,7 +53,7 @@ void ReversePixels(const BYTE* in, BYTE* out, DWORD width, int size)
 } // namespace
 
 bool CxImage::Flip(CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Flip");
     if (!IsValid())
         return op.Fail("no picture");
@@ -68,6 +68,8 @@ bool CxImage::Flip(CxImage* dst)
         op.RowDone(y, m_height);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 namespace {
@@ -99,13 +101,17 @@ bool ReverseColumns(CxImage& src, CxImage* dst, bool reverseRows, const char* na
 } // namespace
 
 bool CxImage::Mirror(CxImage* dst)
-{
+try {
     return ReverseColumns(*this, dst, false, "Mirror");
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Rotate180(CxImage* dst)
-{
+try {
     return ReverseColumns(*this, dst, true, "Rotate180");
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 namespace {
@@ -175,17 +181,21 @@ bool QuarterTurn(CxImage& src, CxImage* dst, bool clockwise, const char* name)
 } // namespace
 
 bool CxImage::RotateRight(CxImage* dst)
-{
+try {
     return QuarterTurn(*this, dst, true, "RotateRight");
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::RotateLeft(CxImage* dst)
-{
+try {
     return QuarterTurn(*this, dst, false, "RotateLeft");
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Crop(long left, long top, long right, long bottom, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Crop");
     if (!IsValid())
         return op.Fail("no picture");
@@ -214,10 +224,12 @@ bool CxImage::Crop(long left, long top, long right, long bottom, CxImage* dst)
         op.RowDone(y, outHeight);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Expand(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst)
-{
+try {
     KitOperation op(*this, dst, "Expand");
     if (!IsValid())
         return op.Fail("no picture");
@@ -252,10 +264,12 @@ bool CxImage::Expand(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage
         op.RowDone(y, newHeight);
     }
     return op.Finish();
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }
 
 bool CxImage::Thumbnail(long newWidth, long newHeight, RGBQUAD canvasColor, CxImage* dst)
-{
+try {
     if (!IsValid() || newWidth < 1 || newHeight < 1) {
         SetLastError("Thumbnail: no picture or a size below 1");
         return false;
@@ -277,4 +291,6 @@ bool CxImage::Thumbnail(long newWidth, long newHeight, RGBQUAD canvasColor, CxIm
     }
     SetLastError(small.GetLastError());
     return false;
+} catch (const std::bad_alloc&) {
+    return ImageOps::OutOfMemory(*this);
 }

@@ -36,6 +36,12 @@ struct ImageOps {
     // palette when both are paletted). False, with img's last error set, when too large.
     static bool CreateLike(CxImage& img, const CxImage& like, long w, long h, WORD bpp);
     static bool AllocAlpha(CxImage& img, BYTE value);
+    // An operation that ran out of memory: its last error says so, the result is false.
+    static bool OutOfMemory(const CxImage& img)
+    {
+        img.SetLastError(kOutOfMemory);
+        return false;
+    }
     // `out` becomes a 24-bit copy of `src` (settings, selection and alpha included), without
     // reporting progress. False with out's last error when memory is short.
     static bool TrueColorCopy(const CxImage& src, CxImage& out);
