@@ -67,12 +67,14 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
     std::size_t p = bits;
     const bool four = h.compression == kRle4;
     const long w = h.width;
+    // Writers may code a row's padding to its 4-byte end too; those pixels are dropped.
+    const long stored = long(((std::uint64_t(w) * h.bpp + 31) / 32) * 32 / h.bpp);
     long x = 0, y = 0;
     BYTE* row = out.GetBits(0);
     auto put = [&](BYTE v) {
-        if (four)
+        if (x < w && four)
             row[x >> 1] = (x & 1) ? BYTE((row[x >> 1] & 0xF0) | (v & 0x0F)) : BYTE((row[x >> 1] & 0x0F) | (v << 4));
-        else
+        else if (x < w)
             row[x] = v;
         ++x;
     };
@@ -91,7 +93,7 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         const BYTE count = data[p], value = data[p + 1];
         p += 2;
         if (count) {
-            if (count > w - x)
+            if (count > stored - x)
                 return Fail(out, "BMP: RLE run past the end of a row");
             for (int i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
@@ -108,7 +110,7 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
                 return Fail(out, "BMP: RLE data truncated");
             const long dx = data[p], dy = data[p + 1];
             p += 2;
-            if (dx > w - x || dy > h.height - y)
+            if (dx > stored - x || dy > h.height - y)
                 return Fail(out, "BMP: RLE move past the end of the picture");
             x += dx;
             if (dy && !nextRow(dy))
@@ -118,7 +120,7 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
             if (size - p < padded)
                 return Fail(out, "BMP: RLE data truncated");
-            if (value > w - x)
+            if (value > stored - x)
                 return Fail(out, "BMP: RLE run past the end of a row");
             for (int i = 0; i < value; ++i)
                 put(four ? ((i & 1) ? (data[p + i / 2] & 0x0F) : (data[p + i / 2] >> 4)) : data[p + i]);

@@ -99,8 +99,9 @@ std::vector<Damage> MakeCases()
     const CxImage rgb = MakePattern(PictureKind::Rgb, 13, 7), grey = MakePattern(PictureKind::Grey, 13, 7),
                   palette = MakePattern(PictureKind::Palette256, 13, 7),
                   bilevel = MakePattern(PictureKind::Bilevel, 13, 7);
-    AddCuts(cases, "Bmp24", CXIMAGE_FORMAT_BMP, Encoded(rgb, CXIMAGE_FORMAT_BMP), 54);
-    AddCuts(cases, "Bmp8", CXIMAGE_FORMAT_BMP, Encoded(palette, CXIMAGE_FORMAT_BMP), 54 + 1024);
+    // The last row's padding is no pixel: 13 pixels take 39 bytes of 40, or 13 of 16.
+    AddCuts(cases, "Bmp24", CXIMAGE_FORMAT_BMP, Encoded(rgb, CXIMAGE_FORMAT_BMP), 54, 1);
+    AddCuts(cases, "Bmp8", CXIMAGE_FORMAT_BMP, Encoded(palette, CXIMAGE_FORMAT_BMP), 54 + 1024, 3);
     AddCuts(cases, "Pcx24", CXIMAGE_FORMAT_PCX, Encoded(rgb, CXIMAGE_FORMAT_PCX), 128);
     AddCuts(cases, "Pcx8", CXIMAGE_FORMAT_PCX, Encoded(palette, CXIMAGE_FORMAT_PCX), 128, 769);
     AddCuts(cases, "Tga", CXIMAGE_FORMAT_TGA, Encoded(rgb, CXIMAGE_FORMAT_TGA), 18, 26);
@@ -112,7 +113,7 @@ std::vector<Damage> MakeCases()
 
     cases.push_back({"BmpRle8RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({5, 3}) + RleEnd())});
     cases.push_back({"BmpRle8LiteralPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 6, 1, 2, 3, 4, 5, 6}) + RleEnd())});
-    cases.push_back({"BmpRle4RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({6, 0x12}) + RleEnd())});
+    cases.push_back({"BmpRle4RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({9, 0x12}) + RleEnd())});
     cases.push_back({"BmpRle8MovePastPicture", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 3}) + RleEnd())});
     cases.push_back({"BmpRle8EndsBeforeLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 1, 0, 0}))});
     cases.push_back({"BmpPixelsOverlapHeaders", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 30)});
@@ -153,6 +154,7 @@ TEST(DamagedFileTest, UndamagedTwinsLoad)
     } cases[] = {
         {"BmpRle8", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 3}) + RleEnd())},
         {"BmpRle4", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({4, 0x12}) + RleEnd())},
+        {"BmpRle4RunIntoPadding", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({8, 0x12}) + RleEnd())},
         {"BmpRle8MoveToLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 1, 3, 9, 0, 1}))},
         {"Bmp8", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'))},
         {"Pcx", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC4, 7}))},
