@@ -306,20 +306,30 @@ bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
 
     // Modes without a colour conversion stay black and keep no planes.
     std::vector<std::vector<BYTE>> planes(used);
-    std::vector<BYTE> unusedRow(compression == 1 && channels > std::size_t(used) ? rowBytes : 0);
-    DecoderRows progress(settings, *this, rows * static_cast<DWORD>(used + 1));
+    return ReadChannels(in, packedRows, planes, settings) && ToImage(planes, settings);
+}
+
+// Reads the channels' rows: the colour channels into their planes, the rest of PackBits data
+// into a spare row so that its damage shows too (raw data was measured before). Without
+// `packedRows` the data is raw.
+bool CxImagePSD::ReadChannels(ByteReader& in, const std::vector<WORD>& packedRows,
+                              std::vector<std::vector<BYTE>>& planes, const CxImage& settings)
+{
+    const DWORD rows = static_cast<DWORD>(m_header.rows);
+    const std::size_t rowBytes = static_cast<std::size_t>(m_header.columns) * (m_header.depth / 8);
+    const std::size_t channels = packedRows.empty() ? planes.size() : std::size_t(m_header.channels);
+    std::vector<BYTE> spareRow(channels > planes.size() ? rowBytes : 0);
+    DecoderRows progress(settings, *this, rows * static_cast<DWORD>(planes.size() + 1));
     auto packed = packedRows.cbegin();
     for (std::size_t c = 0; c < channels; ++c) {
-        const bool keep = c < std::size_t(used);
-        if (!keep && compression == 0)
-            break;
+        const bool keep = c < planes.size();
         if (keep)
-            planes[c].resize(channelBytes);
+            planes[c].resize(std::size_t{rows} * rowBytes);
         for (DWORD r = 0; r < rows; ++r) {
             if (keep && !progress.Next())
                 return false;
-            BYTE* row = keep ? planes[c].data() + std::size_t{r} * rowBytes : unusedRow.data();
-            if (compression == 0) {
+            BYTE* row = keep ? planes[c].data() + std::size_t{r} * rowBytes : spareRow.data();
+            if (packedRows.empty()) {
                 in.Read(row, rowBytes);
                 continue;
             }
@@ -331,7 +341,7 @@ bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
             }
         }
     }
-    return ToImage(planes, settings);
+    return true;
 }
 
 // The table of PackBits byte counts, one per row of every channel. Each count must be able to

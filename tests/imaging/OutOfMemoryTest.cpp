@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,28 +92,45 @@ std::size_t AddressSpaceInUse()
     return pages * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
-enum Outcome { kFailedWithText = 0, kLoaded = 1, kFailedWithoutText = 2, kImageChanged = 3 };
+enum Outcome { kFailedWithText = 0, kSucceeded = 1, kFailedWithoutText = 2, kImageChanged = 3 };
 
-// Decodes in a child under the limit; the child's exit status is the outcome.
-int DecodeUnderLimit(const std::string& bytes, DWORD format)
+// Runs `step` on `image` in a child whose address space is capped at what it uses after
+// `prepare` plus the headroom; the child's exit status is the outcome.
+int UnderLimit(const std::function<void(CImageEx&)>& prepare, const std::function<bool(CImageEx&)>& step)
 {
     const pid_t child = fork();
     if (child == 0) {
+        CImageEx image;
+        prepare(image);
+        const DWORD width = image.GetWidth();
         const rlim_t limit = AddressSpaceInUse() + kHeadroom;
         const rlimit cap{limit, limit};
         setrlimit(RLIMIT_AS, &cap);
-        CImageEx image;
-        image.Create(5, 4, 24);
-        const bool loaded = image.Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), format);
-        _exit(loaded                           ? kLoaded
+        const bool done = step(image);
+        _exit(done                             ? kSucceeded
               : *image.GetLastError() == '\0' ? kFailedWithoutText
-              : image.GetWidth() != 5         ? kImageChanged
+              : image.GetWidth() != width     ? kImageChanged
                                               : kFailedWithText);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return status;
 }
+
+void ExpectFailedWithText(int status, const char* name)
+{
+    ASSERT_TRUE(WIFEXITED(status)) << name << " ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kFailedWithText) << name;
+}
+
+// AddressSanitizer reserves terabytes of address space, so no address-space limit can be set
+// under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() \
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER()
+#endif
 
 struct Huge {
     const char* name;
@@ -126,14 +144,15 @@ class OutOfMemoryTest : public ::testing::TestWithParam<Huge> {};
 
 TEST_P(OutOfMemoryTest, LoadFailsWithATextAndTheProcessLives)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so an address-space limit cannot be set "
-                    "here; this test runs in the plain build";
-#endif
+    SKIP_UNDER_ADDRESS_SANITIZER();
     const Huge& h = GetParam();
-    const int status = DecodeUnderLimit(h.make(), h.format);
-    ASSERT_TRUE(WIFEXITED(status)) << h.name << " ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), kFailedWithText) << h.name;
+    const std::string bytes = h.make();
+    ExpectFailedWithText(
+        UnderLimit([](CImageEx& image) { image.Create(5, 4, 24); },
+                   [&](CImageEx& image) {
+                       return image.Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), h.format);
+                   }),
+        h.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,5 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Huge{"Tiff", CXIMAGE_FORMAT_TIF, [] { return HugeBlank(CXIMAGE_FORMAT_TIF); }},
                       Huge{"Jpeg2000", CXIMAGE_FORMAT_JPC, HugeJpeg2000}),
     [](const ::testing::TestParamInfo<Huge>& info) { return std::string(info.param.name); });
+
+// Operations on a strip 100000 pixels wide: the result or the operation's own buffers need
+// more than is left.
+TEST(OutOfMemoryTest, OperationsFailWithATextAndLeaveThePicture)
+{
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    const struct {
+        const char* name;
+        bool (*step)(CImageEx&);
+    } cases[] = {
+        // 255 rows of 300 KB each in its ring of rows.
+        {"Dilate", [](CImageEx& image) { return image.Dilate(255); }},
+        // A 300 MB result.
+        {"Resample", [](CImageEx& image) { return image.Resample(100000, 1000); }},
+    };
+    for (const auto& c : cases)
+        ExpectFailedWithText(UnderLimit([](CImageEx& image) { image.Create(100000, 1, 24); }, c.step), c.name);
+}
 
 } // namespace

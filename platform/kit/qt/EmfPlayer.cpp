@@ -119,7 +119,8 @@ void PlayShape(DWORD type, Values& v, MetafileCanvas& canvas)
     }
 }
 
-void PlayBitmap(DWORD type, const ByteReader& record, Values& v, MetafileCanvas& canvas)
+// False when the record's bitmap is damaged.
+bool PlayBitmap(DWORD type, const ByteReader& record, Values& v, MetafileCanvas& canvas)
 {
     v.Rect();   // bounds
     if (type == EMR_STRETCHDIBITS) {
@@ -130,8 +131,10 @@ void PlayBitmap(DWORD type, const ByteReader& record, Values& v, MetafileCanvas&
         v.U();   // raster operation
         const double dw = v.L(), dh = v.L();
         const QImage image = RecordDib(record, offBmi, cbBmi, offBits, cbBits);
+        if (image.isNull())
+            return false;
         canvas.Image(QRectF(dst, QSizeF(dw, dh)), image, MetafileSourceRect(image, src.x(), src.y(), sw, sh));
-        return;
+        return true;
     }
     const QPointF dst = v.Point();
     const double dw = v.L(), dh = v.L();
@@ -147,10 +150,13 @@ void PlayBitmap(DWORD type, const ByteReader& record, Values& v, MetafileCanvas&
     const QRectF dest(dst, QSizeF(dw, dh));
     if (cbBmi == 0) {
         canvas.PatternFill(dest, rop);
-        return;
+        return true;
     }
     const QImage image = RecordDib(record, offBmi, cbBmi, offBits, cbBits);
+    if (image.isNull())
+        return false;
     canvas.Image(dest, image, MetafileSourceRect(image, src.x(), src.y(), sw, sh));
+    return true;
 }
 
 void PlayText(const ByteReader& record, Values& v, MetafileCanvas& canvas)
@@ -346,7 +352,10 @@ bool PlayEmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>
         case EMR_STROKEPATH: canvas.FillPath(true, false); break;
         case EMR_BITBLT:
         case EMR_STRETCHBLT:
-        case EMR_STRETCHDIBITS: PlayBitmap(type, record, v, canvas); break;
+        case EMR_STRETCHDIBITS:
+            if (!PlayBitmap(type, record, v, canvas))
+                return false;
+            break;
         case EMR_EXTTEXTOUTW: PlayText(record, v, canvas); break;
         default: break;
         }

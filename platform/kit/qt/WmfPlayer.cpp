@@ -241,7 +241,9 @@ bool PlayWmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>
         case META_DIBCREATEPATTERNBRUSH: {
             object.kind = MetafileCanvas::Object::Kind::Brush;
             const QImage pattern = MetafileDib(record, 4, 0);
-            object.brush = pattern.isNull() ? QBrush(Qt::gray) : QBrush(pattern);
+            if (pattern.isNull())
+                return false;
+            object.brush = QBrush(pattern);
             break;
         }
         case META_CREATEFONTINDIRECT:
@@ -300,6 +302,8 @@ bool PlayWmf(ByteReader& in, MetafileCanvas& canvas, const std::function<bool()>
                 break;
             }
             const QImage image = MetafileDib(record, p.Tell(), 0);
+            if (image.isNull())
+                return false;
             canvas.Image(dest, image, MetafileSourceRect(image, src.x(), src.y(), sw, sh));
             break;
         }

@@ -100,14 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Header colours left zero by the writer: black and white.
         Fixture{"PcxMonoWithoutColours", CXIMAGE_FORMAT_PCX, PcxHeader(1, 3, 1, 1, 2) + Bytes({0xA0, 0}), 3, 1,
                 Join({kWhite, kBlack, kWhite})},
-        // One run covers the end of the first line and the start of the second.
-        Fixture{"Pcx8BitRunAcrossLinesNoEndPalette", CXIMAGE_FORMAT_PCX,
-                PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC3, 0x40, 0x7F}), 2, 2,
-                {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x7F, 0x7F, 0x7F}},
+        // Without the end palette the bytes are greys.
+        Fixture{"Pcx8BitNoEndPalette", CXIMAGE_FORMAT_PCX, PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC2, 0x40, 0x40, 0x7F}), 2,
+                2, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x7F, 0x7F, 0x7F}},
+        // Every scan line is coded on its own: a run from one line into the next is damage.
+        Fixture{"Pcx8BitRunAcrossLines", CXIMAGE_FORMAT_PCX, PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC3, 0x40, 0x7F}), 0, 0,
+                {}},
         Fixture{"PcxWindowInsideOut", CXIMAGE_FORMAT_PCX,
                 Bytes({10, 5, 1, 8}) + LE16(5) + LE16(0) + LE16(1) + LE16(0) + std::string(200, '\0'), 0, 0, {}},
-        // 0x80 0x00 is a literal 0x80; 0x80 2 0x10 three bytes of 0x10. Grey without a map.
-        Fixture{"RasRleEscapes", CXIMAGE_FORMAT_RAS, RasHeader(2, 2, 8, 2, 0, 0) + Bytes({0x80, 0, 0x20, 0x80, 2, 0x10}),
+        // 0x80 0x00 is a literal 0x80; 0x80 1 0x10 two bytes of 0x10. Grey without a map.
+        Fixture{"RasRleEscapes", CXIMAGE_FORMAT_RAS, RasHeader(2, 2, 8, 2, 0, 0) + Bytes({0x80, 0, 0x20, 0x80, 1, 0x10}),
                 2, 2, {0x80, 0x80, 0x80, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}},
         Fixture{"Ras32BitPadFirst", CXIMAGE_FORMAT_RAS, RasHeader(1, 1, 32, 1, 0, 0) + Bytes({0xEE, 1, 2, 3}), 1, 1,
                 {3, 2, 1}},

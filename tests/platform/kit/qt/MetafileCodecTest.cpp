@@ -256,6 +256,18 @@ TEST_F(MetafileCodecTest, HeaderSizeProbeAndCap)
 
 // A metafile ends with its end record; records that stop before it, or a record cut short,
 // make a damaged file, which fails and leaves the image as it was.
+// Our own file of the 9 x 6 pattern with the depth of its bitmap made one no bitmap has.
+std::string WithDamagedBitmap(const char* name)
+{
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(Pattern(24).Encode(bytes, CXIMAGE_FORMAT_WMF, name));
+    std::string file(bytes.begin(), bytes.end());
+    const std::size_t header = file.find(LE32(40) + LE32(9) + LE32(6));
+    EXPECT_NE(header, std::string::npos) << name;
+    file.replace(header + 14, 2, LE16(7));
+    return file;
+}
+
 TEST_F(MetafileCodecTest, DamagedFilesFailWithAText)
 {
     const std::string wmf = PlainWmf(Wmf(0x020C, {60, 200}) + Wmf(0x041B, {10, 10, 0, 0}));
@@ -273,6 +285,8 @@ TEST_F(MetafileCodecTest, DamagedFilesFailWithAText)
         {"emf without its end record", emf.substr(0, emf.size() - 20), false},
         {"emf cut in a record", emf.substr(0, emf.size() - 24), false},
         {"emf cut after the header", emf.substr(0, 108), false},
+        {"wmf with a damaged bitmap", WithDamagedBitmap("damaged.wmf"), false},
+        {"emf with a damaged bitmap", WithDamagedBitmap("damaged.emf"), false},
     };
     for (const auto& c : cases) {
         CxImage image;
