@@ -419,7 +419,8 @@ TEST(CxImagePSDTest, ShortResourcesAreReadAsFarAsTheyGo)
         std::string resource;
         bool (*check)(const Resources&);
     } cases[] = {
-        {"one-byte copyright flag set", Resource(1034, "", Bytes({1})), [](const Resources& r) { return r.copyrighted == 1; }},
+        {"one-byte copyright flag set", Resource(1034, "", Bytes({1})),
+         [](const Resources& r) { return r.copyrighted == 1; }},
         {"one-byte copyright flag clear", Resource(1034, "", Bytes({0})),
          [](const Resources& r) { return r.copyrighted == 0; }},
         {"empty copyright flag", Resource(1034, "", ""), [](const Resources& r) { return r.copyrighted == -1; }},

@@ -101,10 +101,14 @@ public:
             return false;
         if (1ull * h.bytesPerLine * 8 < 1ull * w * h.bitsPerPixel)
             return Fail(out, "PCX: scan line shorter than the picture");
+        // The pixels end where an end palette begins, so that they never run into it.
+        const BYTE* endPalette = EndPalette(in, h);
+        ByteReader pixels(in.Data(), endPalette ? in.Size() - kEndPaletteSize : in.Size());
+        pixels.Seek(kHeaderSize);
         // A run covers at most 63 bytes, so the file's size bounds the picture.
         const std::size_t lineBytes = std::size_t{h.bytesPerLine} * h.planes;
         const unsigned long long pixelBytes = 1ull * lineBytes * height;
-        if (in.Remaining() < (h.encoding == 1 ? (pixelBytes + 62) / 63 * 2 : pixelBytes))
+        if (pixels.Remaining() < (h.encoding == 1 ? (pixelBytes + 62) / 63 * 2 : pixelBytes))
             return Fail(out, "PCX: file too short for its pixels");
         if (IsProbe(settings)) {
             SetHeaderInfo(out, w, height, bpp);
@@ -112,7 +116,7 @@ public:
         }
 
         std::array<RGBQUAD, 256> palette{};
-        ReadPalette(in, h, palette);
+        ReadPalette(endPalette, h, palette);
         if (!out.Create(w, height, bpp, Type()))
             return false;
         if (bpp <= 8)
@@ -122,7 +126,7 @@ public:
             return Fail(out, "PCX: no memory for the alpha plane");
 
         std::vector<BYTE> line(lineBytes);
-        kitcodec::ByteRuns rle(in, h.encoding == 1, NextPcxRun);
+        kitcodec::ByteRuns rle(pixels, h.encoding == 1, NextPcxRun);
         for (DWORD r = 0; r < height; ++r) {
             if (!RowDone(settings, out, r, height))
                 return false;
@@ -217,21 +221,27 @@ private:
 
     static WORD ClampDpi(long dpi) { return static_cast<WORD>(dpi < 0 ? 0 : dpi > 0xFFFF ? 0xFFFF : dpi); }
 
-    // Paletted pictures: 8-bit ones carry 256 colours after the pixels (read without moving
-    // the pixel reader); the others use the header's 16 colours. A two-colour file whose
-    // header colours are equal (many writers leave them zero) is black and white.
-    static void ReadPalette(const ByteReader& in, const PcxHeader& h, std::array<RGBQUAD, 256>& palette)
+    // The marker and colours of the 256-colour palette after the pixels of an 8-bit file, or
+    // null when the file has none.
+    static const BYTE* EndPalette(const ByteReader& in, const PcxHeader& h)
+    {
+        if (h.bitsPerPixel != 8 || h.planes != 1 || in.Size() < kHeaderSize + kEndPaletteSize)
+            return nullptr;
+        const BYTE* tail = in.Data() + in.Size() - kEndPaletteSize;
+        return tail[0] == kEndPaletteMarker ? tail : nullptr;
+    }
+
+    // Paletted pictures: 8-bit ones take the end palette, or greys without one; the others use
+    // the header's 16 colours. A two-colour file whose header colours are equal (many writers
+    // leave them zero) is black and white.
+    static void ReadPalette(const BYTE* endPalette, const PcxHeader& h, std::array<RGBQUAD, 256>& palette)
     {
         if (h.bitsPerPixel == 8 && h.planes == 1) {
-            const std::size_t size = in.Size();
-            const BYTE* tail = size >= kHeaderSize + kEndPaletteSize ? in.Data() + size - kEndPaletteSize : nullptr;
-            if (!tail || tail[0] != kEndPaletteMarker) {
-                for (unsigned i = 0; i < 256; ++i)
-                    palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-                return;
+            for (unsigned i = 0; i < 256; ++i) {
+                const BYTE* rgb = endPalette + 1 + i * 3;
+                const BYTE grey = static_cast<BYTE>(i);
+                palette[i] = endPalette ? RGBQUAD{rgb[2], rgb[1], rgb[0], 0} : RGBQUAD{grey, grey, grey, 0};
             }
-            for (unsigned i = 0; i < 256; ++i)
-                palette[i] = {tail[1 + i * 3 + 2], tail[1 + i * 3 + 1], tail[1 + i * 3], 0};
             return;
         }
         for (unsigned i = 0; i < 16; ++i)

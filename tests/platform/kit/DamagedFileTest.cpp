@@ -103,7 +103,10 @@ std::vector<Damage> MakeCases()
     AddCuts(cases, "Bmp24", CXIMAGE_FORMAT_BMP, Encoded(rgb, CXIMAGE_FORMAT_BMP), 54, 1);
     AddCuts(cases, "Bmp8", CXIMAGE_FORMAT_BMP, Encoded(palette, CXIMAGE_FORMAT_BMP), 54 + 1024, 3);
     AddCuts(cases, "Pcx24", CXIMAGE_FORMAT_PCX, Encoded(rgb, CXIMAGE_FORMAT_PCX), 128);
-    AddCuts(cases, "Pcx8", CXIMAGE_FORMAT_PCX, Encoded(palette, CXIMAGE_FORMAT_PCX), 128, 769);
+    const std::string pcx8 = Encoded(palette, CXIMAGE_FORMAT_PCX);
+    AddCuts(cases, "Pcx8", CXIMAGE_FORMAT_PCX, pcx8, 128, 769);
+    cases.push_back({"Pcx8PixelsCutBeforeEndPalette", CXIMAGE_FORMAT_PCX,
+                     pcx8.substr(0, pcx8.size() - 769 - 20) + pcx8.substr(pcx8.size() - 769)});
     AddCuts(cases, "Tga", CXIMAGE_FORMAT_TGA, Encoded(rgb, CXIMAGE_FORMAT_TGA), 18, 26);
     AddCuts(cases, "Ras", CXIMAGE_FORMAT_RAS, Encoded(rgb, CXIMAGE_FORMAT_RAS), 32);
     AddCuts(cases, "Pnm", CXIMAGE_FORMAT_PNM, Encoded(rgb, CXIMAGE_FORMAT_PNM), 12);
@@ -112,7 +115,8 @@ std::vector<Damage> MakeCases()
     AddCuts(cases, "Ico", CXIMAGE_FORMAT_ICO, Icon(22), 22 + 40);
 
     cases.push_back({"BmpRle8RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({5, 3}) + RleEnd())});
-    cases.push_back({"BmpRle8LiteralPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 6, 1, 2, 3, 4, 5, 6}) + RleEnd())});
+    cases.push_back(
+        {"BmpRle8LiteralPastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 6, 1, 2, 3, 4, 5, 6}) + RleEnd())});
     cases.push_back({"BmpRle4RunPastRow", CXIMAGE_FORMAT_BMP, Bmp(4, 2, Bytes({9, 0x12}) + RleEnd())});
     cases.push_back({"BmpRle8MovePastPicture", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 3}) + RleEnd())});
     cases.push_back({"BmpRle8EndsBeforeLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 1, 0, 0}))});
