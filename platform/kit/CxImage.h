@@ -20,6 +20,8 @@
 // The last-error text of every load, save or operation that runs out of memory.
 inline constexpr char kOutOfMemory[] = "Can't allocate memory";
 
+class FileReader;
+
 // Rows done and rows total of a running operation; the result is passed through and ignored.
 using ImageProgressProc = int (*)(int done, int total);
 
@@ -111,10 +113,15 @@ public:
     bool IsValid() const;
 
     // --- Files and memory -------------------------------------------------------------
-    // Typed attempt with the format's decoder, then detection in the kit's order.
+    // Typed attempt with the format's decoder, then detection in the kit's order. The file is
+    // read into memory first (bCancel stops the read too); a dimension probe (escape 1) reads
+    // only what the header needs.
     bool Load(const std::filesystem::path& path, DWORD imageType = 0);
+    // The same, reading into `buffer`, which a caller loading many files keeps between loads.
+    bool Load(const std::filesystem::path& path, DWORD imageType, std::vector<BYTE>& buffer);
     bool Decode(const BYTE* data, std::size_t size, DWORD imageType = 0);
-    // Writes a temporary file beside the target and renames it over the target on success.
+    // Encodes the whole picture, then writes it as FileSaver does: never over a read-only
+    // file, keeping hard links, leaving the old file whole when anything fails.
     bool Save(const std::filesystem::path& path, DWORD imageType) const;
     // Saves this picture followed by `more` as the frames of one file, as Save does; only
     // formats that hold several pictures (CanSaveFrames) take more than one.
@@ -300,4 +307,8 @@ protected:
     // Written by the decoder of a load into the image the load was called on.
     mutable std::atomic<DWORD> m_progress{0};
     mutable std::string m_lastError;
+
+private:
+    // A probe of a file longer than the prefix read for it.
+    bool ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix);
 };

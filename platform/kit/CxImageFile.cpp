@@ -1,67 +1,21 @@
 // Loading and saving: the typed attempt, detection in the kit's order, and the save that
 // never harms an existing file.
 #include "platform/kit/CxImage.h"
+#include "platform/kit/FileReader.h"
+#include "platform/kit/FileSaver.h"
+#include "platform/kit/SparseFileCopy.h"
+#include "platform/kit/TiffDirectories.h"
 #include "platform/kit/codecs/BmpCodec.h"
 
-#include <atomic>
-#include <cerrno>
-#include <random>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// A read-only mapping of a whole file, released when it goes.
-class MappedFile {
-public:
-    explicit MappedFile(const std::filesystem::path& path)
-    {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Close();
-            return;
-        }
-        m_size = static_cast<std::size_t>(st.st_size);
-        if (m_size == 0)
-            return;
-        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (p == MAP_FAILED) {
-            Close();
-            return;
-        }
-        m_data = static_cast<const BYTE*>(p);
-    }
-    ~MappedFile()
-    {
-        if (m_data)
-            ::munmap(const_cast<BYTE*>(m_data), m_size);
-        Close();
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-    const BYTE* Data() const { return m_data; }
-    std::size_t Size() const { return m_data ? m_size : 0; }
-
-private:
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd = -1;
-    const BYTE* m_data = nullptr;
-    std::size_t m_size = 0;
-};
+// Bytes a dimension probe reads from the start of a file: every header the kit knows lies
+// there, but for TIFF, whose directories may lie anywhere.
+constexpr std::size_t kProbeBytes = std::size_t(1) << 20;
+// A GIF's frames are counted to the end of its data, so its probe reads further.
+constexpr std::size_t kGifProbeBytes = std::size_t(16) << 20;
 
 bool IsLoadableType(DWORD type)
 {
@@ -73,41 +27,52 @@ bool IsSavableType(DWORD type)
     return type >= CXIMAGE_FORMAT_BMP && type <= CXIMAGE_FORMAT_RAS;
 }
 
-// Writes all of `data` to `fd`; false on any short or failed write.
-bool WriteAll(int fd, const BYTE* data, std::size_t size)
-{
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string RandomSuffix()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%08x%04x", rd(), counter.fetch_add(1) & 0xFFFF);
-    return buf;
-}
-
 } // namespace
 
 bool CxImage::Load(const std::filesystem::path& path, DWORD imageType)
 {
-    MappedFile file(path);
-    if (!file.IsOpen()) {
-        SetLastError("Can't open file for reading");
+    std::vector<BYTE> buffer;
+    return Load(path, imageType, buffer);
+}
+
+bool CxImage::Load(const std::filesystem::path& path, DWORD imageType, std::vector<BYTE>& buffer)
+{
+    FileReader file(&bCancel);
+    const bool read = file.Open(path) && (m_escape == 1 ? file.ReadPrefix(kProbeBytes, buffer) : file.ReadAll(buffer));
+    if (!read) {
+        SetLastError(file.Error());
         return false;
     }
-    return Decode(file.Data(), file.Size(), imageType);
+    if (m_escape == 1 && buffer.size() < file.Size())
+        return ProbeLargeFile(file, imageType, buffer);
+    return Decode(buffer.data(), buffer.size(), imageType);
+}
+
+bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix)
+{
+    const bool tiff = IsTiffHeader(prefix.data(), prefix.size());
+    if (prefix.size() >= 3 && std::memcmp(prefix.data(), "GIF", 3) == 0) {
+        if (!file.ReadPrefix(kGifProbeBytes, prefix)) {
+            SetLastError(file.Error());
+            return false;
+        }
+        return Decode(prefix.data(), prefix.size(), imageType);
+    }
+    if (!tiff && Decode(prefix.data(), prefix.size(), imageType))
+        return true;
+    // Some decoders check their header against the file's size: they get a copy as long as
+    // the file that holds its start (and a TIFF's directories) and zeros elsewhere.
+    SparseFileCopy copy;
+    if (!copy.Create(file)) {
+        SetLastError("Can't allocate memory");
+        return false;
+    }
+    copy.Put(prefix.data(), prefix.size());
+    if (tiff && !CopyTiffDirectories(file, copy)) {
+        SetLastError(file.Error());
+        return false;
+    }
+    return Decode(copy.Data(), copy.Size(), imageType);
 }
 
 bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
@@ -234,36 +199,10 @@ bool CxImage::CanSaveFrames(DWORD imageType)
 
 bool CxImage::WriteFileBytes(const std::filesystem::path& requested, const std::vector<BYTE>& bytes) const
 {
-    // The new file is written beside the target and renamed over it only when complete, so a
-    // failed save leaves an existing file as it was.
-    // Saving over a symbolic link replaces the file it points to, not the link.
-    std::error_code ec;
-    const std::filesystem::path path =
-        std::filesystem::is_symlink(requested, ec) ? std::filesystem::weakly_canonical(requested, ec) : requested;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string tmp;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        tmp = (folder / ("." + path.filename().string().substr(0, 200) + "." + RandomSuffix())).string();
-        // Created under the umask like any new file; a replaced file's mode is taken below.
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        SetLastError("Can't open file for writing");
-        return false;
-    }
-    struct stat st {};
-    bool ok = true;
-    if (::stat(path.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0)
+    std::string error;
+    if (FileSaver::Write(requested, bytes, error))
         return true;
-    ::unlink(tmp.c_str());
-    SetLastError("Can't write file");
+    SetLastError(error);
     return false;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/kit/ExifInfo.h"
 
 #include "platform/kit/CxImage.h"
+#include "platform/kit/FileReader.h"
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -152,14 +152,10 @@ bool ReadExifInfo(const BYTE* data, std::size_t size, ExifInfo& info)
 
 bool ReadExifInfo(const std::filesystem::path& path, ExifInfo& info)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
     // The EXIF block sits in the first 64 KiB segment after the start of image.
-    std::vector<BYTE> head(128 * 1024);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (!ReadExifInfo(head.data(), head.size(), info))
+    FileReader file;
+    std::vector<BYTE> head;
+    if (!file.Open(path) || !file.ReadPrefix(128 * 1024, head) || !ReadExifInfo(head.data(), head.size(), info))
         return false;
     if (info.width <= 0 || info.height <= 0) {
         CxImage probe;

@@ -3,12 +3,19 @@
 // not register.
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
+#include "support/LargeFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,8 +98,8 @@ TEST_F(CxImageFileTest, FailedLoadLeavesTheImageAsItWas)
         std::filesystem::path path;
         const char* error;
     } cases[] = {{dir / "bad", "Decode: Unknown or wrong format"},
-                 {dir / "missing", "Can't open file for reading"},
-                 {dir.path(), "Can't open file for reading"}};
+                 {dir / "missing", "Can't open file for reading: No such file or directory"},
+                 {dir.path(), "Can't open file for reading: not a regular file"}};
     for (const auto& c : cases) {
         EXPECT_FALSE(image.Load(c.path, 0));
         EXPECT_STREQ(image.GetLastError(), c.error);
@@ -145,6 +152,131 @@ TEST_F(CxImageFileTest, CancelledLoadFailsAndProgressFollowsTheStep)
             EXPECT_STREQ(image.GetLastError(), "Decode: cancelled");
         }
     }
+}
+
+// The file being decoded; the progress hook has another thread cut it to nothing once.
+std::filesystem::path g_truncateTarget;
+int TruncateOnce(int, int)
+{
+    if (!g_truncateTarget.empty()) {
+        std::thread([] { std::filesystem::resize_file(g_truncateTarget, 0); }).join();
+        g_truncateTarget.clear();
+    }
+    return 0;
+}
+
+struct Family {
+    const char* name;
+    DWORD type;
+};
+
+const Family kFamilies[] = {
+    {"bmp", CXIMAGE_FORMAT_BMP}, {"gif", CXIMAGE_FORMAT_GIF}, {"jpg", CXIMAGE_FORMAT_JPG},
+    {"png", CXIMAGE_FORMAT_PNG}, {"tif", CXIMAGE_FORMAT_TIF}, {"tga", CXIMAGE_FORMAT_TGA},
+    {"pcx", CXIMAGE_FORMAT_PCX}, {"wbmp", CXIMAGE_FORMAT_WBMP}, {"jp2", CXIMAGE_FORMAT_JP2},
+    {"jpc", CXIMAGE_FORMAT_JPC}, {"pgx", CXIMAGE_FORMAT_PGX}, {"pnm", CXIMAGE_FORMAT_PNM},
+    {"ras", CXIMAGE_FORMAT_RAS},
+};
+
+// A file cut by another program while it is decoded: the load decodes what it read before,
+// whole, and the process lives on (a decoder reading a mapping of the file died of SIGBUS).
+TEST_F(CxImageFileTest, FileTruncatedDuringItsDecodeLoadsAsItWasRead)
+{
+    for (const Family& f : kFamilies) {
+        SCOPED_TRACE(f.name);
+        CxImage picture;
+        ASSERT_TRUE(picture.Create(64, 64, 24));
+        if (f.type == CXIMAGE_FORMAT_WBMP) {
+            ASSERT_TRUE(picture.DecreaseBpp(1, false));
+        }
+        const auto path = dir / (std::string("cut.") + f.name);
+        ASSERT_TRUE(picture.Save(path, f.type));
+        CxImage image;
+        image.nProgressStep = 1;
+        image.pfnProgress = TruncateOnce;
+        g_truncateTarget = path;
+        EXPECT_TRUE(image.Load(path, f.type)) << image.GetLastError();
+        EXPECT_TRUE(g_truncateTarget.empty()) << "the hook ran";
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        EXPECT_EQ(image.GetWidth(), 64u);
+        EXPECT_EQ(image.GetHeight(), 64u);
+    }
+}
+
+// A pipe named like a picture: the open never waits for a writer, the load fails at once.
+TEST_F(CxImageFileTest, PipeNamedLikeAPictureFailsWithoutBlocking)
+{
+    for (const Family& f : kFamilies) {
+        SCOPED_TRACE(f.name);
+        const auto path = dir / (std::string("pipe.") + f.name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        for (long escape : {0L, 1L}) {
+            CxImage image;
+            image.SetEscape(escape);
+            auto load = std::async(std::launch::async, [&] { return image.Load(path, f.type); });
+            if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "the load blocks on the pipe";
+                ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            EXPECT_FALSE(load.get());
+            EXPECT_STREQ(image.GetLastError(), "Can't open file for reading: not a regular file");
+        }
+    }
+}
+
+// A dimension probe reads what the header needs, wherever it lies, and answers as a probe of
+// the whole file would: a TIFF whose directory follows its pixels, and formats whose decoders
+// check the header against the file's length.
+TEST_F(CxImageFileTest, ProbeOfALargeFileReadsOnlyItsHeader)
+{
+    struct Case {
+        const char* name;
+        DWORD type;
+        DWORD width, height;
+    } cases[] = {
+        {"big.tif", CXIMAGE_FORMAT_TIF, 16000, 16000},
+        {"wide.tga", CXIMAGE_FORMAT_TGA, 1500, 1000},
+        {"wide.pcx", CXIMAGE_FORMAT_PCX, 1500, 1000},
+        {"wide.ras", CXIMAGE_FORMAT_RAS, 1500, 1000},
+        {"wide.bmp", CXIMAGE_FORMAT_BMP, 1500, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (c.type == CXIMAGE_FORMAT_TIF) {
+            ASSERT_TRUE(lxtest::WriteSparseTiff(path, std::uint64_t(1) << 30, c.width, c.height));
+        } else {
+            CxImage picture;
+            ASSERT_TRUE(picture.Create(c.width, c.height, 24));
+            ASSERT_TRUE(picture.Save(path, c.type));
+        }
+        for (DWORD type : {c.type, DWORD(0)}) {
+            CxImage probe;
+            probe.SetEscape(1);
+            const std::uint64_t before = lxtest::BytesRead();
+            ASSERT_TRUE(probe.Load(path, type)) << probe.GetLastError();
+            EXPECT_LT(lxtest::BytesRead() - before, std::uint64_t(2) << 20) << "of " << std::filesystem::file_size(path);
+            EXPECT_EQ(probe.GetType(), c.type);
+            EXPECT_EQ(probe.GetWidth(), c.width);
+            EXPECT_EQ(probe.GetHeight(), c.height);
+            EXPECT_FALSE(probe.IsValid());
+        }
+    }
+}
+
+// A file of nothing but zeros, named like a TIFF, is no picture; finding that out reads no
+// more than a probe's prefix either.
+TEST_F(CxImageFileTest, ProbeOfALargeFileOfZerosFailsAfterItsPrefix)
+{
+    const auto path = dir / "empty.tif";
+    lxtest::WriteFile(path, "");
+    std::filesystem::resize_file(path, std::uint64_t(1) << 30);
+    CxImage probe;
+    probe.SetEscape(1);
+    const std::uint64_t before = lxtest::BytesRead();
+    EXPECT_FALSE(probe.Load(path, CXIMAGE_FORMAT_TIF));
+    EXPECT_LT(lxtest::BytesRead() - before, std::uint64_t(2) << 20);
+    EXPECT_STRNE(probe.GetLastError(), "");
 }
 
 TEST(ByteReaderTest, RefusesReadsPastTheEnd)
