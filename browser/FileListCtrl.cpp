@@ -448,7 +448,7 @@ BOOL CFileListCtrl::OnCustomDrawItem(CDC* dc, int item, UINT, LPARAM lParam)
             if (!GetSubItemRect(item, column, LVIR_LABEL, sub))
                 continue;
             CRect area(sub.left, cell.top, sub.right, cell.bottom);
-            dc->DrawText(GetItemText(item, column), &area, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+            dc->DrawText(GetItemText(item, column), &area, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
     }
     dc->SetTextColor(oldText);
@@ -472,7 +472,7 @@ void CFileListCtrl::DrawName(CDC* dc, int item, const CRect& cell, const CRect& 
             name = WrapCellName(name, tm.tmAveCharWidth > 0 ? int(cell.Width() / tm.tmAveCharWidth) : 0);
             if (!report) {
                 CRect measured(cell.left, cell.bottom, cell.right, cell.bottom);
-                dc->DrawText(name, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+                dc->DrawText(name, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
                 bandBottom = std::max(bandBottom, int(measured.bottom));
                 const CRect band(cell.left, cell.bottom, cell.right, bandBottom);
                 dc->FillSolidRect(&band, GetSysColor(GetItemState(item, LVIS_SELECTED) ? COLOR_HIGHLIGHT
@@ -484,10 +484,10 @@ void CFileListCtrl::DrawName(CDC* dc, int item, const CRect& cell, const CRect& 
     }
     if (report) {
         CRect area(label.left, cell.top, label.right, cell.bottom);
-        dc->DrawText(name, &area, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        dc->DrawText(name, &area, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     } else {
         CRect area(cell.left, cell.bottom, cell.right, bandBottom);
-        dc->DrawText(name, &area, DT_CENTER | DT_WORDBREAK);
+        dc->DrawText(name, &area, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     }
 }
 

@@ -459,7 +459,7 @@ QRect CThumbListCtrl::EnlargedItemRect(int index) const
             text.insert(k * n + k - 1, QLatin1Char('\n'));
     }
     CRect measured(0, 0, 1, 1);
-    dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
     rect.bottom += measured.Height();
     return rect.ToQRect();
 }

@@ -2,13 +2,11 @@
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <ctime>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 int g_nThumbWidth = 120;
 int g_nThumbHeight = 90;
@@ -83,68 +81,24 @@ bool ReadFileStatus(const QByteArray& path, FileStatus& status)
 
 namespace {
 
-// Files up to this size are read into a buffer the thread keeps; larger ones get their own.
+// Files up to this size are read into a buffer the thread keeps; a larger one's buffer goes
+// with its load.
 constexpr std::size_t kKeptBufferBytes = std::size_t(16) << 20;
-// The start of a file that holds the header of the formats probed from it.
-constexpr std::size_t kHeaderBytes = 64 * 1024;
 
-bool ReadAt(int fd, BYTE* data, std::size_t size)
+bool IsPictureFormat(DWORD format)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
+    return format >= CXIMAGE_FORMAT_BMP && format <= CXIMAGE_FORMAT_PCD;
 }
-
-class FileHandle {
-public:
-    explicit FileHandle(const QByteArray& path) : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC)) {}
-    ~FileHandle()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    const int fd;
-};
 
 } // namespace
 
 bool LoadPictureFile(const QByteArray& path, DWORD format, CImageEx& image)
 {
-    const FileHandle file(path);
-    struct stat st{};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        image.Destroy();
-        return false;
-    }
-    const std::size_t size = std::size_t(st.st_size);
-    const bool headerOnly = image.GetEscape() == 1
-        && (format == CXIMAGE_FORMAT_JPG || format == CXIMAGE_FORMAT_PNG || format == CXIMAGE_FORMAT_BMP);
-    if (headerOnly && size > kHeaderBytes) {
-        std::vector<BYTE> head(kHeaderBytes);
-        // A header cut by the end of the buffer fails; only a probe of the asked format counts.
-        if (ReadAt(file.fd, head.data(), head.size()) && image.Decode(head.data(), head.size(), format)
-            && image.GetType() == format)
-            return true;
-    }
     thread_local std::vector<BYTE> kept;
-    std::vector<BYTE> own;
-    std::vector<BYTE>& buffer = size <= kKeptBufferBytes ? kept : own;
-    if (buffer.size() < size)
-        buffer.resize(size);
-    if (!ReadAt(file.fd, buffer.data(), size)) {
-        image.Destroy();
-        return false;
-    }
-    return image.Decode(buffer.data(), size, format);
+    const bool loaded = image.Load(path.constData(), format, kept);
+    if (kept.capacity() > kKeptBufferBytes)
+        std::vector<BYTE>().swap(kept);
+    return loaded;
 }
 
 int ReadFileItemInfo(const QString& path, CFileItem* item)
@@ -157,7 +111,7 @@ int ReadFileItemInfo(const QString& path, CFileItem* item)
 
     CImageEx probe;
     probe.SetEscape(1);
-    if (regular)
+    if (regular && IsPictureFormat(item->m_nFormat))
         LoadPictureFile(native, item->m_nFormat, probe);
     item->m_nWidth = static_cast<int>(probe.GetWidth());
     item->m_nHeight = static_cast<int>(probe.GetHeight());

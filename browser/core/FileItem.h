@@ -65,14 +65,14 @@ struct FileStatus {
 // False for a path that is not a readable regular file (a pipe or device is never opened).
 bool ReadFileStatus(const QByteArray& path, FileStatus& status);
 
-// Loads the picture at `path` (escape value 1: its header only) from a copy of the file in
-// memory rather than a mapping: unmapping costs every core running this process a flush of its
-// address cache, and the listing and thumbnail threads then wait on one another. A header probe
-// of JPEG, PNG and BMP reads only the start of the file, where their header facts lie.
+// Loads the picture at `path` (escape value 1: its header only) through a read buffer the
+// calling thread keeps: freeing a large buffer after every file unmaps it, which costs every
+// core running this process a flush of its address cache, and the listing and thumbnail threads
+// then wait on one another.
 bool LoadPictureFile(const QByteArray& path, DWORD format, CImageEx& image);
 
 // Fills width, height, bits per pixel and frames from a header-only load in the record's
-// m_nFormat (the caller sets it), then size and dates from the file system. 1 when the file's
+// m_nFormat (the caller sets it; a file without a picture format is not read at all), then size and dates from the file system. 1 when the file's
 // status was read; 0 for a null record or a path that is not a readable regular file (a pipe
 // or device is never opened). Creation time is the birth time where the file system keeps
 // one, else the modification time.

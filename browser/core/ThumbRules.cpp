@@ -9,10 +9,12 @@
 
 namespace {
 
-bool IsRegularFile(const QByteArray& native)
+// A regular file small enough to be read whole for a thumbnail.
+bool IsThumbnailSource(const QByteArray& native)
 {
     struct stat st{};
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && std::uint64_t(st.st_size) <= kThumbMaxFileBytes;
 }
 
 } // namespace
@@ -29,8 +31,9 @@ bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int
                        RGBQUAD canvas, CImageEx& image)
 {
     const QByteArray native = path.toLocal8Bit();
-    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) > kThumbMaxPixels
-        || !IsRegularFile(native)) {
+    // A file whose header gave no picture is not read whole in the hope of one.
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kThumbMaxPixels
+        || !IsThumbnailSource(native)) {
         image.Destroy();
         return false;
     }
@@ -81,17 +84,18 @@ void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture
         if (k >= 4 || (stop && stop->load()))
             break;
         const QString path = entry.filePath();
-        if (GetImageFormatFromFileName(path) < 0 || !IsRegularFile(path.toLocal8Bit()))
+        if (GetImageFormatFromFileName(path) < 0 || !IsThumbnailSource(path.toLocal8Bit()))
             continue;
         CImageEx picture;
         picture.SetEscape(1);
-        if (picture.LoadByExtension(path)) {
-            const int w = static_cast<int>(picture.GetWidth());
-            const int h = static_cast<int>(picture.GetHeight());
-            if (std::uint64_t(w) * std::uint64_t(h) > kThumbMaxPixels)
-                continue;
-            picture.SetJpegScale(ThumbDecodeScale(w, h, cw, ch));
-        }
+        // A file whose header gives no picture is not read whole in the hope of one.
+        if (!picture.LoadByExtension(path))
+            continue;
+        const int w = static_cast<int>(picture.GetWidth());
+        const int h = static_cast<int>(picture.GetHeight());
+        if (std::uint64_t(w) * std::uint64_t(h) > kThumbMaxPixels)
+            continue;
+        picture.SetJpegScale(ThumbDecodeScale(w, h, cw, ch));
         picture.SetEscape(0);
         if (!picture.LoadByExtension(path) || !picture.IsValid())
             continue;

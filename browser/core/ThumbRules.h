@@ -8,6 +8,9 @@
 
 // Pictures whose header claims more pixels than this are not decoded for a thumbnail.
 constexpr std::uint64_t kThumbMaxPixels = 1ull << 28;
+// Nor are files larger than this: the decoders work on the whole file in memory, and a list of
+// huge scans would otherwise hold gigabytes for pictures of 120 x 90.
+constexpr std::uint64_t kThumbMaxFileBytes = 256ull << 20;
 
 // The first of 20, 16, 8, 4 with width / s > boxW or height / s > boxH; 0 when none applies
 // (full-size decode).
@@ -15,8 +18,8 @@ BYTE ThumbDecodeScale(int width, int height, int boxW, int boxH);
 
 // The thumbnail of the file: `image` is loaded at the decode scale for the whole-picture size
 // width x height and shrunk onto a canvas fitting the box when larger. Returns false when no
-// picture came out (unreadable, too large, not a regular file or cancelled through
-// image.bCancel); `image` is then empty.
+// picture came out (no size from its header, too large, unreadable, not a regular file or
+// cancelled through image.bCancel); `image` is then empty.
 bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int boxH,
                        RGBQUAD canvas, CImageEx& image);
 

@@ -3,6 +3,7 @@
 #include "FileListTestSupport.h"
 #include "browser/FileListToolBar.h"
 #include "controls/FlatSliderCtrl.h"
+#include "support/LargeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,52 @@ TEST(FileListCtrlTest, ThumbnailCellsPaintInBothThumbnailModes)
                 blue = shot.pixelColor(x, y) == QColor(255, 0, 0) || shot.pixelColor(x, y) == QColor(0, 0, 255);
         EXPECT_TRUE(blue) << "mode " << mode;
     }
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+
+// A 1 GB TIFF whose directory lies at its end, 1 GB of zeros named like a TIFF and 1 GB that is
+// no picture: listing the folder, its thumbnails and the properties probe read headers only.
+TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
+{
+    lxtest::TempDir dir;
+    ASSERT_TRUE(lxtest::WriteSparseTiff(dir / "scan.tif", kGiB, 16000, 16000));
+    for (const char* name : {"zeros.tif", "movie.mkv"}) {
+        lxtest::WriteFile(dir / name, "");
+        std::filesystem::resize_file(dir / name, kGiB);
+    }
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    lxtest::ResetPeakMemory();
+    const std::uint64_t memory = lxtest::MemoryKb();
+    const std::uint64_t read = lxtest::BytesRead();
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    CFileItem properties;
+    properties.m_nFormat = CXIMAGE_FORMAT_TIF;
+    EXPECT_EQ(ReadFileItemInfo(Q(dir / "scan.tif"), &properties), 1);
+    EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(16) << 20);
+    EXPECT_LT(lxtest::PeakMemoryKb() - memory, 32u * 1024) << "kB more at the peak";
+    EXPECT_EQ(f.Names(), QStringList({QStringLiteral("scan.tif"), QStringLiteral("zeros.tif")}));
+    EXPECT_EQ(properties.m_nWidth, 16000);
+    EXPECT_EQ(properties.m_nHeight, 16000);
+}
+
+// The thumbnail of a large picture is being read when the user picks another folder: the read
+// stops within its chunk and the list moves on at once.
+TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
+{
+    lxtest::TempDir dir;
+    ASSERT_TRUE(lxtest::WriteSparseBmp(dir / "big.bmp", 6000, 6000));
+    std::filesystem::create_directory(dir / "other");
+    lxtest::BrowserFixture f;
+    f.list->FillFolder(Q(dir.path()));
+    ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsRunning() != 0; }));
+    lxtest::SpinUntil([] { return false; }, 30);
+    QElapsedTimer switching;
+    switching.start();
+    f.list->FillFolder(Q(dir / "other"));
+    EXPECT_LT(switching.elapsed(), 100);
+    EXPECT_TRUE(f.Show(Q(dir / "other")));
 }
 
 } // namespace
