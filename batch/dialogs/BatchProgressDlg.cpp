@@ -4,12 +4,14 @@
 #include "res/StringTable.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,9 +72,9 @@ CBatchProgressDlg::CBatchProgressDlg(CBatchJob* job, QWidget* parent)
     m_path = new QPlainTextEdit(this);
     m_path->setReadOnly(true);
     m_path->setMaximumHeight(48);
-    auto* cancel = new QPushButton(LoadStringRes(38904, QStringLiteral("取消")), this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &CBatchProgressDlg::OnCancel);
+    m_cancel = new QPushButton(LoadStringRes(38904, QStringLiteral("取消")), this);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &CBatchProgressDlg::OnCancel);
 
     const std::pair<QWidget*, int> ids[] = {{m_title, IDC_BATCH_TITLE}, {m_rows, IDC_BATCH_ROWS},
                                             {m_counter, IDC_BATCH_COUNTER}, {m_files, IDC_BATCH_FILES},
@@ -82,7 +84,7 @@ CBatchProgressDlg::CBatchProgressDlg(CBatchJob* job, QWidget* parent)
         widget->setObjectName(QString::number(id));
         layout->addWidget(widget);
     }
-    layout->addWidget(cancel, 0, Qt::AlignRight);
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
     for (QProgressBar* bar : {m_rows, m_files}) {
         bar->setRange(0, 100);
         bar->setValue(0);
@@ -147,8 +149,7 @@ void CBatchProgressDlg::OnReports(WPARAM generation)
             m_rows->setValue(MulDiv(report.first, 100, report.second));
             break;
         case Report::End:
-            if (!m_closing)
-                OnCancel();
+            OnCancel();
             break;
         }
     }
@@ -170,16 +171,36 @@ void CBatchProgressDlg::reject()
 
 void CBatchProgressDlg::OnCancel()
 {
+    if (m_closing)
+        return;
     m_closing = true;
+    m_cancel->setEnabled(false);
     if (m_job && !m_job->m_bFinished)
         m_job->CancelRun();
+    WaitForWorker();
     Join();
     QDialog::reject();
 }
 
+void CBatchProgressDlg::WaitForWorker()
+{
+    // Events keep flowing while the worker ends its current read or row, so a slow file never
+    // freezes the window; the cancel button is off meanwhile, so nothing re-enters here.
+    if (!m_task.IsRunning() || m_task.IsFinished())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_task.IsFinished())
+            loop.quit();
+    });
+    poll.start(kWorkerPollMs);
+    loop.exec();
+}
+
 void CBatchProgressDlg::Join()
 {
-    // The worker only posts, so joining cannot deadlock; it stops within a row once cancelled.
+    // The worker only posts, so joining cannot deadlock.
     m_task.Join();
     // Show the worker's last reports before the dialog goes.
     QCoreApplication::sendPostedEvents(this, CWndMessageEvent::Type());

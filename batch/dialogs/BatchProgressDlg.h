@@ -6,7 +6,8 @@
 //
 // The job's thread procedure runs on the dialog's background task. The callbacks are plain
 // functions called on that thread; they hand their reports to the dialog through its outbox
-// and never wait for the user-interface thread, so the dialog can simply join the task.
+// and never wait for the user-interface thread. The dialog waits for the task with events
+// flowing, so a worker stuck in a slow read never freezes its window.
 
 #include "batch/BatchJob.h"
 #include "platform/framework/core/TaskOutbox.h"
@@ -16,6 +17,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 
 // Control ids of the dialog's template.
 enum BatchProgressControl : int {
@@ -41,6 +43,7 @@ public:
     QLabel* Counter() const { return m_counter; }
     QLabel* Title() const { return m_title; }
     QPlainTextEdit* PathEdit() const { return m_path; }
+    QPushButton* CancelButton() const { return m_cancel; }
 
     void OnCancel();
 
@@ -60,13 +63,17 @@ protected:
     void reject() override;
 
 private:
+    static constexpr int kWorkerPollMs = 10;
+
     void OnReports(WPARAM generation);
+    void WaitForWorker();
     void Join();
 
     CBatchJob* m_job;
     bool m_closing = false;
     Outbox m_reports;
     CBackgroundTask m_task;
+    QPushButton* m_cancel;
     QLabel* m_title;
     QProgressBar* m_rows;
     QLabel* m_counter;

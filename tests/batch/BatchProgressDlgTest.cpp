@@ -8,9 +8,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using batchtest::FilesIn;
 using batchtest::LoadPicture;
@@ -101,6 +106,37 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_EQ(dialog.FileBar()->value(), 0);
     EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("0 / 4"));
+}
+
+// A worker stuck in a slow read: it ends only when the window's own timer lets it. Cancel
+// must keep events flowing while it waits, or neither would ever finish.
+std::atomic<bool> g_released{false};
+
+TEST(BatchProgressDlgTest, CancelWaitsForASlowWorkerWithTheWindowAlive)
+{
+    CConvertJob job;
+    g_released = false;
+    job.m_pfnThreadProc = [](CBatchJob*) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!g_released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    CBatchProgressDlg dialog(&job);
+    bool releasedByTheWindow = false;
+    bool cancelOffWhileWaiting = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(200, &dialog, [&] {
+            cancelOffWhileWaiting = !dialog.CancelButton()->isEnabled();
+            releasedByTheWindow = true;
+            g_released = true;
+        });
+        dialog.CancelButton()->click();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    dialog.DoModal();
+    EXPECT_TRUE(releasedByTheWindow) << "the window froze while it waited";
+    EXPECT_TRUE(cancelOffWhileWaiting);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace
