@@ -93,7 +93,7 @@ public:
         m_metrics = ComputePageMetrics(tenths, true, m_dpiX, m_dpiY, m_s.margins);
         if (m_metrics.paper.cx <= 0 || m_metrics.paper.cy <= 0) {
             m_dc.Detach();
-            return PrintRunResult::NothingToPrint;
+            return PrintRunResult::NotStarted;
         }
         m_dc.SetBkMode(TRANSPARENT);
         m_printable = PrintableRect(m_metrics);
@@ -108,7 +108,8 @@ public:
             else
                 PrintIndexSheet(p);
         }
-        if ((m_failed || !m_run) && m_report.abandon)
+        // A document without pages is dropped too: a printer would put out a blank sheet.
+        if ((m_failed || !m_run || m_pages == 0) && m_report.abandon)
             m_report.abandon();
         m_dc.Detach();
         if (m_failed)

@@ -81,7 +81,9 @@ struct PrintRunReport {
     std::function<void()> abandon;
 };
 
-enum class PrintRunResult { Printed, Cancelled, Failed, NothingToPrint };
+// NothingToPrint: no picture of the run could be loaded, so no page was made and the document
+// was abandoned. NotStarted: no device or paper to print on; nothing was begun.
+enum class PrintRunResult { Printed, Cancelled, Failed, NothingToPrint, NotStarted };
 
 // Prints the run on the device, which must have no margins of its own. run is cleared by the
 // user to cancel; the run checks it between drawing calls.

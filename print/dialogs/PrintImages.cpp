@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,7 +24,9 @@ std::atomic<bool> g_bPrintDone{true};
 
 namespace {
 
+constexpr UINT IDS_PRINT_TITLE = 24100;
 constexpr UINT IDS_PROGRESS_CANCEL = 24138;
+constexpr UINT IDS_NOTHING_PRINTED = 24145;
 // Printing to a PDF file happens at this resolution.
 constexpr int kPdfDpi = 600;
 
@@ -31,7 +34,7 @@ std::atomic<HWND> g_hPrintProgress{nullptr};
 
 // How the last run ended, for the launcher to report once the worker is gone.
 struct PrintOutcome {
-    PrintRunResult result = PrintRunResult::NothingToPrint;
+    PrintRunResult result = PrintRunResult::NotStarted;
     int error = 0;
 };
 PrintOutcome g_outcome;
@@ -185,6 +188,8 @@ void PrintImages(const std::vector<CFileItem*>& items, QWidget* parent)
         if (g_outcome.result == PrintRunResult::Failed) {
             errno = g_outcome.error;
             ShowLastError();
+        } else if (g_outcome.result == PrintRunResult::NothingToPrint) {
+            QMessageBox::warning(parent, LoadStringRes(IDS_PRINT_TITLE), LoadStringRes(IDS_NOTHING_PRINTED));
         }
     }
     dlg->FreePrintCache();

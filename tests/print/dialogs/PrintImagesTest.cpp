@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,6 +141,42 @@ TEST_F(PrintImagesTest, PrintsOnThePdfPrinterOrLeavesNothingWhenCancelled)
             EXPECT_TRUE(pages.value(i).contains(header)) << "page " << i + 1 << ": " << pages.value(i).toStdString();
         }
     }
+}
+
+// Every picture of the run went away after the dialog opened: the document is abandoned,
+// nothing is written and the user is told.
+TEST_F(PrintImagesTest, RunWithNoLoadablePictureSaysSoAndLeavesNoFile)
+{
+    auto records = MakeRecords(2);
+    std::vector<CFileItem*> items{records[0].get(), records[1].get()};
+    const QString pdf = Folder() + QStringLiteral("/none.pdf");
+    QString told;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = OpenWindow<QMessageBox>()) {
+            told = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        auto* dlg = OpenWindow<CPrintImagesDlg>();
+        ASSERT_TRUE(dlg);
+        for (const auto& record : records)
+            QFile::remove(record->m_strPath);
+        auto* printers = dlg->Item<QComboBox>(1045);
+        const int pdfPrinter = printers->count() - 1;
+        printers->setCurrentIndex(pdfPrinter);
+        dlg->m_printers[pdfPrinter].outputFile = pdf;
+        dlg->OnPrinterChanged(pdfPrinter);
+        watcher.start(5);
+        dlg->Item<QPushButton>(CPrintImagesDlg::IDOK)->click();
+    });
+    PrintImages(items, nullptr);
+    watcher.stop();
+    EXPECT_EQ(told, QStringLiteral("没有打印任何内容：所选的图片都无法打开。"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+    EXPECT_TRUE(g_bPrintDone);
 }
 
 TEST_F(PrintImagesTest, CancelledDialogPrintsNothing)
