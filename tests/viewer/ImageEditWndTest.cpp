@@ -567,7 +567,8 @@ std::string TwoFrameGif()
 }
 
 // A save that fails says why and counts as not saved, so the question that asked for it
-// holds the close back; a file of two frames is never written over with one frame.
+// holds the close back; a file of two frames is never written over with one frame, nor a
+// read-only file at all.
 TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
 {
     struct Case {
@@ -575,9 +576,11 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
         bool gif;
         int errorBoxes;
         int saveAsDialogs;
+        const char* cause;
     } cases[] = {
-        {"FolderGone", false, 1, 0},
-        {"TwoFrameGif", true, 0, 1},
+        {"FolderGone", false, 1, 0, "No such file or directory"},
+        {"ReadOnly", false, 1, 0, "the file is read-only"},
+        {"TwoFrameGif", true, 0, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -597,7 +600,10 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
         }
         const std::string before = lxtest::ReadFile(file);
         Run(ID_IMAGE_MIRROR);
-        if (!c.gif)
+        const bool readOnly = std::string(c.name) == "ReadOnly";
+        if (readOnly)
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        else if (!c.gif)
             std::filesystem::remove_all(folder);
         MessageBoxAnswerer answer(QMessageBox::Yes);
         FileDialogAnswerer cancel({});
@@ -606,7 +612,11 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
         EXPECT_EQ(cancel.shown, c.saveAsDialogs);
         EXPECT_TRUE(frame.view.IsModified());
         EXPECT_EQ(frame.view.GetUndoIndex(), 1);
-        if (c.gif) {
+        if (c.errorBoxes) {
+            EXPECT_TRUE(answer.texts.last().contains(QString::fromUtf8(c.cause))) << answer.texts.last().toStdString();
+            EXPECT_TRUE(answer.texts.last().contains(QString::fromStdString(file.string())));
+        }
+        if (c.gif || readOnly) {
             EXPECT_EQ(lxtest::ReadFile(file), before);
         }
     }

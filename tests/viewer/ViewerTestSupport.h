@@ -74,6 +74,7 @@ struct MessageBoxAnswerer {
         QObject::connect(&timer, &QTimer::timeout, [this, button] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++shown;
+                texts << box->text();
                 // The box answers what was clicked; an error box has only OK.
                 if (QAbstractButton* b = box->button(button))
                     b->click();
@@ -85,6 +86,7 @@ struct MessageBoxAnswerer {
     }
     QTimer timer;
     int shown = 0;
+    QStringList texts;
 };
 
 // Answers the file dialogs opened while it lives: the next path of `paths` is chosen, an
