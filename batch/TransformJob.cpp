@@ -68,8 +68,8 @@ void TransformFile(CBatchRun& run, CTransformJob& job, CImageEx& image, const QS
     std::vector<const CxImage*> more;
     for (const auto& frame : following)
         more.push_back(frame.get());
-    // The kit's save writes a unique work file beside the source and renames it over the
-    // source only once the whole picture is written, keeping the source's mode.
+    // The kit's save encodes the whole picture before it touches the source, and never
+    // replaces a read-only source or splits its hard links.
     if (ok && run.Running() && !image.SaveFrames(path.toStdString(), more, DWORD(format)))
         run.Fail(path, QString::fromUtf8(image.GetLastError()));
 }

@@ -139,7 +139,7 @@ bool CViewCommands::SaveAs(bool showNewEntry)
     const QString path = GetSaveImagePath(&m_view, m_view.GetPath());
     if (path.isEmpty())
         return false;
-    // The kit writes beside the target and renames only a complete file over it.
+    // The kit encodes the whole picture before it touches the target.
     const int format = GetSaveFormatFromFileName(path);
     if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
         QMessageBox::critical(&m_view, Caption(), QString::fromUtf8(picture->GetLastError()));

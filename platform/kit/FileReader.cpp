@@ -59,12 +59,22 @@ bool FileReader::ReadPrefix(std::size_t limit, std::vector<BYTE>& out)
     if (m_size > SIZE_MAX)
         return Fail("Can't allocate memory");
     const std::size_t size = std::min<std::size_t>(limit, std::size_t(m_size));
+    out.clear();
     try {
-        out.resize(size);
+        out.reserve(size);
     } catch (const std::bad_alloc&) {
         return Fail("Can't allocate memory");
     } catch (const std::length_error&) {
         return Fail("Can't allocate memory");
     }
-    return ReadAt(0, size, out.data());
+    // The buffer grows a chunk at a time, so a stop never waits for a large buffer to be
+    // cleared before the read even begins.
+    while (out.size() < size) {
+        const std::size_t at = out.size();
+        const std::size_t chunk = std::min(size - at, kChunkBytes);
+        out.resize(at + chunk);
+        if (!ReadAt(at, chunk, out.data() + at))
+            return false;
+    }
+    return true;
 }
