@@ -223,12 +223,14 @@ void CThumbListCtrl::RefreshFile(const QString& path)
 void CThumbListCtrl::RemoveAllItems()
 {
     if (m_lister) {
-        // A stopped listing ends its preparation as a stopped worker does.
+        // A stopped listing ends its preparation as a stopped worker does, announced too, so
+        // the thumbnail-size slider comes back even when no other listing follows.
         m_lister.reset();
         m_listed.clear();
         m_nListed = 0;
         SetRedraw(TRUE);
         m_bPrepared = 1;
+        SendMessage(this, MsgCompletePreparing(), 0, 0);
     }
     StopThumbnailThread();
     DeleteAllItems();

@@ -340,4 +340,21 @@ TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
     EXPECT_TRUE(f.Show(Q(dir / "other")));
 }
 
+// A long listing cut short by a folder that cannot be read still ends its preparation: the
+// thumbnail-size slider comes back.
+TEST(FileListCtrlTest, ListingCutShortByAnUnreadableFolderGivesTheSliderBack)
+{
+    lxtest::TempDir dir;
+    for (int i = 0; i < 20000; ++i)
+        lxtest::WriteFile(dir / ("p" + std::to_string(i) + ".png"), "not a picture");
+    lxtest::BrowserFixture f;
+    f.list->FillFolder(Q(dir.path()));
+    if (!f.list->IsListing())
+        GTEST_SKIP() << "the folder was listed before FillFolder returned";
+    EXPECT_FALSE(f.pane->ToolBar()->Slider()->isEnabled());
+    f.list->FillFolder(Q(dir / "missing"));
+    EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
+    EXPECT_TRUE(f.list->IsPrepared());
+}
+
 } // namespace
