@@ -64,7 +64,7 @@ bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE
     // the file that holds its start (and a TIFF's directories) and zeros elsewhere.
     SparseFileCopy copy;
     if (!copy.Create(file)) {
-        SetLastError("Can't allocate memory");
+        SetLastError(kOutOfMemory);
         return false;
     }
     copy.Put(prefix.data(), prefix.size());

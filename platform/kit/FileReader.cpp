@@ -1,5 +1,7 @@
 #include "platform/kit/FileReader.h"
 
+#include "platform/kit/CxImage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -57,15 +59,15 @@ bool FileReader::ReadAt(std::uint64_t offset, std::size_t size, BYTE* dst)
 bool FileReader::ReadPrefix(std::size_t limit, std::vector<BYTE>& out)
 {
     if (m_size > SIZE_MAX)
-        return Fail("Can't allocate memory");
+        return Fail(kOutOfMemory);
     const std::size_t size = std::min<std::size_t>(limit, std::size_t(m_size));
     out.clear();
     try {
         out.reserve(size);
     } catch (const std::bad_alloc&) {
-        return Fail("Can't allocate memory");
+        return Fail(kOutOfMemory);
     } catch (const std::length_error&) {
-        return Fail("Can't allocate memory");
+        return Fail(kOutOfMemory);
     }
     // The buffer grows a chunk at a time, so a stop never waits for a large buffer to be
     // cleared before the read even begins.
