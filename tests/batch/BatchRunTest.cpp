@@ -317,7 +317,8 @@ TEST_F(BatchRunTest, ExtractedFramesAreNumberedByTheirPlaceInTheSelection)
     ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
                                 {"-size", "10x5", "xc:red", "-size", "20x5", "xc:green", "-size", "30x5", "xc:blue",
                                  "-size", "40x5", "xc:white", "-size", "50x5", "xc:black", pages}),
-              0);
+              0)
+        << "ImageMagick's convert (imagemagick) did not run";
     CExtractFramesJob job;
     Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
     job.m_sources << pages;

@@ -3,10 +3,10 @@
 #include "imaging/CxImagePSD.h"
 #include "imaging/ImageEx.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -478,8 +478,7 @@ TEST(CxImagePSDTest, ColourFormulas)
 // Files written by ImageMagick, raw and PackBits, with layer sections as it writes them.
 TEST(CxImagePSDTest, ReadsImageMagickFiles)
 {
-    if (std::system("convert -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(lxtest::ToolInstalled("convert", "imagemagick"));
     lxtest::TempDir dir;
     const std::string ppm = "P6 3 2 255\n" + Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 9, 9, 9});
     lxtest::WriteFile(dir / "in.ppm", ppm);
@@ -487,7 +486,7 @@ TEST(CxImagePSDTest, ReadsImageMagickFiles)
         const auto out = dir / (std::string(compress) + ".psd");
         const std::string command = "convert '" + (dir / "in.ppm").string() + "' -compress " + compress + " '"
                                     + out.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(lxtest::RunsCleanly(command));
         CImageEx image;
         ASSERT_TRUE(image.LoadByExtension(QString::fromStdString(out.string()))) << image.GetLastError();
         ASSERT_EQ(image.GetWidth(), 3u);

@@ -5,6 +5,7 @@
 
 #include "MailTestSupport.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -82,8 +83,8 @@ class SmtpDeliveryTest : public ::testing::TestWithParam<SettingCase> {};
 TEST_P(SmtpDeliveryTest, MessageArrivesWholeAndParses)
 {
     const SettingCase& c = GetParam();
-    if (c.chinese && !mailtest::UseChineseLocale())
-        GTEST_SKIP() << "no Chinese locale can be built here";
+    if (c.chinese)
+        ASSERT_TRUE(mailtest::UseChineseLocale()) << "localedef (Debian's locales) cannot build zh_CN.UTF-8";
     mailtest::ScopedTimeZone zone(c.zone);
     lxtest::TempDir inbox, pictures;
     mailtest::PythonSmtpServer server(inbox.path(), {});
@@ -165,12 +166,11 @@ TEST(SmtpDeliveryLoginTest, WrongPasswordShowsTheServersErrorAndTheRightOneDeliv
 
 TEST(SmtpDeliveryLoginTest, UsesStartTlsWhenOfferedAndChecksTheCertificate)
 {
-    if (!CSocket::SupportsEncryption())
-        GTEST_SKIP() << "no TLS in this Qt";
+    ASSERT_TRUE(CSocket::SupportsEncryption()) << "Qt finds no TLS back end (its OpenSSL plugin needs libssl3)";
+    ASSERT_TRUE(lxtest::ToolInstalled("openssl", "openssl"));
     lxtest::TempDir inbox, keys;
     QString certificate, key;
-    if (!mailtest::MakeCertificate(keys.path(), certificate, key))
-        GTEST_SKIP() << "openssl cannot make a certificate here";
+    ASSERT_TRUE(mailtest::MakeCertificate(keys.path(), certificate, key)) << "openssl cannot make a certificate";
     mailtest::PythonSmtpServer server(inbox.path(), {.login = "mailer", .password = "pw",
                                                      .certificate = certificate, .key = key});
     ASSERT_TRUE(server.IsRunning()) << server.StartError().toStdString();

@@ -111,7 +111,8 @@ TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
     wizardtest::ClearBatchProfile();
     lxtest::TempDir temp;
     const QString gif = QString::fromStdString((temp / "three.gif").string());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "12x8", "xc:red", "xc:lime", "xc:blue", gif}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "12x8", "xc:red", "xc:lime", "xc:blue", gif}), 0)
+        << "ImageMagick's convert (imagemagick) did not run";
     const QString folder = QString::fromStdString((temp / "frames").string());
 
     QStringList pages;

@@ -25,7 +25,8 @@ QString MakeThreeFrameGif(const lxtest::TempDir& temp)
     const QString path = QString::fromStdString((temp / "three.gif").string());
     EXPECT_EQ(QProcess::execute(QStringLiteral("convert"),
                                 {"-size", "12x8", "xc:red", "xc:lime", "xc:blue", path}),
-              0);
+              0)
+        << "ImageMagick's convert (imagemagick) did not run";
     return path;
 }
 

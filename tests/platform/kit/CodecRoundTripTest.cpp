@@ -4,6 +4,7 @@
 
 #include "platform/kit/CxImage.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ TEST_P(CodecRoundTripTest, OurReaderAndImageMagickAgree)
     EXPECT_EQ(back.GetType(), c.format) << "detection must find the format we wrote";
     EXPECT_EQ(kittest::CompareRgba(picture, kittest::ToRgba(back), 0, c.alpha), "");
 
-    if (!kittest::Convert({"-version"}))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(lxtest::ToolInstalled("convert", "imagemagick"));
     const std::string prefix = std::string(c.magickFormat) + ":";
     const auto ours = dir / "ours";
     lxtest::WriteFile(ours, std::string(bytes.begin(), bytes.end()));

@@ -3,10 +3,10 @@
 #include "platform/kit/qt/MetafileCodec.h"
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -125,13 +125,12 @@ TEST_F(MetafileCodecTest, OurFilesReadBackExactly)
 // bitmap of the stretched-bitmap record out as a PNG file beside the metafile.
 TEST_F(MetafileCodecTest, LibwmfReadsOurWmfFiles)
 {
-    if (std::system("command -v wmf2svg >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "libwmf's wmf2svg is not installed";
+    ASSERT_TRUE(lxtest::ToolInstalled("wmf2svg", "libwmf-bin"));
     const CxImage picture = Pattern(24);
     const auto wmf = dir / "ours.wmf", svg = dir / "libwmf.svg";
     ASSERT_TRUE(picture.Save(wmf, CXIMAGE_FORMAT_WMF));
-    const std::string command = "cd '" + dir.path().string() + "' && wmf2svg -o libwmf.svg ours.wmf 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // libwmf needs its fonts (fonts-urw-base35) even for a file without text.
+    ASSERT_TRUE(lxtest::RunsCleanly("cd '" + dir.path().string() + "' && wmf2svg -o libwmf.svg ours.wmf"));
     const std::string text = lxtest::ReadFile(svg);
     EXPECT_NE(text.find("<svg width=\"9\" height=\"6\""), std::string::npos) << text;
     EXPECT_NE(text.find("<image x=\"0.000000\" y=\"0.000000\" width=\"9.000000\" height=\"6.000000\""),
