@@ -141,8 +141,9 @@ void CBatchRotatePage::OnInitDialog()
     }
     m_wndPreview = Named(preview, IDC_PREVIEW);
     m_wndPreview->setFixedSize(kPreviewSide, kPreviewSide);
+    // The layout hands back the placeholder's item, which is ours to delete.
     if (auto* left = qobject_cast<QBoxLayout*>(layout()->itemAt(0)->layout()))
-        left->replaceWidget(m_wndPreviewPlace, m_wndPreview);
+        delete left->replaceWidget(m_wndPreviewPlace, m_wndPreview);
     m_wndPreview->SetMode(CImagePreviewWnd::ModeRotate);
     if (!m_pJob->m_items.empty())
         m_wndPreview->LoadFile(m_pJob->m_items.front().strPath);
