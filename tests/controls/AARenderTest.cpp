@@ -129,6 +129,11 @@ struct CapCase {
     bool inksPastTheEnd;
 };
 
+void PrintTo(const CapCase& c, std::ostream* os)
+{
+    *os << "cap " << int(c.cap);
+}
+
 class AARenderCapTest : public AARenderTest, public testing::WithParamInterface<CapCase> {};
 
 TEST_P(AARenderCapTest, CapCodeDecidesWhetherTheLineReachesPastItsEnd)

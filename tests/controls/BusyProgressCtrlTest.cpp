@@ -23,6 +23,11 @@ struct TickCase {
     int rightEdge;  // last block column after that many ticks, -1 when none shows
 };
 
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.ticks << " ticks";
+}
+
 class BusyProgressCtrlTest : public testing::TestWithParam<TickCase> {};
 
 // In a 100-pixel bar the block moves 5 pixels per tick and starts again after 32 ticks.

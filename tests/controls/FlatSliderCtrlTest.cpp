@@ -142,6 +142,11 @@ struct AngleCase {
     int dx, dy, expected;
 };
 
+void PrintTo(const AngleCase& c, std::ostream* os)
+{
+    *os << "offset (" << c.dx << ", " << c.dy << ")";
+}
+
 class DialAngleTest : public testing::TestWithParam<AngleCase> {};
 
 TEST_P(DialAngleTest, AnglesGrowClockwiseFromThreeOClock)
@@ -176,6 +181,11 @@ struct NeedleCase {
     bool needleRight;  // the needle lies on the zero line; otherwise only the faint zero line does
     bool belowInked;
 };
+
+void PrintTo(const NeedleCase& c, std::ostream* os)
+{
+    *os << "position " << c.pos;
+}
 
 class DialPaintTest : public testing::TestWithParam<NeedleCase> {};
 

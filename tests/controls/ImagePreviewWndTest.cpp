@@ -204,6 +204,11 @@ struct AnimationCase {
     int expectedMs;  // 0: the first frame stays
 };
 
+void PrintTo(const AnimationCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ImagePreviewAnimationTest : public testing::TestWithParam<AnimationCase> {};
 
 TEST_P(ImagePreviewAnimationTest, FramesStepAtTheFilesDelay)

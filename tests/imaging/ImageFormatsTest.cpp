@@ -13,6 +13,11 @@ struct NameCase {
     bool canSave;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const NameCase kNameCases[] = {
     {"/home/u/Photo.JPG", 3, 3, true},
     {"a.TIFF", 6, 6, true},

@@ -345,6 +345,11 @@ struct DeleteAllCase {
     size_t perItemNotices;
 };
 
+void PrintTo(const DeleteAllCase& c, std::ostream* os)
+{
+    *os << "delete-all answer " << c.answer;
+}
+
 class ListDeleteAllTest : public ListCtrlTest, public testing::WithParamInterface<DeleteAllCase> {};
 
 TEST_P(ListDeleteAllTest, PerItemNoticesUnlessTheParentDeclines)

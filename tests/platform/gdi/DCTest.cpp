@@ -228,6 +228,11 @@ struct MulDivCase {
     int a, b, c, expected;
 };
 
+void PrintTo(const MulDivCase& c, std::ostream* os)
+{
+    *os << "MulDiv(" << c.a << ", " << c.b << ", " << c.c << ")";
+}
+
 class MulDivTest : public testing::TestWithParam<MulDivCase> {};
 
 TEST_P(MulDivTest, RoundsHalvesAwayFromZero)

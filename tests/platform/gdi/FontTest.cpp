@@ -11,6 +11,11 @@ struct HeightCase {
     int expectedPixels;  // em size; 0: the cell must fit the height instead
 };
 
+void PrintTo(const HeightCase& c, std::ostream* os)
+{
+    *os << "lfHeight " << c.height;
+}
+
 class FontHeightTest : public testing::TestWithParam<HeightCase> {};
 
 TEST_P(FontHeightTest, HeightFollowsTheLogicalRecord)
