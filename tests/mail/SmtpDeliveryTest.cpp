@@ -83,8 +83,9 @@ class SmtpDeliveryTest : public ::testing::TestWithParam<SettingCase> {};
 TEST_P(SmtpDeliveryTest, MessageArrivesWholeAndParses)
 {
     const SettingCase& c = GetParam();
-    if (c.chinese)
+    if (c.chinese) {
         ASSERT_TRUE(mailtest::UseChineseLocale()) << "localedef (Debian's locales) cannot build zh_CN.UTF-8";
+    }
     mailtest::ScopedTimeZone zone(c.zone);
     lxtest::TempDir inbox, pictures;
     mailtest::PythonSmtpServer server(inbox.path(), {});
