@@ -7,6 +7,7 @@
 #include "app/ViewerApp.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/shell/DesktopAssoc.h"
 #include "platform/shell/DesktopWallpaper.h"
 #include "platform/shell/ShellInfo.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -218,7 +218,7 @@ void ShowRegistryError(const QString& routine)
     const int error = errno;
     if (error == 0)
         return;
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Utility Class Error in %1 (%2)").arg(routine).arg(error),
+    CPlainMessageBox box(QMessageBox::NoIcon, QStringLiteral("Utility Class Error in %1 (%2)").arg(routine).arg(error),
                     QString::fromLocal8Bit(std::strerror(error)), QMessageBox::Ok);
     box.exec();
 }

@@ -7,6 +7,7 @@
 #include "app/ViewerFileList.h"
 #include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/Workspace.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "res/StringTable.h"
@@ -15,7 +16,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFont>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <cerrno>
@@ -113,7 +113,7 @@ bool CViewerApp::InitInstance(const QStringList& args)
 bool CViewerApp::OpenViewer(const QString& path)
 {
     if (!m_factories.createViewer) {
-        QMessageBox::critical(nullptr, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_VIEWER_OPEN_FAILED));
+        CPlainMessageBox::Show(nullptr, QMessageBox::Critical, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_VIEWER_OPEN_FAILED));
         return false;
     }
     SetWorkspaceMode(1);
@@ -307,7 +307,7 @@ void CViewerApp::OnDonate()
 void ShowLastError()
 {
     const int error = errno;
-    QMessageBox box(QMessageBox::Information, LoadStringRes(IDS_ERROR_CAPTION),
+    CPlainMessageBox box(QMessageBox::Information, LoadStringRes(IDS_ERROR_CAPTION),
                     QString::fromLocal8Bit(std::strerror(error)), QMessageBox::Ok);
     box.exec();
 }

@@ -7,12 +7,12 @@
 #include "browser/MainFrame.h"
 #include "browser/core/FileItem.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 FileListLaunchers g_fileListLaunchers;
 
@@ -37,7 +37,7 @@ constexpr FileTransform kTransforms[] = {
 // The text of a box captioned "Error".
 void ShowErrorText(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, LoadStringRes(IDS_ERROR_CAPTION), text, QMessageBox::Ok, parent);
+    CPlainMessageBox box(QMessageBox::Information, LoadStringRes(IDS_ERROR_CAPTION), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -48,8 +48,7 @@ FileListQuestions DefaultQuestions()
         return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
     };
     q.askOverwrite = [](QWidget* parent, const QString& target) {
-        const auto answer = QMessageBox::question(
-            parent, LoadStringRes(IDR_MAINFRAME),
+        const auto answer = CPlainMessageBox::Show(parent, QMessageBox::Question, LoadStringRes(IDR_MAINFRAME),
             LoadStringRes(IDS_REPLACE_FILE, QStringLiteral("Replace %1?")).arg(target),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
         return answer == QMessageBox::Yes ? OverwriteAnswer::Replace
@@ -58,7 +57,7 @@ FileListQuestions DefaultQuestions()
     };
     q.confirmDelete = [](QWidget* parent, int count, bool toTrash) {
         const QString text = LoadStringRes(toTrash ? IDS_DELETE_TO_TRASH : IDS_DELETE_FOR_GOOD).arg(count);
-        return QMessageBox::question(parent, LoadStringRes(IDR_MAINFRAME), text, QMessageBox::Yes | QMessageBox::No,
+        return CPlainMessageBox::Show(parent, QMessageBox::Question, LoadStringRes(IDR_MAINFRAME), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No)
                == QMessageBox::Yes;
     };
@@ -263,7 +262,7 @@ void CFileListCommands::OnCopyImage()
         placed = g_fileListLaunchers.copyPicture(selected.front()->m_strPath);
     }
     if (!placed)
-        QMessageBox::warning(m_owner, LoadStringRes(IDR_MAINFRAME), QStringLiteral("Unable to set Clipboard data"));
+        CPlainMessageBox::Show(m_owner, QMessageBox::Warning, LoadStringRes(IDR_MAINFRAME), QStringLiteral("Unable to set Clipboard data"));
 }
 
 void CFileListCommands::OnRename()

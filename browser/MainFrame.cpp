@@ -16,6 +16,7 @@
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "res/StringTable.h"
@@ -25,7 +26,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -355,8 +355,8 @@ long CMainFrame::OnUpdateImageFile()
     QString folder;
     if (!ReadHandOverFile(HandOverFilePath(), folder)) {
         // Not modal: the sender is waiting for the answer.
-        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    QString::fromLocal8Bit(strerror(errno)), QMessageBox::Ok, this);
+        auto* box = new CPlainMessageBox(QMessageBox::Warning, windowTitle(),
+                                         QString::fromLocal8Bit(strerror(errno)), QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return 0;
@@ -383,7 +383,7 @@ void CMainFrame::OnImageAcquired(const QByteArray& packedDib)
     QString reason;
     // A scan that cannot be written is said so: it exists nowhere else.
     if (!SaveScannedImage(image, path, reason))
-        QMessageBox::warning(this, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
+        CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
 }
 
 bool SaveScannedImage(const CxImage& image, const QString& path, QString& reason)

@@ -4,6 +4,7 @@
 #include "browser/MainFrame.h"
 #include "browser/ShellTree.h"
 #include "platform/docking/VisualLook.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/framework/core/Archive.h"
 #include "platform/framework/core/Profile.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScopedValueRollback>
 
@@ -165,7 +165,7 @@ void CPathBar::OnEndEdit()
         g_pBrowseBar->SelectFolder(folder, true);
     // Recorded only once the tree shows it: a path the tree refuses is no place visited.
     if (!g_pBrowseBar || folder.isEmpty() || g_pBrowseBar->GetSelectedPath() != folder) {
-        QMessageBox::warning(this, LoadStringRes(IDR_MAINFRAME), LoadStringRes(IDS_ENTER_VALID_PATH), QMessageBox::Ok);
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDR_MAINFRAME), LoadStringRes(IDS_ENTER_VALID_PATH), QMessageBox::Ok);
         return;
     }
     if (!IsInHistory(folder))

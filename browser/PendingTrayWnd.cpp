@@ -5,11 +5,11 @@
 #include "browser/PendingListCtrl.h"
 #include "platform/docking/MenuResource.h"
 #include "platform/framework/ListCtrlTypes.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/WindowStyles.h"
 #include "res/StringTable.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
@@ -132,7 +132,7 @@ void CPendingTrayWnd::OnRemove()
     }
     if (m_wndList->GetItemCount() == 0)
         return;
-    if (QMessageBox::question(this, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_REMOVE_ALL_QUESTION),
+    if (CPlainMessageBox::Show(this, QMessageBox::Question, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_REMOVE_ALL_QUESTION),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::No)
         m_wndList->RemoveAllItems();
 }

@@ -4,6 +4,7 @@
 #include "browser/core/FileItem.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/LevelsTable.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/PaintDC.h"
 #include "platform/kit/qt/KitDraw.h"
@@ -18,7 +19,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -498,8 +498,7 @@ bool CImageEditWnd::QuerySaveChanges()
 {
     if (IsModified()) {
         CancelOperation();
-        const auto answer = QMessageBox::question(
-            this, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+        const auto answer = CPlainMessageBox::Show(this, QMessageBox::Question, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
             LoadStringRes(IDS_SAVE_CHANGES), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !Save())) {
             setFocus();
@@ -530,7 +529,7 @@ bool CImageEditWnd::Save()
     }
     const int format = GetSaveFormatFromFileName(m_strPath);
     if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format))) {
-        QMessageBox::critical(this, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+        CPlainMessageBox::Show(this, QMessageBox::Critical, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
                               QString::fromUtf8(m_current.image->GetLastError()));
         return false;
     }

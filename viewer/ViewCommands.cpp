@@ -7,6 +7,7 @@
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "mail/wizard/EmailWizard.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/kit/qt/KitClipboard.h"
 #include "platform/shell/DesktopWallpaper.h"
 #include "print/dialogs/PrintImages.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -142,7 +142,7 @@ bool CViewCommands::SaveAs(bool showNewEntry)
     // The kit encodes the whole picture before it touches the target.
     const int format = GetSaveFormatFromFileName(path);
     if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
-        QMessageBox::critical(&m_view, Caption(), QString::fromUtf8(picture->GetLastError()));
+        CPlainMessageBox::Show(&m_view, QMessageBox::Critical, Caption(), QString::fromUtf8(picture->GetLastError()));
         return false;
     }
     if (QDir::cleanPath(path) == QDir::cleanPath(m_view.GetPath())) {
@@ -275,7 +275,7 @@ void CViewCommands::OnCopyImage()
     const bool placed = !source || SetClipboardDib(*source);
     QApplication::restoreOverrideCursor();
     if (!placed)
-        QMessageBox::warning(&m_view, Caption(),
+        CPlainMessageBox::Show(&m_view, QMessageBox::Warning, Caption(),
                              LoadStringRes(IDS_CLIPBOARD_SET_FAILED, QStringLiteral("Unable to set Clipboard data")));
 }
 

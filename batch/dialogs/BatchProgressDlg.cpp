@@ -1,5 +1,6 @@
 #include "batch/dialogs/BatchProgressDlg.h"
 
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/gdi/GdiTypes.h"
 #include "res/StringTable.h"
 
@@ -7,7 +8,6 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -220,7 +220,7 @@ void RunBatchJob(CBatchJob* job, QWidget* parent)
     QStringList lines;
     for (const BatchFailure& failure : failures)
         lines << (failure.path.isEmpty() ? failure.reason : failure.path + QStringLiteral(": ") + failure.reason);
-    QMessageBox box(QMessageBox::Warning, job->m_strTitle,
+    CPlainMessageBox box(QMessageBox::Warning, job->m_strTitle,
                     LoadStringRes(38905, QStringLiteral("%1 file(s) could not be processed.")).arg(failures.size()),
                     QMessageBox::Ok, parent);
     box.setDetailedText(lines.join(QLatin1Char('\n')));

@@ -1,10 +1,10 @@
 #include "batch/wizard/BatchWizardSheet.h"
 
 #include "batch/wizard/BatchWizardResource.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 
 CBatchWizardSheet::CBatchWizardSheet(QWidget* parent) : QWizard(parent)
 {
@@ -40,7 +40,7 @@ bool ExchangeInt(QWidget* owner, QLineEdit* edit, int& value, int minimum, int m
         return true;
     const QString text = isNumber ? LoadStringRes(IDS_PARSE_INT_RANGE).arg(minimum).arg(maximum)
                                   : LoadStringRes(IDS_PARSE_INT);
-    QMessageBox::warning(owner, LoadStringRes(IDS_BATCH_APP_TITLE), text);
+    CPlainMessageBox::Show(owner, QMessageBox::Warning, LoadStringRes(IDS_BATCH_APP_TITLE), text);
     edit->setFocus();
     edit->selectAll();
     return false;

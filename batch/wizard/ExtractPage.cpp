@@ -5,6 +5,7 @@
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"
 #include "imaging/ImageEx.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "res/StringTable.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -228,7 +228,7 @@ bool CExtractPage::OnWizardNext()
             m_pJob->m_frames.push_back(i);
     }
     if (m_pJob->m_frames.empty()) {
-        QMessageBox::warning(this, LoadStringRes(IDS_BATCH_APP_TITLE), LoadStringRes(IDS_NO_FRAME_SELECTED));
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_BATCH_APP_TITLE), LoadStringRes(IDS_NO_FRAME_SELECTED));
         return false;
     }
     m_pJob->m_sources.append(m_strPath);

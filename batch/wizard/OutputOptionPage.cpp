@@ -7,6 +7,7 @@
 #include "batch/wizard/BatchWizardSheet.h"
 #include "batch/wizard/ExtractPage.h"
 #include "batch/wizard/FolderMaker.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "res/StringTable.h"
 
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -212,7 +212,7 @@ bool COutputOptionPage::OnWizardFinish()
     {
         CFolderMaker maker;
         if (!maker.CreateDirectoryPath(m_strFolder)) {
-            QMessageBox::warning(this, LoadStringRes(IDS_BATCH_APP_TITLE), LoadStringRes(IDS_INVALID_DIRECTORY));
+            CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_BATCH_APP_TITLE), LoadStringRes(IDS_INVALID_DIRECTORY));
             return false;
         }
     }

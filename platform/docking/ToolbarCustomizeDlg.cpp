@@ -2,6 +2,7 @@
 
 #include "platform/docking/DockFrame.h"
 #include "platform/docking/KitToolBar.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -147,7 +147,8 @@ void CToolbarCustomizeDlg::ResetSelectedToolbar()
     QListWidgetItem* item = m_toolbars->currentItem();
     if (!item)
         return;
-    if (QMessageBox::question(this, windowTitle(), LoadStringRes(IDS_CUSTOMIZE_RESET_ASK)) !=
+    if (CPlainMessageBox::Show(this, QMessageBox::Question, windowTitle(), LoadStringRes(IDS_CUSTOMIZE_RESET_ASK),
+                               QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
     m_frame->ResetToolBar(item->data(kIdRole).toInt());

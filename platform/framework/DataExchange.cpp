@@ -1,10 +1,10 @@
 #include "platform/framework/DataExchange.h"
 
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include <limits>
 
@@ -75,7 +75,7 @@ QSpinBox* CreateSpinEdit(QWidget* parent, int spinId, int editId, int minimum, i
 void CDataExchange::Fail(const QString& message)
 {
     m_bFailed = true;
-    QMessageBox::warning(m_pDlgWnd, LoadStringRes(IDS_APP_TITLE), message);
+    CPlainMessageBox::Show(m_pDlgWnd, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), message);
     if (m_pLastControl) {
         m_pLastControl->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl))

@@ -179,6 +179,7 @@ TEST(FileListCommandsTest, RenameInPlace)
         {"escape", "c.png", false, {"a.png", "b.png", "sub"}, 0},
         {"path out of the folder", "../a.png", true, {"a.png", "b.png", "sub"}, 1},
         {"onto another file", "b.png", true, {"a.png", "b.png", "sub"}, 1},
+        {"markup in the name", "../<a href=\"x\">b</a>.png", true, {"a.png", "b.png", "sub"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,10 +190,14 @@ TEST(FileListCommandsTest, RenameInPlace)
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->text(), "a.png");
         int boxes = 0;
+        QString shown;
         QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++boxes;
+                // A file name is shown as it is, never as markup.
+                EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                shown = box->text();
                 box->done(QMessageBox::Ok);
             }
         });
@@ -201,6 +206,9 @@ TEST(FileListCommandsTest, RenameInPlace)
         QKeyEvent key(QEvent::KeyPress, c.accept ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(editor, &key);
         EXPECT_EQ(boxes, c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.text))) << shown.toStdString();
+        }
         QStringList files;
         for (const auto& e : fs::directory_iterator(s.pics))
             files << QString::fromStdString(e.path().filename().string());
