@@ -2,6 +2,11 @@
 
 #include "mail/Base64Coder.h"
 
+#include <QByteArrayList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QSysInfo>
+
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -9,9 +14,15 @@
 
 namespace {
 
-// Longest piece of UTF-8 in one encoded word: its Base64 (60 characters) and the frame
-// "=?UTF-8?B?...?=" stay within the 75 characters RFC 2047 allows.
-constexpr qsizetype kEncodedWordBytes = 45;
+// Longest piece of UTF-8 in one encoded word: its Base64 (56 characters) and the frame
+// "=?UTF-8?B?...?=" make 68, within the 75 characters RFC 2047 allows, and still fit on a
+// line after "Subject: ".
+constexpr qsizetype kEncodedWordBytes = 42;
+// Lines of a header are folded to this length where blanks allow (RFC 5322).
+constexpr qsizetype kFoldWidth = 78;
+// A word longer than this cannot share a folded line with a header's name.
+constexpr qsizetype kLongestPlainWord = 66;
+constexpr qsizetype kLongestHostName = 80;
 
 QByteArray WithoutLineBreaks(QByteArray text)
 {
@@ -37,11 +48,22 @@ QByteArray EncodeWords(const QByteArray& utf8)
         while (end < utf8.size() && end > start + 1 && IsContinuationByte(utf8[end]))
             --end;
         if (!result.isEmpty())
-            result += "\r\n ";
+            result += ' ';
         result += "=?UTF-8?B?" + CBase64Coder::Encode(utf8.mid(start, end - start)) + "?=";
         start = end;
     }
     return result;
+}
+
+bool HasLongWord(const QByteArray& text)
+{
+    qsizetype run = 0;
+    for (const char ch : text) {
+        run = ch == ' ' || ch == '\t' ? 0 : run + 1;
+        if (run > kLongestPlainWord)
+            return true;
+    }
+    return false;
 }
 
 QByteArray Quoted(const QByteArray& text)
@@ -79,7 +101,41 @@ bool IsPlainHeaderText(const QByteArray& text)
 QByteArray EncodeHeaderText(const QByteArray& utf8)
 {
     const QByteArray text = WithoutLineBreaks(utf8);
-    return IsPlainHeaderText(text) ? text : EncodeWords(text);
+    return IsPlainHeaderText(text) && !HasLongWord(text) ? text : EncodeWords(text);
+}
+
+QByteArray FoldHeaderLine(const QByteArray& line, bool addressList)
+{
+    if (line.size() <= kFoldWidth)
+        return line;
+    // Pieces that may begin a continuation line: each starts at a run of blanks, or in an
+    // address list right after a comma.
+    QByteArrayList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const bool atBlank = line[i] == ' ' && line[i - 1] != ' ';
+        const bool afterComma = addressList && line[i - 1] == ',' && line[i] != ' ';
+        if (atBlank || afterComma) {
+            pieces << line.mid(start, i - start);
+            start = i;
+        }
+    }
+    pieces << line.mid(start);
+    QByteArray folded;
+    qsizetype length = 0;
+    for (const QByteArray& piece : pieces) {
+        if (length > 0 && length + piece.size() > kFoldWidth) {
+            folded += "\r\n";
+            length = 0;
+            if (!piece.startsWith(' ')) {
+                folded += ' ';
+                length = 1;
+            }
+        }
+        folded += piece;
+        length += piece.size();
+    }
+    return folded;
 }
 
 QByteArray FormatMailbox(const QByteArray& name, const QByteArray& address)
@@ -95,9 +151,14 @@ QByteArray FormatMailbox(const QByteArray& name, const QByteArray& address)
     return text + bracketed;
 }
 
+bool NeedsExtendedParameter(const QByteArray& utf8Value)
+{
+    return !IsPlainHeaderText(utf8Value) || utf8Value.contains('\t');
+}
+
 QByteArray FormatMimeParameter(const QByteArray& attribute, const QByteArray& utf8Value)
 {
-    if (!IsPlainHeaderText(utf8Value) || utf8Value.contains('\t')) {
+    if (NeedsExtendedParameter(utf8Value)) {
         QByteArray encoded = attribute + "*=UTF-8''";
         for (const char ch : utf8Value) {
             const auto byte = static_cast<unsigned char>(ch);
@@ -111,6 +172,31 @@ QByteArray FormatMimeParameter(const QByteArray& attribute, const QByteArray& ut
     if (utf8Value.isEmpty() || HasAnyOf(utf8Value, " ()<>@,;:\\\"/[]?="))
         return attribute + '=' + Quoted(utf8Value);
     return attribute + '=' + utf8Value;
+}
+
+QByteArray FormatEncodedWordParameter(const QByteArray& attribute, const QByteArray& utf8Value)
+{
+    return attribute + "=\"" + EncodeWords(utf8Value) + '"';
+}
+
+QByteArray LocalDomainName()
+{
+    const QByteArray name = QSysInfo::machineHostName().toUtf8().left(kLongestHostName);
+    if (name.isEmpty())
+        return "localhost";
+    for (const char ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.')
+            return "localhost";
+    }
+    return name;
+}
+
+QByteArray MakeMessageId()
+{
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    return '<' + QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex() + '@'
+        + LocalDomainName() + '>';
 }
 
 QByteArray FormatMailDate(std::time_t time)

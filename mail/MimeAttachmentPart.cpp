@@ -16,13 +16,17 @@ QByteArray CMimeAttachmentPart::BuildPartHeader(const QByteArray& content, const
                                                 int, bool flag) const
 {
     const QByteArray fileName = QFileInfo(QString::fromUtf8(content)).fileName().toUtf8();
-    QByteArray header = "Content-Type: " + ContentTypeName();
+    QByteArray type = "Content-Type: " + ContentTypeName();
     if (flag)
-        header += "; " + FormatMimeParameter("file", fileName);
-    header += "\r\nContent-Transfer-Encoding: base64\r\n"
-              "Content-Disposition: attachment; " + FormatMimeParameter("filename", fileName) +
-              "\r\n\r\n";
-    return header;
+        type += "; " + FormatMimeParameter("file", fileName);
+    QByteArray disposition = "Content-Disposition: attachment; " + FormatMimeParameter("filename", fileName);
+    // Many mail programs read a name beyond ASCII only in its RFC 2047 form.
+    if (NeedsExtendedParameter(fileName)) {
+        type += "; " + FormatEncodedWordParameter("name", fileName);
+        disposition += "; " + FormatEncodedWordParameter("filename", fileName);
+    }
+    return FoldHeaderLine(type) + "\r\nContent-Transfer-Encoding: base64\r\n" + FoldHeaderLine(disposition)
+        + "\r\n\r\n";
 }
 
 bool CMimeAttachmentPart::EmitPart(const QByteArray& content, const QByteArray& parameters,

@@ -4,31 +4,19 @@
 #include "mail/HeaderText.h"
 #include "mail/SmtpMessage.h"
 
-#include <QSysInfo>
-
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
 // A reply longer than this is not an SMTP reply.
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
-constexpr int kLongestHostName = 80;
 
 const QString kTimedOut = QStringLiteral("Timed out waiting for the server");
+const QString kCancelled = QStringLiteral("Cancelled");
 
-// The name given in HELO/EHLO: this machine's name when it is a plain domain name.
-QByteArray LocalHostName()
-{
-    const QByteArray name = QSysInfo::machineHostName().toUtf8().left(kLongestHostName);
-    if (name.isEmpty())
-        return "localhost";
-    for (const char ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.')
-            return "localhost";
-    }
-    return name;
-}
+// Data goes out at least this fast, in bytes per millisecond (8 KB/s), before a send of it
+// counts as stuck.
+constexpr qsizetype kSlowestUploadBytesPerMs = 8;
 
 bool IsUsableAddress(const QByteArray& address)
 {
@@ -54,7 +42,22 @@ const SmtpReplyExpectation CSmtpClient::kReplyExpectations[4] = {
     {221, "SMTP server didn't terminate session"},
 };
 
-CSmtpClient::CSmtpClient(const QString& host, int port) : m_nPort(port), m_strHost(host) {}
+CSmtpClient::CSmtpClient(const QString& host, int port) : m_nPort(port), m_strHost(host)
+{
+    m_socket.SetTimeout(m_timeouts.idleMs);
+}
+
+void CSmtpClient::SetTimeouts(const SmtpTimeouts& timeouts)
+{
+    m_timeouts = timeouts;
+    m_socket.SetTimeout(timeouts.idleMs);
+}
+
+void CSmtpClient::Cancel()
+{
+    SetError(kCancelled);
+    m_socket.Abort();
+}
 
 CSmtpClient::~CSmtpClient()
 {
@@ -77,11 +80,34 @@ void CSmtpClient::SetError(const QString& text)
     m_bFailed = true;
 }
 
+QString CSmtpClient::SocketFailureText() const
+{
+    switch (m_socket.LastStatus()) {
+    case CSocket::Status::TimedOut:
+        return kTimedOut;
+    case CSocket::Status::Cancelled:
+        return kCancelled;
+    default:
+        return QStringLiteral("Socket Error");
+    }
+}
+
 bool CSmtpClient::SendCommand(const QByteArray& command)
 {
-    if (m_socket.Send(command) || m_socket.LastStatus() != CSocket::Status::TimedOut)
+    return SendCommandWithin(command,
+                             m_timeouts.replyMs + static_cast<int>(command.size() / kSlowestUploadBytesPerMs));
+}
+
+bool CSmtpClient::SendCommandWithin(const QByteArray& command, int milliseconds)
+{
+    // The deadline covers the command and the reply read after it.
+    m_socket.SetDeadline(milliseconds);
+    if (m_socket.Send(command))
         return true;
-    SetError(kTimedOut);
+    const CSocket::Status status = m_socket.LastStatus();
+    if (status != CSocket::Status::TimedOut && status != CSocket::Status::Cancelled)
+        return true;
+    SetError(SocketFailureText());
     return false;
 }
 
@@ -92,10 +118,11 @@ bool CSmtpClient::ReadReply()
     QByteArray line;
     for (;;) {
         if (!m_socket.ReadLine(line)) {
+            // A peer that closed the connection gave no reply, or only the first lines of
+            // one: either counts as code 0.
             if (m_socket.LastStatus() == CSocket::Status::Closed)
-                break;
-            SetError(m_socket.LastStatus() == CSocket::Status::TimedOut ? kTimedOut
-                                                                         : QStringLiteral("Socket Error"));
+                return true;
+            SetError(SocketFailureText());
             return false;
         }
         if (!m_strReply.isEmpty())
@@ -136,11 +163,18 @@ bool CSmtpClient::OpenSession()
     if (m_bConnected)
         return true;
     m_extensions.clear();
-    if (m_nPort < 0 || m_nPort > 65535 || !m_socket.Connect(m_strHost, static_cast<quint16>(m_nPort))) {
-        SetError(QStringLiteral("Unable to connect to server"));
+    const bool implicitTls = m_nPort == kImplicitTlsPort;
+    m_socket.SetDeadline(m_timeouts.connectMs);
+    if (m_nPort < 0 || m_nPort > 65535
+        || !m_socket.Connect(m_strHost, static_cast<quint16>(m_nPort), implicitTls)) {
+        QString text = QStringLiteral("Unable to connect to server");
+        if (implicitTls)
+            text += QLatin1Char('\n') + m_socket.ErrorString();
+        SetError(text);
         m_socket.Close();
         return false;
     }
+    m_socket.SetDeadline(m_timeouts.replyMs);
     const bool failedBefore = m_bFailed;
     if (!ExpectReply(StepGreeting)) {
         if (!failedBefore)
@@ -158,15 +192,14 @@ bool CSmtpClient::OpenSession()
 
 bool CSmtpClient::Greet()
 {
-    const QByteArray host = LocalHostName();
-    // A login needs the extended greeting; without one the plain HELO dialogue stays.
-    if (m_bAuthenticate) {
-        if (!SendCommand("EHLO " + host + "\r\n") || !ReadReply())
-            return false;
-        if (m_nReplyCode == 250) {
-            m_extensions = m_strReply.toUpper().split('\n');
-            return true;
-        }
+    const QByteArray host = LocalDomainName();
+    // The extended greeting tells whether the server offers STARTTLS; a server that knows
+    // no EHLO gets the plain HELO dialogue.
+    if (!SendCommand("EHLO " + host + "\r\n") || !ReadReply())
+        return false;
+    if (m_nReplyCode == 250) {
+        m_extensions = m_strReply.toUpper().split('\n');
+        return true;
     }
     return SendCommand("HELO " + host + "\r\n") && ExpectReply(StepOk);
 }
@@ -176,18 +209,19 @@ bool CSmtpClient::SecureSession()
     bool offered = false;
     for (const QByteArray& line : m_extensions)
         offered = offered || line.mid(4).trimmed() == "STARTTLS";
-    if (!offered || !CSocket::SupportsEncryption())
+    if (!offered || m_socket.IsEncrypted() || !CSocket::SupportsEncryption())
         return true;
     if (!SendCommand("STARTTLS\r\n") || !ReadReply())
         return false;
     if (m_nReplyCode != 220)
         return true;
+    m_socket.SetDeadline(m_timeouts.connectMs);
     if (!m_socket.StartClientEncryption(m_strHost)) {
         SetError(QStringLiteral("Unable to establish a secure connection: ") + m_socket.ErrorString());
         return false;
     }
     m_extensions.clear();
-    if (!SendCommand("EHLO " + LocalHostName() + "\r\n") || !ExpectReply(StepOk))
+    if (!SendCommand("EHLO " + LocalDomainName() + "\r\n") || !ExpectReply(StepOk))
         return false;
     m_extensions = m_strReply.toUpper().split('\n');
     return true;
@@ -298,7 +332,14 @@ bool CSmtpClient::CloseSession()
 {
     if (!m_bConnected)
         return true;
-    const bool ok = SendCommand("QUIT\r\n") && ExpectReply(StepQuit);
+    // After a time-out or a cancel the server is not waited for again; otherwise QUIT gets
+    // a few seconds at most.
+    const CSocket::Status status = m_socket.LastStatus();
+    bool ok = false;
+    if (m_socket.IsOpen() && status != CSocket::Status::TimedOut && status != CSocket::Status::Cancelled) {
+        m_socket.SetTimeout(m_timeouts.quitMs);
+        ok = SendCommandWithin("QUIT\r\n", m_timeouts.quitMs) && ExpectReply(StepQuit);
+    }
     m_socket.Close();
     m_bConnected = false;
     return ok;

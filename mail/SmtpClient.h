@@ -14,9 +14,19 @@ struct SmtpReplyExpectation {
     const char* failureText;
 };
 
-// Delivers one composed message to an SMTP server: greeting, HELO (EHLO, STARTTLS and
-// "AUTH LOGIN" when the account logs in), sender, recipients, data, QUIT. Calls block but
-// keep the interface's events flowing; every wait has a time-out.
+// How long each step of a send may take, in milliseconds. The idle time ends a wait without
+// any progress; the other limits end a step however the server trickles its bytes.
+struct SmtpTimeouts {
+    int connectMs = 30000;      // connection and TLS handshake
+    int idleMs = 60000;
+    int replyMs = 5 * 60000;    // one whole reply, or one command without its data
+    int quitMs = 5000;          // QUIT and its reply
+};
+
+// Delivers one composed message to an SMTP server: greeting, EHLO (HELO where the server
+// knows no EHLO), STARTTLS when offered, "AUTH LOGIN" when the account logs in, sender,
+// recipients, data, QUIT. Port 465 speaks TLS from the first byte. Calls block but keep the
+// interface's events flowing; every wait has a time-out and can be cancelled.
 class CSmtpClient {
 public:
     enum ReplyStep { StepOk = 0, StepGreeting = 1, StepData = 2, StepQuit = 3 };
@@ -29,7 +39,9 @@ public:
     void SetCredentials(const QByteArray& login, const QByteArray& password, bool authenticate);
     // Lets the password go over a connection without TLS to another machine.
     void SetAllowPlainLogin(bool allow) { m_bAllowPlainLogin = allow; }
-    void SetTimeout(int milliseconds) { m_socket.SetTimeout(milliseconds); }
+    void SetTimeouts(const SmtpTimeouts& timeouts);
+    // Ends a running send at once, from an event handled while it waits; no QUIT is sent.
+    void Cancel();
 
     bool OpenSession();
     bool Deliver(CSmtpMessage& message);
@@ -47,6 +59,7 @@ public:
     bool IsEncrypted() const { return m_socket.IsEncrypted(); }
 
     static const SmtpReplyExpectation kReplyExpectations[4];
+    static constexpr int kImplicitTlsPort = 465;
 
 protected:
     bool ExpectReply(int step);
@@ -54,8 +67,11 @@ protected:
 
 private:
     bool ReadReply();
-    // false only when the wait timed out: a connection the peer closed shows at the reply.
+    // false only when the wait timed out or was cancelled: a connection the peer closed shows
+    // at the reply.
     bool SendCommand(const QByteArray& command);
+    bool SendCommandWithin(const QByteArray& command, int milliseconds);
+    QString SocketFailureText() const;
     bool Greet();
     bool SecureSession();
     bool Authenticate();
@@ -72,6 +88,7 @@ private:
     bool m_bConnected = false;
     int m_nPort;
     QString m_strHost;
+    SmtpTimeouts m_timeouts;
     CSocket m_socket;
     int m_nReplyCode = 0;
     QByteArray m_strReply;

@@ -110,11 +110,13 @@ QByteArray CSmtpMessage::RecipientHeaderValue(const QList<MailRecipient>& recipi
 
 void CSmtpMessage::BuildHeaderLines()
 {
-    AppendHeaderLine("From: " + EncodeHeaderText(m_strFrom));
-    AppendHeaderLine("To: " + RecipientHeaderValue(m_arrTo));
-    AppendHeaderLine("Cc: " + RecipientHeaderValue(m_arrCc));
+    AppendHeaderLine(FoldHeaderLine("From: " + EncodeHeaderText(m_strFrom)));
+    AppendHeaderLine(FoldHeaderLine("To: " + RecipientHeaderValue(m_arrTo), true));
+    AppendHeaderLine(FoldHeaderLine("Cc: " + RecipientHeaderValue(m_arrCc), true));
     m_timeDate = std::time(nullptr);
     AppendHeaderLine("Date: " + FormatMailDate(m_timeDate));
-    AppendHeaderLine("Subject: " + EncodeHeaderText(m_strSubject));
-    AppendHeaderLine("X-Mailer: " + EncodeHeaderText(m_strXMailer));
+    AppendHeaderLine(FoldHeaderLine("Subject: " + EncodeHeaderText(m_strSubject)));
+    AppendHeaderLine(FoldHeaderLine("X-Mailer: " + EncodeHeaderText(m_strXMailer)));
+    // Large mail services refuse a message without one.
+    AppendHeaderLine("Message-ID: " + MakeMessageId());
 }

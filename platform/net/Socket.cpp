@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -62,6 +63,8 @@ void CSocket::TakeIncoming()
 
 bool CSocket::WaitUntil(const std::function<bool()>& done)
 {
+    if (m_bAborted)
+        return Fail(Status::Cancelled, QStringLiteral("Cancelled"));
     TakeIncoming();
     if (done())
         return true;
@@ -72,17 +75,21 @@ bool CSocket::WaitUntil(const std::function<bool()>& done)
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
+    QTimer deadline;
+    deadline.setSingleShot(true);
     bool timedOut = false;
-    // Any sign of life from the peer restarts the idle time-out.
+    // Any sign of life from the peer restarts the idle time-out, never the deadline.
     const auto progress = [&] {
         idle.start(m_nTimeoutMs);
         loop.quit();
     };
     const auto wake = [&] { loop.quit(); };
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+    const auto expire = [&] {
         timedOut = true;
         loop.quit();
-    });
+    };
+    QObject::connect(&idle, &QTimer::timeout, &loop, expire);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, expire);
     QObject::connect(m_socket.get(), &QIODevice::readyRead, &loop, progress);
     QObject::connect(m_socket.get(), &QIODevice::bytesWritten, &loop, progress);
     QObject::connect(m_socket.get(), &QAbstractSocket::stateChanged, &loop, wake);
@@ -90,10 +97,16 @@ bool CSocket::WaitUntil(const std::function<bool()>& done)
     if (auto* ssl = qobject_cast<QSslSocket*>(m_socket.get()))
         QObject::connect(ssl, &QSslSocket::encrypted, &loop, wake);
     idle.start(m_nTimeoutMs);
+    if (!m_deadline.isForever())
+        deadline.start(std::chrono::milliseconds(m_deadline.remainingTime()));
 
     bool ok = false;
     for (;;) {
         TakeIncoming();
+        if (m_bAborted) {
+            Fail(Status::Cancelled, QStringLiteral("Cancelled"));
+            break;
+        }
         if (done()) {
             ok = true;
             break;
@@ -104,7 +117,7 @@ bool CSocket::WaitUntil(const std::function<bool()>& done)
             Fail(closedByPeer ? Status::Closed : Status::Failed, m_socket->errorString());
             break;
         }
-        if (timedOut) {
+        if (timedOut || m_deadline.hasExpired()) {
             Fail(Status::TimedOut, QStringLiteral("Timed out"));
             break;
         }
@@ -114,16 +127,25 @@ bool CSocket::WaitUntil(const std::function<bool()>& done)
     return ok;
 }
 
-bool CSocket::Connect(const QString& host, quint16 port)
+bool CSocket::Connect(const QString& host, quint16 port, bool encrypted)
 {
     Close();
     IgnoreBrokenPipes();
+    m_bAborted = false;
+    m_status = Status::Ok;
+    m_strError.clear();
+    if (encrypted) {
+        if (!SupportsEncryption())
+            return Fail(Status::Failed, QStringLiteral("TLS is not available"));
+        auto ssl = std::make_unique<QSslSocket>();
+        ssl->connectToHostEncrypted(host, port);
+        m_socket = std::move(ssl);
+        return WaitUntil([this] { return IsEncrypted(); });
+    }
     if (SupportsEncryption())
         m_socket = std::make_unique<QSslSocket>();
     else
         m_socket = std::make_unique<QTcpSocket>();
-    m_status = Status::Ok;
-    m_strError.clear();
     m_socket->connectToHost(host, port);
     return WaitUntil([this] { return m_socket->state() == QAbstractSocket::ConnectedState; });
 }
@@ -169,6 +191,14 @@ bool CSocket::StartClientEncryption(const QString& host)
     ssl->setPeerVerifyName(host);
     ssl->startClientEncryption();
     return WaitUntil([ssl] { return ssl->isEncrypted(); });
+}
+
+void CSocket::Abort()
+{
+    m_bAborted = true;
+    // The socket object stays: a wait that is running still looks at it.
+    if (m_socket)
+        m_socket->abort();
 }
 
 void CSocket::Close()

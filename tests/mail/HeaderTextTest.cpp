@@ -18,15 +18,44 @@ TEST(HeaderTextTest, SubjectTextKeepsAsciiBreaksNothingAndEncodesTheRest)
         {"Evil\r\nBcc: victim@example.com", "Evil  Bcc: victim@example.com"},
         {QByteArray("a\0b\nc", 5), "a b c"},
         {"假期照片", "=?UTF-8?B?5YGH5pyf54Wn54mH?="},
-        // Long text folds into several words, each cut between characters.
+        // Long text becomes several words of at most 68 characters, each cut between characters.
         {QByteArray("照").repeated(16),
-         "=?UTF-8?B?" + QByteArray("54Wn").repeated(15) + "?=\r\n =?UTF-8?B?54Wn?="},
-        // A cut never splits a character: 44 ASCII bytes leave no room for the next one.
-        {QByteArray(44, 'x') + "照",
-         "=?UTF-8?B?" + QByteArray("eHh4").repeated(14) + "eHg=?=\r\n =?UTF-8?B?54Wn?="},
+         "=?UTF-8?B?" + QByteArray("54Wn").repeated(14) + "?= =?UTF-8?B?54Wn54Wn?="},
+        // A cut never splits a character: 41 ASCII bytes leave no room for the next one.
+        {QByteArray(41, 'x') + "照",
+         "=?UTF-8?B?" + QByteArray("eHh4").repeated(13) + "eHg=?= =?UTF-8?B?54Wn?="},
+        // A word too long for a header line is encoded, so that the line can be folded.
+        {"see " + QByteArray(90, 'w'),
+         "=?UTF-8?B?c2VlIH" + QByteArray("d3").repeated(25) + "?= =?UTF-8?B?" + QByteArray("d3d3").repeated(14)
+             + "?= =?UTF-8?B?d3d3d3d3d3d3dw==?="},
+        {"words " + QByteArray(66, 'w'), "words " + QByteArray(66, 'w')},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(EncodeHeaderText(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST(HeaderTextTest, LongHeaderLinesFoldAtBlanksAndAfterTheCommasOfAddressLists)
+{
+    struct FoldCase {
+        const char* name;
+        QByteArray line;
+        bool addressList;
+        QByteArray expected;
+    };
+    const QByteArray word = QByteArray(30, 'a');
+    const FoldCase cases[] = {
+        {"short line stays", "Subject: a short one", false, "Subject: a short one"},
+        {"folds at blanks", "Subject: " + word + ' ' + word + ' ' + word, false,
+         "Subject: " + word + ' ' + word + "\r\n " + word},
+        {"a run of blanks moves whole", "Subject: " + word + ' ' + word + "   " + word, false,
+         "Subject: " + word + ' ' + word + "\r\n   " + word},
+        {"addresses fold after commas", "To: <" + word + "@x.cn>,<" + word + "@y.cn>,<" + word + "@z.cn>", true,
+         "To: <" + word + "@x.cn>,\r\n <" + word + "@y.cn>,<" + word + "@z.cn>"},
+        {"other commas stay", "Subject: " + word + ',' + word + ',' + word, false,
+         "Subject:\r\n " + word + ',' + word + ',' + word},
+    };
+    for (const FoldCase& c : cases)
+        EXPECT_EQ(FoldHeaderLine(c.line, c.addressList), c.expected) << c.name;
 }
 
 TEST(HeaderTextTest, MailboxKeepsTheTypedFormUnlessTheNameNeedsQuotingOrEncoding)

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <stdexcept>
 
 namespace mailtest {
@@ -57,8 +58,27 @@ std::string ScriptedSmtpServer::Received() const
     return m_received;
 }
 
+void ScriptedSmtpServer::Stream(int fd, const std::string& text, size_t piece, int intervalMs)
+{
+    for (size_t at = 0; !m_stop; at = (at + piece) % text.size()) {
+        if (::send(fd, text.data() + at, std::min(piece, text.size() - at), MSG_NOSIGNAL) < 0)
+            return;
+        ::usleep(static_cast<useconds_t>(intervalMs) * 1000);
+    }
+}
+
 bool ScriptedSmtpServer::SendText(int fd, const std::string& text)
 {
+    const std::string trickle = "<trickle>", endless = "<endless>";
+    if (text.rfind(trickle, 0) == 0) {
+        Stream(fd, text.substr(trickle.size()), 1, 200);
+        return false;
+    }
+    if (text.rfind(endless, 0) == 0) {
+        const std::string lines = text.substr(endless.size());
+        Stream(fd, lines, lines.size(), 100);
+        return false;
+    }
     const std::string marker = "<close>";
     const bool close = text.size() >= marker.size()
         && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
@@ -133,8 +153,12 @@ PythonSmtpServer::PythonSmtpServer(const std::filesystem::path& folder, const Op
         arguments << QStringLiteral("--login") << options.login << options.password;
     if (!options.certificate.isEmpty())
         arguments << QStringLiteral("--tls") << options.certificate << options.key;
+    if (options.implicitTls)
+        arguments << QStringLiteral("--implicit-tls");
     if (options.everyAddress)
         arguments << QStringLiteral("--every-address");
+    if (options.port != 0)
+        arguments << QStringLiteral("--port") << QString::number(options.port);
     m_process.start(kPython, arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
@@ -168,20 +192,30 @@ QByteArray RunPythonScript(const QString& script, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-bool MakeCertificate(const std::filesystem::path& folder, QString& certificate, QString& key)
+namespace {
+
+bool RunOpenSsl(const QStringList& arguments)
 {
-    certificate = QString::fromStdString((folder / "server.pem").string());
-    key = QString::fromStdString((folder / "server.key").string());
     QProcess process;
-    process.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                   QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
+    process.start(QStringLiteral("openssl"), arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+}
+
+} // namespace
+
+bool MakeCertificates(const std::filesystem::path& folder, TestCertificates& files)
+{
+    const auto file = [&folder](const char* name) { return QString::fromStdString((folder / name).string()); };
+    files = {file("authority.pem"), file("server.pem"), file("server.key")};
+    const QString authorityKey = file("authority.key"), request = file("server.csr");
+    return RunOpenSsl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Lumrix Test CA",
+                       "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign",
+                       "-keyout", authorityKey, "-out", files.authority})
+        && RunOpenSsl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-addext",
+                       "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", files.key, "-out", request})
+        && RunOpenSsl({"x509", "-req", "-in", request, "-CA", files.authority, "-CAkey", authorityKey,
+                       "-CAcreateserial", "-days", "2", "-copy_extensions", "copyall", "-out", files.certificate});
 }
 
 bool UseChineseLocale()

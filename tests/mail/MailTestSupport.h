@@ -24,7 +24,9 @@ namespace mailtest {
 // Answers one connection on 127.0.0.1 from a script. Each client line is answered by the
 // first reply whose command begins the line ("." stands for the end of the data); lines no
 // reply names get 250 (354 for DATA, 221 for QUIT). A reply ending in "<close>" closes the
-// connection after the text before it; "<silent>" never answers again.
+// connection after the text before it; "<silent>" never answers again. A reply beginning
+// with "<trickle>" sends the rest one byte every 200 ms, and one beginning with "<endless>"
+// sends the rest every 100 ms, over and over until the client goes away.
 class ScriptedSmtpServer {
 public:
     // everyAddress listens on all addresses of the machine, not only the loopback.
@@ -40,6 +42,8 @@ public:
 private:
     void Serve();
     bool SendText(int fd, const std::string& text);
+    // Sends text over and over in pieces of `piece` bytes, one piece per interval.
+    void Stream(int fd, const std::string& text, size_t piece, int intervalMs);
 
     std::string m_greeting;
     std::vector<std::pair<std::string, std::string>> m_replies;
@@ -60,7 +64,9 @@ public:
         QString password{};
         QString certificate{};  // with a certificate and key, STARTTLS is offered and required
         QString key{};
+        bool implicitTls = false; // with them, TLS from the first byte instead of STARTTLS
         bool everyAddress = false;
+        quint16 port = 0;         // 0: a free one
     };
     PythonSmtpServer(const std::filesystem::path& folder, const Options& options);
     ~PythonSmtpServer();
@@ -78,8 +84,16 @@ private:
 // Runs a Python script of the test folder with arguments; its standard output, or empty.
 QByteArray RunPythonScript(const QString& script, const QStringList& arguments);
 
-// Makes a self-signed certificate for "localhost" and 127.0.0.1 in folder; false without openssl.
-bool MakeCertificate(const std::filesystem::path& folder, QString& certificate, QString& key);
+// Files of a test certificate authority and a server certificate it signed.
+struct TestCertificates {
+    QString authority;   // the authority's certificate, which a client may trust
+    QString certificate; // the server's, for "localhost" and 127.0.0.1
+    QString key;         // the server's key
+};
+
+// Makes a certificate authority and a server certificate signed by it in folder with
+// openssl; false when openssl cannot.
+bool MakeCertificates(const std::filesystem::path& folder, TestCertificates& files);
 
 // Switches LC_ALL to zh_CN.UTF-8, built once into a private folder; false when it cannot.
 bool UseChineseLocale();

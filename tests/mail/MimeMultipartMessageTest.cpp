@@ -4,6 +4,8 @@
 
 #include "support/TempDir.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,10 +44,9 @@ TEST(MimeMultipartMessageTest, ComposesTextFirstThenEachFileInBase64Lines)
     message.m_strBody = "\r\n  Hello  \r\n";
     message.ComposeMessage();
 
-    EXPECT_TRUE(message.m_strHeader.endsWith(
-        "X-Mailer: QK Mail\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=QK_MAIL_PaRt_BoUnDaRy_05151998\r\n\r\n"))
-        << message.m_strHeader.toStdString();
+    const QRegularExpression headerEnd("X-Mailer: QK Mail\r\nMessage-ID: <[0-9a-f]{32}@[^>]+>\r\nMIME-Version: 1.0\r\n"
+                                       "Content-Type: multipart/mixed; boundary=QK_MAIL_PaRt_BoUnDaRy_05151998\r\n\r\n$");
+    EXPECT_TRUE(headerEnd.match(QString::fromUtf8(message.m_strHeader)).hasMatch()) << message.m_strHeader.toStdString();
 
     const QByteArray expected =
         "This is a multi-part message in MIME format.\r\n\r\n" +
@@ -62,20 +63,31 @@ TEST(MimeMultipartMessageTest, ComposesTextFirstThenEachFileInBase64Lines)
     EXPECT_EQ(message.m_strComposeError, "Unable to read the file " + path("missing.bin"));
 }
 
+// Names beyond ASCII go in both forms: RFC 2231 first, then RFC 2047 for the mail programs
+// that read only that one.
 TEST(MimeMultipartMessageTest, NamesThatNeedItAreQuotedOrEncoded)
 {
     lxtest::TempDir folder;
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"my photo.jpg", "file=\"my photo.jpg\""},
-        {"照片.jpg", "file*=UTF-8''%E7%85%A7%E7%89%87.jpg"},
-        {"line\nbreak.jpg", "file*=UTF-8''line%0Abreak.jpg"},
+    struct NameCase {
+        const char* name;
+        QByteArray type;
+        QByteArray disposition;
     };
-    for (const auto& [name, parameter] : cases) {
-        lxtest::WriteFile(folder / name, "x");
+    const NameCase cases[] = {
+        {"my photo.jpg", "file=\"my photo.jpg\"", "filename=\"my photo.jpg\""},
+        {"照片.jpg", "file*=UTF-8''%E7%85%A7%E7%89%87.jpg;\r\n name=\"=?UTF-8?B?54Wn54mHLmpwZw==?=\"",
+         "filename*=UTF-8''%E7%85%A7%E7%89%87.jpg;\r\n filename=\"=?UTF-8?B?54Wn54mHLmpwZw==?=\""},
+        {"line\nbreak.jpg", "file*=UTF-8''line%0Abreak.jpg;\r\n name=\"=?UTF-8?B?bGluZQpicmVhay5qcGc=?=\"",
+         "filename*=UTF-8''line%0Abreak.jpg;\r\n filename=\"=?UTF-8?B?bGluZQpicmVhay5qcGc=?=\""},
+    };
+    for (const NameCase& c : cases) {
+        lxtest::WriteFile(folder / c.name, "x");
         CMimeMultipartMessage message;
-        message.InsertPart(QByteArray::fromStdString((folder / name).string()), MimePartAttachment, "", 4, true);
+        message.InsertPart(QByteArray::fromStdString((folder / c.name).string()), MimePartAttachment, "", 4, true);
         message.ComposeMessage();
-        EXPECT_TRUE(message.m_strBody.contains("Content-Type: application/octet-stream; " + parameter + "\r\n"))
+        EXPECT_TRUE(message.m_strBody.contains("Content-Type: application/octet-stream; " + c.type + "\r\n"))
+            << message.m_strBody.toStdString();
+        EXPECT_TRUE(message.m_strBody.contains("Content-Disposition: attachment; " + c.disposition + "\r\n"))
             << message.m_strBody.toStdString();
         EXPECT_TRUE(message.m_strComposeError.isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "MailTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
 
@@ -35,9 +36,11 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
 {
     const ScriptCase& c = GetParam();
     mailtest::ScriptedSmtpServer server(c.greeting, c.replies);
+    QElapsedTimer clock;
+    clock.start();
     {
         CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
-        client.SetTimeout(600);
+        client.SetTimeouts({.idleMs = 600, .replyMs = 1500});
         client.SetCredentials("user", "secret", c.login);
         CMimeMultipartMessage message;
         message.m_strFrom = "me@here.cn";
@@ -56,6 +59,8 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
         else
             EXPECT_TRUE(client.WarningText().contains(c.warning)) << client.WarningText().toStdString();
     }
+    // Every wait ends at its deadline, however the server trickles its bytes.
+    EXPECT_LT(clock.elapsed(), 10000);
     const std::string wire = server.Received();
     for (const std::string& text : c.sent)
         EXPECT_NE(wire.find(text), std::string::npos) << text << "\n--- wire:\n" << wire;
@@ -70,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{.name = "PlainDialogue",
                    .greeting = kGreeting,
-                   .sent = {"HELO ", "MAIL From: <me@here.cn>\r\nRCPT TO: <you@there.cn>\r\nDATA\r\n",
+                   .sent = {"EHLO ", "MAIL From: <me@here.cn>\r\nRCPT TO: <you@there.cn>\r\nDATA\r\n",
                             "Subject: Subject  Bcc: injected@evil.cn\r\n", "\r\n.\r\nQUIT\r\n"},
-                   .notSent = {"EHLO", "AUTH", "\r\nBcc:"}},
+                   .notSent = {"HELO", "AUTH", "STARTTLS", "\r\nBcc:"}},
         ScriptCase{.name = "MultiLineGreeting",
                    .greeting = "220-first line\r\n220-second line\r\n220 ready\r\n",
-                   .replies = {{"HELO", "250-hello\r\n250 nice\r\n"}},
+                   .replies = {{"EHLO", "250-hello\r\n250 nice\r\n"}},
                    .sent = {"DATA\r\n", "QUIT\r\n"}},
         ScriptCase{.name = "GreetingRefused",
                    .greeting = "554 go away\r\n",
@@ -88,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .error = "Server didn't respond."},
         ScriptCase{.name = "HeloRefused",
                    .greeting = kGreeting,
-                   .replies = {{"HELO", "501 bad name\r\n"}},
+                   .replies = {{"EHLO", "500 unknown\r\n"}, {"HELO", "501 bad name\r\n"}},
                    .opens = false,
                    .error = "501:SMTP server error\n501 bad name"},
         ScriptCase{.name = "LoginReplyWithoutLogin",
@@ -139,6 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
                    .replies = {{".", "<silent>"}},
                    .delivers = false,
                    .error = "Timed out waiting for the server"},
+        ScriptCase{.name = "TricklingGreeting",
+                   .greeting = "<trickle>220 slowly",
+                   .opens = false,
+                   .error = "Server didn't respond."},
+        ScriptCase{.name = "TricklingReply",
+                   .greeting = kGreeting,
+                   .replies = {{"MAIL", "<trickle>250 slowly"}},
+                   .delivers = false,
+                   .error = "Timed out waiting for the server",
+                   .notSent = {"RCPT", "QUIT"}},
+        ScriptCase{.name = "EndlessMultiLineReply",
+                   .greeting = kGreeting,
+                   .replies = {{"RCPT", "<endless>250-and more\r\n"}},
+                   .delivers = false,
+                   .error = "Timed out waiting for the server",
+                   .notSent = {"DATA", "QUIT"}},
+        ScriptCase{.name = "ClosedAfterAContinuationLine",
+                   .greeting = kGreeting,
+                   .replies = {{".", "250-queued\r\n<close>"}},
+                   .delivers = false,
+                   .error = "0:SMTP server error"},
         ScriptCase{.name = "DotLinesGetOneMoreDot",
                    .greeting = kGreeting,
                    .body = ".\n..two\r.x\r\nend",
@@ -164,7 +190,7 @@ TEST(SmtpClientTest, ConnectionClosedDuringDataIsAnError)
     lxtest::WriteFile(folder / "big.bin", std::string(4 << 20, 'z'));
     mailtest::ScriptedSmtpServer server(kGreeting, {{"DATA", "354 go ahead\r\n<close>"}});
     CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
-    client.SetTimeout(5000);
+    client.SetTimeouts({.idleMs = 5000});
     CMimeMultipartMessage message;
     message.m_strFrom = "me@here.cn";
     message.ParseRecipientList("you@there.cn", RecipientTo);
@@ -187,7 +213,7 @@ TEST(SmtpClientTest, NothingIsSentWithoutASessionOrWithoutToRecipients)
 
     mailtest::ScriptedSmtpServer server(kGreeting, {});
     CSmtpClient client(QStringLiteral("127.0.0.1"), server.Port());
-    client.SetTimeout(5000);
+    client.SetTimeouts({.idleMs = 5000});
     ASSERT_TRUE(client.OpenSession());
     message.ParseRecipientList("cc@there.cn", RecipientCc);
     EXPECT_FALSE(client.Deliver(message));
@@ -207,7 +233,7 @@ TEST(SmtpClientTest, PasswordNeverCrossesTheNetworkUnencryptedUnlessAllowed)
         mailtest::ScriptedSmtpServer server(kGreeting, {}, /*everyAddress=*/true);
         {
             CSmtpClient client(external.toString(), server.Port());
-            client.SetTimeout(5000);
+            client.SetTimeouts({.idleMs = 5000});
             client.SetCredentials("user", "secret", true);
             client.SetAllowPlainLogin(allowed);
             CMimeMultipartMessage message;

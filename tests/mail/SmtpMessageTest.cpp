@@ -63,7 +63,7 @@ TEST(SmtpMessageTest, RecipientAtStopsAtTheCountOfItsOwnKind)
     EXPECT_EQ(address, "c1");
 }
 
-TEST(SmtpMessageTest, HeaderHasItsSixLinesInOrderAndLeavesBccOut)
+TEST(SmtpMessageTest, HeaderHasItsSixLinesInOrderThenAMessageIdAndLeavesBccOut)
 {
     CSmtpMessage message;
     message.m_strFrom = "me@here.cn";
@@ -81,6 +81,7 @@ TEST(SmtpMessageTest, HeaderHasItsSixLinesInOrderAndLeavesBccOut)
         "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"
         "Subject: Pictures\r\n"
         "X-Mailer: QK Mail\r\n"
+        "Message-ID: <[0-9a-f]{32}@[A-Za-z0-9.-]+>\r\n"
         "\r\n$");
     EXPECT_TRUE(layout.match(QString::fromUtf8(message.m_strHeader)).hasMatch())
         << message.m_strHeader.toStdString();

@@ -1,8 +1,10 @@
 """A real SMTP server for the mail tests: aiosmtpd on a free port of the loopback.
 
-Usage: smtp_sink.py FOLDER [--login USER PASSWORD] [--tls CERT KEY] [--every-address]
-Prints the port, then stores every message as FOLDER/<n>.eml with its envelope in
-FOLDER/<n>.json, until its standard input closes.
+Usage: smtp_sink.py FOLDER [--login USER PASSWORD] [--tls CERT KEY] [--implicit-tls]
+                    [--every-address] [--port N]
+With --tls the server offers and requires STARTTLS; with --implicit-tls as well, it speaks
+TLS from the first byte instead. Prints the port, then stores every message as
+FOLDER/<n>.eml with its envelope in FOLDER/<n>.json, until its standard input closes.
 """
 import asyncio
 import json
@@ -18,7 +20,9 @@ def main():
     args = sys.argv[2:]
     login = password = None
     tls_context = None
+    implicit_tls = False
     host = "127.0.0.1"
+    port = 0
     while args:
         option = args.pop(0)
         if option == "--login":
@@ -26,8 +30,12 @@ def main():
         elif option == "--tls":
             tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
             tls_context.load_cert_chain(args.pop(0), args.pop(0))
+        elif option == "--implicit-tls":
+            implicit_tls = True
         elif option == "--every-address":
             host = "0.0.0.0"
+        elif option == "--port":
+            port = int(args.pop(0))
 
     class Handler:
         count = 0
@@ -38,8 +46,8 @@ def main():
             with open(base + ".eml", "wb") as out:
                 out.write(envelope.original_content)
             with open(base + ".json", "w") as out:
-                json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
-                           "tls": session.ssl is not None}, out)
+                tls = server.transport.get_extra_info("ssl_object") is not None
+                json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos, "tls": tls}, out)
             return "250 Message accepted"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -48,9 +56,9 @@ def main():
         return AuthResult(success=good, handled=False)
 
     def factory():
-        options = dict(hostname="sink.test", tls_context=tls_context,
-                       require_starttls=tls_context is not None,
-                       auth_require_tls=tls_context is not None)
+        starttls = tls_context is not None and not implicit_tls
+        options = dict(hostname="sink.test", tls_context=tls_context if starttls else None,
+                       require_starttls=starttls, auth_require_tls=starttls)
         if login is not None:
             options["authenticator"] = authenticator
             options["auth_required"] = True
@@ -58,7 +66,8 @@ def main():
 
     async def serve():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, host, 0)
+        server = await loop.create_server(factory, host, port,
+                                          ssl=tls_context if implicit_tls else None)
         print(server.sockets[0].getsockname()[1], flush=True)
         await loop.run_in_executor(None, sys.stdin.read)
         server.close()
