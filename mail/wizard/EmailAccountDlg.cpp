@@ -1,13 +1,13 @@
 #include "mail/wizard/EmailAccountDlg.h"
 
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -94,7 +94,7 @@ bool CEmailAccountDlg::UpdateData(bool save)
     if (!isNumber || port > kMaxPort) {
         const QString text = isNumber ? LoadStringRes(IDS_PARSE_RANGE).arg(0).arg(kMaxPort)
                                       : LoadStringRes(IDS_PARSE_UINT);
-        QMessageBox::warning(this, LoadStringRes(IDS_APP_TITLE), text);
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), text);
         m_editPort->setFocus();
         m_editPort->selectAll();
         return false;

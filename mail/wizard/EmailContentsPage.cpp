@@ -2,11 +2,11 @@
 
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 
 CEmailContentsPage::CEmailContentsPage(QWidget* parent) : QWizardPage(parent)
@@ -45,7 +45,7 @@ int CEmailContentsPage::OnWizardNext()
     else if (m_strRecipients.isEmpty() || m_strSubject.isEmpty() || m_strMessage.isEmpty())
         problem = IDS_EMAIL_FIELDS_NEEDED;
     if (problem) {
-        QMessageBox::warning(this, LoadStringRes(IDS_APP_TITLE), LoadStringRes(problem));
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), LoadStringRes(problem));
         return -1;
     }
     g_emailWizardData.strRecipients = m_strRecipients;

@@ -1,14 +1,14 @@
 #include "mail/wizard/EmailSendPage.h"
 
+#include "mail/SmtpClient.h"
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/mailclient/MailClient.h"
 #include "res/StringTable.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QVBoxLayout>
 #include <QWizard>
 
@@ -37,8 +37,6 @@ bool CEmailSendPage::isComplete() const
 void CEmailSendPage::SetSending(bool sending)
 {
     m_bSending = sending;
-    if (wizard())
-        wizard()->button(QWizard::CancelButton)->setEnabled(!sending);
     emit completeChanged();
 }
 
@@ -51,6 +49,7 @@ void CEmailSendPage::OnSetActive()
 {
     m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SENDING));
     m_strWarning.clear();
+    m_bCloseWhenDone = false;
     if (g_emailWizardData.pAccount) {
         SetSending(true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -68,12 +67,55 @@ void CEmailSendPage::SendThroughMailClient()
     message.subject = g_emailWizardData.strSubject;
     message.body = g_emailWizardData.strMessage;
     message.attachments = g_emailWizardData.listPictures;
-    if (OpenMailClient(message)) {
-        m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SENT));
-    } else {
+    SetSending(true);
+    const MailClientResult result = OpenMailClient(message);
+    QString error;
+    switch (result.outcome) {
+    case MailClientOutcome::Opened:
+        break;
+    case MailClientOutcome::NotStarted:
+    case MailClientOutcome::NoMailProgram:
+        error = LoadStringRes(IDS_EMAIL_NO_MAIL_PROGRAM);
+        break;
+    case MailClientOutcome::Failed:
+        error = LoadStringRes(IDS_EMAIL_MAIL_PROGRAM_FAILED).arg(result.exitCode);
+        break;
+    }
+    if (!error.isEmpty()) {
         std::puts("Unable to send the message");
         std::fflush(stdout);
     }
+    EndSending(error);
+}
+
+void CEmailSendPage::CancelSend()
+{
+    m_bCloseWhenDone = true;
+    if (m_pClient) {
+        m_pClient->Cancel();
+    } else if (g_emailWizardData.pAccount) {
+        // The send has not begun yet.
+        KillTimer(this, kSendTimer);
+        QApplication::restoreOverrideCursor();
+        EndSending({});
+    }
+}
+
+void CEmailSendPage::EndSending(const QString& error)
+{
+    SetSending(false);
+    if (m_bCloseWhenDone) {
+        wizard()->reject();
+        return;
+    }
+    if (!error.isEmpty()) {
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), error);
+        m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SEND_FAILED));
+        return;
+    }
+    if (!m_strWarning.isEmpty())
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), m_strWarning);
+    m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SENT));
 }
 
 void CEmailSendPage::OnTimer(UINT id)
@@ -86,15 +128,7 @@ void CEmailSendPage::OnTimer(UINT id)
 
 LRESULT CEmailSendPage::OnSendFinished(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0) {
-        QMessageBox::warning(this, LoadStringRes(IDS_APP_TITLE), *reinterpret_cast<const QString*>(lParam));
-        m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SEND_FAILED));
-    } else {
-        if (!m_strWarning.isEmpty())
-            QMessageBox::warning(this, LoadStringRes(IDS_APP_TITLE), m_strWarning);
-        m_wndStatus->setText(LoadStringRes(IDS_EMAIL_SENT));
-    }
-    SetSending(false);
+    EndSending(wParam == 0 ? *reinterpret_cast<const QString*>(lParam) : QString());
     return 0;
 }
 

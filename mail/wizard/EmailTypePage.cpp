@@ -3,12 +3,12 @@
 #include "mail/wizard/EmailAccountDlg.h"
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -87,7 +87,7 @@ bool CEmailTypePage::validatePage()
 void CEmailTypePage::OnInitDialog()
 {
     if (!LoadStoredAccounts(m_listAccounts))
-        QMessageBox::warning(this, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_ACCOUNTS_UNREADABLE));
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_ACCOUNTS_UNREADABLE));
     for (const auto& account : m_listAccounts)
         m_wndAccounts->addItem(AccountText(*account), QVariant::fromValue(reinterpret_cast<quintptr>(account.get())));
     m_wndAccounts->setCurrentIndex(m_wndAccounts->count() > 0 ? 0 : -1);
@@ -144,7 +144,8 @@ bool CEmailTypePage::IsDuplicateAccount(const EmailAccount& account) const
 
 void CEmailTypePage::SaveAccounts()
 {
-    SaveStoredAccounts(m_listAccounts);
+    if (!SaveStoredAccounts(m_listAccounts))
+        CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_ACCOUNTS_NOT_SAVED));
 }
 
 void CEmailTypePage::OnCreateAccount()

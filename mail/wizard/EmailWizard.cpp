@@ -61,9 +61,11 @@ void SendEmailBySmtp(CEmailSendPage* page)
 
     QString error = CheckBeforeConnecting(message);
     if (error.isEmpty()) {
+        page->SetActiveClient(&client);
         if (!client.OpenSession() || !client.Deliver(message))
             error = client.ErrorText();
         client.CloseSession();
+        page->SetActiveClient(nullptr);
     }
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {

@@ -22,8 +22,10 @@ CEmailWizardSheet::CEmailWizardSheet(QWidget* parent) : QWizard(parent)
 
 void CEmailWizardSheet::reject()
 {
-    const auto* send = qobject_cast<const CEmailSendPage*>(currentPage());
-    if (send && send->IsSending())
+    auto* send = qobject_cast<CEmailSendPage*>(currentPage());
+    if (send && send->IsSending()) {
+        send->CancelSend();
         return;
+    }
     QWizard::reject();
 }

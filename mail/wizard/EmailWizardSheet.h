@@ -2,8 +2,9 @@
 
 #include <QWizard>
 
-// The wizard's sheet: the three pages with the framework's wizard buttons. While a send runs
-// it cannot be closed, because the send keeps the interface's events flowing while it waits.
+// The wizard's sheet: the three pages with the framework's wizard buttons. Cancel during a
+// send stops it and closes the sheet once the send has let go, since the send keeps the
+// interface's events flowing while it waits.
 class CEmailWizardSheet : public QWizard {
     Q_OBJECT
 public:

@@ -64,6 +64,9 @@ enum : unsigned {
     IDS_WIZARD_BACK = 26929,
     IDS_WIZARD_NEXT = 26930,
     IDS_WIZARD_FINISH = 26931,
+    IDS_EMAIL_NO_MAIL_PROGRAM = 26932,
+    IDS_EMAIL_MAIL_PROGRAM_FAILED = 26933,
+    IDS_ACCOUNTS_NOT_SAVED = 26934,
 };
 
 // The object name by which a test or a caller finds a control of a dialog.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -139,6 +140,20 @@ TEST_F(EmailTypePageTest, ChoosingAndDeletingSetTheAccountInUse)
 
     m_page->findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_SYSTEM_CLIENT))->click();
     EXPECT_FALSE(Button(IDC_EMAIL_CREATE)->isEnabled());
+}
+
+TEST_F(EmailTypePageTest, AListThatCannotBeWrittenIsReported)
+{
+    // The settings folder's place is taken by a file, so no store can be written there.
+    const QByteArray folder = qgetenv("LUMRIX_CONFIG_DIR");
+    const QByteArray blocked = folder + "-blocked";
+    QFile(QString::fromUtf8(blocked)).open(QIODevice::WriteOnly);
+    qputenv("LUMRIX_CONFIG_DIR", blocked);
+    const wizardtest::NextMessageBox shown;
+    Create({"a", "b", "c"});
+    qputenv("LUMRIX_CONFIG_DIR", folder);
+    EXPECT_EQ(shown.Text(), "无法保存邮件帐号列表，所做的更改只在这次向导中有效。");
+    EXPECT_EQ(Box()->count(), 1);
 }
 
 TEST(EmailTypePageCorruptTest, UnreadableListIsReportedAndStartsEmpty)

@@ -10,6 +10,8 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,7 +67,7 @@ protected:
     lxtest::TempDir m_pictures;
 };
 
-TEST_F(EmailWizardTest, OwnAccountSendsAfterASecondAndCannotBeClosedMeanwhile)
+TEST_F(EmailWizardTest, OwnAccountSendsAfterASecond)
 {
     lxtest::TempDir inbox;
     mailtest::PythonSmtpServer server(inbox.path(), {});
@@ -78,15 +80,11 @@ TEST_F(EmailWizardTest, OwnAccountSendsAfterASecondAndCannotBeClosedMeanwhile)
     EXPECT_TRUE(page->IsSending());
     EXPECT_EQ(page->StatusText(), "Sending...");
     EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isEnabled());
-    EXPECT_FALSE(sheet.button(QWizard::CancelButton)->isEnabled());
     EXPECT_FALSE(sheet.button(QWizard::BackButton)->isEnabled());
-    sheet.reject();
-    EXPECT_TRUE(sheet.isVisible());
 
     ASSERT_TRUE(wizardtest::WaitFor([page] { return !page->IsSending(); }));
     EXPECT_EQ(page->StatusText(), "Successfully finished!");
     EXPECT_TRUE(sheet.button(QWizard::FinishButton)->isEnabled());
-    EXPECT_TRUE(sheet.button(QWizard::CancelButton)->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     const QJsonObject parsed = QJsonDocument::fromJson(mailtest::RunPythonScript(
@@ -116,6 +114,9 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
         {"unreadable picture", {}, true, false, true, "Unable to read the file ", "Failed to send email!"},
         {"refused recipient", {{"RCPT TO: <bad@x.cn>", "550 unknown\r\n"}}, true, false, false,
          "Some recipients were refused: bad@x.cn (550 unknown)", "Successfully finished!"},
+        {"markup in the reply", {{"RCPT", "550 <a href=\"https://evil.example/\">see <b>here</b></a>\r\n"}}, true,
+         false, false, "No recipient was accepted: you@there.cn (550 <a href=\"https://evil.example/\">see <b>here</b></a>)",
+         "Failed to send email!"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +134,7 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
         CEmailSendPage* page = GoToSendPage(sheet, true, "you@there.cn;bad@x.cn");
         ASSERT_TRUE(wizardtest::WaitFor([page] { return !page->IsSending(); }));
         EXPECT_TRUE(shown.Text().startsWith(c.shown)) << shown.Text().toStdString();
+        EXPECT_EQ(shown.Format(), Qt::PlainText) << "the server's text is never markup";
         EXPECT_EQ(page->StatusText(), c.status);
         EXPECT_TRUE(sheet.button(QWizard::FinishButton)->isEnabled());
         if (c.unreadablePicture) {
@@ -141,14 +143,55 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
     }
 }
 
+// Cancel stops a send at once: while the server keeps the client waiting (the connection is
+// dropped, no QUIT) and before the send has begun (nothing is sent).
+TEST_F(EmailWizardTest, CancelDuringTheSendClosesTheWizardWithinASecond)
+{
+    struct CancelCase {
+        const char* name;
+        std::string waitFor; // the server has received this when Cancel is pressed
+    };
+    const CancelCase cases[] = {{"server keeps it waiting", "\r\n.\r\n"}, {"before the send begins", ""}};
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mailtest::ScriptedSmtpServer server("220 ready\r\n", {{".", "<trickle>250 slowly"}});
+        StoreAccount(server.Port());
+        CEmailWizardSheet sheet;
+        QElapsedTimer sinceCancel;
+        qint64 closedAfter = -1;
+        QObject::connect(&sheet, &QDialog::finished, [&] { closedAfter = sinceCancel.elapsed(); });
+        // Polled by a timer, as the send's own wait keeps the events flowing.
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (server.Received().find(c.waitFor) == std::string::npos)
+                return;
+            cancel.stop();
+            sinceCancel.start();
+            sheet.button(QWizard::CancelButton)->click();
+        });
+        cancel.start(10);
+        GoToSendPage(sheet, true, "you@there.cn");
+        ASSERT_TRUE(wizardtest::WaitFor([&] { return closedAfter >= 0; }));
+        EXPECT_LT(closedAfter, 1000);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        const std::string wire = server.Received();
+        EXPECT_EQ(wire.find("QUIT"), std::string::npos) << wire;
+        if (c.waitFor.empty()) {
+            EXPECT_EQ(wire, "") << "nothing is sent after Cancel";
+        }
+    }
+}
+
 // A stand-in xdg-email first on PATH, or none at all.
 class MailClientOnPath {
 public:
-    explicit MailClientOnPath(bool present)
+    explicit MailClientOnPath(bool present, int exitStatus = 0)
     {
         if (present) {
             lxtest::WriteFile(m_folder / "xdg-email",
-                              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+                              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
+                                  + std::to_string(exitStatus) + "\n");
             std::filesystem::permissions(m_folder / "xdg-email", std::filesystem::perms::owner_all);
         }
         m_oldPath = std::getenv("PATH");
@@ -164,24 +207,39 @@ private:
 
 TEST_F(EmailWizardTest, SystemMailClientGetsEveryRecipientAndPicture)
 {
-    {
-        MailClientOnPath client(true);
-        CEmailWizardSheet sheet;
-        CEmailSendPage* page = GoToSendPage(sheet, false, "one@example.cn; two@example.cn");
-        EXPECT_EQ(page->StatusText(), "Successfully finished!");
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return client.Arguments().find("two@") != std::string::npos; }));
-        EXPECT_EQ(client.Arguments(),
-                  "--utf8\n--subject\nPictures\n--body\nHello\n.\nBye\n--attach\n" +
-                      (m_pictures / "my photo.jpg").string() + "\n--attach\n" + (m_pictures / "b.png").string() +
-                      "\n--to\none@example.cn\n--to\ntwo@example.cn\n");
-    }
-    {
-        MailClientOnPath none(false);
+    MailClientOnPath client(true);
+    CEmailWizardSheet sheet;
+    CEmailSendPage* page = GoToSendPage(sheet, false, "one@example.cn; two@example.cn");
+    EXPECT_EQ(page->StatusText(), "Successfully finished!");
+    EXPECT_EQ(client.Arguments(),
+              "--utf8\n--subject\nPictures\n--body\nHello\n.\nBye\n--attach\n" + (m_pictures / "my photo.jpg").string()
+                  + "\n--attach\n" + (m_pictures / "b.png").string() + "\n--to\none@example.cn\n--to\ntwo@example.cn\n");
+}
+
+// Only a mail program that took the message counts: xdg-email's failure is shown.
+TEST_F(EmailWizardTest, SystemMailClientFailuresAreShown)
+{
+    struct ClientCase {
+        const char* name;
+        bool present;
+        int exitStatus;
+        QString shown;
+    };
+    const ClientCase cases[] = {
+        {"no mail program", true, 3, "没有设置邮件程序：桌面找不到可以撰写邮件的程序。请先安装或设置一个默认的邮件程序。"},
+        {"no xdg-email", false, 0, "没有设置邮件程序：桌面找不到可以撰写邮件的程序。请先安装或设置一个默认的邮件程序。"},
+        {"other failure", true, 4, "无法把邮件交给邮件程序（xdg-email 退出代码 4）。"},
+    };
+    for (const ClientCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailClientOnPath client(c.present, c.exitStatus);
+        const wizardtest::NextMessageBox shown;
         testing::internal::CaptureStdout();
         CEmailWizardSheet sheet;
         CEmailSendPage* page = GoToSendPage(sheet, false, "one@example.cn");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to send the message\n");
-        EXPECT_EQ(page->StatusText(), "Sending...");
+        EXPECT_EQ(shown.Text(), c.shown);
+        EXPECT_EQ(page->StatusText(), "Failed to send email!");
     }
 }
 

@@ -35,23 +35,31 @@ private:
     QTimer m_timer;
 };
 
-// Closes the next message box and keeps its text.
+// Closes the next message box, leaving other modal windows alone, and keeps its text and
+// the format the box shows it in.
 class NextMessageBox {
 public:
     explicit NextMessageBox(QWidget* except = nullptr)
-        : m_modal([this](QWidget* modal) {
-              if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                  m_text = box->text();
-                  box->accept();
-              }
-          }, except)
     {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, except] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == except)
+                return;
+            m_timer.stop();
+            m_text = box->text();
+            m_format = box->textFormat();
+            box->accept();
+        });
+        m_timer.start();
     }
     QString Text() const { return m_text; }
+    Qt::TextFormat Format() const { return m_format; }
 
 private:
+    QTimer m_timer;
     QString m_text;
-    NextModal m_modal;
+    Qt::TextFormat m_format = Qt::AutoText;
 };
 
 // Processes events until `done` holds or the time is up; returns `done()`.

@@ -12,17 +12,22 @@
 
 namespace {
 
-// Puts a stand-in xdg-email first on PATH that writes its arguments, one per NUL, to a file.
+// Puts a stand-in xdg-email first on PATH that writes its arguments, one per NUL, to a file
+// and then runs `ending` (an exit status, a pause). Without a script, PATH holds only an
+// empty folder, so there is no xdg-email at all.
 class FakeMailClient {
 public:
-    FakeMailClient()
+    explicit FakeMailClient(const std::string& ending = "exit 0", bool present = true)
     {
         const auto script = m_folder / "xdg-email";
-        lxtest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_MAIL_RECORD.part\"\n"
-                                  "mv \"$FAKE_MAIL_RECORD.part\" \"$FAKE_MAIL_RECORD\"\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        if (present) {
+            lxtest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_MAIL_RECORD.part\"\n"
+                                      "mv \"$FAKE_MAIL_RECORD.part\" \"$FAKE_MAIL_RECORD\"\n" + ending + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
         m_oldPath = std::getenv("PATH");
-        setenv("PATH", (m_folder.path().string() + ":" + m_oldPath).c_str(), 1);
+        const std::string path = present ? m_folder.path().string() + ":" + m_oldPath : m_folder.path().string();
+        setenv("PATH", path.c_str(), 1);
         setenv("FAKE_MAIL_RECORD", Record().c_str(), 1);
     }
     ~FakeMailClient() { setenv("PATH", m_oldPath.c_str(), 1); }
@@ -59,7 +64,7 @@ TEST(MailClientTest, EveryTextReachesTheClientAsItsOwnArgument)
     message.subject = hostile;
     message.body = QStringLiteral("line one\nline two");
     message.attachments = {QStringLiteral("/pictures/-rf my photo.jpg"), QStringLiteral("/p/b.png")};
-    ASSERT_TRUE(OpenMailClient(message));
+    ASSERT_EQ(OpenMailClient(message).outcome, MailClientOutcome::Opened);
 
     const QStringList expected{
         "--utf8", "--subject", hostile, "--body", "line one\nline two",
@@ -68,6 +73,37 @@ TEST(MailClientTest, EveryTextReachesTheClientAsItsOwnArgument)
     EXPECT_EQ(client.WaitForArguments(), expected);
     EXPECT_FALSE(std::filesystem::exists(client.Folder() / "pwned"));
     EXPECT_FALSE(std::filesystem::exists(client.Folder() / "pwned2"));
+}
+
+// xdg-email's exit status decides; one that is still running after the wait counts as
+// opened, as a mail program in the foreground keeps it running.
+TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
+{
+    struct Case {
+        const char* name;
+        std::string ending;
+        bool present;
+        MailClientOutcome outcome;
+        int exitCode;
+    } cases[] = {
+        {"took it", "exit 0", true, MailClientOutcome::Opened, 0},
+        {"no mail program", "exit 3", true, MailClientOutcome::NoMailProgram, 3},
+        {"other failure", "exit 4", true, MailClientOutcome::Failed, 4},
+        {"still running", "sleep 2", true, MailClientOutcome::Opened, 0},
+        {"no xdg-email", "", false, MailClientOutcome::NotStarted, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMailClient client(c.ending, c.present);
+        MailClientMessage message;
+        message.recipients = {QStringLiteral("a@b.cn")};
+        QElapsedTimer clock;
+        clock.start();
+        const MailClientResult result = OpenMailClient(message, 500);
+        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+    }
 }
 
 TEST(MailClientTest, EmptyTextsAreLeftOut)
