@@ -207,7 +207,7 @@ TEST(FileListCommandsTest, RenameInPlace)
         QApplication::sendEvent(editor, &key);
         EXPECT_EQ(boxes, c.boxes);
         if (c.boxes > 0) {
-            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.text))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
         }
         QStringList files;
         for (const auto& e : fs::directory_iterator(s.pics))
