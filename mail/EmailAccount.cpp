@@ -3,17 +3,39 @@
 #include "platform/framework/core/Archive.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/secrets/SecretStore.h"
 
 namespace {
 
 const QString kSection = QStringLiteral("Email Settings");
 const QString kAccountsEntry = QStringLiteral("Accounts");
 const QString kPlainLoginSection = QStringLiteral("Email Settings\\Plain Login");
+const QString kSecretService = QStringLiteral("smtp");
 
-QString PlainLoginEntry(const EmailAccount& account)
+// The account's identity as the dialog sees it: name and address without regard to case.
+QString AccountKey(const EmailAccount& account)
 {
     return account.m_strName.toCaseFolded() + QStringLiteral(" <") + account.m_strAddress.toCaseFolded()
         + QLatin1Char('>');
+}
+
+// Copies of the accounts as the profile keeps them: without each password the secret
+// service took.
+EmailAccountList WithoutKeptPasswords(const EmailAccountList& accounts)
+{
+    const bool service = PasswordsGoToSecretService();
+    EmailAccountList stored;
+    for (const auto& account : accounts) {
+        auto copy = std::make_unique<EmailAccount>(*account);
+        if (service && account->m_strPassword.isEmpty())
+            CSecretStore::Clear(kSecretService, AccountKey(*account));
+        else if (service
+                 && CSecretStore::Store(QStringLiteral("Lumrix Viewer: ") + AccountKey(*account), kSecretService,
+                                        AccountKey(*account), account->m_strPassword))
+            copy->m_strPassword.clear();
+        stored.push_back(std::move(copy));
+    }
+    return stored;
 }
 
 } // namespace
@@ -68,14 +90,33 @@ bool LoadAccountList(QByteArrayView bytes, EmailAccountList& accounts)
 
 bool SaveStoredAccounts(const EmailAccountList& accounts)
 {
-    return WriteProfileBinary(kSection, kAccountsEntry, StoreAccountList(accounts));
+    return WriteProfileBinary(kSection, kAccountsEntry, StoreAccountList(WithoutKeptPasswords(accounts)));
 }
 
 bool LoadStoredAccounts(EmailAccountList& accounts)
 {
     accounts.clear();
     const std::optional<QByteArray> bytes = GetProfileBinary(kSection, kAccountsEntry);
-    return !bytes || LoadAccountList(*bytes, accounts);
+    if (bytes && !LoadAccountList(*bytes, accounts))
+        return false;
+    if (PasswordsGoToSecretService()) {
+        for (const auto& account : accounts) {
+            if (account->m_strPassword.isEmpty())
+                account->m_strPassword = CSecretStore::Lookup(kSecretService, AccountKey(*account)).value_or(QString());
+        }
+    }
+    return true;
+}
+
+bool PasswordsGoToSecretService()
+{
+    return CSecretStore::IsAvailable();
+}
+
+void ForgetStoredPassword(const EmailAccount& account)
+{
+    if (PasswordsGoToSecretService())
+        CSecretStore::Clear(kSecretService, AccountKey(account));
 }
 
 bool IsSameAccount(const EmailAccount& account, const QString& name, const QString& address)
@@ -86,14 +127,14 @@ bool IsSameAccount(const EmailAccount& account, const QString& name, const QStri
 
 bool AllowsPlainLogin(const EmailAccount& account)
 {
-    return GetProfileInt(kPlainLoginSection, PlainLoginEntry(account), 0) != 0;
+    return GetProfileInt(kPlainLoginSection, AccountKey(account), 0) != 0;
 }
 
 void SetAllowsPlainLogin(const EmailAccount& account, bool allow)
 {
     if (allow)
-        WriteProfileInt(kPlainLoginSection, PlainLoginEntry(account), 1);
+        WriteProfileInt(kPlainLoginSection, AccountKey(account), 1);
     else
         RegistryStore::DeleteValue(RegHive::CurrentUser, GetProfileSectionKey(kPlainLoginSection),
-                                   PlainLoginEntry(account));
+                                   AccountKey(account));
 }

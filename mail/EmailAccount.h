@@ -31,10 +31,17 @@ QByteArray StoreAccountList(const EmailAccountList& accounts);
 // false (and an empty list) when the bytes do not hold such a list.
 bool LoadAccountList(QByteArrayView bytes, EmailAccountList& accounts);
 
-// The list in the profile ("Email Settings" / "Accounts"). Loading gives false when a stored
-// value cannot be read; a missing value is an empty list.
+// The list in the profile ("Email Settings" / "Accounts"). Where the desktop's secret service
+// runs, the passwords are kept there and the stored list holds empty password fields; a
+// password the service does not take stays in the list, as it does without a service.
+// Loading gives false when a stored value cannot be read; a missing value is an empty list.
 bool SaveStoredAccounts(const EmailAccountList& accounts);
 bool LoadStoredAccounts(EmailAccountList& accounts);
+
+// True when passwords go to the desktop's secret service rather than the profile.
+bool PasswordsGoToSecretService();
+// Removes the account's password from the secret service (when the account goes or is renamed).
+void ForgetStoredPassword(const EmailAccount& account);
 
 // The account's name and address, compared without regard to case, identify it.
 bool IsSameAccount(const EmailAccount& account, const QString& name, const QString& address);

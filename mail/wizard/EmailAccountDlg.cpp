@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +40,11 @@ CEmailAccountDlg::CEmailAccountDlg(QWidget* parent) : QDialog(parent)
     m_editServer = NamedEdit(this, IDC_ACCOUNT_SERVER);
     m_editName = NamedEdit(this, IDC_ACCOUNT_NAME);
     m_editPort = NamedEdit(this, IDC_ACCOUNT_PORT);
+    // Where the password will be kept, so that the user knows before typing it.
+    m_wndPasswordPlace = new QLabel(
+        LoadStringRes(PasswordsGoToSecretService() ? IDS_PASSWORD_IN_KEYRING : IDS_PASSWORD_IN_SETTINGS), this);
+    m_wndPasswordPlace->setObjectName(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD_PLACE));
+    m_wndPasswordPlace->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(LoadStringRes(IDS_ACCOUNT_NAME), m_editName);
@@ -48,6 +54,7 @@ CEmailAccountDlg::CEmailAccountDlg(QWidget* parent) : QDialog(parent)
     form->addRow(m_checkAuth);
     form->addRow(LoadStringRes(IDS_ACCOUNT_LOGIN), m_editLogin);
     form->addRow(LoadStringRes(IDS_ACCOUNT_PASSWORD), m_editPassword);
+    form->addRow(QString(), m_wndPasswordPlace);
     form->addRow(m_checkPlainLogin);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(LoadStringRes(IDS_OK), QDialogButtonBox::AcceptRole)->setObjectName(MAIL_CONTROL_NAME(1));

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 // Creates or edits one SMTP account (dialog 214).
@@ -38,4 +39,5 @@ private:
     QLineEdit* m_editServer;
     QLineEdit* m_editName;
     QLineEdit* m_editPort;
+    QLabel* m_wndPasswordPlace;
 };

@@ -175,6 +175,7 @@ void CEmailTypePage::OnEditAccount()
     if (dlg.exec() != QDialog::Accepted)
         return;
     SetAllowsPlainLogin(*account, false);
+    ForgetStoredPassword(*account);
     *account = dlg.m_account;
     SetAllowsPlainLogin(*account, dlg.m_account.m_bAuthenticate && dlg.m_bAllowPlainLogin);
     m_wndAccounts->setItemText(index, AccountText(*account));
@@ -188,6 +189,7 @@ void CEmailTypePage::OnDeleteAccount()
     if (!account)
         return;
     SetAllowsPlainLogin(*account, false);
+    ForgetStoredPassword(*account);
     m_wndAccounts->removeItem(index);
     std::erase_if(m_listAccounts, [account](const auto& held) { return held.get() == account; });
     m_wndAccounts->setCurrentIndex(m_wndAccounts->count() > 0 ? 0 : -1);

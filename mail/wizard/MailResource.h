@@ -27,6 +27,7 @@ enum : int {
     IDC_ACCOUNT_LOGIN = 1174,
     IDC_ACCOUNT_PORT = 1176,
     IDC_ACCOUNT_PLAIN_LOGIN = 1177,
+    IDC_ACCOUNT_PASSWORD_PLACE = 1178,
     IDC_ACCOUNT_NAME = 1021,
 };
 
@@ -67,6 +68,8 @@ enum : unsigned {
     IDS_EMAIL_NO_MAIL_PROGRAM = 26932,
     IDS_EMAIL_MAIL_PROGRAM_FAILED = 26933,
     IDS_ACCOUNTS_NOT_SAVED = 26934,
+    IDS_PASSWORD_IN_KEYRING = 26935,
+    IDS_PASSWORD_IN_SETTINGS = 26936,
 };
 
 // The object name by which a test or a caller finds a control of a dialog.

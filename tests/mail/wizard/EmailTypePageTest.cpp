@@ -3,18 +3,24 @@
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/secrets/SecretStore.h"
 
 #include "WizardTestSupport.h"
+#include "support/PrivateSecretService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -164,6 +170,70 @@ TEST(EmailTypePageCorruptTest, UnreadableListIsReportedAndStartsEmpty)
     page.initializePage();
     EXPECT_EQ(shown.Text(), "保存的邮件帐号已损坏，无法读取。帐号列表将从空白开始。");
     EXPECT_TRUE(page.Accounts().empty());
+}
+
+// The password goes to the desktop's secret service where one runs, and the stored list then
+// holds an empty password; without one it stays in the private settings store. The account
+// dialog says which.
+TEST(EmailTypePagePasswordTest, PasswordIsKeptInTheSecretServiceWhereOneRuns)
+{
+    struct PlaceCase {
+        const char* name;
+        bool service;
+        QString place;
+    };
+    const PlaceCase cases[] = {
+        {"secret service", true, "密码保存在桌面的密钥环中。"},
+        {"no secret service", false, "密码保存在本机的设置文件中，只有当前用户可以读取。"},
+    };
+    const QByteArray password = "s3cret pass";
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        std::optional<lxtest::PrivateSecretService> service;
+        if (c.service) {
+            service.emplace(&CSecretStore::IsAvailable);
+            ASSERT_TRUE(service->IsRunning()) << service->Error().toStdString();
+        }
+        WriteProfileBinary("Email Settings", "Accounts", QByteArray::fromHex("0000"));
+        CEmailTypePage page;
+        page.initializePage();
+        QString shownPlace;
+        const wizardtest::NextModal answer([&](QWidget* modal) {
+            auto* dlg = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(dlg, nullptr);
+            shownPlace = dlg->findChild<QLabel*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD_PLACE))->text();
+            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_NAME))->setText("Work");
+            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_ADDRESS))->setText("me@work.cn");
+            dlg->findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH))->click();
+            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_LOGIN))->setText("me");
+            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD))->setText(QString::fromUtf8(password));
+            dlg->accept();
+        });
+        page.findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_OWN_SERVER))->click();
+        page.findChild<QPushButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_CREATE))->click();
+        EXPECT_EQ(shownPlace, c.place);
+
+        QFile store(RegistryStore::FilePath(RegHive::CurrentUser));
+        ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+        // Binary values are written as "hex:70,61,..." and may continue on the next line.
+        const QByteArray storeText = store.readAll().replace("\\\n", "").replace(" ", "");
+        const bool inStoreFile = storeText.contains(password.toHex(','));
+        EXPECT_EQ(inStoreFile, !c.service);
+        EXPECT_EQ(StoredAccounts().contains(password), !c.service);
+        if (c.service) {
+            EXPECT_EQ(CSecretStore::Lookup("smtp", "work <me@work.cn>"), QString::fromUtf8(password));
+        }
+        // A page opened again has the password, wherever it was kept.
+        CEmailTypePage again;
+        again.initializePage();
+        ASSERT_EQ(again.Accounts().size(), 1u);
+        EXPECT_EQ(again.Accounts()[0]->m_strPassword, QString::fromUtf8(password));
+        service.reset();
+        if (!oldBus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+    }
 }
 
 } // namespace
