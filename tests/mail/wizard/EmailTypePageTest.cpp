@@ -226,10 +226,17 @@ TEST(EmailTypePagePasswordTest, PasswordIsKeptInTheSecretServiceWhereOneRuns)
             EXPECT_EQ(CSecretStore::Lookup("smtp", "work <me@work.cn>"), QString::fromUtf8(password));
         }
         // A page opened again has the password, wherever it was kept.
-        CEmailTypePage again;
-        again.initializePage();
-        ASSERT_EQ(again.Accounts().size(), 1u);
-        EXPECT_EQ(again.Accounts()[0]->m_strPassword, QString::fromUtf8(password));
+        {
+            CEmailTypePage again;
+            again.initializePage();
+            ASSERT_EQ(again.Accounts().size(), 1u);
+            EXPECT_EQ(again.Accounts()[0]->m_strPassword, QString::fromUtf8(password));
+        }
+        // Deleting the account takes its password along.
+        page.findChild<QPushButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_DELETE))->click();
+        if (c.service) {
+            EXPECT_EQ(CSecretStore::Lookup("smtp", "work <me@work.cn>"), std::nullopt);
+        }
         service.reset();
         if (!oldBus.isEmpty())
             qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
