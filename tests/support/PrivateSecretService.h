@@ -48,6 +48,7 @@ public:
             return;
         }
         m_keyring.write("test keyring password");
+        m_keyring.waitForBytesWritten(10000);
         m_keyring.closeWriteChannel();
         QElapsedTimer clock;
         clock.start();
