@@ -92,7 +92,7 @@ void RunFileOperation(QWidget* owner, const QString& title, CFileOperationDlg::W
     if (!result.error.isEmpty())
         lines << result.error;
     const UINT caption = result.Succeeded() ? UINT(IDR_MAINFRAME) : UINT(IDS_ERROR_CAPTION);
-    QMessageBox box(QMessageBox::Information, LoadStringRes(caption), lines.join(u'\n'), QMessageBox::Ok, owner);
+    CPlainMessageBox box(QMessageBox::Information, LoadStringRes(caption), lines.join(u'\n'), QMessageBox::Ok, owner);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ViewerApp.h"
 #include "browser/core/FileItem.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "print/dialogs/PrintImagesDlg.h"
 #include "res/StringTable.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -189,7 +189,7 @@ void PrintImages(const std::vector<CFileItem*>& items, QWidget* parent)
             errno = g_outcome.error;
             ShowLastError();
         } else if (g_outcome.result == PrintRunResult::NothingToPrint) {
-            QMessageBox::warning(parent, LoadStringRes(IDS_PRINT_TITLE), LoadStringRes(IDS_NOTHING_PRINTED));
+            CPlainMessageBox::Show(parent, QMessageBox::Warning, LoadStringRes(IDS_PRINT_TITLE), LoadStringRes(IDS_NOTHING_PRINTED));
         }
     }
     dlg->FreePrintCache();
