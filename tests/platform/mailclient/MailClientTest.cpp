@@ -2,9 +2,12 @@
 
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,15 @@ TEST(MailClientTest, EveryTextReachesTheClientAsItsOwnArgument)
     EXPECT_FALSE(std::filesystem::exists(client.Folder() / "pwned2"));
 }
 
+// A program left running is freed once it ends and the event loop has seen it end.
+void LetLeftoverProgramsFinish()
+{
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // xdg-email's exit status decides; one that is still running after the wait counts as
 // opened, as a mail program in the foreground keeps it running.
 TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
@@ -89,7 +101,7 @@ TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
         {"took it", "exit 0", true, MailClientOutcome::Opened, 0},
         {"no mail program", "exit 3", true, MailClientOutcome::NoMailProgram, 3},
         {"other failure", "exit 4", true, MailClientOutcome::Failed, 4},
-        {"still running", "sleep 2", true, MailClientOutcome::Opened, 0},
+        {"still running", "sleep 1", true, MailClientOutcome::Opened, 0},
         {"no xdg-email", "", false, MailClientOutcome::NotStarted, 0},
     };
     for (const Case& c : cases) {
@@ -104,6 +116,7 @@ TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.exitCode, c.exitCode);
     }
+    LetLeftoverProgramsFinish();
 }
 
 TEST(MailClientTest, EmptyTextsAreLeftOut)
