@@ -78,8 +78,6 @@ function(lumrix_tests name)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${target} PRIVATE ${LUMRIX_WARNINGS})
-  target_compile_definitions(${target} PRIVATE
-    LUMRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock Threads::Threads)
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE lx_testmain_gui)

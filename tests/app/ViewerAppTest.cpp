@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "MailTestSupport.h"
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

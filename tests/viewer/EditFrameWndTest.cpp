@@ -15,6 +15,7 @@
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
 #include "viewer/ImageEditWnd.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/kit/CxImage.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
