@@ -1,7 +1,6 @@
 #include "app/OptionFileAssocPage.h"
 
 #include "app/ShellIntegration.h"
-#include "platform/shell/ShellInfo.h"
 #include "res/StringTable.h"
 
 #include <QHBoxLayout>
@@ -62,12 +61,12 @@ BOOL COptionFileAssocPage::OnInitDialog()
         auto* item = new QTreeWidgetItem(m_wndList, {QString::fromLatin1(entry.szName),
                                                       QString::fromLatin1(entry.szDescription),
                                                       QString::fromLatin1(entry.szExtensions)});
-        // The row's icon is the desktop's icon for its first extension's type.
-        const int icon = GetShellIconIndex(QStringLiteral("file") + FileAssocEntryExtensions(row).value(0));
-        item->setIcon(0, CShellIconRegistry::Instance().GetIcon(icon, CShellIconRegistry::kSmall));
+        item->setIcon(0, FileTypeIcon(entry.nIconIndex));
         item->setData(0, Qt::UserRole, row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, IsFileAssocEntryRegistered(row) ? Qt::Checked : Qt::Unchecked);
+        // Checked as the desktop sees it, so a type the user gave to another program since shows
+        // unchecked.
+        item->setCheckState(0, IsFileAssocEntryInEffect(row) ? Qt::Checked : Qt::Unchecked);
     }
     return TRUE;
 }

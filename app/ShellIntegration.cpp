@@ -8,6 +8,7 @@
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "platform/framework/PlainMessageBox.h"
+#include "platform/framework/core/Profile.h"
 #include "platform/shell/DesktopAssoc.h"
 #include "platform/shell/DesktopWallpaper.h"
 #include "platform/shell/ShellInfo.h"
@@ -45,6 +46,11 @@ enum ShellStringId {
     IDS_VERB_EDIT = 61235,
     IDS_VERB_OPEN = 61236,
     IDS_VERB_BROWSE = 61237,
+    IDS_WALLPAPER_UNREADABLE = 61250,
+    IDS_WALLPAPER_UNWRITABLE = 61251,
+    IDS_WALLPAPER_REFUSED = 61252,
+    IDS_WALLPAPER_UNSUPPORTED = 61253,
+    IDS_WALLPAPER_NOTHING_TO_RESTORE = 61254,
 };
 
 // The program's group-icon resources in enumeration order; the file-type rows' icons are
@@ -60,6 +66,10 @@ const QString kProgid = QStringLiteral("Progid");
 const QString kPrevProgid = QStringLiteral("prev_progid");
 const QString kDesktopKey = QStringLiteral("Control Panel\\Desktop");
 const QString kWallpaperFile = QStringLiteral("lx_paper.bmp");
+// Plasma's picture from before the program's first one, which restoring brings back.
+const QString kWallpaperSection = QStringLiteral("Wallpaper");
+const QString kPlasmaFormerFile = QStringLiteral("Plasma Former Picture");
+const QString kPlasmaFormerFillMode = QStringLiteral("Plasma Former Fill Mode");
 
 QString EditVerbText() { return LoadStringRes(IDS_VERB_EDIT, QStringLiteral("Edit With Lumrix Viewer")); }
 QString OpenVerbText() { return LoadStringRes(IDS_VERB_OPEN, QStringLiteral("Open With Lumrix Viewer")); }
@@ -94,6 +104,24 @@ bool SameProgId(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+const QString kProgramIcon = QStringLiteral("lumrixviewer");
+
+QString ThemeIconSource(const QString& name)
+{
+    return QStringLiteral(":/res/icons/theme/%1.svg").arg(name);
+}
+
+// The program's icon and every file type's, as the desktop's icon theme gets them.
+QList<DesktopIcon> ThemeIcons()
+{
+    QList<DesktopIcon> icons{{QStringLiteral("apps"), kProgramIcon, ThemeIconSource(kProgramIcon)}};
+    for (const FileAssocEntry& entry : g_fileAssocEntries) {
+        const QString name = FileTypeIconName(entry);
+        icons.append({QStringLiteral("mimetypes"), name, ThemeIconSource(name)});
+    }
+    return icons;
+}
+
 // The desktop's copy of the associations follows the registry store's.
 void MirrorOnDesktop()
 {
@@ -112,23 +140,78 @@ void MirrorOnDesktop()
     state.openName = OpenVerbText();
     state.editName = EditVerbText();
     state.browseName = BrowseVerbText();
+    state.iconName = kProgramIcon;
+    state.icons = ThemeIcons();
     CDesktopAssoc::Write(state);
 }
 
-bool CopyWhole(const QString& from, const QString& to)
+// Copies a file whole through a temporary file; on failure `error` says what went wrong, and
+// the target is as it was.
+bool CopyWhole(const QString& from, const QString& to, QString* error)
 {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = LoadStringRes(IDS_WALLPAPER_UNREADABLE).arg(from, source.errorString());
         return false;
+    }
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    const auto failed = [&] {
+        *error = LoadStringRes(IDS_WALLPAPER_UNWRITABLE).arg(to, target.errorString());
         return false;
+    };
+    if (!target.open(QIODevice::WriteOnly))
+        return failed();
     char buffer[65536];
     for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
         if (target.write(buffer, n) != n)
-            return false;
+            return failed();
     }
-    return source.error() == QFileDevice::NoError && target.commit();
+    if (source.error() != QFileDevice::NoError) {
+        *error = LoadStringRes(IDS_WALLPAPER_UNREADABLE).arg(from, source.errorString());
+        return false;
+    }
+    return target.commit() || failed();
+}
+
+// Writes the picture as the wallpaper file: a BMP is copied, any other picture is loaded and
+// saved as BMP. Either way the file is replaced only once the new one is whole.
+bool WriteWallpaperFile(const QString& path, const QString& target, QString* error)
+{
+    if (GetImageFormatFromFileName(path) == CXIMAGE_FORMAT_BMP)
+        return CopyWhole(path, target, error);
+    CImageEx image;
+    if (!image.LoadByExtension(path)) {
+        *error = LoadStringRes(IDS_WALLPAPER_UNREADABLE).arg(path, QString::fromUtf8(image.GetLastError()));
+        return false;
+    }
+    if (!image.Save(QFile::encodeName(target).toStdString(), CXIMAGE_FORMAT_BMP)) {
+        *error = LoadStringRes(IDS_WALLPAPER_UNWRITABLE).arg(target, QString::fromUtf8(image.GetLastError()));
+        return false;
+    }
+    return true;
+}
+
+// Plasma cannot go back to a default of its own, so the picture it showed before the
+// program's first one is kept until it is restored.
+void RememberPlasmaPicture(const QString& ours)
+{
+    if (CDesktopWallpaper::CurrentDesktop() != DesktopKind::Kde
+        || !GetProfileString(kWallpaperSection, kPlasmaFormerFile).isEmpty())
+        return;
+    const PlasmaPicture former = CDesktopWallpaper::PlasmaCurrentPicture();
+    if (former.file.isEmpty() || former.file == ours)
+        return;
+    WriteProfileString(kWallpaperSection, kPlasmaFormerFile, former.file);
+    WriteProfileString(kWallpaperSection, kPlasmaFormerFillMode, former.fillMode);
+}
+
+// The user's words for a desktop that did not take the change.
+QString WallpaperOutcomeText(const WallpaperOutcome& outcome)
+{
+    if (outcome.kind == WallpaperOutcome::Failed)
+        return LoadStringRes(IDS_WALLPAPER_REFUSED).arg(outcome.command, outcome.output);
+    return LoadStringRes(CDesktopWallpaper::CurrentDesktop() == DesktopKind::Kde ? IDS_WALLPAPER_NOTHING_TO_RESTORE
+                                                                                  : IDS_WALLPAPER_UNSUPPORTED);
 }
 
 } // namespace
@@ -146,6 +229,28 @@ QStringList FileAssocEntryExtensions(int row)
     for (const QString& token : QString::fromLatin1(g_fileAssocEntries[row].szExtensions).split(QLatin1Char(',')))
         extensions << QLatin1Char('.') + token.trimmed();
     return extensions;
+}
+
+QString FileTypeIconName(const FileAssocEntry& entry)
+{
+    return kProgramIcon + QLatin1Char('-') + QString::fromLatin1(entry.szName).toLower();
+}
+
+QString FileTypeIconNameAt(int iconIndex)
+{
+    if (iconIndex < 0 || iconIndex >= static_cast<int>(std::size(kGroupIconIds)))
+        return QString();
+    for (const FileAssocEntry& entry : g_fileAssocEntries) {
+        if (entry.nIconId == kGroupIconIds[iconIndex])
+            return FileTypeIconName(entry);
+    }
+    return QString();
+}
+
+QIcon FileTypeIcon(int iconIndex)
+{
+    const QString name = FileTypeIconNameAt(iconIndex);
+    return name.isEmpty() ? QIcon() : QIcon(ThemeIconSource(name));
 }
 
 void FindFileAssocIconIndexes()
@@ -169,6 +274,18 @@ BOOL IsFileAssocEntryRegistered(int row)
             return FALSE;
     }
     return extensions.isEmpty() ? FALSE : TRUE;
+}
+
+BOOL IsFileAssocEntryInEffect(int row)
+{
+    if (!IsFileAssocEntryRegistered(row))
+        return FALSE;
+    for (const QString& extension : FileAssocEntryExtensions(row)) {
+        const QString type = CDesktopAssoc::MimeTypeForExtension(extension);
+        if (!type.isEmpty() && CDesktopAssoc::DefaultApplication(type) != CDesktopAssoc::kOpenDesktopId)
+            return FALSE;
+    }
+    return TRUE;
 }
 
 void ApplyFileAssocEntry(int row, BOOL bRegister)
@@ -351,26 +468,35 @@ BOOL CViewerApp::SetRegValue(RegHive root, const QString& key, const QString& te
 
 BOOL CViewerApp::SetWallpaper(const QString& path, int style, BOOL bRestore)
 {
-    if (bRestore || path.isEmpty())
-        return CDesktopWallpaper::Restore() ? TRUE : FALSE;
-
-    const QString folder = GetSpecialFolderPath(CSIDL_WINDOWS);
-    QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath(kWallpaperFile);
-    bool pictureWritten = false;
-    if (GetImageFormatFromFileName(path) == CXIMAGE_FORMAT_BMP) {
-        pictureWritten = CopyWhole(path, target);
+    m_strWallpaperError.clear();
+    WallpaperOutcome outcome;
+    if (bRestore || path.isEmpty()) {
+        const PlasmaPicture former{GetProfileString(kWallpaperSection, kPlasmaFormerFile),
+                                   GetProfileString(kWallpaperSection, kPlasmaFormerFillMode)};
+        outcome = CDesktopWallpaper::Restore(former);
+        if (outcome.ok() && !former.file.isEmpty())
+            WriteProfileString(kWallpaperSection, kPlasmaFormerFile, QString());
     } else {
-        // A picture that cannot be loaded leaves the former wallpaper file in place.
-        CImageEx image;
-        pictureWritten = image.LoadByExtension(path) && image.Save(QFile::encodeName(target).toStdString(), CXIMAGE_FORMAT_BMP);
+        const QString folder = GetSpecialFolderPath(CSIDL_WINDOWS);
+        QDir().mkpath(folder);
+        const QString target = QDir(folder).filePath(kWallpaperFile);
+        // A picture that cannot be written leaves the wallpaper file, the stored style and the
+        // desktop as they were: the desktop is never pointed at a file that is not whole.
+        if (!WriteWallpaperFile(path, target, &m_strWallpaperError))
+            return FALSE;
+        const char* tile = style == WALLPAPER_TILE ? "1" : "0";
+        const char* wallpaperStyle = style == WALLPAPER_TILE || style == WALLPAPER_CENTER ? "1" : "2";
+        WriteRegString(RegHive::CurrentUser, kDesktopKey, QStringLiteral("TileWallpaper"), QString::fromLatin1(tile));
+        WriteRegString(RegHive::CurrentUser, kDesktopKey, QStringLiteral("WallpaperStyle"), QString::fromLatin1(wallpaperStyle));
+        RememberPlasmaPicture(target);
+        outcome = CDesktopWallpaper::Apply(target, style);
     }
+    if (!outcome.ok())
+        m_strWallpaperError = WallpaperOutcomeText(outcome);
+    return outcome.ok() ? TRUE : FALSE;
+}
 
-    const char* tile = style == WALLPAPER_TILE ? "1" : "0";
-    const char* wallpaperStyle = style == WALLPAPER_TILE || style == WALLPAPER_CENTER ? "1" : "2";
-    WriteRegString(RegHive::CurrentUser, kDesktopKey, QStringLiteral("TileWallpaper"), QString::fromLatin1(tile));
-    WriteRegString(RegHive::CurrentUser, kDesktopKey, QStringLiteral("WallpaperStyle"), QString::fromLatin1(wallpaperStyle));
-
-    const bool shown = CDesktopWallpaper::Apply(target, style);
-    return pictureWritten && shown ? TRUE : FALSE;
+void CViewerApp::ShowWallpaperError(QWidget* owner) const
+{
+    CPlainMessageBox::Show(owner, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), m_strWallpaperError);
 }

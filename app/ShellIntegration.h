@@ -8,6 +8,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/wintypes/WinTypes.h"
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +29,22 @@ QString FileTypeProgId(const QString& extension);
 // The row's extensions, split at commas, trimmed, each with a dot in front.
 QStringList FileAssocEntryExtensions(int row);
 
+// The row's icon in the desktop's icon theme ("lumrixviewer-jpeg"), which the program installs
+// with its associations.
+QString FileTypeIconName(const FileAssocEntry& entry);
+// The themed icon that a ProgID's icon index ("EXE,19") stands for; empty for an index that is
+// no file type's.
+QString FileTypeIconNameAt(int iconIndex);
+// That icon as the program draws it.
+QIcon FileTypeIcon(int iconIndex);
+
 // Sets every row's icon index from its icon id's place among the program's group icons.
 void FindFileAssocIconIndexes();
 // TRUE only when every extension of the row is registered.
 BOOL IsFileAssocEntryRegistered(int row);
+// TRUE when the row is registered and the desktop also opens each of its types with the
+// program, as `xdg-mime query default` tells; the user may have chosen another program since.
+BOOL IsFileAssocEntryInEffect(int row);
 // Registers (with the row's description and icon index) or unregisters every extension of
 // the row.
 void ApplyFileAssocEntry(int row, BOOL bRegister);

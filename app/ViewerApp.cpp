@@ -16,6 +16,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cerrno>
@@ -44,6 +47,18 @@ void SetUpInterfaceFonts()
 }
 
 } // namespace
+
+bool CViewerApp::LoadQtTranslations()
+{
+    // Qt's own dialogs and buttons speak the interface's language, whatever the session's
+    // locale: the program's texts are all Simplified Chinese.
+    static QTranslator translator;
+    if (!translator.isEmpty())
+        return true;
+    return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+           && QCoreApplication::installTranslator(&translator);
+}
 
 CViewerApp::CViewerApp()
 {
@@ -74,6 +89,7 @@ bool CViewerApp::InitInstance(const QStringList& args)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     SetUpInterfaceFonts();
+    LoadQtTranslations();
 
     m_bViewerRunning = IsSharedSlotOccupied(SLOT_VIEWER, kProbeTimeoutMs);
     if (!m_bViewerRunning)

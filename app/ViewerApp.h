@@ -109,9 +109,15 @@ public:
     // Writes a string value with its NUL; a null name writes the key's default value.
     BOOL SetRegValue(RegHive root, const QString& key, const QString& text, const QString& valueName = QString());
     // Makes the picture the desktop wallpaper (style 0 tile, 1 centre, 2 stretch) through the
-    // stored copy "lx_paper.bmp"; bRestore (or no path) goes back to the desktop's own. FALSE
-    // when the picture could not be stored or the desktop refused it.
+    // stored copy "lx_paper.bmp"; bRestore (or no path) goes back to the desktop's own
+    // picture. FALSE when the picture could not be stored, the desktop refused it or cannot
+    // be told; the desktop is then left as it was.
     BOOL SetWallpaper(const QString& path, int style, BOOL bRestore);
+    // Installs Qt's Simplified Chinese translations, so that Qt's own dialogs and standard
+    // buttons speak Chinese; false when they are not installed.
+    static bool LoadQtTranslations();
+    // A message box with the reason the last SetWallpaper returned FALSE.
+    void ShowWallpaperError(QWidget* owner) const;
 
     // Application commands, the last stop of every frame's command route.
     void OnAppAbout();
@@ -140,6 +146,7 @@ private:
     CHandOverServer m_slots[2];
     QObject* m_published[2] = {nullptr, nullptr};
     QString m_handOverPath;
+    QString m_strWallpaperError;
     bool m_hasHandOver = false;
 };
 

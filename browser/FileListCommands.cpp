@@ -313,15 +313,18 @@ void CFileListCommands::OnTransform(UINT id)
 
 void CFileListCommands::OnWallpaper(UINT id)
 {
+    BOOL done = FALSE;
     if (id == ID_WALLPAPER_RESTORE) {
-        theApp.SetWallpaper(QString(), 1, TRUE);
-        return;
+        done = theApp.SetWallpaper(QString(), 1, TRUE);
+    } else {
+        const std::vector<CFileItem*> selected = Selected();
+        if (selected.empty() || selected.front()->m_bFolder)
+            return;
+        const int style = id == ID_WALLPAPER_CENTER ? 1 : id == ID_WALLPAPER_TILE ? 0 : 2;
+        done = theApp.SetWallpaper(selected.front()->m_strPath, style, FALSE);
     }
-    const std::vector<CFileItem*> selected = Selected();
-    if (selected.empty() || selected.front()->m_bFolder)
-        return;
-    const int style = id == ID_WALLPAPER_CENTER ? 1 : id == ID_WALLPAPER_TILE ? 0 : 2;
-    theApp.SetWallpaper(selected.front()->m_strPath, style, FALSE);
+    if (!done)
+        theApp.ShowWallpaperError(m_owner);
 }
 
 void CFileListCommands::OnBrowse()

@@ -54,10 +54,10 @@ void CViewCommands::AddCommands()
     v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
     v.AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     v.AddCommand(ID_VIEWER_COPY_TO, [this] { TransferToChosenFolder(&m_view, {m_view.GetPath()}, false); });
-    v.AddCommand(ID_WALLPAPER_CENTER, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_CENTER, FALSE); });
-    v.AddCommand(ID_WALLPAPER_TILE, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_TILE, FALSE); });
-    v.AddCommand(ID_WALLPAPER_STRETCH, [this] { theApp.SetWallpaper(m_view.GetPath(), WALLPAPER_STRETCH, FALSE); });
-    v.AddCommand(ID_WALLPAPER_RESTORE, [] { theApp.SetWallpaper(QString(), WALLPAPER_CENTER, TRUE); });
+    v.AddCommand(ID_WALLPAPER_CENTER, [this] { OnWallpaper(WALLPAPER_CENTER, FALSE); });
+    v.AddCommand(ID_WALLPAPER_TILE, [this] { OnWallpaper(WALLPAPER_TILE, FALSE); });
+    v.AddCommand(ID_WALLPAPER_STRETCH, [this] { OnWallpaper(WALLPAPER_STRETCH, FALSE); });
+    v.AddCommand(ID_WALLPAPER_RESTORE, [this] { OnWallpaper(WALLPAPER_CENTER, TRUE); });
 
     // Commands on the picture shown are off without one.
     for (UINT id : std::initializer_list<UINT>{ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_VIEWER_COPY_IMAGE})
@@ -74,6 +74,12 @@ void CViewCommands::AddCommands()
     v.AddUpdateHandler(ID_VIEWER_LAST_FRAME, later);
     v.AddUpdateHandler(ID_VIEWER_PREV_FRAME, earlier);
     v.AddUpdateHandler(ID_VIEWER_FIRST_FRAME, earlier);
+}
+
+void CViewCommands::OnWallpaper(int style, BOOL bRestore)
+{
+    if (!theApp.SetWallpaper(bRestore ? QString() : m_view.GetPath(), style, bRestore))
+        theApp.ShowWallpaperError(&m_view);
 }
 
 void CViewCommands::OnEditCopy()

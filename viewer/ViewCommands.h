@@ -59,6 +59,9 @@ public:
     void OnPrint();
     void OnSendMail();
     void OnEditCopy();
+    // Sets the picture shown as the wallpaper in the style, or restores the former one; a
+    // failure is shown with its reason.
+    void OnWallpaper(int style, BOOL bRestore);
 
     // Asks for a name and writes the picture there. Under its own name the picture counts as
     // saved; under a name new to the list the file just written is shown as a new entry

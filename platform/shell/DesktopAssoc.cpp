@@ -2,13 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
 namespace {
+
+constexpr int kQueryTimeoutMs = 5000;
 
 const QString kDefaultSection = QStringLiteral("[Default Applications]");
 const QString kAddedSection = QStringLiteral("[Added Associations]");
@@ -44,28 +48,33 @@ bool RemoveIfPresent(const QString& path)
     return !QFile::exists(path) || QFile::remove(path);
 }
 
-QByteArray OpenEntry(const DesktopAssocState& state)
+// A desktop entry that offers the program for files or folders of `types`. These are
+// associations, not launchers: they stay out of the applications menu.
+QByteArray Entry(const DesktopAssocState& state, const QString& name, const QString& switches, const QStringList& types)
 {
-    const QString exec = CDesktopAssoc::QuoteExecArgument(state.exePath);
+    QString exec = CDesktopAssoc::QuoteExecArgument(state.exePath);
+    if (!switches.isEmpty())
+        exec += QLatin1Char(' ') + switches;
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    text += QStringLiteral("Name=%1\n").arg(EscapeValue(state.openName));
+    text += QStringLiteral("Name=%1\n").arg(EscapeValue(name));
     text += QStringLiteral("Exec=%1 %f\n").arg(EscapeValue(exec));
-    text += QStringLiteral("MimeType=%1;\n").arg(state.openMimeTypes.join(QLatin1Char(';')));
-    // An association, not a launcher: it stays out of the applications menu.
-    text += QStringLiteral("NoDisplay=true\nActions=edit;\n\n[Desktop Action edit]\n");
-    text += QStringLiteral("Name=%1\n").arg(EscapeValue(state.editName));
-    text += QStringLiteral("Exec=%1 /ed %f\n").arg(EscapeValue(exec));
+    text += QStringLiteral("MimeType=%1;\n").arg(types.join(QLatin1Char(';')));
+    if (!state.iconName.isEmpty())
+        text += QStringLiteral("Icon=%1\n").arg(EscapeValue(state.iconName));
+    text += QStringLiteral("NoDisplay=true\n");
     return text.toUtf8();
 }
 
-QByteArray BrowseEntry(const DesktopAssocState& state, const QStringList& types)
+bool WriteOrRemove(const QString& path, bool wanted, const QByteArray& bytes)
 {
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    text += QStringLiteral("Name=%1\n").arg(EscapeValue(state.browseName));
-    text += QStringLiteral("Exec=%1 %f\n").arg(EscapeValue(CDesktopAssoc::QuoteExecArgument(state.exePath)));
-    text += QStringLiteral("MimeType=%1;\n").arg(types.join(QLatin1Char(';')));
-    text += QStringLiteral("NoDisplay=true\n");
-    return text.toUtf8();
+    return wanted ? WriteWhole(path, bytes) : RemoveIfPresent(path);
+}
+
+bool CopyWhole(const QString& from, const QString& to)
+{
+    QFile source(from);
+    return source.open(QIODevice::ReadOnly) && QDir().mkpath(QFileInfo(to).absolutePath())
+           && WriteWhole(to, source.readAll());
 }
 
 // Our desktop ids wanted in front of each type's list, per section.
@@ -75,7 +84,7 @@ using Wanted = QHash<QString, QHash<QString, QStringList>>;
 // of the lists they are; lines left empty are dropped, missing lines and sections added.
 QStringList EditMimeApps(const QStringList& lines, const Wanted& wanted)
 {
-    const QStringList ours{CDesktopAssoc::kOpenDesktopId, CDesktopAssoc::kBrowseDesktopId};
+    const QStringList ours{CDesktopAssoc::kOpenDesktopId, CDesktopAssoc::kEditDesktopId, CDesktopAssoc::kBrowseDesktopId};
     QStringList out;
     QHash<QString, QSet<QString>> written;   // section -> keys already placed
     QString section;
@@ -145,6 +154,29 @@ QStringList EditMimeApps(const QStringList& lines, const Wanted& wanted)
     return out;
 }
 
+// Brings one mimeapps.list in line with `wanted`; a file that would only change because of us
+// is left untouched when nothing is wanted of it.
+bool EditMimeAppsFile(const QString& path, const Wanted& wanted)
+{
+    QFile file(path);
+    QStringList lines;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        file.close();
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    } else if (wanted.isEmpty()) {
+        return true;
+    }
+    const QStringList edited = EditMimeApps(lines, wanted);
+    if (edited == lines)
+        return true;
+    return QDir().mkpath(QFileInfo(path).absolutePath())
+           && WriteWhole(path, (edited.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
 } // namespace
 
 QString CDesktopAssoc::ApplicationsFolder()
@@ -154,7 +186,34 @@ QString CDesktopAssoc::ApplicationsFolder()
 
 QString CDesktopAssoc::MimeAppsListPath()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
+}
+
+QString CDesktopAssoc::LegacyMimeAppsListPath()
+{
     return ApplicationsFolder() + QStringLiteral("/mimeapps.list");
+}
+
+QString CDesktopAssoc::IconPath(const DesktopIcon& icon)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/icons/hicolor/scalable/%1/%2.svg").arg(icon.context, icon.name);
+}
+
+QString CDesktopAssoc::DefaultApplication(const QString& mimeType)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!process.waitForFinished(kQueryTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 QString CDesktopAssoc::MimeTypeForExtension(const QString& extension)
@@ -167,8 +226,13 @@ QString CDesktopAssoc::MimeTypeForExtension(const QString& extension)
 
 QString CDesktopAssoc::QuoteExecArgument(const QString& path)
 {
-    QString out = QStringLiteral("\"");
+    // Quoted only when it has to be: some launchers take the Exec line's first word as it
+    // stands and would look for a program named with the quotes.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    QString out;
     for (QChar c : path) {
+        quote = quote || reserved.contains(c);
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             out += QLatin1Char('\\');
         out += c;
@@ -176,52 +240,41 @@ QString CDesktopAssoc::QuoteExecArgument(const QString& path)
         if (c == QLatin1Char('%'))
             out += c;
     }
-    return out + QLatin1Char('"');
+    return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
 }
 
 bool CDesktopAssoc::Write(const DesktopAssocState& state)
 {
-    const QString folder = ApplicationsFolder();
+    const QString folder = ApplicationsFolder() + QLatin1Char('/');
     if (!QDir().mkpath(folder))
         return false;
-
-    bool ok = true;
-    const QString openPath = folder + QLatin1Char('/') + kOpenDesktopId;
-    ok = (state.openMimeTypes.isEmpty() ? RemoveIfPresent(openPath) : WriteWhole(openPath, OpenEntry(state))) && ok;
 
     QStringList browseTypes;
     if (state.folderVerb)
         browseTypes << kFolderMimeType;
     if (state.driveVerb)
         browseTypes << kDriveMimeType;
-    const QString browsePath = folder + QLatin1Char('/') + kBrowseDesktopId;
-    ok = (browseTypes.isEmpty() ? RemoveIfPresent(browsePath) : WriteWhole(browsePath, BrowseEntry(state, browseTypes)))
-         && ok;
+    const bool pictures = !state.openMimeTypes.isEmpty();
+    const bool browsing = !browseTypes.isEmpty();
 
-    // Opening becomes the default for the picture types; browsing is only offered, never
-    // made the default way of opening folders.
+    bool ok = WriteOrRemove(folder + kOpenDesktopId, pictures, Entry(state, state.openName, {}, state.openMimeTypes));
+    ok = WriteOrRemove(folder + kEditDesktopId, pictures,
+                       Entry(state, state.editName, QStringLiteral("/ed"), state.openMimeTypes))
+         && ok;
+    ok = WriteOrRemove(folder + kBrowseDesktopId, browsing, Entry(state, state.browseName, {}, browseTypes)) && ok;
+    for (const DesktopIcon& icon : state.icons)
+        ok = (pictures || browsing ? CopyWhole(icon.source, IconPath(icon)) : RemoveIfPresent(IconPath(icon))) && ok;
+
+    // Opening becomes the default for the picture types; editing and browsing are only
+    // offered, never made the default way of opening files or folders.
     Wanted wanted;
     for (const QString& type : state.openMimeTypes) {
         wanted[kDefaultSection][type] = QStringList{kOpenDesktopId};
-        wanted[kAddedSection][type] = QStringList{kOpenDesktopId};
+        wanted[kAddedSection][type] = QStringList{kOpenDesktopId, kEditDesktopId};
     }
     for (const QString& type : browseTypes)
         wanted[kAddedSection][type] += kBrowseDesktopId;
 
-    QFile file(MimeAppsListPath());
-    QStringList lines;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        file.close();
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-    } else if (wanted.isEmpty()) {
-        return ok;
-    }
-    const QStringList edited = EditMimeApps(lines, wanted);
-    if (edited == lines)
-        return ok;
-    return WriteWhole(MimeAppsListPath(), (edited.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) && ok;
+    ok = EditMimeAppsFile(LegacyMimeAppsListPath(), {}) && ok;
+    return EditMimeAppsFile(MimeAppsListPath(), wanted) && ok;
 }

@@ -6,6 +6,8 @@
 #include "app/ViewerApp.h"
 #include "platform/docking/KitColorButton.h"
 #include "platform/shell/DesktopAssoc.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +33,7 @@ void ClearShellEntries()
     for (RegHive hive : {RegHive::ClassesRoot, RegHive::CurrentUser})
         QFile::remove(RegistryStore::FilePath(hive));
     QDir(CDesktopAssoc::ApplicationsFolder()).removeRecursively();
+    QFile::remove(CDesktopAssoc::MimeAppsListPath());
 }
 
 // Each test starts from the record's defaults and an empty registry, and leaves them so.
@@ -295,6 +299,84 @@ TEST_F(OptionSheetTest, FileTypePage)
     sheet->accept();
     for (int row = 0; row < kFileAssocEntryCount; ++row)
         EXPECT_TRUE(IsFileAssocEntryRegistered(row)) << row;
+}
+
+// What a desktop program prints, with the test's private configuration and data folders.
+QString Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(10000)) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString XdgMimeDefault(const QString& type)
+{
+    return Output("xdg-mime", {"query", "default", type}).trimmed();
+}
+
+// gio's answer for a type: its first line names the default, the rest the applications
+// offered.
+QStringList GioMime(const QString& type)
+{
+    return Output("gio", {"mime", type}).split('\n', Qt::SkipEmptyParts);
+}
+
+// Ticks or unticks one row of the file-type page and presses OK.
+void SetFileTypeRow(const std::function<std::unique_ptr<COptionSheet>()>& open, int row, bool on)
+{
+    auto sheet = open();
+    auto* list = sheet->GetPage(COptionSheet::PAGE_FILE_TYPES)->GetDlgItem<QTreeWidget>(1212);
+    ASSERT_NE(list, nullptr);
+    list->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    sheet->accept();
+}
+
+// The user already opens JPEG pictures with another program. Ticking JPEG makes the desktop
+// (the real xdg-mime and gio) open them with this one and offer its edit entry; unticking
+// gives the former program back. The page shows what the desktop answers, so a type the user
+// gave to another program since shows unticked.
+TEST_F(OptionSheetTest, FileTypePageChangesWhatTheDesktopOpens)
+{
+    ASSERT_TRUE(lxtest::ToolInstalled("xdg-mime", "xdg-utils"));
+    ASSERT_TRUE(lxtest::ToolInstalled("gio", "libglib2.0-bin"));
+    const int jpegRow = 5;
+    const int pngRow = 9;
+    QDir().mkpath(CDesktopAssoc::ApplicationsFolder());
+    lxtest::WriteFile((CDesktopAssoc::ApplicationsFolder() + "/photos.desktop").toStdString(),
+                      "[Desktop Entry]\nType=Application\nName=Photos\nExec=/bin/true %f\nMimeType=image/jpeg;\n");
+    lxtest::WriteFile(CDesktopAssoc::MimeAppsListPath().toStdString(),
+                      "[Default Applications]\nimage/jpeg=photos.desktop;\n\n[Added Associations]\n"
+                      "image/jpeg=photos.desktop;\n");
+    ASSERT_EQ(XdgMimeDefault("image/jpeg"), "photos.desktop");
+    const auto open = [this] { return Open(COptionSheet::PAGE_FILE_TYPES); };
+
+    SetFileTypeRow(open, jpegRow, true);
+    SetFileTypeRow(open, pngRow, true);
+    EXPECT_EQ(XdgMimeDefault("image/jpeg"), "lumrixviewer.desktop");
+    const QStringList jpeg = GioMime("image/jpeg");
+    ASSERT_FALSE(jpeg.isEmpty());
+    EXPECT_TRUE(jpeg.first().endsWith(": lumrixviewer.desktop")) << jpeg.join('\n').toStdString();
+    EXPECT_TRUE(jpeg.contains("\tphotos.desktop")) << jpeg.join('\n').toStdString();
+    EXPECT_TRUE(GioMime("image/png").contains("\tlumrixviewer-edit.desktop")) << GioMime("image/png").join('\n').toStdString();
+    EXPECT_TRUE(IsFileAssocEntryInEffect(jpegRow));
+
+    // The user makes the other program the default again through the desktop.
+    ASSERT_TRUE(lxtest::RunsCleanly("xdg-mime default photos.desktop image/jpeg"));
+    {
+        auto sheet = open();
+        auto* list = sheet->GetPage(COptionSheet::PAGE_FILE_TYPES)->GetDlgItem<QTreeWidget>(1212);
+        EXPECT_EQ(list->topLevelItem(jpegRow)->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(list->topLevelItem(pngRow)->checkState(0), Qt::Checked);
+        sheet->reject();
+    }
+    SetFileTypeRow(open, jpegRow, true);
+    EXPECT_EQ(XdgMimeDefault("image/jpeg"), "lumrixviewer.desktop");
+
+    SetFileTypeRow(open, jpegRow, false);
+    EXPECT_EQ(XdgMimeDefault("image/jpeg"), "photos.desktop");
+    EXPECT_TRUE(GioMime("image/jpeg").value(0).endsWith(": photos.desktop")) << GioMime("image/jpeg").join('\n').toStdString();
+    EXPECT_EQ(XdgMimeDefault("image/png"), "lumrixviewer.desktop");
 }
 
 } // namespace

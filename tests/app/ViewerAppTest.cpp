@@ -1,5 +1,6 @@
 #include "app/ViewerApp.h"
 
+#include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
@@ -10,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -333,6 +340,31 @@ TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)
     EXPECT_LT(endedAt - receivedAt, 2000);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(StoredSettings());
+}
+
+// Qt's own dialogs and buttons speak Chinese once the program has started: the Save As file
+// dialog (its title and buttons) and a message box's standard buttons.
+TEST(QtTranslationsTest, QtDialogsSpeakChinese)
+{
+    ASSERT_TRUE(CViewerApp::LoadQtTranslations()) << "Qt's translations come with Debian's qt6-translations-l10n";
+    lxtest::TempDir dir;
+    QString title;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        for (const QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+            buttons << button->text();
+        dialog->reject();
+    });
+    EXPECT_TRUE(GetSaveImagePath(nullptr, QString::fromStdString((dir / "picture.jpg").string())).isEmpty());
+    EXPECT_EQ(title, QStringLiteral("另存为"));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join(' ').toStdString();
+
+    QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
 }
 
 } // namespace
