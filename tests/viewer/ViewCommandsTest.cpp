@@ -172,6 +172,24 @@ TEST_F(ViewCommandsTest, FramesOfAThreeFrameGif)
     EXPECT_TRUE(view->IsModified());
 }
 
+// On a desktop the program cannot drive, the wallpaper commands say so instead of passing
+// silently.
+TEST_F(ViewCommandsTest, WallpaperCommandsShowWhyTheyFailed)
+{
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy() && frame->View()->HasImage(); }));
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "LXQt");
+    for (UINT id : {ID_WALLPAPER_CENTER, ID_WALLPAPER_RESTORE}) {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        EXPECT_TRUE(ExecuteCommand(frame, id));
+        EXPECT_EQ(ok.shown, 1) << id;
+        EXPECT_EQ(ok.texts.value(0), QStringLiteral("这个桌面环境不能由本程序设置墙纸，请在桌面的设置中更换墙纸。")) << id;
+    }
+    qputenv("XDG_CURRENT_DESKTOP", saved);
+}
+
 struct FormatCase {
     const char* extension;
     bool exact;   // every pixel comes back as it was
