@@ -254,9 +254,12 @@ void CFileListCtrl::OnFillStart()
 
 void CFileListCtrl::UpdateCountStatus()
 {
-    if (CMainFrame* frame = Frame())
-        frame->SetStatusPaneText(1, LoadStringRes(IDS_ITEM_COUNT).replace(QStringLiteral("%d"),
-                                                                         QString::number(GetItemCount())));
+    CMainFrame* frame = Frame();
+    if (!frame)
+        return;
+    frame->SetStatusPaneText(1, IsListing() ? LoadStringRes(IDS_LISTING)
+                                            : LoadStringRes(IDS_ITEM_COUNT).replace(QStringLiteral("%d"),
+                                                                                     QString::number(GetItemCount())));
 }
 
 std::vector<const CFileItem*> CFileListCtrl::SelectedRecords() const
@@ -348,7 +351,7 @@ BOOL CFileListCtrl::OnDrawControl(CDC* dc, CRect rect)
     if (GetItemCount() == 0) {
         rect.top += 10;
         dc->SetBkMode(TRANSPARENT);
-        dc->DrawText(LoadStringRes(IDS_NO_ITEMS), &rect, DT_CENTER);
+        dc->DrawText(LoadStringRes(IsListing() ? IDS_LISTING : IDS_NO_ITEMS), &rect, DT_CENTER);
     }
     return FALSE;
 }

@@ -37,9 +37,10 @@ enum FileListColumn { COL_NAME, COL_SIZE, COL_TYPE, COL_RESOLUTION, COL_FRAMES, 
 enum FileListMenuId { IDR_MENU_FILES = 155, IDR_MENU_FOLDERS = 192, IDR_MENU_NO_SELECTION = 213 };
 constexpr UINT ID_ADD_TO_BASKET = 32844;
 constexpr UINT ID_EXTRACT_FRAMES = 33012;
-// "%d 项" and "没有可显示项".
+// "%d 项" and "没有可显示项"; in both places "正在读取文件夹..." while a folder is being listed.
 constexpr UINT IDS_ITEM_COUNT = 61219;
 constexpr UINT IDS_NO_ITEMS = 61204;
+constexpr UINT IDS_LISTING = 22423;
 
 // Compares two records as the list sorts by `column`: names and types in byte order of their
 // UTF-8 text, sizes, widths and frame counts as numbers, creation dates by time. Negative

@@ -9,6 +9,7 @@
 #include "browser/PathBar.h"
 #include "browser/PendingListCtrl.h"
 #include "browser/PreviewBar.h"
+#include "browser/core/ThumbRules.h"
 #include "controls/FlatSliderCtrl.h"
 #include "imaging/ImageFormats.h"
 #include "platform/docking/Workspace.h"
@@ -278,7 +279,10 @@ void CFileListPane::OnSelChanged()
         frame->SetStatusPaneText(4, QString());
         return;
     }
-    preview->ShowImage(item->m_strPath);
+    // The preview decodes from the whole file in memory: a file whose header gave no picture,
+    // or one past the decode limits, is not handed to it.
+    const bool decodable = IsWithinDecodeBudget(item->m_nWidth, item->m_nHeight, std::uint64_t(item->m_nSize));
+    preview->ShowImage(decodable ? item->m_strPath : QString());
     const FileStatusTexts texts = StatusTextsOf(*item);
     frame->SetStatusPaneText(2, texts.size);
     frame->SetStatusPaneText(3, texts.type);
@@ -301,6 +305,7 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
 
 void CFileListPane::OnFolderShown(const QString& folder)
 {
+    m_held.clear();
     if (!m_strWatched.isEmpty())
         m_monitor.UnwatchDirectory(m_strWatched);
     m_strWatched = folder;
@@ -329,6 +334,10 @@ void CFileListPane::SelectParentOf(const QString& folder)
 
 void CFileListPane::OnFolderChange(UINT message, const QString& path, const QString& newPath)
 {
+    if (m_wndList && m_wndList->IsListing()) {
+        m_held.push_back({message, path, newPath});
+        return;
+    }
     const bool added = message == WM_FOLDER_FILE_ADDED;
     if (added)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -338,6 +347,13 @@ void CFileListPane::OnFolderChange(UINT message, const QString& path, const QStr
     const CFileItem* record = m_wndList ? m_wndList->GetRecord(item) : nullptr;
     if (record && record->m_bFolder && (added || message == WM_FOLDER_FILE_RENAMED))
         SelectParentOf(record->m_strPath);
+}
+
+void CFileListPane::OnFolderListed(bool complete)
+{
+    for (const HeldChange& change : std::exchange(m_held, {}))
+        if (complete)
+            OnFolderChange(change.message, change.path, change.newPath);
 }
 
 QString CFileListPane::ListedFolder() const
@@ -421,6 +437,9 @@ bool CFileListPane::event(QEvent* e)
     case WM_FOLDER_SHOWN:
         if (m->lParam)
             OnFolderShown(*reinterpret_cast<const QString*>(m->lParam));
+        return true;
+    case WM_FOLDER_LISTED:
+        OnFolderListed(m->wParam != 0);
         return true;
     case WM_FOLDER_FILE_ADDED:
     case WM_FOLDER_FILE_MODIFIED:

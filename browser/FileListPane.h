@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 #include <QWidget>
 
 class CCommandActions;
@@ -114,6 +115,7 @@ private:
     void OnFolderShown(const QString& folder);
     void ShowWatchNotice(DWORD error);
     void OnFolderChange(UINT message, const QString& path, const QString& newPath);
+    void OnFolderListed(bool complete);
     void SelectParentOf(const QString& folder);
 
     CCommandActions* m_actions;
@@ -123,6 +125,13 @@ private:
     CFileListNotifier m_notifier;
     CFolderMonitor m_monitor;
     QStringList m_modified;
+    // Changes that came while the list was still reading its folder, for the list it is
+    // building: applied in order once its items are in, dropped when it was cut short.
+    struct HeldChange {
+        UINT message;
+        QString path, newPath;
+    };
+    std::vector<HeldChange> m_held;
     CFileListCtrl* m_wndList = nullptr;
     std::unique_ptr<CFileListCommands> m_commands;
 };

@@ -22,6 +22,7 @@ namespace {
 constexpr UINT WM_THUMB_RESULTS = WM_USER + 0x310;
 constexpr UINT WM_THUMB_DONE = WM_USER + 0x311;
 constexpr UINT WM_LISTING_DONE = WM_USER + 0x312;
+constexpr UINT WM_ITEM_READ = WM_USER + 0x313;
 // How long FillFolder waits for the folder's records before leaving the rest to the event loop.
 constexpr int kListingWaitMs = 40;
 constexpr int kTipMaxWidth = 600;
@@ -30,6 +31,19 @@ constexpr std::size_t kInsertPerTurn = 2000;
 int WorkerThreads()
 {
     return std::clamp(CBackgroundTask::ProcessorCount(), 1, 4);
+}
+
+// What a read of the file gave: its picture facts, size and dates.
+void CopyFileFacts(const CFileItem& from, CFileItem& to)
+{
+    to.m_nWidth = from.m_nWidth;
+    to.m_nHeight = from.m_nHeight;
+    to.m_nBpp = from.m_nBpp;
+    to.m_nFrames = from.m_nFrames;
+    to.m_nSize = from.m_nSize;
+    to.m_tCreated = from.m_tCreated;
+    to.m_strCreated = from.m_strCreated;
+    to.m_strModified = from.m_strModified;
 }
 
 } // namespace
@@ -111,7 +125,6 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     FolderEntries entries = ReadFolderEntries(base);
     if (!entries.readable)
         return;
-    SetRedraw(FALSE);
     OnFillStart();
 
     CFolderLister::Params p;
@@ -122,15 +135,23 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     // Preparing lasts from here until the records are in and their thumbnails made.
     m_bPrepared = 0;
     m_lister->Start();
-    // A small folder is listed before this returns; a large one finishes from the event loop.
-    if (m_lister->WaitFinished(kListingWaitMs))
+    // A small folder is listed before this returns; a large one finishes from the event loop,
+    // and meanwhile the view says that it is being listed.
+    if (m_lister->WaitFinished(kListingWaitMs)) {
         FinishListing();
+        return;
+    }
+    UpdateCountStatus();
+    viewport()->update();
 }
 
 void CThumbListCtrl::FinishListing()
 {
-    if (m_listed.empty())
+    if (m_nListed == 0 && m_listed.empty()) {
         m_listed = m_lister->TakeRecords();
+        // The records go in unseen, over several turns; the view shows them once sorted.
+        SetRedraw(FALSE);
+    }
     // Thousands of records go in over several turns of the event loop, a share at a time.
     const std::size_t end = std::min(m_listed.size(), m_nListed + kInsertPerTurn);
     for (; m_nListed < end; ++m_nListed) {
@@ -159,24 +180,13 @@ void CThumbListCtrl::FinishListing()
         m_strPreparedFolder.clear();
         m_bPrepared = 1;
     }
+    TellListed(true);
 }
 
-void CThumbListCtrl::MakeThumbNow(CFileItem* item)
+void CThumbListCtrl::TellListed(bool complete)
 {
-    if (item->m_bFolder) {
-        MakeFolderThumbnail(item->m_strPath, g_folderPicture, g_nThumbWidth, g_nThumbHeight,
-                            theApp.m_env.m_bFolderThumbnails, item->m_thumb);
-        item->m_nThumbWidth = static_cast<int>(item->m_thumb.GetWidth());
-        item->m_nThumbHeight = static_cast<int>(item->m_thumb.GetHeight());
-        return;
-    }
-    CImageEx image;
-    MakeFileThumbnail(item->m_strPath, item->m_nWidth, item->m_nHeight, g_nThumbWidth, g_nThumbHeight,
-                      RGBQUAD{200, 200, 200, 0}, image);
-    item->m_nThumbWidth = static_cast<int>(image.GetWidth());
-    item->m_nThumbHeight = static_cast<int>(image.GetHeight());
-    if (image.IsValid())
-        item->m_thumb.Transfer(image);
+    if (QWidget* parent = parentWidget())
+        SendMessage(parent, WM_FOLDER_LISTED, complete ? 1 : 0, 0);
 }
 
 int CThumbListCtrl::AddFile(const QString& path)
@@ -192,32 +202,69 @@ int CThumbListCtrl::AddFile(const QString& path)
     const int format = item->m_bFolder ? -1 : GetImageFormatFromFileName(path);
     item->m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
     item->m_nIcon = GetShellIconIndex(path);
-    if (!item->m_bFolder)
-        ReadFileItemInfo(path, item.get());
-    MakeThumbNow(item.get());
-    item->m_bThumbReady = 1;
     CFileItem* raw = item.release();
     InsertRecord(raw, raw->m_strName);
+    ReadInBackground(raw, false);
     return GetItemCount() - 1;
 }
 
 void CThumbListCtrl::RefreshFile(const QString& path)
 {
     for (int i = 0; i < GetItemCount(); ++i) {
-        CFileItem* item = GetRecord(i);
-        if (!item || item->m_strPath != path)
-            continue;
-        if (!item->m_bFolder) {
-            ReadFileItemInfo(path, item);
-            if (item->m_nWidth <= 0 || item->m_nHeight <= 0)
-                return;
+        if (CFileItem* item = GetRecord(i); item && item->m_strPath == path) {
+            ReadInBackground(item, true);
+            return;
         }
-        MakeThumbNow(item);
-        SetItemColumns(GetSafeHwnd(this), i, item);
-        item->m_bThumbReady = 1;
-        RedrawItems(i, i);
-        return;
     }
+}
+
+// Header probes of any length and thumbnails of large pictures are made on the reader's
+// thread, never here.
+void CThumbListCtrl::ReadInBackground(CFileItem* item, bool refresh)
+{
+    if (!m_reader)
+        m_reader = std::make_unique<CItemReader>(CItemReader::Params{GetSafeHwnd(this), WM_ITEM_READ, &g_folderPicture});
+    const unsigned id = ++m_nReadId;
+    m_reading[id] = PendingRead{item, refresh};
+    m_reader->Read(ItemReadJob{id, item->m_strPath, item->m_bFolder != 0, item->m_nFormat, g_nThumbWidth,
+                               g_nThumbHeight, theApp.m_env.m_bFolderThumbnails != 0});
+}
+
+void CThumbListCtrl::OnItemsRead(unsigned generation)
+{
+    if (!m_reader)
+        return;
+    for (auto& result : m_reader->TakeResults(generation)) {
+        const auto pending = m_reading.find(result->id);
+        if (pending == m_reading.end())
+            continue;   // the record went meanwhile
+        const auto [item, refresh] = pending->second;
+        m_reading.erase(pending);
+        CFileItem& read = result->item;
+        if (!item->m_bFolder) {
+            CopyFileFacts(read, *item);
+            // A changed file that no longer gives a picture keeps its thumbnail and columns.
+            if (refresh && (item->m_nWidth <= 0 || item->m_nHeight <= 0))
+                continue;
+        }
+        item->m_nThumbWidth = read.m_nThumbWidth;
+        item->m_nThumbHeight = read.m_nThumbHeight;
+        if (read.m_thumb.IsValid())
+            item->m_thumb.Transfer(read.m_thumb);
+        item->m_bThumbReady = 1;
+        if (const int row = RowOf(item); row >= 0) {
+            SetItemColumns(GetSafeHwnd(this), row, item);
+            RedrawItems(row, row);
+        }
+    }
+}
+
+int CThumbListCtrl::RowOf(const CFileItem* item) const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GetRecord(i) == item)
+            return i;
+    return -1;
 }
 
 void CThumbListCtrl::RemoveAllItems()
@@ -226,12 +273,17 @@ void CThumbListCtrl::RemoveAllItems()
         // A stopped listing ends its preparation as a stopped worker does, announced too, so
         // the thumbnail-size slider comes back even when no other listing follows.
         m_lister.reset();
+        if (!m_listed.empty())
+            SetRedraw(TRUE);
         m_listed.clear();
         m_nListed = 0;
-        SetRedraw(TRUE);
         m_bPrepared = 1;
         SendMessage(this, MsgCompletePreparing(), 0, 0);
+        TellListed(false);
     }
+    if (m_reader)
+        m_reader->Stop();
+    m_reading.clear();
     StopThumbnailThread();
     DeleteAllItems();
     m_nVisibleFirst = m_nVisibleLast = 0;
@@ -247,6 +299,7 @@ void CThumbListCtrl::RemoveFileAt(int index)
         return;
     DeleteItem(index);
     m_items.erase(std::remove(m_items.begin(), m_items.end(), item), m_items.end());
+    std::erase_if(m_reading, [item](const auto& pending) { return pending.second.item == item; });
     if (m_worker)
         m_retired.push_back(item);
     else
@@ -307,8 +360,11 @@ void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
 {
     StopThumbnailThread();
     std::vector<ThumbJob> jobs(static_cast<std::size_t>(GetItemCount()));
+    m_jobRecords.assign(jobs.size(), nullptr);
     for (int i = 0; i < GetItemCount(); ++i) {
-        const CFileItem* item = GetRecord(i);
+        CFileItem* item = GetRecord(i);
+        m_jobRecords[i] = item;
+        m_jobOf[item] = i;
         if (!item || (mode == CThumbWorker::PREPARE && item->m_bThumbReady))
             continue;
         jobs[i] = ThumbJob{item, item->m_strPath, item->m_bFolder != 0, item->m_nWidth, item->m_nHeight};
@@ -327,7 +383,7 @@ void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
     const auto range = GetVisibleRange();
     m_nVisibleFirst = range.first;
     m_nVisibleLast = range.second;
-    m_worker->SetVisibleRange(m_nVisibleFirst, m_nVisibleLast);
+    m_worker->SetVisibleJobs(VisibleJobs());
     m_workerMode = mode;
     m_bRunning = 1;
     if (mode == CThumbWorker::PREPARE)
@@ -345,8 +401,19 @@ BOOL CThumbListCtrl::StopThumbnailThread()
     return TRUE;
 }
 
+std::vector<int> CThumbListCtrl::VisibleJobs() const
+{
+    std::vector<int> jobs;
+    for (int i = std::max(0, m_nVisibleFirst); i <= m_nVisibleLast && i < GetItemCount(); ++i)
+        if (const auto job = m_jobOf.find(GetRecord(i)); job != m_jobOf.end())
+            jobs.push_back(job->second);
+    return jobs;
+}
+
 void CThumbListCtrl::FinishWorker(CThumbWorker::Mode mode)
 {
+    m_jobRecords.clear();
+    m_jobOf.clear();
     for (CFileItem* item : m_retired)
         delete item;
     m_retired.clear();
@@ -361,17 +428,9 @@ void CThumbListCtrl::OnThumbResults(unsigned generation)
     if (!m_worker || generation != m_worker->Generation())
         return;
     for (auto& result : m_worker->TakeResults(generation)) {
-        // Records live until the worker is stopped; the index may have moved by a sort.
-        int index = result->index;
-        if (GetRecord(index) != result->key) {
-            index = -1;
-            for (int i = 0; i < GetItemCount() && index < 0; ++i)
-                if (GetRecord(i) == result->key)
-                    index = i;
-            if (index < 0)
-                continue;
-        }
-        CFileItem* item = GetRecord(index);
+        // Records live until the worker is stopped, removed ones too, so the job's record
+        // takes its result wherever a sort has moved it.
+        CFileItem* item = m_jobRecords[result->index];
         const bool refresh = m_workerMode == CThumbWorker::REFRESH;
         item->m_nThumbWidth = static_cast<int>(result->image.GetWidth());
         item->m_nThumbHeight = static_cast<int>(result->image.GetHeight());
@@ -381,8 +440,23 @@ void CThumbListCtrl::OnThumbResults(unsigned generation)
             item->m_thumb.Destroy();
         if (!refresh || item->m_bFolder)
             item->m_bThumbReady = 1;
-        RedrawItems(index, index);
+        RedrawRecord(item, result->index);
     }
+}
+
+// Only an item on screen needs painting; one elsewhere shows its thumbnail when scrolled to.
+void CThumbListCtrl::RedrawRecord(const CFileItem* item, int likelyRow)
+{
+    if (GetRecord(likelyRow) == item) {
+        RedrawItems(likelyRow, likelyRow);
+        return;
+    }
+    const auto [first, last] = GetVisibleRange();
+    for (int i = std::max(0, first); i <= last; ++i)
+        if (GetRecord(i) == item) {
+            RedrawItems(i, i);
+            return;
+        }
 }
 
 void CThumbListCtrl::OnWorkerDone(unsigned generation)
@@ -473,7 +547,7 @@ BOOL CThumbListCtrl::OnNotifyReflect(NMHDR* hdr, LRESULT* result)
         m_nVisibleFirst = hint->iFrom;
         m_nVisibleLast = hint->iTo;
         if (m_worker)
-            m_worker->SetVisibleRange(m_nVisibleFirst, m_nVisibleLast);
+            m_worker->SetVisibleJobs(VisibleJobs());
     } else if (hdr->code == LVN_ITEMCHANGED) {
         const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
         if (nm->uOldState & LVIS_SELECTED) {
@@ -558,6 +632,10 @@ bool CThumbListCtrl::event(QEvent* e)
         }
         if (m->message == WM_THUMB_DONE) {
             OnWorkerDone(static_cast<unsigned>(m->wParam));
+            return true;
+        }
+        if (m->message == WM_ITEM_READ) {
+            OnItemsRead(static_cast<unsigned>(m->wParam));
             return true;
         }
     }

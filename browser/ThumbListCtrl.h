@@ -6,15 +6,20 @@
 // from it and supply columns, drawing, tooltips and status texts through the hooks below.
 
 #include "browser/core/FolderLister.h"
+#include "browser/core/ItemReader.h"
 #include "browser/core/ThumbWorker.h"
 #include "controls/CustomDrawListCtrl.h"
 #include "platform/gdi/ImageList.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Sent to the parent when a folder listing starts; lParam points to the folder's path text.
 constexpr UINT WM_FOLDER_SHOWN = 0xAFF;
+// Sent to the parent when a listing that went on in the background ends: wParam 1 when its
+// items are all in, 0 when it was cut short.
+constexpr UINT WM_FOLDER_LISTED = 0xAFE;
 
 // The folder picture laid under every folder thumbnail; loaded once by the first list that
 // creates its image lists and never changed afterwards, so workers may read it.
@@ -32,7 +37,8 @@ public:
     ~CThumbListCtrl() override;
 
     void FillFolder(const QString& folder);
-    // Index of the new item, or -1 when the path's status cannot be read.
+    // Index of the new item, or -1 when the path's status cannot be read. The file is read and
+    // its thumbnail made in the background, as for RefreshFile.
     int AddFile(const QString& path);
     void RefreshFile(const QString& path);
     void RemoveAllItems();
@@ -60,6 +66,8 @@ public:
     // A folder is being read in the background; its items come when it ends.
     BOOL IsListing() const { return m_lister != nullptr; }
     const QString& GetFolder() const { return m_strFolder; }
+    // Files added or refreshed are being read in the background.
+    BOOL IsReading() const { return !m_reading.empty(); }
 
     // ---- Hooks of the derived lists ----
     virtual void SetItemColumns(HWND list, int index, CFileItem* item);
@@ -88,12 +96,20 @@ protected:
 
 private:
     void FinishListing();
+    // WM_FOLDER_LISTED to the parent.
+    void TellListed(bool complete);
+    void ReadInBackground(CFileItem* item, bool refresh);
+    void OnItemsRead(unsigned generation);
+    // The list index of the record; -1 when it is not listed.
+    int RowOf(const CFileItem* item) const;
+    // The jobs of the current worker whose records are on screen, in screen order.
+    std::vector<int> VisibleJobs() const;
+    void RedrawRecord(const CFileItem* item, int likelyRow);
     void StartWorker(CThumbWorker::Mode mode);
     void OnThumbResults(unsigned generation);
     void OnWorkerDone(unsigned generation);
     void FinishWorker(CThumbWorker::Mode mode);
     int CellHeight(int w, int h) const;
-    void MakeThumbNow(CFileItem* item);
 
     std::vector<CFileItem*> m_items;
     // Records removed while a worker runs: its jobs still name them, so they are freed once it
@@ -104,6 +120,16 @@ private:
     std::size_t m_nListed = 0;
     std::unique_ptr<CThumbWorker> m_worker;
     CThumbWorker::Mode m_workerMode = CThumbWorker::PREPARE;
+    // The current worker's records in job order, and the job of each.
+    std::vector<CFileItem*> m_jobRecords;
+    std::unordered_map<const CFileItem*, int> m_jobOf;
+    struct PendingRead {
+        CFileItem* item;
+        bool refresh;
+    };
+    std::unique_ptr<CItemReader> m_reader;
+    std::unordered_map<unsigned, PendingRead> m_reading;   // by job id
+    unsigned m_nReadId = 0;
     BOOL m_bRunning = 0;
     BOOL m_bPrepared = 0;
     int m_nVisibleFirst = 0;

@@ -5,19 +5,28 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
 
-// A regular file small enough to be read whole for a thumbnail.
-bool IsThumbnailSource(const QByteArray& native)
+// The size of a regular file; nothing for anything else (a pipe or device is never opened).
+std::optional<std::uint64_t> RegularFileSize(const QByteArray& native)
 {
     struct stat st{};
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
-           && std::uint64_t(st.st_size) <= kThumbMaxFileBytes;
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::uint64_t(st.st_size);
 }
 
 } // namespace
+
+bool IsWithinDecodeBudget(int width, int height, std::uint64_t bytes)
+{
+    return width > 0 && height > 0 && std::uint64_t(width) * std::uint64_t(height) <= kThumbMaxPixels
+           && bytes <= kThumbMaxFileBytes;
+}
 
 BYTE ThumbDecodeScale(int width, int height, int boxW, int boxH)
 {
@@ -32,8 +41,8 @@ bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int
 {
     const QByteArray native = path.toLocal8Bit();
     // A file whose header gave no picture is not read whole in the hope of one.
-    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kThumbMaxPixels
-        || !IsThumbnailSource(native)) {
+    const std::optional<std::uint64_t> bytes = RegularFileSize(native);
+    if (!bytes || !IsWithinDecodeBudget(width, height, *bytes)) {
         image.Destroy();
         return false;
     }
@@ -84,7 +93,8 @@ void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture
         if (k >= 4 || (stop && stop->load()))
             break;
         const QString path = entry.filePath();
-        if (GetImageFormatFromFileName(path) < 0 || !IsThumbnailSource(path.toLocal8Bit()))
+        const std::optional<std::uint64_t> bytes = RegularFileSize(path.toLocal8Bit());
+        if (GetImageFormatFromFileName(path) < 0 || !bytes || *bytes > kThumbMaxFileBytes)
             continue;
         CImageEx picture;
         picture.SetEscape(1);
@@ -93,7 +103,7 @@ void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture
             continue;
         const int w = static_cast<int>(picture.GetWidth());
         const int h = static_cast<int>(picture.GetHeight());
-        if (std::uint64_t(w) * std::uint64_t(h) > kThumbMaxPixels)
+        if (!IsWithinDecodeBudget(w, h, *bytes))
             continue;
         picture.SetJpegScale(ThumbDecodeScale(w, h, cw, ch));
         picture.SetEscape(0);

@@ -12,6 +12,10 @@ constexpr std::uint64_t kThumbMaxPixels = 1ull << 28;
 // huge scans would otherwise hold gigabytes for pictures of 120 x 90.
 constexpr std::uint64_t kThumbMaxFileBytes = 256ull << 20;
 
+// Whether a picture of width x height in a file of `bytes` is decoded for a thumbnail or the
+// preview: its header gave a size, and neither its pixels nor its file pass the limits above.
+bool IsWithinDecodeBudget(int width, int height, std::uint64_t bytes);
+
 // The first of 20, 16, 8, 4 with width / s > boxW or height / s > boxH; 0 when none applies
 // (full-size decode).
 BYTE ThumbDecodeScale(int width, int height, int boxW, int boxH);

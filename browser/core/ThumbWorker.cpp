@@ -24,10 +24,11 @@ void CThumbWorker::Stop()
     m_task.Stop();
 }
 
-void CThumbWorker::SetVisibleRange(int first, int last)
+void CThumbWorker::SetVisibleJobs(std::vector<int> jobs)
 {
-    m_visibleFirst.store(first);
-    m_visibleLast.store(last);
+    auto visible = std::make_shared<const std::vector<int>>(std::move(jobs));
+    std::lock_guard lock(m_visibleMutex);
+    m_visible = std::move(visible);
 }
 
 std::vector<std::unique_ptr<ThumbResult>> CThumbWorker::TakeResults(WPARAM generation)
@@ -46,8 +47,13 @@ int CThumbWorker::NextJob(CTaskRun& run, int pass, RGBQUAD* canvas)
     };
     const bool prepare = m_p.mode == PREPARE;
     if (prepare) {
-        // The range is read again for each candidate, so a scroll moves the end of the walk.
-        for (int i = std::max(0, m_visibleFirst.load()); i <= m_visibleLast.load() && i < n; ++i) {
+        // Taken again for each job, so a scroll or a sort counts from the next job on.
+        std::shared_ptr<const std::vector<int>> visible;
+        {
+            std::lock_guard lock(m_visibleMutex);
+            visible = m_visible;
+        }
+        for (int i : *visible) {
             if (run.IsCancelled())
                 return -1;
             if (take(i)) {

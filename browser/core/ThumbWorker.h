@@ -4,8 +4,10 @@
 // goes into its outbox, announced by a posted message that carries the run's generation. The
 // list takes the results on the user-interface thread and keeps those of the current run.
 //
-// Two passes: pictures first, then folder pictures; before each item in list order the
-// visible range is served again. Stopping cancels the run, which raises the cancel byte of the
+// Two passes: pictures first, then folder pictures; before each item in job order the jobs
+// on screen are served again. Jobs are named by their index in the job list, which is the
+// list's order when the worker started; the list tells which jobs are on screen, so a sort
+// meanwhile keeps the priority on the items the user sees. Stopping cancels the run, which raises the cancel byte of the
 // images being decoded, then joins; a decode cut short is dropped, not reported.
 
 #include "browser/core/ThumbRules.h"
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct ThumbJob {
@@ -25,7 +28,7 @@ struct ThumbJob {
 
 struct ThumbResult {
     const void* key = nullptr;
-    int index = 0;               // list index of the job at the start
+    int index = 0;               // the job's index in the job list
     CImageEx image;              // the finished thumbnail; empty when none could be made
 };
 
@@ -59,8 +62,8 @@ public:
     // The run's generation, carried by its messages; 0 once stopped.
     unsigned Generation() const { return m_task.Generation(); }
 
-    // Items first..last (list indexes) are on screen.
-    void SetVisibleRange(int first, int last);
+    // The jobs whose items are on screen, in screen order.
+    void SetVisibleJobs(std::vector<int> jobs);
     // On the result message: the results finished since the last call, in the order they were
     // made; none for a message of a stopped run.
     std::vector<std::unique_ptr<ThumbResult>> TakeResults(WPARAM generation);
@@ -74,8 +77,8 @@ private:
     Params m_p;
     std::vector<ThumbJob> m_jobs;
     std::unique_ptr<std::atomic<bool>[]> m_claimed;   // one per job and pass
-    std::atomic<int> m_visibleFirst{0};
-    std::atomic<int> m_visibleLast{-1};
+    std::mutex m_visibleMutex;   // guards m_visible
+    std::shared_ptr<const std::vector<int>> m_visible = std::make_shared<const std::vector<int>>();
     std::atomic<int> m_nextInOrder[2] = {0, 0};
     CTaskOutbox<std::unique_ptr<ThumbResult>> m_results;
     CBackgroundTask m_task;   // last, so it stops before the rest goes

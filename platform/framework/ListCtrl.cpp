@@ -548,6 +548,7 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, LPARAM data)
     std::stable_sort(m_items.begin(), m_items.end(),
                      [&](const Item& a, const Item& b) { return compare(a.data, b.data, data) < 0; });
     m_anchor = GetNextItem(-1, LVNI_FOCUSED);
+    ForgetCacheHint();
     Relayout();
     return TRUE;
 }
@@ -564,5 +565,6 @@ void CListCtrl::Sort(int column, BOOL ascending)
         return m_sortAscending ? r < 0 : r > 0;
     });
     m_anchor = GetNextItem(-1, LVNI_FOCUSED);
+    ForgetCacheHint();
     Relayout();
 }

@@ -180,6 +180,9 @@ private:
     void Relayout();
     void UpdateScrollBars();
     void NotifyVisibleRange();
+    // After a sort the items on screen are others even where their indexes stay the same: the
+    // next layout sends the cache hint again.
+    void ForgetCacheHint() { m_lastHint = {0, -1}; }
     QPoint Offset() const;
     QRect ToView(const QRect& content) const;
     int LabelLines(int index) const;

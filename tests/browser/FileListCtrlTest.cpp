@@ -10,6 +10,7 @@
 #include <QHeaderView>
 
 #include <fstream>
+#include <map>
 
 using lxtest::Q;
 
@@ -294,10 +295,62 @@ TEST(FileListCtrlTest, ThumbnailCellsPaintInBothThumbnailModes)
     }
 }
 
+// Columns holding ink in `area` of the shot: from the first to the last column with a dark pixel.
+int InkWidth(const QImage& shot, const QRect& area)
+{
+    int first = -1, last = -1;
+    for (int x = std::max(area.left(), 0); x <= std::min(area.right(), shot.width() - 1); ++x)
+        for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), shot.height() - 1); ++y)
+            if (qGray(shot.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// "R&D.jpg" shows its ampersand in the cell's name: drawn as a menu text would be, it came out
+// as "RD.jpg" with the D underlined, as wide as the name without the ampersand.
+TEST(FileListCtrlTest, AnAmpersandInANameIsDrawnAsItStands)
+{
+    lxtest::TempDir dir;
+    for (const char* name : {"R&D.jpg", "RD.jpg"})
+        ASSERT_TRUE(lxtest::WritePicture(dir / name, 16, 12, RGBQUAD{255, 255, 255, 0}));
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    const struct {
+        const char* title;
+        int mode;
+    } cases[] = {{"thumbnails", VIEW_THUMBNAILS}, {"details with thumbnails", VIEW_DETAILS_THUMBNAILS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        f.list->SetViewMode(c.mode);
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        const QImage shot = f.list->viewport()->grab().toImage();
+        std::map<QString, int> widths;
+        for (int i = 0; i < f.list->GetItemCount(); ++i) {
+            CRect icon, label, bounds;
+            f.list->GetItemRect(i, &icon, LVIR_ICON);
+            f.list->GetItemRect(i, &label, LVIR_LABEL);
+            f.list->GetItemRect(i, &bounds, LVIR_BOUNDS);
+            // Below the picture and its caption in thumbnails; the name column in the report.
+            const QRect area = c.mode == VIEW_THUMBNAILS ? QRect(QPoint(bounds.left, icon.bottom), QPoint(bounds.right - 1, bounds.bottom - 1))
+                                                         : label.ToQRect();
+            widths[f.list->GetRecord(i)->m_strName] = InkWidth(shot, area);
+        }
+        ASSERT_GT(widths["RD.jpg"], 0);
+        EXPECT_GE(widths["R&D.jpg"] - widths["RD.jpg"], 3) << widths["R&D.jpg"] << " against " << widths["RD.jpg"];
+    }
+}
+
 constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
 
 // A 1 GB TIFF whose directory lies at its end, 1 GB of zeros named like a TIFF and 1 GB that is
-// no picture: listing the folder, its thumbnails and the properties probe read headers only.
+// no picture: listing the folder, its thumbnails, the properties probe and the preview of each
+// read headers only.
 TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
 {
     lxtest::TempDir dir;
@@ -315,6 +368,12 @@ TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
     CFileItem properties;
     properties.m_nFormat = CXIMAGE_FORMAT_TIF;
     EXPECT_EQ(ReadFileItemInfo(Q(dir / "scan.tif"), &properties), 1);
+    for (int i = 0; i < f.list->GetItemCount(); ++i) {
+        for (int j = 0; j < f.list->GetItemCount(); ++j)
+            f.list->SetItemState(j, i == j ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+        // Time for the preview's worker to read whatever it was given.
+        lxtest::SpinUntil([] { return false; }, 500);
+    }
     EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(16) << 20);
     EXPECT_LT(lxtest::PeakMemoryKb() - memory, 32u * 1024) << "kB more at the peak";
     EXPECT_EQ(f.Names(), QStringList({QStringLiteral("scan.tif"), QStringLiteral("zeros.tif")}));
@@ -340,21 +399,70 @@ TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
     EXPECT_TRUE(f.Show(Q(dir / "other")));
 }
 
-// A long listing cut short by a folder that cannot be read still ends its preparation: the
-// thumbnail-size slider comes back.
-TEST(FileListCtrlTest, ListingCutShortByAnUnreadableFolderGivesTheSliderBack)
-{
+// A folder of 20,000 files named like pictures, a few of them real, that takes a while to list.
+struct LargeFolder {
+    LargeFolder()
+    {
+        for (int i = 0; i < 20000; ++i)
+            lxtest::WriteFile(dir / ("p" + std::to_string(i) + ".png"), "not a picture");
+        for (const char* name : {"gone.jpg", "old.jpg"})
+            EXPECT_TRUE(lxtest::WritePicture(dir / name, 16, 12, RGBQUAD{0, 0, 255, 0}));
+    }
     lxtest::TempDir dir;
-    for (int i = 0; i < 20000; ++i)
-        lxtest::WriteFile(dir / ("p" + std::to_string(i) + ".png"), "not a picture");
+};
+
+// A long listing cut short by a folder that cannot be read, or by no folder at all, still
+// ends its preparation: the thumbnail-size slider comes back.
+TEST(FileListCtrlTest, ListingCutShortGivesTheSliderBack)
+{
+    LargeFolder folder;
+    const struct {
+        const char* title;
+        QString next;
+    } cases[] = {{"unreadable folder", Q(folder.dir / "missing")}, {"no folder", QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        lxtest::BrowserFixture f;
+        f.list->FillFolder(Q(folder.dir.path()));
+        if (!f.list->IsListing())
+            GTEST_SKIP() << "the folder was listed before FillFolder returned";
+        EXPECT_FALSE(f.pane->ToolBar()->Slider()->isEnabled());
+        f.list->FillFolder(c.next);
+        EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
+        EXPECT_TRUE(f.list->IsPrepared());
+    }
+}
+
+// While a large folder is listed the view says so, and files removed, renamed or added
+// meanwhile are seen in the list it ends with.
+TEST(FileListCtrlTest, ChangesWhileAFolderIsListedReachItsList)
+{
+    LargeFolder folder;
+    lxtest::TempDir empty;
     lxtest::BrowserFixture f;
-    f.list->FillFolder(Q(dir.path()));
+    f.frame->show();
+    ASSERT_TRUE(f.Show(Q(empty.path())));
+    const QImage nothing = f.list->viewport()->grab().toImage();
+    EXPECT_EQ(f.StatusPane(1), "0 项");
+
+    f.list->FillFolder(Q(folder.dir.path()));
     if (!f.list->IsListing())
         GTEST_SKIP() << "the folder was listed before FillFolder returned";
-    EXPECT_FALSE(f.pane->ToolBar()->Slider()->isEnabled());
-    f.list->FillFolder(Q(dir / "missing"));
-    EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
-    EXPECT_TRUE(f.list->IsPrepared());
+    EXPECT_EQ(f.StatusPane(1), "正在读取文件夹...");
+    EXPECT_NE(f.list->viewport()->grab().toImage(), nothing);
+    std::filesystem::remove(folder.dir / "gone.jpg");
+    std::filesystem::rename(folder.dir / "old.jpg", folder.dir / "new.jpg");
+    ASSERT_TRUE(lxtest::WritePicture(folder.dir / "added.jpg", 16, 12, RGBQUAD{0, 255, 0, 0}));
+
+    ASSERT_TRUE(lxtest::SpinUntil([&] { return !f.list->IsListing(); }, 60000));
+    lxtest::SpinUntil([] { return false; }, 300);   // changes that were still on their way
+    const QStringList names = f.Names();
+    EXPECT_EQ(names.size(), 20002);
+    for (const char* name : {"new.jpg", "added.jpg"})
+        EXPECT_EQ(names.count(QString::fromLatin1(name)), 1) << name;
+    for (const char* name : {"gone.jpg", "old.jpg"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(f.StatusPane(1), "20002 项");
 }
 
 } // namespace

@@ -109,7 +109,7 @@ TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
         f.pane->QueueModified(path);
     ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 80, 60, RGBQUAD{0, 0, 0, 0}));
     f.pane->RefreshModifiedFiles();
-    EXPECT_EQ(f.list->GetRecord(0)->m_nWidth, 80);
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->GetRecord(0)->m_nWidth == 80; }));
     EXPECT_TRUE(f.pane->TakeModifiedFiles().isEmpty());
     f.pane->QueueModified(a);
     f.pane->QueueModified(Q(dir / "A.png"));

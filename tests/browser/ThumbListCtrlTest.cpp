@@ -2,6 +2,7 @@
 
 #include "core/ThumbTestImages.h"
 #include "platform/gdi/ClientDC.h"
+#include "support/LargeFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QToolTip>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -61,6 +64,15 @@ struct ListFixture {
             QApplication::processEvents();
         return !list.IsListing();
     }
+    // Files added or refreshed are read in the background.
+    bool WaitRead(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (list.IsReading() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !list.IsReading();
+    }
     bool WaitPrepared(int ms = 60000)
     {
         QElapsedTimer t;
@@ -72,6 +84,15 @@ struct ListFixture {
 };
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// Takes events for `ms`.
+void Spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
 {
@@ -113,6 +134,7 @@ TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
     // A text file is accepted with format 255, no thumbnail and its ready flag; a pipe is not.
     const int added = f.list.AddFile(Q(dir / "notes.txt"));
     ASSERT_EQ(added, 4);
+    ASSERT_TRUE(f.WaitRead());
     EXPECT_EQ(f.list.GetRecord(added)->m_nFormat, FILEITEM_FOLDER_FORMAT);
     EXPECT_EQ(f.list.GetRecord(added)->m_bThumbReady, 1);
     EXPECT_FALSE(f.list.GetRecord(added)->m_thumb.IsValid());
@@ -122,8 +144,10 @@ TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
     // Refreshing follows the exact path: "c.png" names no item.
     ASSERT_TRUE(lxtest::WritePicture(dir / "C.png", 300, 100, RGBQUAD{255, 0, 0, 0}));
     f.list.RefreshFile(Q(dir / "c.png"));
+    EXPECT_FALSE(f.list.IsReading());
     EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 20);
     f.list.RefreshFile(Q(dir / "C.png"));
+    ASSERT_TRUE(f.WaitRead());
     EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 300);
     EXPECT_EQ(f.list.GetRecord(3)->m_nThumbWidth, 120);
     EXPECT_EQ(f.list.GetRecord(3)->m_nThumbHeight, 40);
@@ -188,6 +212,57 @@ TEST(ThumbListCtrlTest, ItemsRemovedWhileTheWorkerRunsLeaveTheOthersWhole)
         ASSERT_TRUE(item->m_thumb.IsValid()) << i;
         ASSERT_EQ(std::count(removed.begin(), removed.end(), item->m_strPath), 0) << i;
     }
+}
+
+// A file the folder reports as new or changed is read and its thumbnail made in the
+// background: a large picture never holds up the list, and a record that goes meanwhile is
+// never written to.
+TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
+{
+    lxtest::TempDir dir, other;
+    ASSERT_TRUE(lxtest::WritePicture(dir / "small.png", 20, 20, RGBQUAD{255, 0, 0, 0}));
+    ListFixture f;
+    f.list.FillFolder(Q(dir.path()));
+    ASSERT_TRUE(f.WaitPrepared());
+    ASSERT_TRUE(lxtest::WriteSparseBmp(dir / "big.bmp", 6000, 6000));
+
+    const struct {
+        const char* title;
+        std::function<int()> act;   // the row it read
+    } cases[] = {
+        {"added", [&] { return f.list.AddFile(Q(dir / "big.bmp")); }},
+        {"refreshed", [&] { f.list.RefreshFile(Q(dir / "big.bmp")); return 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QElapsedTimer timer;
+        timer.start();
+        const int row = c.act();
+        EXPECT_LT(timer.elapsed(), 100);
+        ASSERT_EQ(row, 1);
+        EXPECT_TRUE(f.list.IsReading());
+        ASSERT_TRUE(f.WaitRead());
+        const CFileItem* item = f.list.GetRecord(row);
+        EXPECT_EQ(item->m_nWidth, 6000);
+        EXPECT_EQ(item->m_nBpp, 32);
+        EXPECT_GT(item->m_nSize, 6000 * 6000 * 4);
+        EXPECT_EQ(item->m_bThumbReady, 1);
+        EXPECT_EQ(item->m_nThumbWidth, 90);
+        EXPECT_TRUE(item->m_thumb.IsValid());
+    }
+
+    // Removed while read: its result finds no record.
+    f.list.RefreshFile(Q(dir / "big.bmp"));
+    f.list.RemoveFileAt(1);
+    EXPECT_FALSE(f.list.IsReading());
+    f.list.AddFile(Q(dir / "big.bmp"));
+    Spin(50);
+    // Another folder while a read runs: the read stops within its chunk.
+    QElapsedTimer switching;
+    switching.start();
+    f.list.FillFolder(Q(other.path()));
+    EXPECT_LT(switching.elapsed(), 100);
+    EXPECT_FALSE(f.list.IsReading());
 }
 
 TEST(ThumbListCtrlTest, LabelAreaBelowItemsAndTooltipWidth)

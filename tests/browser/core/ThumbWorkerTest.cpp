@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kResult = WM_APP + 1;
@@ -71,21 +73,21 @@ CThumbWorker::Params ParamsFor(Collector& c, int threads)
     return p;
 }
 
-TEST(ThumbWorkerTest, VisibleItemsComeFirstThenListOrderThenFolders)
+// The jobs on screen need not follow one another: after a sort they are any jobs at all.
+TEST(ThumbWorkerTest, JobsOnScreenComeFirstInScreenOrderThenJobOrderThenFolders)
 {
     Folder folder(200, 3, 8, 6);
     Collector c;
     CThumbWorker worker(ParamsFor(c, 1), folder.jobs);
     c.worker = &worker;
-    worker.SetVisibleRange(40, 59);
+    const std::vector<int> onScreen = {150, 151, 7, 99, 3};
+    worker.SetVisibleJobs(onScreen);
     worker.Start();
     ASSERT_TRUE(c.WaitDone());
 
-    std::vector<int> expected;
-    for (int i = 40; i < 60; ++i)
-        expected.push_back(i);
+    std::vector<int> expected = onScreen;
     for (int i = 0; i < 203; ++i)
-        if (i < 40 || i >= 60)
+        if (std::find(onScreen.begin(), onScreen.end(), i) == onScreen.end())
             expected.push_back(i);
     EXPECT_EQ(c.order, expected);
 }
