@@ -17,8 +17,8 @@
 
 // Sent to the parent when a folder listing starts; lParam points to the folder's path text.
 constexpr UINT WM_FOLDER_SHOWN = 0xAFF;
-// Sent to the parent when a listing that went on in the background ends: wParam 1 when its
-// items are all in, 0 when it was cut short.
+// Sent to the parent when a listing ends: wParam 1 when its items are all in, 0 when it was cut
+// short.
 constexpr UINT WM_FOLDER_LISTED = 0xAFE;
 
 // The folder picture laid under every folder thumbnail; loaded once by the first list that
@@ -37,9 +37,10 @@ public:
     ~CThumbListCtrl() override;
 
     void FillFolder(const QString& folder);
-    // Index of the new item, or -1 when the path's status cannot be read. The file is read and
-    // its thumbnail made in the background, as for RefreshFile.
+    // Index of the new item, or -1 when the path's status cannot be read. The file's facts and
+    // thumbnail follow from the background reader.
     int AddFile(const QString& path);
+    // Reads the listed file again in the background.
     void RefreshFile(const QString& path);
     void RemoveAllItems();
     // Deletes one item and its record.

@@ -410,4 +410,25 @@ TEST_F(ListCtrlTest, VisibleRangeIsToldWhenItChanges)
     EXPECT_EQ(m_list.GetVisibleRange(), m_parent.hints.back());
 }
 
+// A sort puts other items on screen under the same indexes: the hint comes again.
+TEST_F(ListCtrlTest, VisibleRangeIsToldAgainAfterASort)
+{
+    Make(LVS_REPORT, 100, {300, 120});
+    ASSERT_FALSE(m_parent.hints.empty());
+    const struct {
+        const char* title;
+        std::function<void()> sort;
+    } cases[] = {
+        {"by column", [&] { m_list.Sort(0, FALSE); }},
+        {"by comparator", [&] { m_list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        m_parent.hints.clear();
+        c.sort();
+        ASSERT_EQ(m_parent.hints.size(), 1u);
+        EXPECT_EQ(m_parent.hints.back(), m_list.GetVisibleRange());
+    }
+}
+
 } // namespace
