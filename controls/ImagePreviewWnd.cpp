@@ -60,10 +60,13 @@ CRect PreviewPictureRect(int a, int b, const CRect& box)
 namespace {
 
 // Loads the path into the image unless the run is cancelled; false when cancelled or unreadable.
+// A probe (escape 1) reads only the picture's size, so it succeeds without pixels.
 bool Decode(CTaskRun& run, const QString& path, CImageEx& image)
 {
     CTaskRun::CancelScope scope(run, image.bCancel);
-    return !run.IsCancelled() && image.LoadByExtension(path) && !run.IsCancelled() && image.IsValid();
+    if (run.IsCancelled() || !image.LoadByExtension(path) || run.IsCancelled())
+        return false;
+    return image.GetEscape() == 1 ? image.GetWidth() > 0 && image.GetHeight() > 0 : image.IsValid();
 }
 
 } // namespace
@@ -219,6 +222,9 @@ void CImagePreviewWnd::OnFirstFrame(Loaded& loaded)
     m_nFrameDelay = loaded.frameDelay;
     ShowOwn(std::move(loaded.picture));
     update();
+    // The window may have grown while the picture was decoded.
+    if (CallsForFinerDecode())
+        LoadFile(m_strPath);
 }
 
 void CImagePreviewWnd::OnFrames(Loaded& loaded)
@@ -397,11 +403,16 @@ void CImagePreviewWnd::resizeEvent(QResizeEvent* e)
     OnSize(width(), height());
 }
 
-void CImagePreviewWnd::OnSize(int cx, int cy)
+void CImagePreviewWnd::OnSize(int, int)
+{
+    // A load under way looks at the window's size again when its picture arrives.
+    if (!m_bLoading && CallsForFinerDecode())
+        LoadFile(m_strPath);
+}
+
+bool CImagePreviewWnd::CallsForFinerDecode() const
 {
     // A larger window may call for a smaller reduction; smaller windows fit the picture.
-    if (m_strPath.isEmpty() || m_bLoading || m_nFactor <= 1)
-        return;
-    if (PreviewReductionFactor(m_nSourceWidth, m_nSourceHeight, cx, cy) < m_nFactor)
-        LoadFile(m_strPath);
+    return !m_strPath.isEmpty() && m_nFactor > 1
+        && PreviewReductionFactor(m_nSourceWidth, m_nSourceHeight, width(), height()) < m_nFactor;
 }

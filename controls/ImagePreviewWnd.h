@@ -68,6 +68,8 @@ public:
     const QString& GetPath() const { return m_strPath; }
     // The reduction factor the shown picture was decoded with (1 when none).
     int GetReductionFactor() const { return m_nFactor; }
+    // What painting draws (null when nothing is shown).
+    const CxImage* GetDisplayedImage() const { return m_pDisplayed; }
 
 protected:
     bool event(QEvent* e) override;
@@ -102,6 +104,8 @@ private:
     void OnFrames(Loaded& loaded);
     void OnAnimationStep();
     void ShowOwn(std::shared_ptr<const CxImage> image);
+    // The picture was decoded more coarsely than the window's present size calls for.
+    bool CallsForFinerDecode() const;
 
     UINT m_nID = 0;
     BYTE m_bDragging = 0;

@@ -145,6 +145,7 @@ void CBatchRotatePage::OnInitDialog()
     if (auto* left = qobject_cast<QBoxLayout*>(layout()->itemAt(0)->layout()))
         delete left->replaceWidget(m_wndPreviewPlace, m_wndPreview);
     m_wndPreview->SetMode(CImagePreviewWnd::ModeRotate);
+    m_wndPreview->SetAnimateQuery([] { return theApp.m_env.m_bAnimateFrames != 0; });
     if (!m_pJob->m_items.empty())
         m_wndPreview->LoadFile(m_pJob->m_items.front().strPath);
     m_wndColor->SetColor(0xFFFFFF);

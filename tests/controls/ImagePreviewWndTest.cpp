@@ -256,6 +256,70 @@ INSTANTIATE_TEST_SUITE_P(Delays, ImagePreviewAnimationTest,
                                          AnimationCase{"delay_20_is_200ms", 20, true, 200},
                                          AnimationCase{"animation_off_keeps_the_first_frame", 20, false, 0}));
 
+// A camera-sized JPEG, written once for the cases that read it.
+QString CameraJpeg()
+{
+    static lxtest::TempDir dir;
+    static const QString path = [] {
+        const auto file = dir / "camera-6000x4000.jpg";
+        CxImage picture;
+        EXPECT_TRUE(picture.Create(6000, 4000, 24));
+        picture.SetJpegQuality(50);
+        EXPECT_TRUE(picture.Save(file, CXIMAGE_FORMAT_JPG));
+        return QString::fromStdString(file.string());
+    }();
+    return path;
+}
+
+struct ReloadCase {
+    const char* label;
+    QSize grownTo;         // empty: the window keeps 300×200
+    bool growWhileLoading; // the window grows before the first picture has arrived
+    int factor;
+    QSize decoded;
+};
+
+void PrintTo(const ReloadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ImagePreviewReloadTest : public testing::TestWithParam<ReloadCase> {};
+
+TEST_P(ImagePreviewReloadTest, LargeJpegIsDecodedReducedAndFinerWhenTheWindowGrows)
+{
+    const ReloadCase& c = GetParam();
+    CImagePreviewWnd wnd;
+    wnd.resize(300, 200);
+    wnd.show();
+    wnd.LoadFile(CameraJpeg());
+    if (c.growWhileLoading) {
+        wnd.resize(c.grownTo);
+    } else if (c.grownTo.isValid()) {
+        ASSERT_TRUE(WaitFor([&] { return wnd.GetDisplayedImage() != nullptr; }, 10000));
+        EXPECT_EQ(wnd.GetReductionFactor(), 20);
+        wnd.resize(c.grownTo);
+    }
+    auto decoded = [&] {
+        const CxImage* shown = wnd.GetDisplayedImage();
+        return shown ? QSize(int(shown->GetWidth()), int(shown->GetHeight())) : QSize();
+    };
+    EXPECT_TRUE(WaitFor([&] { return wnd.GetReductionFactor() == c.factor && decoded() == c.decoded; }, 10000))
+        << "factor " << wnd.GetReductionFactor() << ", decoded " << decoded().width() << "x" << decoded().height();
+    Pump(100);
+    EXPECT_EQ(wnd.GetReductionFactor(), c.factor);
+    EXPECT_EQ(decoded(), c.decoded);
+}
+
+// The JPEG decoder reduces by 1/2, 1/4 or 1/8 at most as much as the factor asks.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImagePreviewReloadTest,
+    testing::Values(ReloadCase{"in_300x200_at_one_eighth", {}, false, 20, {750, 500}},
+                    ReloadCase{"grown_to_1200x800_at_one_quarter", {1200, 800}, false, 4, {1500, 1000}},
+                    ReloadCase{"grown_during_the_load", {1200, 800}, true, 4, {1500, 1000}},
+                    ReloadCase{"shrunk_keeps_its_decode", {150, 100}, false, 20, {750, 500}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(ImagePreviewWndTest, UnreadableFileShowsTheEmptyWindow)
 {
     lxtest::TempDir dir;

@@ -12,11 +12,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QWizard>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -223,6 +228,39 @@ TEST(BatchRotatePage, WizardTurnsEachPictureByItsOwnAngle)
     const std::pair<const char*, DWORD> widths[] = {{"a.bmp", 40}, {"b.bmp", 30}, {"c.bmp", 40}};
     for (const auto& [name, width] : widths)
         EXPECT_EQ(batchtest::LoadPicture(folder + QLatin1Char('/') + QLatin1String(name)).GetWidth(), width) << name;
+}
+
+// The preview steps through a two-frame picture only while the animation setting is on.
+TEST(BatchRotatePage, PreviewAnimatesOnlyWhenTheSettingSaysSo)
+{
+    lxtest::TempDir temp;
+    const QString path = QString::fromStdString((temp / "red-then-blue.gif").string());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "12x8", "xc:red", "xc:blue", path}), 0)
+        << "ImageMagick's convert (imagemagick) did not run";
+    const BOOL saved = theApp.m_env.m_bAnimateFrames;
+    for (const BOOL animate : {FALSE, TRUE}) {
+        theApp.m_env.m_bAnimateFrames = animate;
+        wizardtest::SheetUnderTest under(nullptr);
+        auto* page = under.Add<CBatchRotatePage>();
+        RotateItem item;
+        item.strPath = path;
+        page->Job()->m_items.push_back(item);
+        under.Show();
+        CImagePreviewWnd* preview = page->Preview();
+        ASSERT_TRUE(wizardtest::WaitFor([&] { return preview->GetPath() == path; }));
+
+        std::set<QRgb> shown;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QImage shot = preview->grab().toImage();
+            shown.insert(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF);
+        }
+        const std::set<QRgb> expected = animate ? std::set<QRgb>{0xFF0000, 0x0000FF} : std::set<QRgb>{0xFF0000};
+        EXPECT_EQ(shown, expected) << (animate ? "animation on" : "animation off");
+    }
+    theApp.m_env.m_bAnimateFrames = saved;
 }
 
 TEST(BatchRotatePage, DestroyingThePageClearsTheCurrentJob)
