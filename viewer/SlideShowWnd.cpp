@@ -5,10 +5,12 @@
 #include "imaging/ImageEx.h"
 #include "platform/kit/qt/KitDraw.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
@@ -19,6 +21,8 @@ namespace {
 // The loader has queued its answer for the window.
 constexpr UINT WM_SLIDE_LOADED = WM_APP + 0x122;
 constexpr int kStripSize = 10;
+// Least pause between two searches of a list in which nothing could be read.
+constexpr int kRetryMs = 250;
 
 QColor FromColorRef(COLORREF c)
 {
@@ -53,34 +57,36 @@ struct CSlideShowWnd::Request {
     size_t from = 0;
     bool loop = true;
     bool fitToScreen = true;
+    QColor background;
     int screenWidth = 0;
     int screenHeight = 0;
 };
 
-namespace {
-
-// Loads one picture and fits it to the screen; false when it cannot be read or the run is
-// cancelled.
-bool PrepareSlide(CTaskRun& run, const QString& path, bool fitToScreen, int screenWidth, int screenHeight,
-                  QImage& picture, QRect& place)
+// Loads one picture, fits it to the screen and lays it over the background colour where it is
+// transparent; false when it cannot be read or the run is cancelled.
+bool CSlideShowWnd::PrepareSlide(CTaskRun& run, const QString& path, const Request& request, Slide& slide)
 {
     CImageEx image;
     {
         CTaskRun::CancelScope scope(run, image.bCancel);
         if (run.IsCancelled() || !image.LoadByExtension(path) || !image.IsValid())
             return false;
-        place = SlideFitRect(long(image.GetWidth()), long(image.GetHeight()), screenWidth, screenHeight, fitToScreen);
-        if ((long(image.GetWidth()) != place.width() || long(image.GetHeight()) != place.height())
-            && !image.Resample(place.width(), place.height(), kResampleNearest))
+        slide.place = SlideFitRect(long(image.GetWidth()), long(image.GetHeight()), request.screenWidth,
+                                   request.screenHeight, request.fitToScreen);
+        const QSize size = slide.place.size();
+        if ((long(image.GetWidth()) != size.width() || long(image.GetHeight()) != size.height())
+            && !image.Resample(size.width(), size.height(), kResampleNearest))
             return false;
     }
     if (run.IsCancelled())
         return false;
-    picture = MakeBitmap(image).convertToFormat(QImage::Format_RGB32);
-    return !run.IsCancelled() && !picture.isNull();
+    slide.picture = QImage(slide.place.size(), QImage::Format_RGB32);
+    if (slide.picture.isNull())
+        return false;
+    slide.picture.fill(request.background);
+    QPainter painter(&slide.picture);
+    return Draw(painter, image, 0, 0) && !run.IsCancelled();
 }
-
-} // namespace
 
 CSlideShowWnd::CSlideShowWnd(const CEnvManager* env) : m_pEnv(env)
 {
@@ -90,7 +96,9 @@ CSlideShowWnd::CSlideShowWnd(const CEnvManager* env) : m_pEnv(env)
     setMouseTracking(true);
     m_stepTimer.setSingleShot(true);
     m_displayTimer.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { OnStep(); });
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { RequestSlide(m_current ? m_current->index + 1 : 0); });
     connect(&m_displayTimer, &QTimer::timeout, this, [this] {
         if (m_next) {
             Present();
@@ -101,6 +109,7 @@ CSlideShowWnd::CSlideShowWnd(const CEnvManager* env) : m_pEnv(env)
             OnNoMore();
     });
     ReadSettings();
+    qApp->installEventFilter(this);
 }
 
 CSlideShowWnd::~CSlideShowWnd()
@@ -161,6 +170,7 @@ void CSlideShowWnd::RequestSlide(size_t from)
     request.from = from;
     request.loop = m_bLoop;
     request.fitToScreen = m_bFitToScreen;
+    request.background = FromColorRef(m_crBackground);
     request.screenWidth = m_canvas.width();
     request.screenHeight = m_canvas.height();
     m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, request = std::move(request)](CTaskRun& run) {
@@ -183,8 +193,7 @@ void CSlideShowWnd::LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const R
         }
         Slide slide;
         slide.index = index;
-        if (PrepareSlide(run, request.paths[index], request.fitToScreen, request.screenWidth, request.screenHeight,
-                         slide.picture, slide.place)) {
+        if (PrepareSlide(run, request.paths[index], request, slide)) {
             found = std::move(slide);
             break;
         }
@@ -211,12 +220,12 @@ void CSlideShowWnd::OnSlide(WPARAM generation)
 void CSlideShowWnd::OnNoMore()
 {
     m_bNoMore = true;
-    // Without the loop the show ends once the last picture has had its time; with it, only a
-    // list without any readable picture gets here, and the screen stays as it is.
-    if (!m_bLoop && (!m_current || m_bWaiting))
+    // With the loop only a list without any readable picture gets here: the search goes round
+    // it again until the show is stopped, so pictures that come back are shown again.
+    if (m_bLoop)
+        m_retryTimer.start(std::max(m_nDisplayMs, kRetryMs));
+    else if (!m_current || m_bWaiting)
         close();
-    else if (m_bLoop && !m_current)
-        StopShow();
 }
 
 // --- Showing -----------------------------------------------------------------------------
@@ -230,6 +239,7 @@ void CSlideShowWnd::Present()
     RequestSlide(m_current->index + 1);
 
     m_canvas.fill(FromColorRef(m_crBackground));
+    update();
     const QRect& place = m_current->place;
     if (m_bTransitions) {
         m_steps = PlanTransition(int(m_random() % kTransitionCount), place.x(), place.y(), place.width(),
@@ -246,19 +256,23 @@ void CSlideShowWnd::OnStep()
 {
     if (m_bAbort || !m_current)
         return;
+    // Only what the steps copied is repainted.
+    QRegion changed;
     {
         QPainter painter(&m_canvas);
         while (m_nStep < m_steps.size()) {
             PaintTransitionSteps(painter, m_current->picture, m_steps, m_nStep, m_nStep + 1);
+            for (const TransitionCopy& copy : m_steps[m_nStep].copies)
+                changed += copy.target;
             const int wait = m_steps[m_nStep++].waitMs;
             if (wait > 0 && m_nStep < m_steps.size()) {
-                update();
+                update(changed);
                 m_stepTimer.start(wait);
                 return;
             }
         }
     }
-    update();
+    update(changed);
     OnShown();
 }
 
@@ -267,13 +281,15 @@ void CSlideShowWnd::OnShown()
     m_displayTimer.start(m_nDisplayMs);
 }
 
-void CSlideShowWnd::paintEvent(QPaintEvent*)
+void CSlideShowWnd::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
-    if (m_canvas.isNull())
-        painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawImage(0, 0, m_canvas);
+    for (const QRect& r : e->region()) {
+        if (m_canvas.isNull())
+            painter.fillRect(r, Qt::black);
+        else
+            painter.drawImage(r, m_canvas, r);
+    }
 }
 
 // --- Stopping, keys and the cursor -------------------------------------------------------
@@ -285,14 +301,23 @@ void CSlideShowWnd::StopShow()
     m_bAbort = true;
     m_stepTimer.stop();
     m_displayTimer.stop();
+    m_retryTimer.stop();
     m_loader.Stop();
     m_bFinished = true;
 }
 
-void CSlideShowWnd::keyPressEvent(QKeyEvent* e)
+bool CSlideShowWnd::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->key() != Qt::Key_Escape)
-        return QWidget::keyPressEvent(e);
+    // Escape ends a running show whichever window or widget has the focus.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && isVisible()) {
+        OnEscape();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void CSlideShowWnd::OnEscape()
+{
     StopShow();
     KillTimer(this, kCursorTimer);
     PostMessage(this, WM_CLOSE);

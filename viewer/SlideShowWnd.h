@@ -1,7 +1,8 @@
 #pragma once
 // The slide show: a full-screen window that shows the pictures of a list one after another,
 // each fitted to the screen on the background colour, optionally brought in by one of twenty
-// transitions chosen at random, for a set time each. Escape or closing the window ends it.
+// transitions chosen at random, for a set time each. Escape (wherever the focus is) or closing
+// the window ends it.
 //
 // A loader task loads and fits the next picture while the current one is shown; it only works
 // on its own image and hands the result over through its outbox. Transitions run on the window's own thread one step per timer tick, into an off-screen
@@ -61,12 +62,13 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
     void OnCreate();
     void OnMouseMove();
+    void OnEscape();
     void OnTimer(UINT id);
     void OnClose();
 
@@ -82,6 +84,7 @@ private:
     using Outbox = CTaskOutbox<std::optional<Slide>>;
 
     static void LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const Request& request);
+    static bool PrepareSlide(CTaskRun& run, const QString& path, const Request& request, Slide& slide);
     void ReadSettings();
     void RequestSlide(size_t from);
     void OnSlide(WPARAM generation);
@@ -113,6 +116,8 @@ private:
     size_t m_nStep = 0;
     QTimer m_stepTimer;
     QTimer m_displayTimer;
+    // Searches a list again in which nothing could be read.
+    QTimer m_retryTimer;
 
     Outbox m_outbox;
     CBackgroundTask m_loader;

@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -53,17 +56,34 @@ public:
         if (what == "folder") {
             std::filesystem::create_directory(path);
             item->m_bFolder = 1;
-        } else if (what == "broken") {
-            lxtest::WriteFile(path, "BM not really a bitmap");
-        } else {
-            CxImage image;
-            image.Create(64, 48, 24);
-            const COLORREF c = what == "red" ? RGB(255, 0, 0) : RGB(0, 0, 255);
-            for (int y = 0; y < 48; ++y)
-                for (int x = 0; x < 64; ++x)
-                    image.SetPixelColor(x, y, c);
-            image.Save(path, CXIMAGE_FORMAT_BMP);
         }
+        m_pointers.push_back(item.get());
+        m_items.push_back(std::move(item));
+        if (what != "folder")
+            Write(m_items.size() - 1, what);
+    }
+    // Writes the file of entry i again: "red", "blue" or "broken".
+    void Write(size_t i, const std::string& what)
+    {
+        const std::filesystem::path path = m_items[i]->m_strPath.toStdString();
+        if (what == "broken") {
+            lxtest::WriteFile(path, "BM not really a bitmap");
+            return;
+        }
+        CxImage image;
+        image.Create(64, 48, 24);
+        const COLORREF c = what == "red" ? RGB(255, 0, 0) : RGB(0, 0, 255);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.SetPixelColor(x, y, c);
+        image.Save(path, CXIMAGE_FORMAT_BMP);
+    }
+    // A picture written by Qt, for kinds of transparency.
+    void AddImage(const std::string& name, const QImage& image)
+    {
+        auto item = std::make_unique<CFileItem>();
+        item->m_strPath = QString::fromStdString((m_dir / name).string());
+        EXPECT_TRUE(image.save(item->m_strPath)) << name;
         m_pointers.push_back(item.get());
         m_items.push_back(std::move(item));
     }
@@ -143,7 +163,7 @@ TEST_P(SlideShowPlayTest, PicturesFollowInListOrder)
         seen.resize(c.shown.size());
     EXPECT_EQ(seen, c.shown) << c.label;
     EXPECT_EQ(!wnd.isVisible(), c.closes) << c.label;
-    EXPECT_TRUE(!c.shown.empty() || wnd.IsFinished()) << c.label;
+    EXPECT_EQ(wnd.IsFinished(), c.closes) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,6 +174,99 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"nothing_readable_stays_black", {"broken", "folder"}, true, {}, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Pictures that cannot be read for a while are searched for again until the show is stopped.
+TEST(SlideShowWndTest, LoopGoesOnCyclingWhenPicturesBecomeUnreadable)
+{
+    SlideFolder folder;
+    folder.Add("red");
+    folder.Add("blue");
+    const CEnvManager env = Settings(true, false);
+    CSlideShowWnd wnd(&env);
+    wnd.SetItems(folder.Items());
+    wnd.Start();
+    wnd.m_nDisplayMs = 150;
+    Pump(3000, [&] { return Centre(wnd) == kRed; });
+    ASSERT_EQ(Centre(wnd), kRed);
+
+    folder.Write(0, "broken");
+    folder.Write(1, "broken");
+    Pump(800);
+    EXPECT_FALSE(wnd.IsFinished());
+    EXPECT_TRUE(wnd.isVisible());
+
+    folder.Write(0, "red");
+    folder.Write(1, "blue");
+    std::set<QRgb> seen;
+    Pump(4000, [&] {
+        seen.insert(Centre(wnd));
+        return seen.count(kRed) && seen.count(kBlue);
+    });
+    EXPECT_TRUE(seen.count(kRed) && seen.count(kBlue)) << "the show went on with both pictures";
+    wnd.close();
+}
+
+// --- Transparency -------------------------------------------------------------------------
+
+struct AlphaCase {
+    const char* label;
+    QImage picture;
+    COLORREF background;
+    QRgb expected;
+};
+
+void PrintTo(const AlphaCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+QImage Filled(QImage::Format format, QRgb colour)
+{
+    QImage image(64, 48, format);
+    image.fill(QColor::fromRgba(colour));
+    return image;
+}
+
+// A paletted picture whose every pixel is its first entry, which is transparent.
+QImage PaletteWithTransparentEntry()
+{
+    QImage image(64, 48, QImage::Format_Indexed8);
+    image.setColorTable({qRgba(255, 255, 255, 0), qRgb(255, 0, 0)});
+    image.fill(0);
+    return image;
+}
+
+class SlideShowAlphaTest : public testing::TestWithParam<AlphaCase> {};
+
+TEST_P(SlideShowAlphaTest, TransparentPartsShowTheBackgroundColour)
+{
+    const AlphaCase& c = GetParam();
+    SlideFolder folder;
+    folder.AddImage("picture.png", c.picture);
+    CEnvManager env = Settings(true, false);
+    env.m_crSlideBackground = c.background;
+    CSlideShowWnd wnd(&env);
+    wnd.SetItems(folder.Items());
+    wnd.Start();
+    Pump(3000, [&] { return Centre(wnd) != qRgb(0, 0, 0) || c.expected == qRgb(0, 0, 0); });
+    Pump(200);
+    const QRgb shown = Centre(wnd);
+    EXPECT_NEAR(qRed(shown), qRed(c.expected), 2) << c.label;
+    EXPECT_NEAR(qGreen(shown), qGreen(c.expected), 2) << c.label;
+    EXPECT_NEAR(qBlue(shown), qBlue(c.expected), 2) << c.label;
+    wnd.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SlideShowAlphaTest,
+    testing::Values(
+        AlphaCase{"half_transparent_red_over_black", Filled(QImage::Format_ARGB32, qRgba(255, 0, 0, 128)), RGB(0, 0, 0), qRgb(128, 0, 0)},
+        AlphaCase{"half_transparent_red_over_blue", Filled(QImage::Format_ARGB32, qRgba(255, 0, 0, 128)), RGB(0, 0, 255), qRgb(128, 0, 127)},
+        AlphaCase{"transparent_white_over_black", Filled(QImage::Format_ARGB32, qRgba(255, 255, 255, 0)), RGB(0, 0, 0), qRgb(0, 0, 0)},
+        AlphaCase{"transparent_white_over_green", Filled(QImage::Format_ARGB32, qRgba(255, 255, 255, 0)), RGB(0, 160, 0), qRgb(0, 160, 0)},
+        AlphaCase{"transparent_palette_entry_over_green", PaletteWithTransparentEntry(), RGB(0, 160, 0), qRgb(0, 160, 0)},
+        AlphaCase{"opaque_red_over_green", Filled(QImage::Format_RGB32, qRgb(255, 0, 0)), RGB(0, 160, 0), qRgb(255, 0, 0)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- Keys and the cursor ------------------------------------------------------------------
 
 TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)
@@ -162,12 +275,15 @@ TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)
         const char* label;
         int key;
         bool transitions;
+        bool toAnotherWindow;  // the key goes to a line edit of another window that has the focus
         bool ends;
     } cases[] = {
-        {"escape while a picture is shown", Qt::Key_Escape, false, true},
-        {"escape during a transition", Qt::Key_Escape, true, true},
-        {"space", Qt::Key_Space, false, false},
-        {"right arrow", Qt::Key_Right, true, false},
+        {"escape while a picture is shown", Qt::Key_Escape, false, false, true},
+        {"escape during a transition", Qt::Key_Escape, true, false, true},
+        {"escape with the focus in another window", Qt::Key_Escape, false, true, true},
+        {"space", Qt::Key_Space, false, false, false},
+        {"right arrow", Qt::Key_Right, true, false, false},
+        {"space in another window", Qt::Key_Space, false, true, false},
     };
     for (const KeyCase& c : cases) {
         SlideFolder folder;
@@ -181,8 +297,14 @@ TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)
         wnd.m_nDisplayMs = 5000;
         Pump(400);
 
+        QLineEdit other;
+        if (c.toAnotherWindow) {
+            other.show();
+            other.activateWindow();
+            other.setFocus();
+        }
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
-        QCoreApplication::sendEvent(&wnd, &press);
+        QCoreApplication::sendEvent(c.toAnotherWindow ? static_cast<QWidget*>(&other) : &wnd, &press);
         EXPECT_EQ(wnd.IsFinished(), c.ends) << c.label;
         Pump(50);
         const QImage before = wnd.grab().toImage();
