@@ -125,12 +125,18 @@ QString WrapCellName(const QString& name, int perLine)
     return text;
 }
 
+bool HasPictureSize(const CFileItem& item)
+{
+    return item.m_nWidth > 0 && item.m_nHeight > 0;
+}
+
 QString FileTipText(const CFileItem& item)
 {
+    const bool picture = HasPictureSize(item);
     return QStringLiteral("File Name     : %1 \n").arg(item.m_strName)
-         + QStringLiteral("Resolution    : %1 bits \n").arg(ResolutionText(item))
+         + QStringLiteral("Resolution    : %1 \n").arg(picture ? ResolutionText(item) + QStringLiteral(" bits") : QString())
          + QStringLiteral("File Size     : %1 \n").arg(FileSizeText(item.m_nSize, "MB"))
-         + QStringLiteral("Frames        : %1 \n").arg(item.m_nFrames)
+         + QStringLiteral("Frames        : %1 \n").arg(picture ? QString::number(item.m_nFrames) : QString())
          + QStringLiteral("Creation Date : %1 ").arg(item.m_strCreated);
 }
 
@@ -215,10 +221,11 @@ void CFileListCtrl::SetItemColumns(HWND, int index, CFileItem* item)
     // Icons of new types are registered while records are made.
     SyncSystemImageLists();
     const bool file = !item->m_bFolder;
+    const bool picture = file && HasPictureSize(*item);
     SetItemText(index, COL_SIZE, file ? FileSizeText(item->m_nSize, "MBs") : QString());
     SetItemText(index, COL_TYPE, item->m_strType);
-    SetItemText(index, COL_RESOLUTION, file ? ResolutionText(*item) : QString());
-    SetItemText(index, COL_FRAMES, file ? QString::number(item->m_nFrames) : QString());
+    SetItemText(index, COL_RESOLUTION, picture ? ResolutionText(*item) : QString());
+    SetItemText(index, COL_FRAMES, picture ? QString::number(item->m_nFrames) : QString());
     SetItemText(index, COL_CREATED, item->m_strCreated);
 }
 
@@ -437,7 +444,7 @@ BOOL CFileListCtrl::OnCustomDrawItem(CDC* dc, int item, UINT, LPARAM lParam)
     if (selected)
         dc->SetTextColor(RGB(255, 255, 0));
 
-    if (!report && record && !record->m_bFolder) {
+    if (!report && record && !record->m_bFolder && HasPictureSize(*record)) {
         const QString caption = QStringLiteral("%1 x %2 x %3 b").arg(record->m_nWidth).arg(record->m_nHeight).arg(record->m_nBpp);
         if (dc->GetTextExtent(caption).cx < cell.Width()) {
             CRect area(cell.left, cell.bottom - THUMB_CAPTION, cell.right, cell.bottom);

@@ -56,6 +56,9 @@ QString ShortenCellName(const QString& name, int maxWidth, const std::function<i
 // a `perLine` below 1 leaves it whole.
 QString WrapCellName(const QString& name, int perLine);
 
+// Whether the file's header gave a picture size; a file that cannot be read shows no
+// resolution, frame count or caption rather than zeros.
+bool HasPictureSize(const CFileItem& item);
 // The five-line tooltip of a record: name, resolution, size, frames and creation date.
 QString FileTipText(const CFileItem& item);
 

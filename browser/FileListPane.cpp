@@ -74,9 +74,10 @@ FileStatusTexts StatusTextsOf(const CFileItem& item)
     const QString name = item.m_strPath.mid(item.m_strPath.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    return {FileSizeText(item.m_nSize, "MB"),
-            QStringLiteral("%1x%2x%3 %4").arg(item.m_nWidth).arg(item.m_nHeight).arg(item.m_nBpp).arg(ext),
-            item.m_strCreated};
+    const QString type = HasPictureSize(item)
+        ? QStringLiteral("%1x%2x%3 %4").arg(item.m_nWidth).arg(item.m_nHeight).arg(item.m_nBpp).arg(ext)
+        : ext;
+    return {FileSizeText(item.m_nSize, "MB"), type, item.m_strCreated};
 }
 
 CFileListPane::CFileListPane(QWidget* parent, CCommandActions* actions)

@@ -132,6 +132,56 @@ TEST(FileListCtrlTest, ReportColumnsShowTheRecordsTexts)
     EXPECT_FALSE(f.list->GetItemTipText(f.list->GetItemCount(), &tip));
 }
 
+// Files whose header gives no picture are listed with their name, size, type and date only:
+// the resolution, frame count, tooltip and status pane hold no zeros made up for them.
+TEST(FileListCtrlTest, UnreadableFilesAreListedWithoutInventedValues)
+{
+    lxtest::TempDir dir;
+    ASSERT_TRUE(lxtest::WritePicture(dir / "good.jpg", 64, 48, RGBQUAD{0, 0, 255, 0}));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* ext;
+    } broken[] = {
+        {"cut-before-its-size.jpg", lxtest::ReadFile(dir / "good.jpg").substr(0, 20), "jpg"},
+        {"text-named-as.png", "this is not a picture at all", "png"},
+        {"empty.gif", "", "gif"},
+    };
+    for (const auto& b : broken)
+        lxtest::WriteFile(dir / b.name, b.bytes);
+    theApp.m_env.m_bListTooltips = 1;
+    lxtest::BrowserFixture f;
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+
+    auto indexOf = [&](const char* name) {
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            if (f.list->GetItemText(i, COL_NAME) == name)
+                return i;
+        return -1;
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.name);
+        const int index = indexOf(b.name);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(f.list->GetItemText(index, COL_SIZE), FileSizeText(std::int64_t(b.bytes.size()), "MBs"));
+        EXPECT_EQ(f.list->GetItemText(index, COL_RESOLUTION), "");
+        EXPECT_EQ(f.list->GetItemText(index, COL_FRAMES), "");
+        QString tip;
+        ASSERT_TRUE(f.list->GetItemTipText(index, &tip));
+        EXPECT_TRUE(tip.contains("\nResolution    :  \n")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("\nFrames        :  \n")) << tip.toStdString();
+
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        f.list->SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        EXPECT_EQ(f.StatusPane(3), b.ext);
+    }
+    const int good = indexOf("good.jpg");
+    ASSERT_GE(good, 0);
+    EXPECT_EQ(f.list->GetItemText(good, COL_RESOLUTION), "64 x 48 x 24");
+    EXPECT_EQ(f.list->GetItemText(good, COL_FRAMES), "1");
+}
+
 // Records with the given names and keys, listed in this order.
 struct SortCase {
     const char* title;

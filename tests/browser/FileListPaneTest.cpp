@@ -331,10 +331,10 @@ TEST(FileListPaneTest, SelectionFillsTheStatusPanes)
         const char* sizeText;
         const char* typeText;
     } cases[] = {
-        {1048576, "/p/x.Tar.JPEG", "1.00 MB", "0x0x8 jpeg"},
-        {1023, "/p.q/noextension", "1023 Bytes", "0x0x8 "},
-        {1024, "/p/.png", "1.00 KB", "0x0x8 png"},
-        {2000000, "/p/a.gif", "1.91 MB", "0x0x8 gif"},
+        {1048576, "/p/x.Tar.JPEG", "1.00 MB", "jpeg"},
+        {1023, "/p.q/noextension", "1023 Bytes", ""},
+        {1024, "/p/.png", "1.00 KB", "png"},
+        {2000000, "/p/a.gif", "1.91 MB", "gif"},
     };
     for (const auto& c : cases) {
         CFileItem item;
