@@ -330,15 +330,12 @@ bool CPrintImagesDlg::OnInitDialog()
         m_printerCombo->addItem(printer.name);
     m_printerCombo->setCurrentIndex(-1);
     m_filling = false;
-    const QString preferred = DefaultPrinterName();
-    for (std::size_t i = 0; i < m_printers.size(); ++i) {
-        if (!preferred.isEmpty() && m_printers[i].name.compare(preferred, Qt::CaseInsensitive) == 0) {
-            m_filling = true;
-            m_printerCombo->setCurrentIndex(static_cast<int>(i));
-            m_filling = false;
-            OnPrinterChanged(static_cast<int>(i));
-            break;
-        }
+    const int chosen = DefaultPrinterIndex(m_printers);
+    if (chosen >= 0) {
+        m_filling = true;
+        m_printerCombo->setCurrentIndex(chosen);
+        m_filling = false;
+        OnPrinterChanged(chosen);
     }
 
     m_position->setCurrentIndex(0);

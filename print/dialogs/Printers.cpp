@@ -106,6 +106,15 @@ QString DefaultPrinterName()
     return QPrinterInfo::defaultPrinterName();
 }
 
+int DefaultPrinterIndex(const std::vector<CPrinterInfo>& printers)
+{
+    const QString preferred = DefaultPrinterName();
+    for (std::size_t i = 0; i < printers.size(); ++i)
+        if (!preferred.isEmpty() && printers[i].name.compare(preferred, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return printers.empty() ? -1 : 0;
+}
+
 SIZE PrinterPaperTenthsMm(const CPrinterInfo& printer)
 {
     for (const QPageSize& paper : printer.papers) {

@@ -35,6 +35,8 @@ struct CPrinterInfo {
 std::vector<CPrinterInfo> EnumPrinters();
 // The system's default printer, empty when there is none.
 QString DefaultPrinterName();
+// The entry of the system's default printer, else the first one; -1 for an empty list.
+int DefaultPrinterIndex(const std::vector<CPrinterInfo>& printers);
 QString PdfPrinterName();
 
 // Size of the chosen paper in tenths of a millimetre as listed for portrait; 0 by 0 when the

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -169,6 +170,33 @@ TEST_F(PrintImagesDlgTest, PreviewDrawsEachPageLayout)
             EXPECT_TRUE(m_dlg->Item<QPushButton>(1)->isEnabled());
         });
     }
+}
+
+// Opened without any choice, the dialog is on the system's default printer or else the first
+// one (on a machine without printers the PDF printer), with its status, paper and the preview
+// of the first picture.
+TEST_F(PrintImagesDlgTest, OpensOnAPrinterWithThePreviewShown)
+{
+    m_dlg = std::make_unique<CPrintImagesDlg>();
+    m_dlg->m_paths = MakePictures(2);
+    m_dlg->resize(1400, 1250);
+    QTimer::singleShot(0, m_dlg.get(), [&] {
+        auto* printers = m_dlg->Item<QComboBox>(1045);
+        const QString system = QPrinterInfo::defaultPrinterName();
+        EXPECT_EQ(printers->currentText(), system.isEmpty() ? printers->itemText(0) : system);
+        EXPECT_FALSE(m_dlg->Item<QLineEdit>(1047)->text().isEmpty()) << "status";
+        EXPECT_FALSE(m_dlg->Item<QLineEdit>(1049)->text().isEmpty()) << "paper";
+        EXPECT_GT(m_dlg->m_sizePaper.cx, 0);
+        const QImage shot = m_dlg->grab().toImage();
+        const PreviewMap map(m_dlg->PreviewFrame(), m_dlg->m_sizePaper);
+        EXPECT_TRUE(White(shot, map.X(20), map.Y(20))) << "paper";
+        // The 600 by 400 picture at the top left of the printable area, 48 pixels in.
+        EXPECT_TRUE(Dark(shot, map.X(348), map.Y(248))) << "picture";
+        EXPECT_EQ(m_dlg->Item<QLineEdit>(1075)->text(), QStringLiteral("第1页, 共2页"));
+        m_dlg->Item<QPushButton>(CPrintImagesDlg::IDCANCEL)->click();
+    });
+    m_dlg->DoModal();
+    m_dlg->FreePrintCache();
 }
 
 TEST_F(PrintImagesDlgTest, PreviewOfCellsWithoutRoomDisablesPrinting)
