@@ -197,8 +197,11 @@ void CMainFrame::AddHandlers()
     AddUpdateHandler(ID_GO_UP, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoUp()); });
     AddCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
     AddCommand(ID_OPTIONS, [this] {
-        if (COptionSheet::Run(this, COptionSheet::PAGE_GENERAL) == IDOK)
-            update();
+        if (COptionSheet::Run(this, COptionSheet::PAGE_GENERAL) != IDOK)
+            return;
+        // The thumbnails are made again with the look the options now ask for.
+        m_commands->SendCommand(ID_VIEW_REFRESH);
+        update();
     });
     AddCommand(ID_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
     for (int pane : {ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_TOOLBAR}) {

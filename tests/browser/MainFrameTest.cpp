@@ -14,6 +14,7 @@
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
 #include "res/FrameResources.h"
+#include "FileListTestSupport.h"
 #include "FrameTestSupport.h"
 #include "support/TempDir.h"
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <thread>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -139,6 +141,49 @@ TEST_F(MainFrameTest, OptionsOpenAtTheirPage)
         EXPECT_EQ(page, c.page) << c.command;
         EXPECT_EQ(caption, "Application Options");
     }
+}
+
+// OK on the options sheet makes the thumbnails again with the look it sets (a folder's cell
+// showing the pictures inside it, no border or shadow): the list shows what F5 would show,
+// without F5.
+TEST(MainFrameOptionsTest, ThumbnailLookChangesOnOk)
+{
+    lxtest::TempDir dir;
+    std::filesystem::create_directory(dir / "album");
+    ASSERT_TRUE(lxtest::WritePicture(dir / "album" / "inside.png", 60, 40, RGBQUAD{255, 0, 0, 0}));
+    ASSERT_TRUE(lxtest::WritePicture(dir / "b.png", 40, 60, RGBQUAD{0, 255, 0, 0}));
+    CEnvManager& env = theApp.m_env;
+    const CEnvManager saved = env;
+    env.m_bThumbShadow = 1;
+    env.m_bThumbBorder = 1;
+    env.m_bFolderThumbnails = 0;
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_THUMBNAILS));
+    ASSERT_TRUE(f.Show(lxtest::Q(dir.path())));
+    auto shot = [&] {
+        QApplication::processEvents();
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60000));
+        return f.list->viewport()->grab().toImage();
+    };
+    const QImage before = shot();
+
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<COptionSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(COptionSheet::PAGE_THUMBNAIL);
+        for (int id : {1188, 1189, 1192})
+            sheet->GetPage(COptionSheet::PAGE_THUMBNAIL)->GetDlgItem<QAbstractButton>(id)->click();
+        sheet->accept();
+    });
+    ASSERT_TRUE(f.frame->Commands()->SendCommand(ID_OPTIONS));
+    EXPECT_EQ(env.m_bFolderThumbnails, 1);
+    const QImage afterOk = shot();
+    EXPECT_NE(afterOk, before);
+
+    ASSERT_TRUE(f.frame->Commands()->SendCommand(ID_VIEW_REFRESH));
+    EXPECT_EQ(shot(), afterOk) << "F5 changed what OK left";
+    env = saved;
 }
 
 TEST_F(MainFrameTest, ChosenLookSurvivesARestart)
