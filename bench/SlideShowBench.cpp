@@ -49,13 +49,10 @@ double StepMs(CSlideShowWnd& wnd, const QImage& picture, const std::vector<Trans
     const auto start = Clock::now();
     for (size_t i = 0; i < count; ++i) {
         PaintTransitionSteps(painter, picture, steps, i, i + 1);
-        QRegion changed;
-        for (const TransitionCopy& copy : steps[i].copies)
-            changed += copy.target;
         if (wholeWindow)
             wnd.repaint();
         else
-            wnd.repaint(changed);
+            wnd.repaint(TransitionStepRegion(steps[i]));
     }
     return Ms(start) / double(count);
 }
@@ -90,6 +87,8 @@ int main(int argc, char** argv)
     wnd.m_nDisplayMs = 1000000;
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 20; ++i)
+        wnd.repaint();
 
     std::printf("%-16s %14s %14s %8s\n", "transition kind", "whole ms/step", "rects ms/step", "ratio");
     std::minstd_rand random(7);

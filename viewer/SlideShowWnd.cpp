@@ -262,8 +262,7 @@ void CSlideShowWnd::OnStep()
         QPainter painter(&m_canvas);
         while (m_nStep < m_steps.size()) {
             PaintTransitionSteps(painter, m_current->picture, m_steps, m_nStep, m_nStep + 1);
-            for (const TransitionCopy& copy : m_steps[m_nStep].copies)
-                changed += copy.target;
+            changed += TransitionStepRegion(m_steps[m_nStep]);
             const int wait = m_steps[m_nStep++].waitMs;
             if (wait > 0 && m_nStep < m_steps.size()) {
                 update(changed);

@@ -257,6 +257,21 @@ std::vector<TransitionStep> PlanTransition(int index, int x, int y, int w, int h
     return plan.Take();
 }
 
+QRegion TransitionStepRegion(const TransitionStep& step)
+{
+    constexpr size_t kMaxRects = 16;
+    if (step.copies.size() > kMaxRects) {
+        QRect box;
+        for (const TransitionCopy& copy : step.copies)
+            box |= copy.target;
+        return box;
+    }
+    QRegion region;
+    for (const TransitionCopy& copy : step.copies)
+        region += copy.target;
+    return region;
+}
+
 void PaintTransitionSteps(QPainter& painter, const QImage& picture, const std::vector<TransitionStep>& steps,
                           size_t from, size_t to)
 {

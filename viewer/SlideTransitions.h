@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <random>
 #include <vector>
@@ -51,6 +52,10 @@ enum TransitionKind : int {
 // The random kinds (drips and blocks) draw from `random`.
 std::vector<TransitionStep> PlanTransition(int index, int x, int y, int width, int height, int delay, int n,
                                            std::minstd_rand& random);
+
+// What a window repaints after a step: the rectangles it copied, or their bounding box when
+// there are so many thin ones that repainting each costs more than the box.
+QRegion TransitionStepRegion(const TransitionStep& step);
 
 // Paints steps [from, to) of a plan.
 void PaintTransitionSteps(QPainter& painter, const QImage& picture, const std::vector<TransitionStep>& steps,

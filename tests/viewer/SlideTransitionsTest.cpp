@@ -131,6 +131,27 @@ TEST(SlideTransitionsTest, IndexOutsideTheTablePlaysTheFirst)
 
 // Random kinds: half-way some pixels but not all are in, each in its own place, and drips grow
 // without gaps from their edge.
+// A step repaints the rectangles it copied; the many thin columns of a lines step are
+// repainted as their bounding box.
+TEST(SlideTransitionsTest, StepRepaintsWhatItCopied)
+{
+    std::minstd_rand random(1);
+    const struct {
+        const char* label;
+        int kind;
+        QRegion expected;  // of the first step of a 400 x 300 picture at (10, 20)
+    } cases[] = {
+        {"wipe strip", TransitionWipeFromLeft, QRegion(10, 20, 10, 300)},
+        {"lines as their box", TransitionVerticalLines, QRegion(10, 20, 381, 300)},
+        {"first spiral block", TransitionSpiral, QRegion(10, 20, 40, 40)},
+    };
+    for (const auto& c : cases) {
+        const auto plan = PlanTransition(c.kind, 10, 20, 400, 300, 10, 10, random);
+        ASSERT_FALSE(plan.empty()) << c.label;
+        EXPECT_EQ(TransitionStepRegion(plan.front()), c.expected) << c.label;
+    }
+}
+
 TEST(SlideTransitionsTest, RandomKindsRevealInPlaceFromTheirEdge)
 {
     struct Edge {
