@@ -30,16 +30,10 @@ void CBatchJob::NotifyFile(int index, int total, const QString& path) const
         m_pfnOnFile(index, total, path.toUtf8().constData());
 }
 
-void CBatchJob::NotifyEnd()
+void CBatchJob::NotifyEnd() const
 {
     if (m_pfnOnEnd)
         m_pfnOnEnd();
-    SetCurrentImage(nullptr);
-}
-
-void CBatchJob::AttachProgress(CImageEx& image) const
-{
-    image.pfnProgress = m_pfnOnRows;
 }
 
 void CBatchJob::ApplyOutputOptions(CImageEx& image)
@@ -103,15 +97,6 @@ void CBatchJob::CancelRun()
 {
     m_bCancelled = true;
     m_bRunning = 0;
-    std::lock_guard lock(m_currentLock);
-    if (m_pCurrentImage)
-        m_pCurrentImage->bCancel = 1;
-}
-
-void CBatchJob::SetCurrentImage(CImageEx* image)
-{
-    std::lock_guard lock(m_currentLock);
-    m_pCurrentImage = image;
 }
 
 void CBatchJob::AddFailure(const QString& path, const QString& reason)

@@ -4,9 +4,10 @@
 // worker reports to the progress dialog. The concrete jobs derive from it and add their own
 // step to the shared per-file loop.
 //
-// Threads: the worker runs the procedure on its own thread; the user-interface thread may
-// clear m_bRunning and cancel the current image at any time (CancelRun). Everything else is
-// written before the run starts or read after m_bFinished is set.
+// Threads: the procedure runs on its own thread and hands the files to workers of its own
+// (CBatchRun); the callbacks are called on the procedure's thread only. The user-interface
+// thread may cancel the run at any time (CancelRun). Everything else is written before the
+// run starts or read after m_bFinished is set.
 
 #include "imaging/ImageEx.h"
 
@@ -14,8 +15,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <mutex>
-#include <set>
 #include <vector>
 
 class CBatchJob;
@@ -45,9 +44,7 @@ public:
 
     void NotifyBegin() const;
     void NotifyFile(int index, int total, const QString& path) const;
-    // Calls the end callback, then forgets the current image.
-    void NotifyEnd();
-    void AttachProgress(CImageEx& image) const;
+    void NotifyEnd() const;
     // Resizes when asked and hands the save options of every format to the image.
     void ApplyOutputOptions(CImageEx& image);
     // Full output path for a source and its 1-based output number; tidies m_strFolder.
@@ -56,8 +53,8 @@ public:
     // Why the options cannot run (an unusable prefix or box size), or empty when they can.
     QString ValidateOptions() const;
 
-    // Called by the progress dialog's Cancel on the user-interface thread: stops the loop
-    // before the next file and the operation running on the current image at its next row.
+    // Called by the progress dialog's Cancel on the user-interface thread: no further file is
+    // started, and the operations running on the files in hand stop at their next row.
     void CancelRun();
 
     // Failures recorded by the run; read after m_bFinished is set.
@@ -89,20 +86,15 @@ public:
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_clrPad = -1;
+    // Files processed at once; 0: as CBatchRun::WorkerCount says.
+    int m_nWorkers = 0;
     QString m_strFolder;
     QString m_strPrefix;
 
 protected:
     friend class CBatchRun;
 
-    // The image of the file being processed, guarded so that CancelRun never reaches an
-    // image the worker is replacing or destroying.
-    void SetCurrentImage(CImageEx* image);
     void AddFailure(const QString& path, const QString& reason);
 
     std::vector<BatchFailure> m_failures;
-
-private:
-    std::mutex m_currentLock;
-    CImageEx* m_pCurrentImage = nullptr;
 };

@@ -1,10 +1,11 @@
 #include "batch/BatchRun.h"
 
 #include "imaging/ImageFormats.h"
+#include "platform/framework/core/BackgroundTask.h"
 #include "platform/kit/Quantizer.h"
-#include "res/StringTable.h"
 
-#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
 
 CBatchRun::CBatchRun(CBatchJob& job) : m_job(job)
 {
@@ -13,11 +14,9 @@ CBatchRun::CBatchRun(CBatchJob& job) : m_job(job)
     if (m_job.m_bCancelled)
         m_job.m_bRunning = 0;
     m_job.NotifyBegin();
-    for (const QString& source : m_job.m_sources)
-        m_sourceKeys.insert(Key(source));
     const QString problem = m_job.ValidateOptions();
     if (!problem.isEmpty()) {
-        Fail(QString(), problem);
+        m_job.AddFailure(QString(), problem);
         m_job.m_bRunning = 0;
     }
 }
@@ -27,28 +26,6 @@ CBatchRun::~CBatchRun()
     m_job.NotifyEnd();
     m_job.m_bRunning = 0;
     m_job.m_bFinished = 1;
-}
-
-QString CBatchRun::Key(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
-bool CBatchRun::Load(CImageEx& image, const QString& path)
-{
-    m_job.SetCurrentImage(&image);
-    if (image.LoadByExtension(path))
-        return true;
-    if (Running())
-        Fail(path, QString::fromUtf8(image.GetLastError()));
-    return false;
-}
-
-void CBatchRun::Release()
-{
-    m_job.SetCurrentImage(nullptr);
 }
 
 void CBatchRun::FixDepth(CImageEx& image) const
@@ -65,24 +42,48 @@ void CBatchRun::FixDepth(CImageEx& image) const
     }
 }
 
-bool CBatchRun::SaveOutput(const CImageEx& image, const QString& sourcePath, int number)
+int CBatchRun::WorkerCount(const CBatchJob& job, int items)
 {
-    if (!Running())
-        return false;
-    const QString target = m_job.BuildOutputName(sourcePath, number);
-    const QString key = Key(target);
-    if (m_job.m_nNaming != kNamingOverwrite && (m_sourceKeys.contains(key) || m_writtenKeys.contains(key))) {
-        Fail(sourcePath, LoadStringRes(38902, QStringLiteral("Not saved: %1 would replace a source picture or "
-                                                              "another result of this run."))
-                             .arg(target));
-        return false;
+    int workers = job.m_nWorkers;
+    if (workers <= 0)
+        if (const char* setting = std::getenv("LUMRIX_BATCH_WORKERS"))
+            workers = std::atoi(setting);
+    if (workers <= 0)
+        workers = CBackgroundTask::ProcessorCount();
+    return std::clamp(workers, 1, std::max(1, items));
+}
+
+void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, const ItemWork& work)
+{
+    CBatchLedger ledger(m_job, paths, numbering);
+    CBackgroundTask workers;
+    workers.StartPool(WorkerCount(m_job, ledger.Count()), [&ledger, &work](CTaskRun& run) {
+        for (int index = ledger.Take(); index >= 0; index = ledger.Take()) {
+            CBatchItem item(ledger, run, index);
+            work(item);
+        }
+    });
+    for (;;) {
+        const bool finished = workers.IsFinished();
+        Report(ledger.TakeReport(kCancelPollMs), ledger.Count());
+        if (finished && ledger.AllReported())
+            break;
+        if (!Running())
+            workers.Stop();   // raises the cancel byte of every picture the workers hold
     }
-    if (!image.Save(target.toStdString(), static_cast<DWORD>(m_job.m_nFormat))) {
-        Fail(sourcePath, QString::fromUtf8(image.GetLastError()));
-        return false;
+}
+
+void CBatchRun::Report(CBatchLedger::Report report, int total)
+{
+    if (m_job.m_pfnOnRows)
+        for (const auto& [done, rows] : report.rows)
+            m_job.m_pfnOnRows(done, rows);
+    for (const CBatchLedger::Report::File& file : report.files) {
+        for (const QString& reason : file.failures)
+            m_job.AddFailure(file.path, reason);
+        if (file.loaded)
+            m_job.NotifyFile(file.number, total, file.path);
     }
-    m_writtenKeys.insert(Key(target));
-    return true;
 }
 
 void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
@@ -90,26 +91,15 @@ void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
     if (!job)
         return;
     CBatchRun run(*job);
-    const int total = static_cast<int>(job->m_sources.size());
-    int number = 0;
-    for (const QString& path : std::as_const(job->m_sources)) {
-        if (!run.Running())
-            break;
-        CImageEx image;
-        if (!run.Load(image, path)) {
-            run.Release();
-            continue;
-        }
-        job->AttachProgress(image);
+    run.ForEach(job->m_sources, BatchNumbering::kLoadedCount, [&run, job, &step](CBatchItem& item) {
+        CImageEx& image = item.NewImage();
+        if (!item.Load(image))
+            return;
+        item.AttachProgress(image);
         run.FixDepth(image);
         job->ApplyOutputOptions(image);
         if (step)
             step(*job, image);
-        if (run.Running()) {
-            ++number;
-            run.SaveOutput(image, path, number);
-        }
-        job->NotifyFile(number, total, path);
-        run.Release();
-    }
+        item.SaveOutput(image);
+    });
 }

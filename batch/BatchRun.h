@@ -1,12 +1,11 @@
 #pragma once
-// The frame every batch worker shares: the flag protocol around a run (begin callback first;
-// at the end the end callback, then running cleared and finished set), loading a picture as
-// the job's current image, the depth fix for the output format, and a guarded save that never
-// writes over a source or over an output of the same run unless the naming says "overwrite".
+// The frame every batch worker procedure shares: the flag protocol around a run (begin
+// callback first; at the end the end callback, then running cleared and finished set), the
+// depth fix for the output format, and the run of the job's items on as many workers as the
+// machine has processors, reported to the job's callbacks in item order on the calling
+// thread.
 
-#include "batch/BatchJob.h"
-
-#include <QSet>
+#include "batch/BatchItem.h"
 
 #include <functional>
 
@@ -22,23 +21,29 @@ public:
 
     bool Running() const { return m_job.m_bRunning != 0; }
 
-    // Makes `image` the job's current image and loads `path` into it; a failure is recorded.
-    bool Load(CImageEx& image, const QString& path);
-    // Forgets the current image; call before it is destroyed.
-    void Release();
     // JPEG output needs 24 bits per pixel; GIF output at most 256 colours.
     void FixDepth(CImageEx& image) const;
-    // Saves the result as output `number` unless the run was cancelled. False when nothing
-    // was written (cancelled, refused or failed; the last two are recorded).
-    bool SaveOutput(const CImageEx& image, const QString& sourcePath, int number);
-    void Fail(const QString& path, const QString& reason) { m_job.AddFailure(path, reason); }
+
+    // Runs `work` once for each of `paths` (item i works on paths[i]), each item on one of the
+    // job's workers, and returns when every item taken has ended. Items are taken in list
+    // order and none after a cancel; a cancel stops the pictures of every item within a row.
+    // Failures, the per-file callback (for each item that loaded, with its number and the
+    // total) and row reports (of the first item not yet reported) reach the job here, in item
+    // order.
+    using ItemWork = std::function<void(CBatchItem& item)>;
+    void ForEach(const QStringList& paths, BatchNumbering numbering, const ItemWork& work);
+
+    // The job's own count, else LUMRIX_BATCH_WORKERS, else one per processor; at most one per
+    // item and at least one.
+    static int WorkerCount(const CBatchJob& job, int items);
 
 private:
-    static QString Key(const QString& path);
+    // How often the reporting thread looks for a cancel while the workers run.
+    static constexpr int kCancelPollMs = 10;
+
+    void Report(CBatchLedger::Report report, int total);
 
     CBatchJob& m_job;
-    QSet<QString> m_sourceKeys;
-    QSet<QString> m_writtenKeys;
 };
 
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,

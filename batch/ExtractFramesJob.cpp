@@ -16,19 +16,19 @@ void ExtractFramesJobThreadProc(CBatchJob* job)
     CBatchRun run(*extract);
     if (extract->m_sources.isEmpty())
         return;
-    const QString path = extract->m_sources.front();
-    const int total = static_cast<int>(extract->m_frames.size());
+    QStringList paths;
+    for (std::size_t k = 0; k < extract->m_frames.size(); ++k)
+        paths << extract->m_sources.front();
     // A frame that fails to load uses up its number: outputs are numbered by selection place.
-    for (int k = 1; k <= total && run.Running(); ++k) {
-        CImageEx image;
-        image.SetFrame(extract->m_frames[static_cast<std::size_t>(k - 1)]);
-        if (run.Load(image, path)) {
-            extract->AttachProgress(image);
-            run.FixDepth(image);
-            extract->ApplyOutputOptions(image);
-            run.SaveOutput(image, path, k);
-            extract->NotifyFile(k, total, path);
-        }
-        run.Release();
-    }
+    run.ForEach(paths, BatchNumbering::kPosition, [&run, extract](CBatchItem& item) {
+        CImageEx& image = item.NewImage();
+        image.SetFrame(extract->m_frames[std::size_t(item.Index())]);
+        if (!item.Load(image))
+            return;
+        item.Count();
+        item.AttachProgress(image);
+        run.FixDepth(image);
+        extract->ApplyOutputOptions(image);
+        item.SaveOutput(image);
+    });
 }

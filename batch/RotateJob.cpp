@@ -37,27 +37,19 @@ void RotateJobThreadProc(CBatchJob* job)
     if (!rotate)
         return;
     CBatchRun run(*rotate);
-    const int total = static_cast<int>(rotate->m_items.size());
+    QStringList paths;
+    for (const RotateItem& item : rotate->m_items)
+        paths << item.strPath;
     // A picture that fails to load uses up its number.
-    for (int i = 0; i < total && run.Running();) {
-        const RotateItem& own = rotate->m_items[static_cast<std::size_t>(i)];
-        RotateItem item = rotate->m_bSameForAll ? rotate->m_shared : own;
-        item.strPath = own.strPath;
-        CImageEx image;
-        if (!run.Load(image, item.strPath)) {
-            ++i;
-            run.Release();
-            continue;
-        }
-        rotate->AttachProgress(image);
+    run.ForEach(paths, BatchNumbering::kPosition, [&run, rotate](CBatchItem& item) {
+        const RotateItem& turn = rotate->m_bSameForAll ? rotate->m_shared : rotate->m_items[std::size_t(item.Index())];
+        CImageEx& image = item.NewImage();
+        if (!item.Load(image))
+            return;
+        item.AttachProgress(image);
         run.FixDepth(image);
-        RotateImage(image, item);
+        RotateImage(image, turn);
         rotate->ApplyOutputOptions(image);
-        if (run.Running()) {
-            ++i;
-            run.SaveOutput(image, item.strPath, i);
-        }
-        rotate->NotifyFile(i, total, item.strPath);
-        run.Release();
-    }
+        item.SaveOutput(image);
+    });
 }

@@ -4,7 +4,6 @@
 #include "imaging/ImageFormats.h"
 #include "res/StringTable.h"
 
-#include <memory>
 #include <vector>
 
 CTransformJob::CTransformJob()
@@ -27,51 +26,46 @@ bool Transform(CImageEx& image, int code)
 }
 
 // Loads and turns frames 1.. of the file whose first frame is `first`, for a save of them all.
-// Empty with the failure recorded when one cannot be had.
-std::vector<std::unique_ptr<CImageEx>> TurnFollowingFrames(CBatchRun& run, const CImageEx& first, const QString& path,
-                                                           int code, bool& ok)
+// False with the failure recorded when one cannot be had.
+bool TurnFollowingFrames(CBatchItem& item, const CImageEx& first, int code, std::vector<const CxImage*>& frames)
 {
-    std::vector<std::unique_ptr<CImageEx>> frames;
-    ok = true;
-    for (long i = 1; ok && i < first.GetNumFrames() && run.Running(); ++i) {
-        auto frame = std::make_unique<CImageEx>();
-        frame->SetFrame(i);
-        ok = run.Load(*frame, path);
-        if (ok && !Transform(*frame, code)) {
-            run.Fail(path, QString::fromUtf8(frame->GetLastError()));
-            ok = false;
+    for (long i = 1; i < first.GetNumFrames() && item.Running(); ++i) {
+        CImageEx& frame = item.NewImage();
+        frame.SetFrame(i);
+        if (!item.Load(frame))
+            return false;
+        if (!Transform(frame, code)) {
+            item.Fail(QString::fromUtf8(frame.GetLastError()));
+            return false;
         }
-        frames.push_back(std::move(frame));
+        frames.push_back(&frame);
     }
-    return frames;
+    return true;
 }
 
 // Turns every frame of the picture whose first frame is loaded in `image` and writes them all
 // over the file. A file with frames its format cannot write back is refused untouched.
-void TransformFile(CBatchRun& run, CTransformJob& job, CImageEx& image, const QString& path, int format)
+void TransformFile(CBatchItem& item, int code, CImageEx& image, int format)
 {
     const long frames = image.GetNumFrames();
     if (frames > 1 && !CxImage::CanSaveFrames(DWORD(format))) {
-        run.Fail(path, LoadStringRes(38906, QStringLiteral("The file holds %1 frames that cannot all be written "
-                                                           "back; it was left as it was."))
-                           .arg(frames));
+        item.Fail(LoadStringRes(38906, QStringLiteral("The file holds %1 frames that cannot all be written "
+                                                      "back; it was left as it was."))
+                      .arg(frames));
         return;
     }
-    job.AttachProgress(image);
-    if (!Transform(image, job.m_nTransform)) {
-        if (run.Running())
-            run.Fail(path, QString::fromUtf8(image.GetLastError()));
+    item.AttachProgress(image);
+    if (!Transform(image, code)) {
+        if (item.Running())
+            item.Fail(QString::fromUtf8(image.GetLastError()));
         return;
     }
-    bool ok = true;
-    const auto following = TurnFollowingFrames(run, image, path, job.m_nTransform, ok);
     std::vector<const CxImage*> more;
-    for (const auto& frame : following)
-        more.push_back(frame.get());
     // The kit's save encodes the whole picture before it touches the source, and never
     // replaces a read-only source or splits its hard links.
-    if (ok && run.Running() && !image.SaveFrames(path.toStdString(), more, DWORD(format)))
-        run.Fail(path, QString::fromUtf8(image.GetLastError()));
+    if (TurnFollowingFrames(item, image, code, more) && item.Running()
+        && !image.SaveFrames(item.Path().toStdString(), more, DWORD(format)))
+        item.Fail(QString::fromUtf8(image.GetLastError()));
 }
 
 } // namespace
@@ -82,24 +76,16 @@ void TransformJobThreadProc(CBatchJob* job)
     if (!transform)
         return;
     CBatchRun run(*transform);
-    const int total = static_cast<int>(transform->m_sources.size());
-    int count = 0;
-    for (const QString& path : std::as_const(transform->m_sources)) {
-        if (!run.Running())
-            break;
-        const int format = GetImageFormatFromFileName(path);
-        if (!CanSaveImageFormat(path)) {
-            run.Fail(path, LoadStringRes(38903, QStringLiteral("Pictures of this type cannot be saved.")));
-            continue;
+    run.ForEach(transform->m_sources, BatchNumbering::kInPlace, [transform](CBatchItem& item) {
+        const int format = GetImageFormatFromFileName(item.Path());
+        if (!CanSaveImageFormat(item.Path())) {
+            item.Fail(LoadStringRes(38903, QStringLiteral("Pictures of this type cannot be saved.")));
+            return;
         }
-        CImageEx image;
-        if (!run.Load(image, path)) {
-            run.Release();
-            continue;
-        }
-        TransformFile(run, *transform, image, path, format);
-        ++count;
-        transform->NotifyFile(count, total, path);
-        run.Release();
-    }
+        CImageEx& image = item.NewImage();
+        if (!item.Load(image))
+            return;
+        item.Count();
+        TransformFile(item, transform->m_nTransform, image, format);
+    });
 }

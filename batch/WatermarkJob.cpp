@@ -15,7 +15,9 @@ void WatermarkJobThreadProc(CBatchJob* job)
     if (!job)
         return;
     const WatermarkSettings& settings = static_cast<CWatermarkJob*>(job)->m_settings;
-    // One measuring context for the whole run, used only on this thread.
-    CDC measure;
-    RunPerFileLoop(job, [&measure, &settings](CBatchJob&, CImageEx& image) { DrawWatermark(settings, &image, &measure); });
+    // A measuring context of its own for each file, as the files are drawn on several threads.
+    RunPerFileLoop(job, [&settings](CBatchJob&, CImageEx& image) {
+        CDC measure;
+        DrawWatermark(settings, &image, &measure);
+    });
 }

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -365,5 +366,120 @@ TEST_F(BatchRunTest, AutomaticLevelsSpreadTheResizedPicture)
     EXPECT_LE(low, 10);
     EXPECT_GE(high, 245);
 }
+
+// Fifty files of different sizes, so that workers finish out of order, with a missing and a
+// damaged file among them and, under title naming, sources whose results would share a name.
+QStringList MakeMixedSources(const std::filesystem::path& folder)
+{
+    QStringList sources;
+    for (int i = 0; i < 50; ++i) {
+        const std::string title = "p" + std::to_string(i);
+        const int side = 16 + (i * 37) % 300;
+        if (i == 7) {
+            sources << QString::fromStdString((folder / "missing.bmp").string());
+        } else if (i == 19) {
+            sources << MakePicture(folder / "cut.pcx", 300, 200, CXIMAGE_FORMAT_PCX);
+            std::filesystem::resize_file(folder / "cut.pcx", 900);
+        } else if (i % 10 == 3) {
+            // The same title as the file before it.
+            const std::string before = "p" + std::to_string(i - 1);
+            sources << MakePicture(folder / (before + ".png"), side, side / 2 + 1, CXIMAGE_FORMAT_PNG);
+        } else {
+            sources << MakePicture(folder / (title + ".bmp"), side, side * 2 / 3 + 1, CXIMAGE_FORMAT_BMP);
+        }
+    }
+    return sources;
+}
+
+struct WorkersCase {
+    const char* title;
+    int naming;
+};
+
+class BatchWorkersTest : public BatchRunTest, public ::testing::WithParamInterface<WorkersCase> {
+protected:
+    struct Outcome {
+        std::vector<std::pair<int, int>> files;
+        std::vector<std::string> failures;
+        std::map<QString, std::string> outputs;   // name -> bytes
+    };
+
+    Outcome Run(const QStringList& sources, int workers, const std::filesystem::path& folder)
+    {
+        g_calls = {};
+        std::filesystem::create_directories(folder);
+        CConvertJob job;
+        Prepare(job, CXIMAGE_FORMAT_PNG, ".png", GetParam().naming);
+        job.m_strFolder = QString::fromStdString(folder.string());
+        job.m_bResize = 1;
+        job.m_bByWidth = 1;
+        job.m_nWidth = 64;
+        job.m_nHeight = 1;
+        job.m_nWorkers = workers;
+        job.m_sources = sources;
+        ConvertJobThreadProc(&job);
+        Outcome outcome{g_calls.files, {}, {}};
+        for (const BatchFailure& failure : job.Failures())
+            outcome.failures.push_back(failure.path.toStdString());
+        for (const QString& name : FilesIn(folder))
+            outcome.outputs[name] = lxtest::ReadFile(folder / name.toStdString());
+        return outcome;
+    }
+};
+
+TEST_P(BatchWorkersTest, FourWorkersWriteAndReportWhatOneWorkerDoes)
+{
+    const QStringList sources = MakeMixedSources(src());
+    const Outcome one = Run(sources, 1, dir.path() / "one");
+    const Outcome four = Run(sources, 4, dir.path() / "four");
+    EXPECT_GE(one.outputs.size(), 40u);
+    EXPECT_EQ(four.files, one.files);
+    EXPECT_EQ(four.failures, one.failures);
+    ASSERT_EQ(four.outputs.size(), one.outputs.size());
+    for (const auto& [name, bytes] : one.outputs)
+        EXPECT_TRUE(four.outputs.count(name) && four.outputs.at(name) == bytes) << name.toStdString();
+}
+
+// A cancel from the per-file callback, after ten files: the workers stop after their current
+// step, and every file written is whole and the same as a full run writes under that name.
+TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
+{
+    const QStringList sources = MakeMixedSources(src());
+    const Outcome full = Run(sources, 1, dir.path() / "full");
+
+    static CConvertJob* s_job = nullptr;
+    g_calls = {};
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_PNG, ".png", GetParam().naming);
+    job.m_bResize = 1;
+    job.m_bByWidth = 1;
+    job.m_nWidth = 64;
+    job.m_nHeight = 1;
+    job.m_nWorkers = 4;
+    job.m_sources = sources;
+    s_job = &job;
+    job.m_pfnOnFile = [](int index, int total, const char* path) {
+        OnFile(index, total, path);
+        if (g_calls.files.size() == 10)
+            s_job->CancelRun();
+    };
+    ConvertJobThreadProc(&job);
+    s_job = nullptr;
+
+    const QStringList written = FilesIn(out());
+    // Under title naming one of the first ten results is refused: it would replace another.
+    EXPECT_GE(written.size(), 9);
+    EXPECT_LT(written.size(), 30);
+    for (const QString& name : written)
+        EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == lxtest::ReadFile(out() / name.toStdString()))
+            << name.toStdString();
+    for (std::size_t i = 1; i < g_calls.files.size(); ++i)
+        EXPECT_LE(g_calls.files[i - 1].first, g_calls.files[i].first);
+    EXPECT_EQ(job.m_bFinished, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Namings, BatchWorkersTest,
+                         ::testing::Values(WorkersCase{"Numbered", kNamingNumbered}, WorkersCase{"Title", kNamingTitle}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 } // namespace

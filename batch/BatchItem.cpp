@@ -1,0 +1,73 @@
+#include "batch/BatchItem.h"
+
+namespace {
+
+// The item the worker on this thread works on, for the row reports of its pictures.
+thread_local const CBatchItem* t_item = nullptr;
+
+} // namespace
+
+CBatchItem::CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index) : m_ledger(ledger), m_run(run), m_index(index)
+{
+    t_item = this;
+}
+
+CBatchItem::~CBatchItem()
+{
+    t_item = nullptr;
+    m_scopes.clear();
+    m_images.clear();
+    m_ledger.Finished(m_index);
+}
+
+bool CBatchItem::Running() const
+{
+    return m_ledger.Job().m_bRunning != 0;
+}
+
+CImageEx& CBatchItem::NewImage()
+{
+    CImageEx& image = m_images.emplace_back();
+    m_scopes.emplace_back(m_run, image.bCancel);
+    return image;
+}
+
+bool CBatchItem::Load(CImageEx& image, BYTE reduction)
+{
+    image.SetJpegScale(reduction);
+    const bool loaded = image.LoadByExtension(Path());
+    m_ledger.Loaded(m_index, loaded);
+    if (!loaded && Running())
+        Fail(QString::fromUtf8(image.GetLastError()));
+    return loaded;
+}
+
+void CBatchItem::AttachProgress(CImageEx& image) const
+{
+    image.pfnProgress = m_ledger.Job().m_pfnOnRows ? OnRows : nullptr;
+}
+
+int CBatchItem::OnRows(int done, int total)
+{
+    if (t_item)
+        t_item->m_ledger.Rows(t_item->m_index, done, total);
+    return 0;
+}
+
+bool CBatchItem::SaveOutput(const CImageEx& image)
+{
+    if (!Running())
+        return false;
+    const CBatchLedger::Output output = m_ledger.WaitOutput(m_index);
+    // An earlier load stopped by a cancel settles this number too early: look again.
+    if (!Running())
+        return false;
+    Count();
+    if (output.target.isEmpty())
+        return false;
+    if (!image.Save(output.target.toStdString(), static_cast<DWORD>(m_ledger.Job().m_nFormat))) {
+        Fail(QString::fromUtf8(image.GetLastError()));
+        return false;
+    }
+    return true;
+}

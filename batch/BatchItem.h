@@ -1,0 +1,50 @@
+#pragma once
+// One item of a batch run as the worker that took it sees it: its place and path, the
+// pictures it decodes and transforms (a cancel of the run stops them within a row), its load,
+// its failures and its save under the number and target the run settles for it.
+//
+// Made and destroyed on the worker's thread; while it lives, row reports of its pictures go
+// to the progress of the run when it is the item shown.
+
+#include "batch/BatchLedger.h"
+#include "platform/framework/core/TaskRun.h"
+
+#include <deque>
+
+class CBatchItem {
+public:
+    CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index);
+    // Tells the run the item has ended.
+    ~CBatchItem();
+    CBatchItem(const CBatchItem&) = delete;
+    CBatchItem& operator=(const CBatchItem&) = delete;
+
+    int Index() const { return m_index; }
+    const QString& Path() const { return m_ledger.Path(m_index); }
+    bool Running() const;
+
+    // A new empty picture that lives as long as the item, under the run's cancel.
+    CImageEx& NewImage();
+    // Loads the item's file into `image` (made by NewImage) after setting its decode scale
+    // to `reduction` (0: full size); a failure is recorded.
+    bool Load(CImageEx& image, BYTE reduction = 0);
+    // Row reports of `image` go to the progress of the run, as the job's row callback asks.
+    void AttachProgress(CImageEx& image) const;
+    void Fail(const QString& reason) { m_ledger.Fail(m_index, reason); }
+    // The item takes its number in the progress report.
+    void Count() { m_ledger.Count(m_index); }
+    // Saves the result under the item's target unless the run was cancelled; counts the item
+    // when it was still running. False when nothing was written (cancelled, refused or failed;
+    // the last two are recorded).
+    bool SaveOutput(const CImageEx& image);
+
+private:
+    static int OnRows(int done, int total);
+
+    CBatchLedger& m_ledger;
+    CTaskRun& m_run;
+    const int m_index;
+    // Scopes after pictures, so that a scope always ends before its picture.
+    std::deque<CImageEx> m_images;
+    std::deque<CTaskRun::CancelScope> m_scopes;
+};

@@ -1,0 +1,141 @@
+#include "batch/BatchLedger.h"
+
+#include "res/StringTable.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+
+CBatchLedger::CBatchLedger(CBatchJob& job, QStringList paths, BatchNumbering numbering)
+    : m_job(job), m_paths(paths.begin(), paths.end()), m_numbering(numbering), m_slots(m_paths.size())
+{
+    for (const QString& path : m_paths)
+        m_sourceKeys.insert(Key(path));
+}
+
+QString CBatchLedger::Key(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+int CBatchLedger::Take()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_taken >= Count() || !m_job.m_bRunning)
+        return -1;
+    return m_taken++;
+}
+
+void CBatchLedger::Loaded(int item, bool loaded)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Slot& slot = m_slots[static_cast<std::size_t>(item)];
+        if (slot.load != Load::kPending)
+            return;
+        slot.load = loaded ? Load::kLoaded : Load::kFailed;
+        Settle();
+    }
+    m_settled.notify_all();
+}
+
+// Gives numbers and targets to the items whose earlier items have all loaded or failed.
+void CBatchLedger::Settle()
+{
+    while (m_settledCount < Count()) {
+        Slot& slot = m_slots[static_cast<std::size_t>(m_settledCount)];
+        if (slot.load == Load::kPending)
+            return;
+        if (slot.load == Load::kLoaded) {
+            ++m_loadedCount;
+            slot.number = m_numbering == BatchNumbering::kPosition ? m_settledCount + 1 : m_loadedCount;
+            if (m_numbering != BatchNumbering::kInPlace)
+                Claim(slot, m_settledCount);
+        }
+        ++m_settledCount;
+    }
+}
+
+// The first loaded item with a target has it; a later one with the same target, or one whose
+// target is a source, is refused unless the naming writes over the sources.
+void CBatchLedger::Claim(Slot& slot, int item)
+{
+    slot.target = m_job.BuildOutputName(Path(item), slot.number);
+    if (m_job.m_nNaming == kNamingOverwrite)
+        return;
+    const QString key = Key(slot.target);
+    slot.refused = m_sourceKeys.count(key) || !m_claimedKeys.insert(key).second;
+}
+
+void CBatchLedger::Fail(int item, const QString& reason)
+{
+    std::lock_guard lock(m_mutex);
+    m_slots[static_cast<std::size_t>(item)].failures.push_back(reason);
+}
+
+void CBatchLedger::Count(int item)
+{
+    std::lock_guard lock(m_mutex);
+    m_slots[static_cast<std::size_t>(item)].counts = true;
+}
+
+void CBatchLedger::Rows(int item, int done, int total)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (item != m_reported)
+            return;
+        m_rows.emplace_back(done, total);
+    }
+    m_changed.notify_all();
+}
+
+void CBatchLedger::Finished(int item)
+{
+    Loaded(item, false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_slots[static_cast<std::size_t>(item)].finished = true;
+    }
+    m_changed.notify_all();
+}
+
+CBatchLedger::Output CBatchLedger::WaitOutput(int item)
+{
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [&] { return m_settledCount > item; });
+    Slot& slot = m_slots[static_cast<std::size_t>(item)];
+    if (!slot.refused)
+        return {slot.number, slot.target};
+    slot.failures.push_back(LoadStringRes(38902, QStringLiteral("Not saved: %1 would replace a source picture or "
+                                                                 "another result of this run."))
+                                .arg(slot.target));
+    return {slot.number, QString()};
+}
+
+CBatchLedger::Report CBatchLedger::TakeReport(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    const auto ready = [this] {
+        return !m_rows.empty() || (m_reported < m_taken && m_slots[static_cast<std::size_t>(m_reported)].finished);
+    };
+    m_changed.wait_for(lock, std::chrono::milliseconds(ms), ready);
+    Report report;
+    report.rows = std::exchange(m_rows, {});
+    for (; m_reported < m_taken && m_slots[static_cast<std::size_t>(m_reported)].finished; ++m_reported) {
+        Slot& slot = m_slots[static_cast<std::size_t>(m_reported)];
+        const bool loaded = slot.load == Load::kLoaded;
+        if (loaded && slot.counts)
+            m_lastNumber = slot.number;
+        report.files.push_back({loaded, m_lastNumber, Path(m_reported), std::move(slot.failures)});
+    }
+    return report;
+}
+
+bool CBatchLedger::AllReported()
+{
+    std::lock_guard lock(m_mutex);
+    return m_reported == m_taken;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// What the workers of one batch run share: which item comes next, the output number and
+// target of every item, the failures and the row reports, so that a run on several workers
+// writes and reports exactly what a run on one would.
+//
+// An item's number and target depend on the items before it (a file that fails to load takes
+// no number, and of two items with one target the earlier wins), so they are settled in item
+// order as the loads of the earlier items end; a worker waits for them only when it saves.
+// The worker that took an item records its load outcome, its failures and its end; the thread
+// that runs the pool reads them back in item order. All members are thread-safe.
+
+#include "batch/BatchJob.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// How an item's output is numbered and named.
+enum class BatchNumbering {
+    kLoadedCount,   // the loaded items up to this one: files that fail take no number
+    kPosition,      // its place in the list: files that fail use up their number
+    kInPlace,       // as kLoadedCount, but each file is written over itself, never to a target
+};
+
+class CBatchLedger {
+public:
+    CBatchLedger(CBatchJob& job, QStringList paths, BatchNumbering numbering);
+
+    CBatchJob& Job() const { return m_job; }
+    int Count() const { return static_cast<int>(m_paths.size()); }
+    const QString& Path(int item) const { return m_paths[static_cast<std::size_t>(item)]; }
+
+    // The next item to work on, in list order; -1 when none is left or the run was cancelled.
+    int Take();
+
+    // Worker side, for an item it took. The first outcome counts; an item that ends without one
+    // counts as not loaded.
+    void Loaded(int item, bool loaded);
+    void Fail(int item, const QString& reason);
+    // The item takes its number in the progress report.
+    void Count(int item);
+    void Rows(int item, int done, int total);
+    void Finished(int item);
+
+    // Waits until the items before `item` have loaded or failed, then gives its output
+    // number, and its output path or an empty path when that would replace a source or the
+    // output of an earlier item (the refusal is recorded).
+    struct Output {
+        int number = 0;
+        QString target;
+    };
+    Output WaitOutput(int item);
+
+    // Pool side: what happened since the last call, handed on in item order. Waits at most
+    // `ms` for something to happen.
+    struct Report {
+        std::vector<std::pair<int, int>> rows;   // row reports of the item shown now
+        struct File {
+            bool loaded = false;
+            int number = 0;
+            QString path;
+            std::vector<QString> failures;
+        };
+        std::vector<File> files;
+    };
+    Report TakeReport(int ms);
+    // Every item taken has finished and been handed on.
+    bool AllReported();
+
+private:
+    enum class Load { kPending, kLoaded, kFailed };
+    struct Slot {
+        Load load = Load::kPending;
+        bool counts = false;
+        bool finished = false;
+        int number = 0;
+        QString target;
+        bool refused = false;
+        std::vector<QString> failures;
+    };
+
+    void Settle();
+    void Claim(Slot& slot, int item);
+    static QString Key(const QString& path);
+
+    CBatchJob& m_job;
+    const std::vector<QString> m_paths;
+    const BatchNumbering m_numbering;
+
+    std::mutex m_mutex;   // guards what follows
+    std::condition_variable m_settled;
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;
+    int m_taken = 0;
+    int m_settledCount = 0;   // items whose number and target are known
+    int m_loadedCount = 0;    // loaded items among them
+    int m_reported = 0;       // items handed on to the report
+    int m_lastNumber = 0;     // number of the last item reported
+    std::set<QString> m_sourceKeys;
+    std::set<QString> m_claimedKeys;
+    std::vector<std::pair<int, int>> m_rows;
+};
