@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 CBatchJob::CBatchJob() = default;
@@ -36,21 +38,15 @@ void CBatchJob::NotifyEnd() const
         m_pfnOnEnd();
 }
 
-void CBatchJob::ApplyOutputOptions(CImageEx& image)
+void CBatchJob::ApplyOutputOptions(CImageEx& image, QSize fullSize)
 {
     if (m_bResize && image.IsValid()) {
         if (m_clrPad > -1) {
             image.FitAndPad(m_nWidth, m_nHeight, static_cast<COLORREF>(m_clrPad), m_nResampleMode);
         } else {
-            const double ratio = static_cast<double>(image.GetWidth()) / image.GetHeight();
-            long width = m_nWidth;
-            long height = m_nHeight;
-            if (m_bByWidth)
-                height = static_cast<long>(m_nWidth / ratio + 0.5);
-            else
-                width = static_cast<long>(m_nHeight * ratio + 0.5);
-            // A very wide or tall picture must still keep one row and one column.
-            image.Resample(std::max(1L, width), std::max(1L, height), m_nResampleMode);
+            const QSize size = ResizedSize(fullSize.isValid() ? fullSize
+                                                              : QSize(int(image.GetWidth()), int(image.GetHeight())));
+            image.Resample(size.width(), size.height(), m_nResampleMode);
         }
     }
     image.SetJpegQuality(static_cast<BYTE>(m_nJpegQuality));
@@ -58,6 +54,32 @@ void CBatchJob::ApplyOutputOptions(CImageEx& image)
     image.SetCodecOption(static_cast<DWORD>(m_nGifOption), CXIMAGE_FORMAT_GIF);
     image.SetCodecOption(static_cast<DWORD>(m_nJpegOption), CXIMAGE_FORMAT_JPG);
     image.SetCodecOption(static_cast<DWORD>(m_nPngOption), CXIMAGE_FORMAT_PNG);
+}
+
+QSize CBatchJob::ResizedSize(QSize size) const
+{
+    const double ratio = static_cast<double>(size.width()) / size.height();
+    long width = m_nWidth;
+    long height = m_nHeight;
+    if (m_bByWidth)
+        height = static_cast<long>(m_nWidth / ratio + 0.5);
+    else
+        width = static_cast<long>(m_nHeight * ratio + 0.5);
+    // A very wide or tall picture must still keep one row and one column; a side past what
+    // a picture can have stays one, for the resample to refuse.
+    const auto side = [](long v) { return static_cast<int>(std::clamp(v, 1L, long(INT_MAX))); };
+    return QSize(side(width), side(height));
+}
+
+BYTE CBatchJob::DecodeReduction(QSize size) const
+{
+    if (!m_bResize || m_clrPad > -1 || size.isEmpty())
+        return 0;
+    const QSize target = ResizedSize(size);
+    for (int reduction : {8, 4, 2})
+        if (size.width() / reduction >= target.width() && size.height() / reduction >= target.height())
+            return static_cast<BYTE>(reduction);
+    return 0;
 }
 
 QString CBatchJob::BuildOutputName(const QString& sourcePath, int number)

@@ -11,6 +11,7 @@
 
 #include "imaging/ImageEx.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -45,8 +46,14 @@ public:
     void NotifyBegin() const;
     void NotifyFile(int index, int total, const QString& path) const;
     void NotifyEnd() const;
-    // Resizes when asked and hands the save options of every format to the image.
-    void ApplyOutputOptions(CImageEx& image);
+    // Resizes when asked and hands the save options of every format to the image. A picture
+    // decoded reduced gives its full size, from which the resized size is taken.
+    void ApplyOutputOptions(CImageEx& image, QSize fullSize = QSize());
+    // What the plain (unpadded) resize makes of a picture of `size`.
+    QSize ResizedSize(QSize size) const;
+    // The JPEG decode reduction (8, 4 or 2; 0 for none) whose picture still covers what the
+    // resize makes of a picture of `size`: only a plain resize to less than half qualifies.
+    BYTE DecodeReduction(QSize size) const;
     // Full output path for a source and its 1-based output number; tidies m_strFolder.
     QString BuildOutputName(const QString& sourcePath, int number);
 

@@ -86,18 +86,37 @@ void CBatchRun::Report(CBatchLedger::Report report, int total)
     }
 }
 
+namespace {
+
+// The decode reduction for a JPEG file the job shrinks to less than half, and its full size.
+BYTE JpegReduction(const CBatchJob& job, const QString& path, QSize& fullSize)
+{
+    if (!job.m_bResize || GetImageFormatFromFileName(path) != CXIMAGE_FORMAT_JPG)
+        return 0;
+    CImageEx probe;
+    probe.SetEscape(1);
+    if (!probe.LoadByExtension(path) || probe.GetType() != CXIMAGE_FORMAT_JPG)
+        return 0;
+    fullSize = QSize(int(probe.GetWidth()), int(probe.GetHeight()));
+    return job.DecodeReduction(fullSize);
+}
+
+} // namespace
+
 void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
 {
     if (!job)
         return;
     CBatchRun run(*job);
     run.ForEach(job->m_sources, BatchNumbering::kLoadedCount, [&run, job, &step](CBatchItem& item) {
+        QSize fullSize;
+        const BYTE reduction = JpegReduction(*job, item.Path(), fullSize);
         CImageEx& image = item.NewImage();
-        if (!item.Load(image))
+        if (!item.Load(image, reduction))
             return;
         item.AttachProgress(image);
         run.FixDepth(image);
-        job->ApplyOutputOptions(image);
+        job->ApplyOutputOptions(image, reduction ? fullSize : QSize());
         if (step)
             step(*job, image);
         item.SaveOutput(image);

@@ -367,6 +367,53 @@ TEST_F(BatchRunTest, AutomaticLevelsSpreadTheResizedPicture)
     EXPECT_GE(high, 245);
 }
 
+struct ShrinkCase {
+    const char* title;
+    BYTE byWidth;
+    int box;
+    int expectedWidth, expectedHeight;
+};
+
+class JpegShrinkTest : public BatchRunTest, public ::testing::WithParamInterface<ShrinkCase> {};
+
+// A JPEG shrunk to less than half is decoded reduced. The result keeps the size the full
+// picture gives (a 1000 x 753 picture decoded at 1/8 is 125 x 95, whose shape rounds the other
+// way) and looks like the full picture resampled.
+TEST_P(JpegShrinkTest, KeepsTheSizeAndLookOfTheFullPicture)
+{
+    const ShrinkCase& c = GetParam();
+    const QString source = MakePicture(src() / "photo.jpg", 1000, 753, CXIMAGE_FORMAT_JPG);
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_PNG, ".png", kNamingTitle);
+    job.m_bResize = 1;
+    job.m_bByWidth = c.byWidth;
+    job.m_nWidth = c.box;
+    job.m_nHeight = c.box;
+    job.m_nResampleMode = kResampleBicubic;
+    job.m_sources << source;
+    ConvertJobThreadProc(&job);
+    const CImageEx result = LoadPicture(QString::fromStdString((out() / "photo.png").string()));
+    ASSERT_EQ(result.GetWidth(), DWORD(c.expectedWidth));
+    ASSERT_EQ(result.GetHeight(), DWORD(c.expectedHeight));
+
+    CImageEx reference = LoadPicture(source);
+    ASSERT_TRUE(reference.Resample(c.expectedWidth, c.expectedHeight, kResampleBicubic));
+    double difference = 0;
+    for (long y = 0; y < c.expectedHeight; ++y)
+        for (long x = 0; x < c.expectedWidth; ++x) {
+            const RGBQUAD a = result.GetPixelColor(x, y), b = reference.GetPixelColor(x, y);
+            difference += std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue);
+        }
+    EXPECT_LT(difference / (3.0 * c.expectedWidth * c.expectedHeight), 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, JpegShrinkTest,
+                         ::testing::Values(ShrinkCase{"EighthByWidth", 1, 120, 120, 90},
+                                           ShrinkCase{"EighthByHeight", 0, 90, 120, 90},
+                                           ShrinkCase{"Half", 1, 400, 400, 301},
+                                           ShrinkCase{"NotBelowHalf", 1, 600, 600, 452}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
 // Fifty files of different sizes, so that workers finish out of order, with a missing and a
 // damaged file among them and, under title naming, sources whose results would share a name.
 QStringList MakeMixedSources(const std::filesystem::path& folder)
