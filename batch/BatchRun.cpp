@@ -63,11 +63,8 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
             work(item);
         }
     });
-    for (;;) {
-        const bool finished = workers.IsFinished();
+    while (!workers.IsFinished() || !ledger.AllReported()) {
         Report(ledger.TakeReport(kCancelPollMs), ledger.Count());
-        if (finished && ledger.AllReported())
-            break;
         if (!Running())
             workers.Stop();   // raises the cancel byte of every picture the workers hold
     }

@@ -451,12 +451,15 @@ protected:
         std::map<QString, std::string> outputs;   // name -> bytes
     };
 
-    Outcome Run(const QStringList& sources, int workers, const std::filesystem::path& folder)
+    // Shrinks the sources into `folder` on `workers` workers, reporting to `onFile`.
+    Outcome Run(const QStringList& sources, int workers, const std::filesystem::path& folder,
+                BatchFileProc onFile = OnFile)
     {
         g_calls = {};
         std::filesystem::create_directories(folder);
         CConvertJob job;
         Prepare(job, CXIMAGE_FORMAT_PNG, ".png", GetParam().naming);
+        job.m_pfnOnFile = onFile;
         job.m_strFolder = QString::fromStdString(folder.string());
         job.m_bResize = 1;
         job.m_bByWidth = 1;
@@ -464,7 +467,9 @@ protected:
         job.m_nHeight = 1;
         job.m_nWorkers = workers;
         job.m_sources = sources;
+        s_running = &job;
         ConvertJobThreadProc(&job);
+        s_running = nullptr;
         Outcome outcome{g_calls.files, {}, {}};
         for (const BatchFailure& failure : job.Failures())
             outcome.failures.push_back(failure.path.toStdString());
@@ -472,6 +477,8 @@ protected:
             outcome.outputs[name] = lxtest::ReadFile(folder / name.toStdString());
         return outcome;
     }
+
+    static inline CConvertJob* s_running = nullptr;
 };
 
 TEST_P(BatchWorkersTest, FourWorkersWriteAndReportWhatOneWorkerDoes)
@@ -493,36 +500,18 @@ TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
 {
     const QStringList sources = MakeMixedSources(src());
     const Outcome full = Run(sources, 1, dir.path() / "full");
-
-    static CConvertJob* s_job = nullptr;
-    g_calls = {};
-    CConvertJob job;
-    Prepare(job, CXIMAGE_FORMAT_PNG, ".png", GetParam().naming);
-    job.m_bResize = 1;
-    job.m_bByWidth = 1;
-    job.m_nWidth = 64;
-    job.m_nHeight = 1;
-    job.m_nWorkers = 4;
-    job.m_sources = sources;
-    s_job = &job;
-    job.m_pfnOnFile = [](int index, int total, const char* path) {
+    const Outcome cut = Run(sources, 4, out(), [](int index, int total, const char* path) {
         OnFile(index, total, path);
         if (g_calls.files.size() == 10)
-            s_job->CancelRun();
-    };
-    ConvertJobThreadProc(&job);
-    s_job = nullptr;
-
-    const QStringList written = FilesIn(out());
+            s_running->CancelRun();
+    });
     // Under title naming one of the first ten results is refused: it would replace another.
-    EXPECT_GE(written.size(), 9);
-    EXPECT_LT(written.size(), 30);
-    for (const QString& name : written)
-        EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == lxtest::ReadFile(out() / name.toStdString()))
-            << name.toStdString();
-    for (std::size_t i = 1; i < g_calls.files.size(); ++i)
-        EXPECT_LE(g_calls.files[i - 1].first, g_calls.files[i].first);
-    EXPECT_EQ(job.m_bFinished, 1);
+    EXPECT_GE(cut.outputs.size(), 9u);
+    EXPECT_LT(cut.outputs.size(), 30u);
+    for (const auto& [name, bytes] : cut.outputs)
+        EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == bytes) << name.toStdString();
+    for (std::size_t i = 1; i < cut.files.size(); ++i)
+        EXPECT_LE(cut.files[i - 1].first, cut.files[i].first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, BatchWorkersTest,

@@ -8,7 +8,8 @@
 //            [--text TEXT] [--text-corner tl|tr|bl|br] [--mark FILE] [--mark-corner tl|tr|bl|br]
 //            FILE...
 // The watermark job starts from the settings stored in the profile; the watermark options
-// change them for this run only.
+// change them for this run only. The files are processed on one worker per processor, or on
+// as many as LUMRIX_BATCH_WORKERS says.
 #include "batch/AutoLevelsJob.h"
 #include "batch/ConvertJob.h"
 #include "batch/RotateJob.h"
