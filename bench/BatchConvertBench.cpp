@@ -1,19 +1,23 @@
 // Batch conversion speed against the independent tools, side by side in one run: photographs
-// of 4000 x 3000 converted to JPEG at width 1024, bicubic, quality 70, one thread each, by
-//   ours         the convert job (the batch worker, as the program runs it);
-//   ours-scaled  the same steps with the JPEG decoded at half size before the resample;
+// of 4000 x 3000 converted to JPEG at width 1024, bicubic, quality 70.
+//
+// On one core, one thread each:
+//   ours         the convert job (the batch worker, as the program runs it) with one worker;
 //   mogrify      mogrify -filter Catrom -resize 1024x -quality 70;
 //   vipsthumbnail vipsthumbnail -s 1024x, quality 70.
 // The files are split into chunks and every chunk goes through each tool in turn (the order
-// rotating from chunk to chunk), so all tools see the same load. Each run is a child process;
-// wall time, processor time and peak memory come from the child. Output quality is the PSNR
-// of each tool's result against a reference resize (Lanczos on the full picture by
-// ImageMagick, kept lossless), over the distinct source pictures.
+// rotating from chunk to chunk), so all tools see the same load.
+// On every core (N = the processors): the convert job with N workers in one process against
+// vipsthumbnail in N single-threaded processes sharing the files, alternately, twice.
+//
+// Each run is a child process; wall time, processor time and peak memory come from the child.
+// Output quality is the PSNR of each tool's result against a reference resize (Lanczos on the
+// full picture by ImageMagick, kept lossless), over the distinct source pictures.
 //
 //   bench_batch_convert [FILES [CHUNKS]]      default 200 files in 10 chunks
 //   bench_batch_convert --make DIR FILES      writes the sources (used by the above)
-//   bench_batch_convert --ours OUT FILE...    the convert job (used by the above)
-//   bench_batch_convert --scaled OUT FILE...  the half-size decoding variant (used by the above)
+//   bench_batch_convert --ours OUT FILE...    the convert job (used by the above); its workers
+//                                             as LUMRIX_BATCH_WORKERS says
 #include "batch/ConvertJob.h"
 
 #include "bench/ChildProcess.h"
@@ -29,6 +33,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -44,6 +49,8 @@ constexpr DWORD kHeight = 3000;
 constexpr int kTargetWidth = 1024;
 constexpr int kQuality = 70;
 constexpr int kDistinct = 8;   // distinct pictures; the other files are links to them
+constexpr int kOurs = 0, kMogrify = 1, kVips = 2;   // the tools, by their place
+constexpr const char* kOneWorker = "LUMRIX_BATCH_WORKERS=1";
 
 struct Run {
     double wall = 0;   // seconds
@@ -52,10 +59,37 @@ struct Run {
     bool ok = true;
 };
 
-Run Measure(const std::vector<std::string>& args)
+Run Measure(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
-    const bench::ChildRun child = bench::RunChild(args);
+    const bench::ChildRun child = bench::RunChild(args, {env});
     return {child.ms / 1000, child.cpuMs / 1000, child.mb, child.ok};
+}
+
+// Runs the commands at once, a child each: wall time until the last ends, processor time
+// summed, the largest peak of one child.
+Run MeasureTogether(const std::vector<std::vector<std::string>>& commands)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<bench::Child> children;
+    for (const auto& command : commands)
+        children.push_back(bench::StartChild(command));
+    Run together;
+    for (const bench::Child& child : children) {
+        const bench::ChildRun run = bench::WaitChild(child);
+        together.cpu += run.cpuMs / 1000;
+        together.mb = std::max(together.mb, run.mb);
+        together.ok = together.ok && run.ok;
+    }
+    together.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return together;
+}
+
+void Add(Run& total, const Run& run)
+{
+    total.wall += run.wall;
+    total.cpu += run.cpu;
+    total.mb = std::max(total.mb, run.mb);
+    total.ok = total.ok && run.ok;
 }
 
 // A photograph-like picture: broad gradients, soft blobs of colour, edges and fine grain, so
@@ -147,35 +181,6 @@ int RunOurs(int argc, char** argv)
     return job.Failures().empty() ? 0 : 1;
 }
 
-// The largest reduction the JPEG library offers (1/2, 1/4, 1/8) that keeps the target width.
-BYTE DecodeScale()
-{
-    BYTE scale = 1;
-    while (scale < 8 && kWidth / (scale * 2u) >= DWORD(kTargetWidth))
-        scale = BYTE(scale * 2);
-    return scale;
-}
-
-// The job's steps with the JPEG decoded at the smallest size the library offers that is
-// still at least the target width.
-int RunScaled(int argc, char** argv)
-{
-    const fs::path out = argv[2];
-    for (int i = 3; i < argc; ++i) {
-        CxImage image;
-        image.SetJpegScale(DecodeScale());
-        if (!image.Load(argv[i], CXIMAGE_FORMAT_JPG))
-            return 1;
-        const double r = double(image.GetWidth()) / double(image.GetHeight());
-        if (!image.Resample(kTargetWidth, long(kTargetWidth / r + 0.5), kResampleBicubic))
-            return 1;
-        image.SetJpegQuality(kQuality);
-        if (!image.Save(out / fs::path(argv[i]).filename(), CXIMAGE_FORMAT_JPG))
-            return 1;
-    }
-    return 0;
-}
-
 struct Tool {
     const char* name;
     fs::path out;
@@ -190,9 +195,8 @@ std::vector<std::string> Command(int tool, const std::string& self, const fs::pa
 {
     std::vector<std::string> args;
     switch (tool) {
-    case 0: args = {self, "--ours", out.string()}; break;
-    case 1: args = {self, "--scaled", out.string()}; break;
-    case 2:
+    case kOurs: args = {self, "--ours", out.string()}; break;
+    case kMogrify:
         args = {"mogrify", "-path", out.string(), "-filter", "Catrom", "-resize", std::to_string(kTargetWidth) + "x",
                 "-quality", std::to_string(kQuality)};
         break;
@@ -230,8 +234,6 @@ int main(int argc, char** argv)
         return MakeFiles(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::string(argv[1]) == "--ours")
         return RunOurs(argc, argv);
-    if (argc >= 3 && std::string(argv[1]) == "--scaled")
-        return RunScaled(argc, argv);
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int chunks = std::clamp(argc > 2 ? std::atoi(argv[2]) : 10, 1, files);
     const std::string self = fs::canonical("/proc/self/exe").string();
@@ -251,7 +253,6 @@ int main(int argc, char** argv)
                 std::min(files, kDistinct), std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
 
     std::vector<Tool> tools = {{"ours (convert job)", dir / "ours", {}},
-                               {"ours, half-size decode", dir / "scaled", {}},
                                {"mogrify -filter Catrom", dir / "mogrify", {}},
                                {"vipsthumbnail", dir / "vips", {}}};
     for (Tool& t : tools)
@@ -264,13 +265,32 @@ int main(int argc, char** argv)
             chunk.push_back((src / SourceName(i)).string());
         for (int n = 0; n < int(tools.size()); ++n) {
             const int t = (c + n) % int(tools.size());
-            const Run run = Measure(Command(t, self, tools[t].out, chunk));
-            tools[t].total.wall += run.wall;
-            tools[t].total.cpu += run.cpu;
-            tools[t].total.mb = std::max(tools[t].total.mb, run.mb);
-            tools[t].total.ok = tools[t].total.ok && run.ok;
+            Add(tools[t].total, Measure(Command(t, self, tools[t].out, chunk), {kOneWorker}));
         }
         std::fprintf(stderr, "chunk %d of %d done\n", c + 1, chunks);
+    }
+
+    // Every core: our N workers in one process against N vipsthumbnail processes, each taking
+    // every N-th file.
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const fs::path oursAllOut = dir / "ours-all", vipsAllOut = dir / "vips-all";
+    fs::create_directories(oursAllOut);
+    fs::create_directories(vipsAllOut);
+    std::vector<std::string> all;
+    std::vector<std::vector<std::string>> shares(std::size_t(cores), std::vector<std::string>{});
+    for (int i = 0; i < files; ++i) {
+        all.push_back((src / SourceName(i)).string());
+        shares[std::size_t(i % cores)].push_back(all.back());
+    }
+    std::vector<std::vector<std::string>> vipsCommands;
+    for (const auto& share : shares)
+        if (!share.empty())
+            vipsCommands.push_back(Command(kVips, self, vipsAllOut, share));
+    Run oursAll, vipsAll;
+    for (int round = 0; round < 2; ++round) {
+        Add(vipsAll, MeasureTogether(vipsCommands));
+        Add(oursAll, Measure(Command(kOurs, self, oursAllOut, all), {"LUMRIX_BATCH_WORKERS=" + std::to_string(cores)}));
+        std::fprintf(stderr, "all-core round %d of 2 done\n", round + 1);
     }
     const std::string loadAfter = bench::LoadAverage();
 
@@ -300,7 +320,7 @@ int main(int argc, char** argv)
         for (const auto& entry : fs::directory_iterator(t.out))
             t.bytes += entry.file_size();
 
-    std::printf("one thread each (OMP_NUM_THREADS=1, MAGICK_THREAD_LIMIT=1, VIPS_CONCURRENCY=1); %d chunks\n", chunks);
+    std::printf("one core: one thread each (%s, OMP_NUM_THREADS=1, MAGICK_THREAD_LIMIT=1, VIPS_CONCURRENCY=1); %d chunks\n", kOneWorker, chunks);
     std::printf("load average before %s, after %s\n", loadBefore.c_str(), loadAfter.c_str());
     std::printf("%-24s %9s %9s %10s %8s %9s %10s %s\n", "tool", "wall s", "cpu s", "cpu ms/pic", "peak MB",
                 "PSNR dB", "KB/output", "");
@@ -311,6 +331,23 @@ int main(int argc, char** argv)
                     outputs ? double(t.bytes) / 1024.0 / double(outputs) : 0.0,
                     t.total.ok && outputs == files ? "" : "(failed or incomplete)");
     }
+    const Tool& ours = tools[kOurs];
+    const Tool& vips = tools[kVips];
+    std::printf("\nevery core (%d): ours with %d workers in one process, vipsthumbnail in %d processes, "
+                "alternately, twice\n",
+                cores, cores, int(vipsCommands.size()));
+    std::printf("%-24s %9s %9s %14s %s\n", "", "wall s", "cpu s", "peak MB/worker", "");
+    std::printf("%-24s %9.1f %9.1f %14.0f %s\n", "ours", oursAll.wall, oursAll.cpu, oursAll.mb / cores,
+                oursAll.ok ? "" : "(failed)");
+    std::printf("%-24s %9.1f %9.1f %14.0f %s\n", "vipsthumbnail", vipsAll.wall, vipsAll.cpu, vipsAll.mb,
+                vipsAll.ok ? "" : "(failed)");
+    std::printf("\nratios, ours / vipsthumbnail (below 1: ours is faster or smaller)\n");
+    std::printf("  one core, wall            %.2f\n", ours.total.wall / vips.total.wall);
+    std::printf("  one core, cpu             %.2f\n", ours.total.cpu / vips.total.cpu);
+    std::printf("  every core, wall          %.2f\n", oursAll.wall / vipsAll.wall);
+    std::printf("  peak memory per worker    %.2f\n", oursAll.mb / cores / vipsAll.mb);
+    std::printf("  PSNR difference           %+.2f dB\n",
+                (ours.psnrCount ? ours.psnr / ours.psnrCount : 0.0) - (vips.psnrCount ? vips.psnr / vips.psnrCount : 0.0));
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return 0;
