@@ -265,7 +265,7 @@ int Compare(int repeats)
         files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
 
-    const int threads = std::clamp(CBackgroundTask::ProcessorCount(), 1, 4);
+    const int threads = CBackgroundTask::ProcessorCount();
     std::printf("load before: %s; %d decoding threads; median of %d runs\n", bench::LoadAverage().c_str(), threads, repeats);
     std::vector<Figures> large, small;
     std::vector<bench::ChildRun> vipsOne, vipsSplit;

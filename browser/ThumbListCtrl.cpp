@@ -28,10 +28,6 @@ constexpr int kListingWaitMs = 40;
 constexpr int kTipMaxWidth = 600;
 constexpr std::size_t kInsertPerTurn = 2000;
 
-int WorkerThreads()
-{
-    return std::clamp(CBackgroundTask::ProcessorCount(), 1, 4);
-}
 
 // What a read of the file gave: its picture facts, size and dates.
 void CopyFileFacts(const CFileItem& from, CFileItem& to)
@@ -130,7 +126,7 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     CFolderLister::Params p;
     p.target = GetSafeHwnd(this);
     p.msgDone = WM_LISTING_DONE;
-    p.threads = WorkerThreads();
+    p.threads = CBackgroundTask::ProcessorCount();
     m_lister = std::make_unique<CFolderLister>(p, base, std::move(entries));
     // Preparing lasts from here until the records are in and their thumbnails made.
     m_bPrepared = 0;
@@ -378,7 +374,7 @@ void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
     p.boxH = g_nThumbHeight;
     p.folderPictures = theApp.m_env.m_bFolderThumbnails != 0;
     p.folderPicture = &g_folderPicture;
-    p.threads = WorkerThreads();
+    p.threads = CBackgroundTask::ProcessorCount();
     m_worker = std::make_unique<CThumbWorker>(p, std::move(jobs));
     const auto range = GetVisibleRange();
     m_nVisibleFirst = range.first;
