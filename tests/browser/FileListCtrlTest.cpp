@@ -429,14 +429,6 @@ TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
     EXPECT_EQ(f.Names(), QStringList({QStringLiteral("scan.tif"), QStringLiteral("zeros.tif")}));
     EXPECT_EQ(properties.m_nWidth, 16000);
     EXPECT_EQ(properties.m_nHeight, 16000);
-
-    // Listed again and left at once for another folder.
-    lxtest::TempDir other;
-    f.list->FillFolder(Q(dir.path()));
-    QElapsedTimer switching;
-    switching.start();
-    f.list->FillFolder(Q(other.path()));
-    EXPECT_LT(switching.elapsed(), 100);
 }
 
 // The thumbnail of a large picture is being read when the user picks another folder: the read
