@@ -1,6 +1,7 @@
 #include "batch/dialogs/BatchProgressDlg.h"
 
 #include "platform/framework/PlainMessageBox.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/GdiTypes.h"
 #include "res/StringTable.h"
 
@@ -65,6 +66,8 @@ CBatchProgressDlg::CBatchProgressDlg(CBatchJob* job, QWidget* parent)
     setFont(QFont(QStringLiteral("宋体"), 9));
     setModal(true);
     m_title = new QLabel(this);
+    // The heading speaks in the interface's own face, not the dialog's serif one.
+    m_title->setFont(LogFontToQFont(InterfaceLogFont()));
     m_rows = new QProgressBar(this);
     m_counter = new QLabel(this);
     m_counter->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,6 +33,21 @@ TEST(BatchProgressDlgTest, JobWithNoSourcesShowsItsTitleAndClosesByItself)
     EXPECT_EQ(dialog.Title()->text(), QStringLiteral("Convert Images"));
     EXPECT_EQ(job.m_bFinished, 1);
     EXPECT_EQ(dialog.FileBar()->value(), 0);
+}
+
+TEST(BatchProgressDlgTest, HeadingIsInTheInterfaceFontWithItsChineseGlyphs)
+{
+    // The dialogs' face as the program maps it at start-up.
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
+    CConvertJob job;
+    job.m_strTitle = QStringLiteral("转换图片 Convert");
+    CBatchProgressDlg dialog(&job);
+    dialog.DoModal();
+    const QFontInfo heading(dialog.Title()->font());
+    EXPECT_EQ(heading.family(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_NE(QFontInfo(dialog.font()).family(), heading.family());
+    EXPECT_TRUE(QFontMetrics(dialog.Title()->font()).inFont(QChar(0x8F6C)));
+    QFont::removeSubstitutions(QStringLiteral("宋体"));
 }
 
 // The row report the thread procedure below makes, as a job's worker does.
