@@ -84,8 +84,7 @@ BYTE CBatchJob::DecodeReduction(QSize size) const
 
 QString CBatchJob::BuildOutputName(const QString& sourcePath, int number)
 {
-    while (!m_strFolder.isEmpty() && m_strFolder.back().isSpace())
-        m_strFolder.chop(1);
+    m_strFolder = TrimFolder(m_strFolder);
     if (!m_strFolder.endsWith(QLatin1Char('/')))
         m_strFolder += QLatin1Char('/');
 
@@ -105,11 +104,28 @@ QString CBatchJob::BuildOutputName(const QString& sourcePath, int number)
     }
 }
 
+QString CBatchJob::TrimFolder(const QString& folder)
+{
+    QString trimmed = folder;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+    return trimmed;
+}
+
+QString CBatchJob::PrefixProblem(const QString& prefix)
+{
+    if (prefix.contains(QLatin1Char('/')) || prefix.contains(QStringLiteral("..")))
+        return LoadStringRes(38900, QStringLiteral("The file-name prefix may not hold \"/\" or \"..\"."));
+    return {};
+}
+
 QString CBatchJob::ValidateOptions() const
 {
-    if (m_nNaming == kNamingNumbered
-        && (m_strPrefix.contains(QLatin1Char('/')) || m_strPrefix.contains(QStringLiteral(".."))))
-        return LoadStringRes(38900, QStringLiteral("The file-name prefix may not hold \"/\" or \"..\"."));
+    if (m_nNaming == kNamingNumbered) {
+        const QString problem = PrefixProblem(m_strPrefix);
+        if (!problem.isEmpty())
+            return problem;
+    }
     if (m_bResize && (m_nWidth < 1 || m_nHeight < 1))
         return LoadStringRes(38901, QStringLiteral("The width and height must be at least 1 pixel."));
     return {};

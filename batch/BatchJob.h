@@ -60,6 +60,11 @@ public:
     // Why the options cannot run (an unusable prefix or box size), or empty when they can.
     QString ValidateOptions() const;
 
+    // The output folder as the run uses it: without trailing white space.
+    static QString TrimFolder(const QString& folder);
+    // Why `prefix` cannot begin numbered names (it would leave the output folder), or empty.
+    static QString PrefixProblem(const QString& prefix);
+
     // Called by the progress dialog's Cancel on the user-interface thread: no further file is
     // started, and the operations running on the files in hand stop at their next row.
     void CancelRun();
