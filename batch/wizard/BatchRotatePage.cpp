@@ -120,6 +120,7 @@ CBatchRotatePage::CBatchRotatePage(QWidget* parent)
     connect(quickMinus180, &QPushButton::clicked, this, [this] { OnQuickAngle(-180); });
     connect(m_spinAngle, &QDoubleSpinBox::valueChanged, this, &CBatchRotatePage::OnAngleChange);
     connect(m_chkSameForAll, &QCheckBox::clicked, this, &CBatchRotatePage::OnSameForAll);
+    connect(m_chkKeepSize, &QCheckBox::clicked, this, &CBatchRotatePage::OnKeepSize);
 }
 
 CBatchRotatePage::~CBatchRotatePage()
@@ -162,6 +163,11 @@ RotateItem* CBatchRotatePage::ShownItem() const
     if (m_nIndex < 0 || m_nIndex >= static_cast<int>(m_pJob->m_items.size()))
         return nullptr;
     return &m_pJob->m_items[static_cast<std::size_t>(m_nIndex)];
+}
+
+RotateItem* CBatchRotatePage::EditedValues() const
+{
+    return m_pJob->m_bSameForAll ? &m_pJob->m_shared : ShownItem();
 }
 
 bool CBatchRotatePage::UpdateData(bool save)
@@ -234,7 +240,7 @@ void CBatchRotatePage::OnLast()
 void CBatchRotatePage::OnQuickAngle(float degrees)
 {
     m_fAngle = degrees;
-    if (RotateItem* item = ShownItem())
+    if (RotateItem* item = EditedValues())
         item->fAngle = degrees;
     if (m_wndPreview) {
         m_wndPreview->SetAngle(degrees);
@@ -248,7 +254,7 @@ void CBatchRotatePage::OnAngleChange()
     if (!m_wndPreview || m_bRefreshing)
         return;
     UpdateData(true);
-    if (RotateItem* item = ShownItem())
+    if (RotateItem* item = EditedValues())
         item->fAngle = m_fAngle;
     m_wndPreview->SetAngle(m_fAngle);
     m_wndPreview->update();
@@ -257,7 +263,7 @@ void CBatchRotatePage::OnAngleChange()
 LRESULT CBatchRotatePage::OnPreviewAngle(WPARAM, LPARAM lParam)
 {
     m_fAngle = static_cast<float>(lParam * 0.001);
-    if (RotateItem* item = ShownItem())
+    if (RotateItem* item = EditedValues())
         item->fAngle = m_fAngle;
     if (m_wndPreview) {
         m_wndPreview->SetAngle(m_fAngle);
@@ -269,8 +275,8 @@ LRESULT CBatchRotatePage::OnPreviewAngle(WPARAM, LPARAM lParam)
 
 void CBatchRotatePage::OnColor()
 {
-    // A colour the refresh has set only shows in the preview: in same-for-all mode it is the
-    // shared colour, which must not overwrite the shown picture's own one.
+    // A colour the refresh has set only shows in the preview: it is already the value of the
+    // picture shown or the shared one.
     const bool fromRefresh = m_nRefreshColorNotices > 0;
     if (fromRefresh)
         --m_nRefreshColorNotices;
@@ -279,7 +285,7 @@ void CBatchRotatePage::OnColor()
     const COLORREF color = m_wndColor->GetColor();
     m_wndPreview->SetBkColor(color);
     if (!fromRefresh)
-        if (RotateItem* item = ShownItem())
+        if (RotateItem* item = EditedValues())
             item->clrBack = color;
     m_wndPreview->update();
 }
@@ -296,6 +302,14 @@ void CBatchRotatePage::OnSameForAll()
     } else {
         m_pJob->m_bSameForAll = 0;
     }
+}
+
+void CBatchRotatePage::OnKeepSize()
+{
+    // Each picture keeps the canvas size it was created with; only the shared values follow
+    // the box.
+    if (m_pJob->m_bSameForAll && UpdateData(true))
+        m_pJob->m_shared.bKeepSize = m_bKeepSize == 1 ? 1 : 0;
 }
 
 bool CBatchRotatePage::event(QEvent* e)

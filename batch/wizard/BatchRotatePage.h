@@ -55,6 +55,7 @@ public:
     void OnAngleChange();
     void OnColor();
     void OnSameForAll();
+    void OnKeepSize();
     LRESULT OnPreviewAngle(WPARAM wParam, LPARAM lParam);
 
     CRotateJob* Job() const { return m_pJob; }
@@ -76,6 +77,10 @@ private:
     void Refresh();
     // The shown picture's item, or null when the index lies outside the items.
     RotateItem* ShownItem() const;
+    // Where an edit of the angle, colour or canvas size goes: the values shared by every
+    // picture while they are used, else the shown picture's own; so what the preview shows
+    // is what the run writes.
+    RotateItem* EditedValues() const;
 
     CRotateJob* m_pJob;
     int m_nIndex = 0;

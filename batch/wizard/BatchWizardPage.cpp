@@ -15,7 +15,6 @@ void CBatchWizardPage::initializePage()
         m_bInitialized = true;
         OnInitDialog();
     }
-    OnSetActive();
 }
 
 void CBatchWizardPage::SetWizardButtons(unsigned buttons)

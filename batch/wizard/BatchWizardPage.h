@@ -1,7 +1,8 @@
 #pragma once
 // Base of the batch wizard pages. A page sets its window up once per wizard run, the first
 // time it is shown (OnInitDialog), so going Back and Next again keeps what the user changed;
-// OnSetActive runs every time it is shown and asks for the wizard buttons it offers.
+// OnSetActive runs every time it is shown, by Next or by Back (the sheet calls it), and asks
+// for the wizard buttons it offers.
 
 #include "batch/wizard/BatchWizardResource.h"
 

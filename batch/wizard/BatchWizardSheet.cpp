@@ -1,5 +1,6 @@
 #include "batch/wizard/BatchWizardSheet.h"
 
+#include "batch/wizard/BatchWizardPage.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
@@ -11,10 +12,19 @@ CBatchWizardSheet::CBatchWizardSheet(QWidget* parent) : QWizard(parent)
     setWizardStyle(QWizard::ClassicStyle);
     // Pages keep their state when the user goes Back: a page is set up once per run.
     setOptions(QWizard::IndependentPages | QWizard::NoDefaultButton | QWizard::NoBackButtonOnStartPage);
+    // Qt sets a page up only on its first showing; the page's buttons are chosen on every one,
+    // whether it was reached by Next or by Back.
+    connect(this, &QWizard::currentIdChanged, this, &CBatchWizardSheet::OnPageShown);
     setButtonText(QWizard::BackButton, LoadStringRes(IDS_WIZARD_BACK));
     setButtonText(QWizard::NextButton, LoadStringRes(IDS_WIZARD_NEXT));
     setButtonText(QWizard::FinishButton, LoadStringRes(IDS_WIZARD_FINISH));
     setButtonText(QWizard::CancelButton, LoadStringRes(IDS_WIZARD_CANCEL));
+}
+
+void CBatchWizardSheet::OnPageShown(int id)
+{
+    if (auto* shown = qobject_cast<CBatchWizardPage*>(page(id)))
+        shown->OnSetActive();
 }
 
 void CBatchWizardSheet::SetWizardButtons(unsigned buttons)

@@ -16,6 +16,10 @@ public:
 
     // Shows Back, Next and Finish as `buttons` asks (Cancel always).
     void SetWizardButtons(unsigned buttons);
+
+private:
+    // Lets the page just shown ask for its buttons.
+    void OnPageShown(int id);
 };
 
 // Reads an integer from `edit` into `value` and checks it against min..max. On failure shows

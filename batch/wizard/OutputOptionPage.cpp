@@ -7,6 +7,7 @@
 #include "batch/wizard/BatchWizardSheet.h"
 #include "batch/wizard/ExtractPage.h"
 #include "batch/wizard/FolderMaker.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "res/StringTable.h"
@@ -49,8 +50,7 @@ COutputOptionPage::COutputOptionPage(QWidget* parent) : CBatchWizardPage(IDD_OUT
     for (QRadioButton* radio : {m_radioTitle, m_radioFileName, m_radioNumbered})
         radio->setAutoExclusive(false);
     m_editPrefix = Named(new QLineEdit(this), IDC_PREFIX);
-    m_spinDigits = Named(new QSpinBox(this), IDC_DIGITS);
-    m_spinDigits->setRange(1, kMaxDigits);
+    m_spinDigits = CreateSpinEdit(this, IDC_DIGITS_SPIN, IDC_DIGITS, 1, kMaxDigits);
     m_editExample = Named(new QLineEdit(this), IDC_EXAMPLE);
     m_editExample->setReadOnly(true);
 
@@ -122,7 +122,8 @@ void COutputOptionPage::OnSetActive()
 
 void COutputOptionPage::UpdateData()
 {
-    m_strFolder = m_editFolder->text();
+    // The folder is made and used without trailing blanks, as the run names its files.
+    m_strFolder = CBatchJob::TrimFolder(m_editFolder->text());
     m_bOverwrite = m_chkOverwrite->isChecked() ? 1 : 0;
     m_strPrefix = m_editPrefix->text();
     m_nDigits = m_spinDigits->value();
@@ -204,6 +205,15 @@ void COutputOptionPage::OnExampleChange()
 bool COutputOptionPage::OnWizardFinish()
 {
     UpdateData();
+    if (!m_bOverwrite && m_nNaming == kNamingNumbered) {
+        const QString problem = CBatchJob::PrefixProblem(m_strPrefix);
+        if (!problem.isEmpty()) {
+            CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_BATCH_APP_TITLE), problem);
+            m_editPrefix->setFocus();
+            m_editPrefix->selectAll();
+            return false;
+        }
+    }
     WriteProfileString(kConversionSection, QStringLiteral("Directory"), m_strFolder);
     WriteProfileInt(kConversionSection, QStringLiteral("File Name Option"), m_nNaming);
     WriteProfileString(kConversionSection, QStringLiteral("Prefix"), m_strPrefix);

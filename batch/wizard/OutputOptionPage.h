@@ -56,7 +56,7 @@ private:
     QRadioButton* m_radioFileName;
     QRadioButton* m_radioNumbered;
     QLineEdit* m_editPrefix;
-    // The digits box with its up-down arrows (1 to 20).
+    // The digits edit (IDC_DIGITS) with its up-down (IDC_DIGITS_SPIN), 1 to 20.
     QSpinBox* m_spinDigits;
     QLineEdit* m_editExample;
 };

@@ -89,6 +89,7 @@ CWatermarkPage::CWatermarkPage(QWidget* parent)
     m_editText = Named(new QPlainTextEdit(this), IDC_TEXT);
     m_editText->setFixedHeight(52);
     m_btnTextColor = Named(new CColorPickButton(this, IDC_TEXT_COLOR), IDC_TEXT_COLOR);
+    m_btnTextColor->setText(QStringLiteral("C"));
     m_btnFont = Named(new CHoverButton(this), IDC_FONT);
     m_btnTextPos = {PositionButton(IDC_TEXT_TOP, kTopIcon), PositionButton(IDC_TEXT_BOTTOM, kBottomIcon),
                     PositionButton(IDC_TEXT_LEFT, kLeftIcon), PositionButton(IDC_TEXT_RIGHT, kRightIcon)};

@@ -217,10 +217,9 @@ TEST(BatchRotatePage, WizardTurnsEachPictureByItsOwnAngle)
         QWizardPage* rotate = sheet->currentPage();
         Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_NEXT)->click();
         Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_90_CW)->click();
-        sheet->next();
-        sheet->next();
+        ASSERT_TRUE(wizardtest::NextPage(sheet) && wizardtest::NextPage(sheet));
         Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->setText(folder);
-        sheet->button(QWizard::FinishButton)->click();
+        wizardtest::Press(sheet, QWizard::FinishButton);
     });
     OpenRotateWizard(sources);
 
@@ -261,6 +260,42 @@ TEST(BatchRotatePage, PreviewAnimatesOnlyWhenTheSettingSaysSo)
         EXPECT_EQ(shown, expected) << (animate ? "animation on" : "animation off");
     }
     theApp.m_env.m_bAnimateFrames = saved;
+}
+
+// Same for all ticked first, then the angle typed and the colour chosen: the run writes what
+// the preview shows, on every picture.
+TEST(BatchRotatePage, ValuesEditedAfterTickingSameForAllAreWhatTheRunWrites)
+{
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    QStringList sources;
+    for (const char* name : {"a.bmp", "b.bmp"})
+        sources << MakePicture(temp / "src" / name, 40, 30, CXIMAGE_FORMAT_BMP);
+    const QString folder = QString::fromStdString((temp / "out").string());
+
+    float previewAngle = 0;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        ASSERT_TRUE(sheet);
+        auto* rotate = qobject_cast<CBatchRotatePage*>(sheet->currentPage());
+        Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_SAME_FOR_ALL)->click();
+        Item<QLineEdit>(rotate, CBatchRotatePage::IDC_ANGLE)->setText(QStringLiteral("45"));
+        Item<CColorPickButton>(rotate, CBatchRotatePage::IDC_COLOR)->SetColor(kRed);
+        Pump();
+        previewAngle = rotate->Preview()->GetAngle();
+        ASSERT_TRUE(wizardtest::NextPage(sheet) && wizardtest::NextPage(sheet));
+        Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->setText(folder);
+        wizardtest::Press(sheet, QWizard::FinishButton);
+    });
+    OpenRotateWizard(sources);
+
+    EXPECT_FLOAT_EQ(previewAngle, 45);
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        const CImageEx turned = batchtest::LoadPicture(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_GT(turned.GetWidth(), 40u) << name;
+        const RGBQUAD corner = turned.GetPixelColor(0, 0);
+        EXPECT_EQ(std::tie(corner.rgbRed, corner.rgbGreen, corner.rgbBlue), std::make_tuple(255, 0, 0)) << name;
+    }
 }
 
 TEST(BatchRotatePage, DestroyingThePageClearsTheCurrentJob)

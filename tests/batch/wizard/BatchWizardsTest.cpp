@@ -3,10 +3,13 @@
 #include "batch/BatchFixtures.h"
 #include "WizardFixtures.h"
 #include "app/ViewerApp.h"
+#include "batch/wizard/BatchRotatePage.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QProcess>
@@ -22,14 +25,34 @@ using batchtest::FilesIn;
 using batchtest::LoadPicture;
 using batchtest::MakePicture;
 using wizardtest::Item;
+using wizardtest::NextPage;
+using wizardtest::Press;
 
-// Goes through the wizard the launcher opens: the format row, then on the output page the
-// folder and naming, and Finish, which runs the job before the wizard closes.
+bool OnPage(const QWizard* sheet, int idd)
+{
+    return sheet->currentPage()->objectName() == QStringLiteral("dialog-%1").arg(idd);
+}
+
+// Presses Next from the first page up to the format page, noting the pages passed.
+bool NextToFormatPage(QWizard* sheet, QStringList* pagesSeen)
+{
+    while (!OnPage(sheet, IDD_FORMAT_SIZE)) {
+        pagesSeen->append(sheet->currentPage()->objectName());
+        if (!NextPage(sheet))
+            return false;
+    }
+    return true;
+}
+
+// Goes through the wizard the launcher opens with its buttons: the format row, then on the
+// output page the folder and naming, and Finish, which runs the job before the wizard closes.
 struct Choices {
     int formatRow;
     int namingRadio;
     QString prefix;
     int digits;
+    // Typed after the folder, as a user may leave blanks at its end.
+    QString folderTail = {};
 };
 
 void DriveWizard(QWidget* modal, const Choices& choices, const QString& folder, QStringList* pagesSeen)
@@ -37,23 +60,25 @@ void DriveWizard(QWidget* modal, const Choices& choices, const QString& folder, 
     auto* sheet = qobject_cast<QWizard*>(modal);
     if (!sheet)
         return;
-    while (!sheet->currentPage()->objectName().endsWith(QStringLiteral("-177"))) {
-        pagesSeen->append(sheet->currentPage()->objectName());
-        if (!wizardtest::WaitFor([&] { return sheet->currentPage()->validatePage(); }, 10000))
-            return;
-        sheet->next();
+    if (!NextToFormatPage(sheet, pagesSeen)) {
+        ADD_FAILURE() << "Next did not reach the format page";
+        sheet->reject();
+        return;
     }
     pagesSeen->append(sheet->currentPage()->objectName());
     Item<QComboBox>(sheet->currentPage(), IDC_FORMAT)->setCurrentIndex(choices.formatRow);
-    sheet->next();
+    NextPage(sheet);
     QWizardPage* output = sheet->currentPage();
     pagesSeen->append(output->objectName());
-    Item<QLineEdit>(output, IDC_OUTPUT_FOLDER)->setText(folder);
+    Item<QLineEdit>(output, IDC_OUTPUT_FOLDER)->setText(folder + choices.folderTail);
     if (choices.namingRadio)
         Item<QRadioButton>(output, choices.namingRadio)->click();
     Item<QLineEdit>(output, IDC_PREFIX)->setText(choices.prefix);
-    Item<QSpinBox>(output, IDC_DIGITS)->setValue(choices.digits);
-    sheet->button(QWizard::FinishButton)->click();
+    Item<QSpinBox>(output, IDC_DIGITS_SPIN)->setValue(choices.digits);
+    if (!Press(sheet, QWizard::FinishButton)) {
+        ADD_FAILURE() << "Finish is not offered on the output page";
+        sheet->reject();
+    }
 }
 
 struct WizardCase {
@@ -85,6 +110,8 @@ TEST_P(BatchWizardsTest, FinishWritesTheNamedOutputs)
     EXPECT_EQ(pages, (QStringList{"dialog-177", "dialog-178"}));
     EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
     EXPECT_EQ(FilesIn(m_temp / "made" / "out"), c.outputs);
+    EXPECT_EQ(QDir(QString::fromStdString((m_temp / "made").string())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"out"});
     for (const QString& name : c.outputs) {
         const CImageEx picture = LoadPicture(folder + QLatin1Char('/') + name);
         EXPECT_EQ(picture.GetType(), c.format) << name.toStdString();
@@ -101,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         WizardCase{"ConvertToTargaByFileName", [](const QStringList& p) { OpenConvertWizard(p); },
                    {5, IDC_NAMING_FILE_NAME, "NewImage", 4}, {"alpha.bmp.tga", "beta.bmp.tga", "gamma.bmp.tga"},
                    CXIMAGE_FORMAT_TGA},
+        WizardCase{"ConvertIntoAFolderTypedWithTrailingBlanks", [](const QStringList& p) { OpenConvertWizard(p); },
+                   {3, 0, "NewImage", 4, "  "}, {"alpha.png", "beta.png", "gamma.png"}, CXIMAGE_FORMAT_PNG},
         WizardCase{"AutoLevelsToJpegNumbered", [](const QStringList& p) { OpenAutoLevelsWizard(p); },
                    {1, IDC_NAMING_NUMBERED, "pic", 3}, {"pic001.jpg", "pic002.jpg", "pic003.jpg"}, CXIMAGE_FORMAT_JPG}),
     [](const auto& info) { return std::string(info.param.title); });
@@ -137,5 +166,173 @@ TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
             << name;
     }
 }
+
+// A numbered-name prefix that would leave the output folder is refused by Finish, as an
+// invalid folder is: the wizard stays, nothing is made; a good prefix then runs.
+TEST(BatchWizards, FinishRefusesAPrefixLeavingTheFolder)
+{
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    const QStringList sources{MakePicture(temp / "src" / "a.bmp", 8, 6, CXIMAGE_FORMAT_BMP)};
+    const QString folder = QString::fromStdString((temp / "made").string());
+
+    struct Attempt {
+        QString prefix;
+        QString message;
+        bool stayed;
+    };
+    std::vector<Attempt> attempts;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        ASSERT_TRUE(sheet && NextPage(sheet));
+        QWizardPage* output = sheet->currentPage();
+        Item<QLineEdit>(output, IDC_OUTPUT_FOLDER)->setText(folder);
+        Item<QRadioButton>(output, IDC_NAMING_NUMBERED)->click();
+        for (const char* prefix : {"../up", "sub/pic", "..", "pic"}) {
+            Item<QLineEdit>(output, IDC_PREFIX)->setText(QString::fromUtf8(prefix));
+            wizardtest::NextMessageBox box(sheet);
+            Press(sheet, QWizard::FinishButton);
+            attempts.push_back({QString::fromUtf8(prefix), box.Text(), sheet->isVisible()});
+            if (!sheet->isVisible())
+                return;
+            EXPECT_FALSE(std::filesystem::exists(temp / "made")) << prefix;
+        }
+        sheet->reject();
+    });
+    OpenConvertWizard(sources);
+
+    ASSERT_EQ(attempts.size(), 4u);
+    for (const Attempt& a : attempts) {
+        const bool refused = a.prefix != QStringLiteral("pic");
+        EXPECT_EQ(a.stayed, refused) << a.prefix.toStdString();
+        EXPECT_EQ(a.message.contains(QStringLiteral("..")), refused) << a.prefix.toStdString();
+    }
+    EXPECT_EQ(FilesIn(temp / "made"), QStringList{"pic0001.bmp"});
+    EXPECT_EQ(FilesIn(temp / "src"), QStringList{"a.bmp"});
+}
+
+// Every wizard walked back and forth with its own buttons: what the user chose last is what
+// the run writes, once; what was typed before going Back is still there after Next.
+struct WalkCase {
+    const char* title;
+    void (*launch)(const QStringList& sources);
+    bool frames;
+    QStringList outputs;
+    // Width of the first output: the rotation wizard turns the first picture by 90 degrees.
+    DWORD firstWidth;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class BatchWizardWalkTest : public ::testing::TestWithParam<WalkCase> {
+protected:
+    void SetUp() override
+    {
+        wizardtest::ClearBatchProfile();
+        if (GetParam().frames) {
+            const QString gif = QString::fromStdString((m_temp / "src" / "three.gif").string());
+            std::filesystem::create_directories(m_temp / "src");
+            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "40x30", "xc:red", "xc:lime", "xc:blue", gif}),
+                      0)
+                << "ImageMagick's convert (imagemagick) did not run";
+            m_sources << gif;
+        } else {
+            for (const char* name : {"alpha.bmp", "beta.bmp", "gamma.bmp"})
+                m_sources << MakePicture(m_temp / "src" / name, 40, 30, CXIMAGE_FORMAT_BMP);
+        }
+        m_sourceFiles = FilesIn(m_temp / "src");
+    }
+
+    // Next up to the output page, typing the folder there; on the rotation page the first
+    // picture is turned first.
+    bool NextToOutputPage(QWizard* sheet)
+    {
+        if (auto* rotate = qobject_cast<CBatchRotatePage*>(sheet->currentPage()))
+            Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_90_CW)->click();
+        QStringList pages;
+        if (!NextToFormatPage(sheet, &pages) || !NextPage(sheet))
+            return false;
+        Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->setText(m_folder);
+        return true;
+    }
+
+    lxtest::TempDir m_temp;
+    QStringList m_sources;
+    QStringList m_sourceFiles;
+    const QString m_folder = QString::fromStdString((m_temp / "made").string());
+};
+
+TEST_P(BatchWizardWalkTest, BackAndNextAgainRunTheLastChoicesOnce)
+{
+    bool walked = false;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        walked = sheet && NextToOutputPage(sheet) && Press(sheet, QWizard::BackButton) && OnPage(sheet, IDD_FORMAT_SIZE);
+        if (walked) {
+            Item<QComboBox>(sheet->currentPage(), IDC_FORMAT)->setCurrentIndex(3);
+            // Back to the first page and forward again, where there is one before the format page.
+            while (Press(sheet, QWizard::BackButton)) {
+            }
+            QStringList pages;
+            walked = NextToFormatPage(sheet, &pages) && NextPage(sheet)
+                && Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->text() == m_folder
+                && Press(sheet, QWizard::FinishButton);
+        }
+        if (!walked && modal)
+            modal->close();
+    });
+    GetParam().launch(m_sources);
+
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
+    ASSERT_EQ(FilesIn(m_temp / "made"), GetParam().outputs);
+    for (const QString& name : GetParam().outputs) {
+        const CImageEx picture = LoadPicture(m_folder + QLatin1Char('/') + name);
+        EXPECT_EQ(picture.GetType(), DWORD{CXIMAGE_FORMAT_PNG}) << name.toStdString();
+        const DWORD width = name == GetParam().outputs.front() ? GetParam().firstWidth : 40;
+        EXPECT_EQ(picture.GetWidth(), width) << name.toStdString();
+    }
+    EXPECT_EQ(FilesIn(m_temp / "src"), m_sourceFiles);
+}
+
+TEST_P(BatchWizardWalkTest, BackToTheFirstPageAndCancelWritesNothing)
+{
+    bool nextOffered = false;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        if (sheet && NextToOutputPage(sheet)) {
+            while (Press(sheet, QWizard::BackButton)) {
+            }
+            nextOffered = sheet->button(QWizard::NextButton)->isVisible();
+            Press(sheet, QWizard::CancelButton);
+        }
+        if (modal->isVisible())
+            modal->close();
+    });
+    GetParam().launch(m_sources);
+
+    EXPECT_TRUE(nextOffered);
+    EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "made"));
+    EXPECT_EQ(FilesIn(m_temp / "src"), m_sourceFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWizard, BatchWizardWalkTest,
+    ::testing::Values(
+        WalkCase{"Convert", [](const QStringList& p) { OpenConvertWizard(p); }, false,
+                 {"alpha.png", "beta.png", "gamma.png"}, 40},
+        WalkCase{"AutoLevels", [](const QStringList& p) { OpenAutoLevelsWizard(p); }, false,
+                 {"alpha.png", "beta.png", "gamma.png"}, 40},
+        WalkCase{"Rotation", [](const QStringList& p) { OpenRotateWizard(p); }, false,
+                 {"alpha.png", "beta.png", "gamma.png"}, 30},
+        WalkCase{"Watermark", [](const QStringList& p) { OpenWatermarkWizard(p); }, false,
+                 {"alpha.png", "beta.png", "gamma.png"}, 40},
+        WalkCase{"FrameExtraction", [](const QStringList& p) { OpenExtractFramesWizard(p.front()); }, true,
+                 {"NewImage0001.png", "NewImage0002.png", "NewImage0003.png"}, 40}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 } // namespace

@@ -62,7 +62,8 @@ TEST_F(OutputOptionPageTest, OpensWithTheStoredValuesOnTitleNaming)
         under.Show();
         EXPECT_EQ(Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->text(), c.folder) << c.title;
         EXPECT_EQ(Item<QLineEdit>(page, IDC_PREFIX)->text(), c.prefix) << c.title;
-        EXPECT_EQ(Item<QSpinBox>(page, IDC_DIGITS)->value(), c.digits) << c.title;
+        EXPECT_EQ(Item<QSpinBox>(page, IDC_DIGITS_SPIN)->value(), c.digits) << c.title;
+        EXPECT_EQ(Item<QLineEdit>(page, IDC_DIGITS)->text(), QString::number(c.digits)) << c.title;
         EXPECT_EQ(Item<QLineEdit>(page, IDC_EXAMPLE)->text(), c.example) << c.title;
         EXPECT_TRUE(Item<QRadioButton>(page, IDC_NAMING_TITLE)->isChecked()) << c.title;
         EXPECT_FALSE(Item<QRadioButton>(page, IDC_NAMING_NUMBERED)->isChecked()) << c.title;
@@ -78,9 +79,9 @@ TEST_F(OutputOptionPageTest, ExampleFollowsThePrefixAndDigits)
     under.Show();
     Item<QRadioButton>(page, IDC_NAMING_NUMBERED)->click();
     Item<QLineEdit>(page, IDC_PREFIX)->setText(QStringLiteral("pic"));
-    Item<QSpinBox>(page, IDC_DIGITS)->setValue(6);
+    Item<QSpinBox>(page, IDC_DIGITS_SPIN)->setValue(6);
     EXPECT_EQ(Item<QLineEdit>(page, IDC_EXAMPLE)->text(), QStringLiteral("pic000001.jpg"));
-    Item<QSpinBox>(page, IDC_DIGITS)->setValue(25);
+    Item<QSpinBox>(page, IDC_DIGITS_SPIN)->setValue(25);
     EXPECT_EQ(Item<QLineEdit>(page, IDC_EXAMPLE)->text(), QStringLiteral("pic") + QString(19, '0') + "1.jpg");
 }
 
@@ -111,7 +112,7 @@ TEST_P(OutputOptionNamingTest, FinishFillsTheJobAndStoresTheChoices)
     const QString folder = QString::fromStdString((m_temp / "a" / "b").string());
     Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->setText(folder);
     Item<QLineEdit>(page, IDC_PREFIX)->setText(QStringLiteral("shot"));
-    Item<QSpinBox>(page, IDC_DIGITS)->setValue(3);
+    Item<QSpinBox>(page, IDC_DIGITS_SPIN)->setValue(3);
     if (c.radio)
         Item<QRadioButton>(page, c.radio)->click();
     if (c.overwrite)
@@ -119,7 +120,7 @@ TEST_P(OutputOptionNamingTest, FinishFillsTheJobAndStoresTheChoices)
 
     EXPECT_EQ(Item<QLabel>(page, IDC_OVERWRITE_WARNING)->isVisible(), c.overwrite);
     EXPECT_EQ(Item<QLineEdit>(page, IDC_PREFIX)->isEnabled(), c.prefixEnabled);
-    EXPECT_EQ(Item<QSpinBox>(page, IDC_DIGITS)->isEnabled(), c.prefixEnabled);
+    EXPECT_EQ(Item<QSpinBox>(page, IDC_DIGITS_SPIN)->isEnabled(), c.prefixEnabled);
     EXPECT_EQ(Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->isEnabled(), c.folderEnabled);
     for (int id : {IDC_NAMING_TITLE, IDC_NAMING_FILE_NAME, IDC_NAMING_NUMBERED, IDC_BROWSE_FOLDER})
         EXPECT_EQ(page->findChild<QWidget*>(BatchControlName(id))->isEnabled(), !c.overwrite) << id;
@@ -187,6 +188,7 @@ TEST_F(OutputOptionPageTest, FramesAreAlwaysNumbered)
     under.sheet().show();
     // The page is shown as it is after Next on the frame page.
     page->initializePage();
+    page->OnSetActive();
     EXPECT_TRUE(Item<QRadioButton>(page, IDC_NAMING_NUMBERED)->isChecked());
     EXPECT_TRUE(Item<QLineEdit>(page, IDC_PREFIX)->isEnabled());
     EXPECT_TRUE(Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->isEnabled());

@@ -127,6 +127,7 @@ TEST_F(WatermarkPageTest, FirstOpeningWithAnEmptyProfile)
     EXPECT_EQ(Item<QLineEdit>(m_page, P::IDC_SHADOW_Y)->text(), QStringLiteral("1"));
     EXPECT_EQ(Item<CColorPickButton>(m_page, P::IDC_SHADOW_COLOR)->GetColor(), RGB(255, 255, 255));
     EXPECT_EQ(Item<CColorPickButton>(m_page, P::IDC_TEXT_COLOR)->GetColor(), s.clrText);
+    EXPECT_EQ(Item<CColorPickButton>(m_page, P::IDC_TEXT_COLOR)->text(), QStringLiteral("C"));
     EXPECT_EQ(Item<QLineEdit>(m_page, P::IDC_IMAGE_X)->text(), QStringLiteral("0"));
     EXPECT_EQ(Item<QSlider>(m_page, P::IDC_OPACITY)->value(), 40);
     EXPECT_EQ(Item<QSlider>(m_page, P::IDC_IMAGE_OPACITY)->value(), 30);

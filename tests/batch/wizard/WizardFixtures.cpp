@@ -1,8 +1,11 @@
 #include "WizardFixtures.h"
 
 #include "app/ViewerApp.h"
+#include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"
+
+#include <QAbstractButton>
 
 namespace wizardtest {
 
@@ -10,6 +13,32 @@ void ClearBatchProfile()
 {
     for (const char* section : {"Conversion Options", "Image Options"})
         RegistryStore::DeleteKey(RegHive::CurrentUser, GetProfileSectionKey(QString::fromLatin1(section)));
+}
+
+bool Press(QWizard* sheet, QWizard::WizardButton which)
+{
+    QAbstractButton* button = sheet->button(which);
+    if (!button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+bool NextPage(QWizard* sheet)
+{
+    QWizardPage* from = sheet->currentPage();
+    bool moved = false;
+    WaitFor(
+        [&] {
+            // WaitFor asks once more after the last answer: press only until the page changed.
+            if (!moved) {
+                Press(sheet, QWizard::NextButton);
+                moved = sheet->currentPage() != from;
+            }
+            return moved;
+        },
+        10000);
+    return moved;
 }
 
 SheetUnderTest::SheetUnderTest(CBatchJob* job)

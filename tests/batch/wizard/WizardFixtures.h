@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QWidget>
+#include <QWizard>
 
 #include <memory>
 
@@ -15,6 +16,11 @@ namespace wizardtest {
 
 // Removes the batch wizards' profile sections.
 void ClearBatchProfile();
+
+// Presses one of the wizard's own buttons as a user can: only while it is shown and enabled.
+bool Press(QWizard* sheet, QWizard::WizardButton which);
+// Presses Next until the wizard shows another page (a page holds Next back while it loads).
+bool NextPage(QWizard* sheet);
 
 template <class Control>
 Control* Item(const QWidget* page, int id)
