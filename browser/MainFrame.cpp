@@ -112,6 +112,7 @@ bool CMainFrame::LoadFrame()
     m_wndToolBar->setWindowTitle(LoadStringRes(IDS_TOOLBAR_TITLE));
 
     g_pImageBasketBar = m_wndBasketBar;
+    LoadSourceManager(this);
     theApp.PublishFrame(SLOT_BROWSER, this);
     LoadWorkspace();
     return true;
@@ -196,6 +197,8 @@ void CMainFrame::AddHandlers()
     AddCommand(ID_GO_UP, [this] { OnUp(); });
     AddUpdateHandler(ID_GO_UP, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoUp()); });
     AddCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    AddCommand(ID_ACQUIRE, [this] { OnAcquire(); });
+    AddUpdateHandler(ID_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(IsSourceManagerLoaded()); });
     AddCommand(ID_OPTIONS, [this] {
         if (COptionSheet::Run(this, COptionSheet::PAGE_GENERAL) != IDOK)
             return;
@@ -373,7 +376,13 @@ long CMainFrame::OnUpdateImageFile()
     return 0;
 }
 
-void CMainFrame::OnImageAcquired(const QByteArray& packedDib)
+void CMainFrame::OnAcquire()
+{
+    if (SelectSource())
+        Acquire(-1);
+}
+
+void CMainFrame::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
 {
     CImageEx image;
     if (!image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()),

@@ -5,6 +5,7 @@
 #include "platform/docking/DockFrame.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/core/CmdTarget.h"
+#include "platform/scanner/TwainHelper.h"
 
 #include <QPointer>
 
@@ -68,8 +69,9 @@ VisualLook LookOfCommand(int id);
 // The browser's top-level window: menu bar, one toolbar, eight status panes, the file-list
 // panel as its client and the "Browse", "Image Basket" and "Preview" panes. It picks the start
 // folder, keeps the back, forward and up commands, switches the visual look, and answers the
-// "Update image file" message with a folder handed over through a file.
-class CMainFrame : public CDockFrame, public CCmdTarget {
+// "Update image file" message with a folder handed over through a file. As a scanner helper it
+// saves each picture acquired where the user says.
+class CMainFrame : public CDockFrame, public CCmdTarget, public CTwainHelper {
     Q_OBJECT
 public:
     CMainFrame();
@@ -105,8 +107,10 @@ public:
     void OnCustomize();
     // A folder handed over by another program through the hand-over file.
     long OnUpdateImageFile();
+    // Chooses a scanner and acquires every picture it has.
+    void OnAcquire();
     // A scanned picture (packed device-independent bitmap) to be saved where the user says.
-    void OnImageAcquired(const QByteArray& packedDib);
+    void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override;
 
 protected:
     QMenu* OnToolbarContextMenu() override;

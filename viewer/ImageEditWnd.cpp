@@ -51,6 +51,7 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     m_current.image = std::make_shared<CImageEx>();
     g_hwndImageView = GetSafeHwnd(this);
+    LoadSourceManager(this);
     AddCommands();
     m_fullDecodeTimer.setSingleShot(true);
     m_fullDecodeTimer.setInterval(kFullDecodeDelayMs);
@@ -73,6 +74,11 @@ bool CImageEditWnd::Create(DWORD style, const CRect& rect, QWidget* parent, UINT
     if (style & WS_VISIBLE)
         show();
     return true;
+}
+
+void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
+{
+    m_commands.OnImageAcquired(packedDib);
 }
 
 IImageViewFrame* CImageEditWnd::Frame() const

@@ -15,6 +15,7 @@
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
+#include "platform/scanner/TwainHelper.h"
 #include "viewer/ImageOperation.h"
 #include "viewer/PictureDecodeWorker.h"
 #include "viewer/SelectionTools.h"
@@ -40,7 +41,7 @@ class CEnvManager;
 extern HWND g_hwndImageView;
 extern HWND g_hwndEffectDialog;
 
-class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget {
+class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget, public CTwainHelper {
     Q_OBJECT
     friend class CSelectionTools;
 
@@ -165,6 +166,8 @@ public:
     void OnImageCommand(UINT id);
     void OnAutoLevels();
     void OnOldPhoto();
+    // A scanned picture: saved where the user says and shown as a new entry of the list.
+    void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override;
 
 protected:
     bool event(QEvent* e) override;

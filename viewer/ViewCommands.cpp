@@ -53,6 +53,8 @@ void CViewCommands::AddCommands()
     v.AddCommand(ID_VIEWER_PRINT, [this] { OnPrint(); });
     v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
     v.AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    v.AddCommand(ID_VIEWER_ACQUIRE, [this] { OnAcquire(); });
+    v.AddUpdateHandler(ID_VIEWER_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(m_view.IsSourceManagerLoaded()); });
     v.AddCommand(ID_VIEWER_COPY_TO, [this] { TransferToChosenFolder(&m_view, {m_view.GetPath()}, false); });
     v.AddCommand(ID_WALLPAPER_CENTER, [this] { OnWallpaper(WALLPAPER_CENTER, FALSE); });
     v.AddCommand(ID_WALLPAPER_TILE, [this] { OnWallpaper(WALLPAPER_TILE, FALSE); });
@@ -167,6 +169,31 @@ bool CViewCommands::SaveAs(bool showNewEntry)
     if (showNewEntry)
         NewListEntry(path);
     return true;
+}
+
+void CViewCommands::OnAcquire()
+{
+    if (m_view.QuerySaveChanges() && m_view.SelectSource())
+        m_view.Acquire(1);
+}
+
+void CViewCommands::OnImageAcquired(const QByteArray& packedDib)
+{
+    CImageEx picture;
+    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size())) ||
+        !picture.IsValid())
+        return;
+    const QString path = GetSaveImagePath(&m_view, QString());
+    if (path.isEmpty())
+        return;
+    const int format = GetSaveFormatFromFileName(path);
+    if (!picture.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+        // The scan exists nowhere else, so a failed write is said.
+        CPlainMessageBox::Show(&m_view, QMessageBox::Critical, Caption(), QString::fromUtf8(picture.GetLastError()));
+        return;
+    }
+    if (QDir::cleanPath(path) != QDir::cleanPath(m_view.GetPath()))
+        NewListEntry(path);
 }
 
 void CViewCommands::NewListEntry(const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
-// The image view's file, clipboard, frame, print, mail and program commands: opening and
-// saving pictures, closing entries of the viewer's list, putting the picture on the
+// The image view's file, clipboard, frame, print, mail, scanner and program commands: opening
+// and saving pictures, acquiring one from a scanner, closing entries of the viewer's list, putting the picture on the
 // clipboard, stepping through the frames of a multi-frame file, printing and mailing the
 // file, and the way back to the browser or out of the program.
 //
@@ -62,6 +62,10 @@ public:
     // Sets the picture shown as the wallpaper in the style, or restores the former one; a
     // failure is shown with its reason.
     void OnWallpaper(int style, BOOL bRestore);
+    // Asks about unsaved changes, lets the user choose a scanner and acquires one picture.
+    void OnAcquire();
+    // Saves a scanned picture where the user says; under a new name it becomes a new entry.
+    void OnImageAcquired(const QByteArray& packedDib);
 
     // Asks for a name and writes the picture there. Under its own name the picture counts as
     // saved; under a name new to the list the file just written is shown as a new entry

@@ -16,7 +16,9 @@
 #include "res/FrameResources.h"
 #include "FileListTestSupport.h"
 #include "FrameTestSupport.h"
+#include "support/ScanDialogs.h"
 #include "support/TempDir.h"
+#include "platform/scanner/core/SaneLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -371,5 +373,46 @@ const ScanSaveCase kScanSaveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanSave, ::testing::ValuesIn(kScanSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class MainFrameScanTest : public lxtest::FrameTest {};
+
+// The acquire command as the menu gives it: the test device chosen, a grey page at 100 dpi
+// scanned and saved where the user says, with scanimage's size and pixels.
+TEST_F(MainFrameScanTest, AcquireThroughTheMenuSavesTheScannedPicture)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    auto frame = NewFrame();
+    const QString saved = QString::fromStdString((dir / "scan.png").string());
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 100, QStringLiteral("Flatbed")}, {saved});
+    QAction* acquire = frame->Commands()->Action(ID_ACQUIRE);
+    QMenu* fileMenu = frame->menuBar()->actions().at(0)->menu();
+    ASSERT_TRUE(fileMenu->actions().contains(acquire));
+    frame->Commands()->UpdateActions();
+    ASSERT_TRUE(acquire->isEnabled());
+    acquire->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+
+    CxImage picture;
+    ASSERT_TRUE(picture.Load((dir / "scan.png").string(), CXIMAGE_FORMAT_PNG)) << picture.GetLastError();
+    lxtest::PnmPicture want;
+    ASSERT_TRUE(lxtest::ScanWithScanimage("--mode Gray --resolution 100", dir / "want.pnm", want));
+    EXPECT_EQ(lxtest::DifferingPixels(picture, want), 0);
+}
+
+TEST_F(MainFrameScanTest, WithoutLibsaneAcquireIsDisabled)
+{
+    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    auto frame = NewFrame();
+    CSaneLibrary::SetLibraryName("libsane.so.1");
+    frame->Commands()->UpdateActions();
+    EXPECT_FALSE(frame->IsSourceManagerLoaded());
+    EXPECT_FALSE(frame->Commands()->Action(ID_ACQUIRE)->isEnabled());
+}
 
 } // namespace

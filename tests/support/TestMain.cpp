@@ -1,12 +1,14 @@
 // Entry point of every test program. Each process points the program's configuration, data
 // and temporary folders at a private temporary folder, so tests never touch the user's files
-// and tests running side by side never share a settings store.
+// and tests running side by side never share a settings store. SANE gets a private
+// configuration too (see SaneTestBackend.h).
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
 
 #ifdef LUMRIX_TEST_WIDGETS
 #include <QApplication>
@@ -31,6 +33,11 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
     setenv("TMPDIR", tmp.c_str(), 1);
+    // SANE sees only its test backend, which needs no scanner.
+    const auto sane = home / "sane";
+    std::filesystem::create_directories(sane);
+    std::ofstream(sane / "dll.conf") << "test\n";
+    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

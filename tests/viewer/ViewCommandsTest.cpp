@@ -11,6 +11,8 @@
 #include "print/dialogs/PrintImagesDlg.h"
 #include "res/FrameResources.h"
 #include "support/KitPictures.h"
+#include "support/ScanDialogs.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/EffectParams.h"
 
@@ -98,7 +100,7 @@ protected:
 };
 
 // Which of the view's commands are on: without a picture, with one, and while the worker runs
-// (then only Exit). Scanning waits for its part.
+// (then only Exit). Scanning needs only SANE, which the tests have.
 TEST_F(ViewCommandsTest, EnableStates)
 {
     struct Row {
@@ -110,7 +112,7 @@ TEST_F(ViewCommandsTest, EnableStates)
         {ID_VIEWER_COPY_IMAGE, false, true},  {ID_VIEWER_PRINT, false, true},
         {ID_VIEWER_SEND_MAIL, false, true},   {ID_VIEWER_BROWSE, true, true},
         {ID_VIEWER_EXIT, true, true},         {ID_VIEWER_NEXT_FRAME, false, false},
-        {ID_VIEWER_FIRST_FRAME, false, false}, {ID_VIEWER_ACQUIRE, false, false},
+        {ID_VIEWER_FIRST_FRAME, false, false}, {ID_VIEWER_ACQUIRE, true, true},
         {ID_VIEWER_COPY_TO, false, true},     {ID_WALLPAPER_CENTER, false, true},
         {ID_WALLPAPER_RESTORE, true, true},   {ID_EDIT_COPY, false, true},
     };
@@ -497,6 +499,34 @@ TEST_F(ViewCommandsTest, BrowseAndExit)
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_FALSE(browser->isVisible());
     delete browser;
+}
+
+// The viewer's acquire command through its menu: one colour page at 50 dpi, saved under a new
+// name and shown as a new entry before the current one, with scanimage's size and pixels.
+TEST_F(ViewCommandsTest, AcquireThroughTheMenuShowsTheScannedPicture)
+{
+    lxtest::WriteSaneTestConfig({});
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    ASSERT_NE(frame, nullptr);
+    const QString saved = PathOf(dir / "scan.bmp");
+    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 50, QStringLiteral("Flatbed")}, {saved});
+    Choose(frame, ID_VIEWER_ACQUIRE);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->View()->GetPath() == saved && frame->View()->HasImage(); }));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(List(frame), (QStringList{saved, PathOf(dir / "p0.bmp")}));
+
+    lxtest::PnmPicture want;
+    ASSERT_TRUE(lxtest::ScanWithScanimage("--mode Color --resolution 50", dir / "want.pnm", want));
+    EXPECT_EQ(lxtest::DifferingPixels(*frame->View()->GetImage(), want), 0);
+}
+
+TEST_F(ViewCommandsTest, WithoutLibsaneAcquireIsDisabled)
+{
+    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    CEditFrameWnd* frame = Open(Pictures(1), 0);
+    CSaneLibrary::SetLibraryName("libsane.so.1");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(Enabled(frame, ID_VIEWER_ACQUIRE));
 }
 
 }   // namespace

@@ -8,6 +8,7 @@
 
 #include "app/EnvManager.h"
 #include "imaging/ImageEx.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "viewer/EditFrameWnd.h"
 #include "platform/framework/CommandActions.h"
@@ -51,14 +52,7 @@ inline std::string SavePicture(const lxtest::TempDir& dir, const std::string& na
 // Runs the event loop until `done` holds or the time is up; the final answer of `done`.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return lxtest::ProcessEventsUntil(done, timeoutMs);
 }
 
 inline void Spin(int ms)
@@ -107,12 +101,7 @@ struct FileDialogAnswerer {
                 dialog->reject();
                 return;
             }
-            // selectFile leaves a focused name field as it is, so the field gives up the focus.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->clearFocus();
-            dialog->selectFile(path);
-            // Through the base, where accept is public; the dialog's own accept still runs.
-            static_cast<QDialog*>(dialog)->accept();
+            lxtest::ChooseFile(dialog, path);
         });
         timer.start();
     }

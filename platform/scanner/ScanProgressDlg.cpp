@@ -1,0 +1,97 @@
+#include "platform/scanner/ScanProgressDlg.h"
+
+#include "platform/framework/core/WindowMessage.h"
+#include "platform/scanner/ScannerStrings.h"
+#include "res/StringTable.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr UINT WM_SCAN_PROGRESS = WM_APP + 0x561;
+constexpr UINT WM_SCAN_PAGE = WM_APP + 0x562;
+constexpr UINT WM_SCAN_DONE = WM_APP + 0x563;
+
+}   // namespace
+
+CScanProgressDlg::CScanProgressDlg(CScanJob& job, PageHandler onPage, QWidget* parent)
+    : QDialog(parent), m_job(job), m_onPage(std::move(onPage))
+{
+    setObjectName(QStringLiteral("scan-progress"));
+    setWindowTitle(LoadStringRes(IDS_SCAN));
+    setModal(true);
+    m_label = new QLabel(LoadStringRes(IDS_SCANNING_PAGE).arg(m_page), this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_cancelButton = new QPushButton(LoadStringRes(IDS_SCAN_CANCEL), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancel"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &CScanProgressDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignRight);
+}
+
+CScanProgressDlg::~CScanProgressDlg() = default;
+
+void CScanProgressDlg::Run()
+{
+    const HWND self = GetSafeHwnd(this);
+    m_task.Start([this, self](CTaskRun& run) {
+        m_job.Run(
+            m_cancel,
+            // The page stays the worker's; the interface reads it while the worker waits.
+            [&run, self](CScanPage& page) { return run.Ask(self, WM_SCAN_PAGE, reinterpret_cast<LPARAM>(&page), 0) != 0; },
+            [&run, self](int percent) { run.Post(self, WM_SCAN_PROGRESS, percent); });
+        run.Post(self, WM_SCAN_DONE);
+    });
+    exec();
+    m_task.Stop();
+}
+
+bool CScanProgressDlg::event(QEvent* event)
+{
+    if (event->type() != CWndMessageEvent::Type())
+        return QDialog::event(event);
+    auto* m = static_cast<CWndMessageEvent*>(event);
+    if (!m_task.IsCurrent(m->wParam))
+        return true;
+    switch (m->message) {
+    case WM_SCAN_PROGRESS: OnProgress(int(m->lParam)); break;
+    case WM_SCAN_PAGE: OnPage(m->wParam, reinterpret_cast<CScanPage*>(m->lParam)); break;
+    case WM_SCAN_DONE: OnDone(m->wParam); break;
+    default: return QDialog::event(event);
+    }
+    return true;
+}
+
+void CScanProgressDlg::OnProgress(int percent)
+{
+    m_progress->setValue(percent);
+}
+
+void CScanProgressDlg::OnPage(WPARAM generation, CScanPage* page)
+{
+    const bool more = !m_cancel.load() && m_onPage(*page);
+    m_task.Answer(generation, more ? 1 : 0);
+    m_label->setText(LoadStringRes(IDS_SCANNING_PAGE).arg(++m_page));
+    m_progress->setValue(0);
+}
+
+void CScanProgressDlg::OnDone(WPARAM)
+{
+    m_task.Join();
+    done(QDialog::Accepted);
+}
+
+void CScanProgressDlg::reject()
+{
+    // The worker ends within a read and its closing report ends the dialog.
+    m_cancel = true;
+    m_cancelButton->setEnabled(false);
+    m_label->setText(LoadStringRes(IDS_SCAN_CANCELLING));
+}

@@ -1,0 +1,88 @@
+#include "platform/scanner/SourceSelectDlg.h"
+
+#include "platform/framework/core/WindowMessage.h"
+#include "platform/scanner/ScannerStrings.h"
+#include "res/StringTable.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr UINT WM_SOURCES_LISTED = WM_APP + 0x560;
+
+}   // namespace
+
+CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent) : QDialog(parent), m_default(defaultDevice)
+{
+    setObjectName(QStringLiteral("select-source"));
+    setWindowTitle(LoadStringRes(IDS_SELECT_SOURCE_TITLE));
+    m_status = new QLabel(LoadStringRes(IDS_LISTING_SOURCES), this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("sources"));
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_list);
+    layout->addWidget(m_buttons);
+
+    setCursor(Qt::BusyCursor);
+    const HWND self = GetSafeHwnd(this);
+    m_task.Start([this, self](CTaskRun& run) {
+        CSaneDevice::List(m_found);
+        run.Post(self, WM_SOURCES_LISTED);
+    });
+}
+
+CSourceSelectDlg::~CSourceSelectDlg() = default;
+
+bool CSourceSelectDlg::event(QEvent* event)
+{
+    if (event->type() == CWndMessageEvent::Type()) {
+        auto* m = static_cast<CWndMessageEvent*>(event);
+        if (m->message == WM_SOURCES_LISTED) {
+            OnListed(m->wParam);
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
+void CSourceSelectDlg::OnListed(WPARAM generation)
+{
+    if (!m_task.IsCurrent(generation))
+        return;
+    m_task.Join();
+    unsetCursor();
+    m_status->setText(m_found.empty() ? LoadStringRes(IDS_NO_SOURCES) : LoadStringRes(IDS_SCAN_DEVICE));
+    for (const SaneDeviceInfo& device : m_found) {
+        const QString name = QString::fromStdString(device.name);
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2 (%3)").arg(QString::fromStdString(device.vendor),
+                                                                          QString::fromStdString(device.model), name),
+                                         m_list);
+        item->setData(Qt::UserRole, name);
+        if (name == m_default)
+            m_list->setCurrentItem(item);
+    }
+    if (!m_list->currentItem() && m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_list->count() > 0);
+}
+
+QString CSourceSelectDlg::SelectedDevice() const
+{
+    const QListWidgetItem* item = m_list->currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+QString CSourceSelectDlg::FirstDevice() const
+{
+    return m_list->count() > 0 ? m_list->item(0)->data(Qt::UserRole).toString() : QString();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The scanner selection dialog: lists the devices SANE finds, on a worker because a search of
+// the network can take seconds, with a busy cursor meanwhile. The default device is chosen
+// when it is listed, else the first one.
+
+#include "platform/framework/core/BackgroundTask.h"
+#include "platform/scanner/core/SaneDevice.h"
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLabel;
+class QListWidget;
+
+class CSourceSelectDlg : public QDialog {
+    Q_OBJECT
+public:
+    CSourceSelectDlg(const QString& defaultDevice, QWidget* parent);
+    ~CSourceSelectDlg() override;
+
+    // The device chosen with OK.
+    QString SelectedDevice() const;
+    // The first device listed, empty when the listing has not ended or found none.
+    QString FirstDevice() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void OnListed(WPARAM generation);
+
+    QString m_default;
+    QLabel* m_status = nullptr;
+    QListWidget* m_list = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+    std::vector<SaneDeviceInfo> m_found;   // written by the worker until it has ended
+    CBackgroundTask m_task;
+};

@@ -1,0 +1,275 @@
+#include "platform/scanner/TwainHelper.h"
+
+#include "platform/framework/PlainMessageBox.h"
+#include "platform/framework/core/Profile.h"
+#include "platform/scanner/ScanProgressDlg.h"
+#include "platform/scanner/ScanSettingsDlg.h"
+#include "platform/scanner/ScannerStrings.h"
+#include "platform/scanner/SourceSelectDlg.h"
+#include "platform/scanner/core/SaneLibrary.h"
+#include "res/StringTable.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+const QString kSection = QStringLiteral("Scanner");
+const QString kDefaultSource = QStringLiteral("Default Source");
+
+WORD ConditionOf(SANE_Status status)
+{
+    switch (status) {
+    case SANE_STATUS_GOOD: return TWCC_SUCCESS;
+    case SANE_STATUS_NO_MEM: return TWCC_LOWMEMORY;
+    case SANE_STATUS_JAMMED: return TWCC_PAPERJAM;
+    case SANE_STATUS_INVAL: return TWCC_BADVALUE;
+    case SANE_STATUS_ACCESS_DENIED: return TWCC_DENIED;
+    case SANE_STATUS_IO_ERROR: return TWCC_OPERATIONERROR;
+    case SANE_STATUS_DEVICE_BUSY:
+    case SANE_STATUS_COVER_OPEN: return TWCC_CHECKDEVICEONLINE;
+    default: return TWCC_BUMMER;
+    }
+}
+
+}   // namespace
+
+CTwainHelper::CTwainHelper(QWidget* owner)
+{
+    if (owner)
+        LoadSourceManager(owner);
+}
+
+CTwainHelper::~CTwainHelper()
+{
+    UnloadSourceManager();
+}
+
+void CTwainHelper::FillAppIdentity(TW_IDENTITY& identity)
+{
+    identity.Id = 0;
+    identity.Version = {3, 5, 13, 1, QStringLiteral("3.5")};
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 8;
+    identity.SupportedGroups = 3;
+    identity.Manufacturer = QStringLiteral("TORQA");
+    identity.ProductFamily = QStringLiteral("Generic");
+    identity.ProductName = QStringLiteral("Twain Test");
+}
+
+BOOL CTwainHelper::LoadSourceManager(QWidget* owner)
+{
+    if (m_bLoaded)
+        return TRUE;
+    m_appId = {};
+    if (!owner)
+        return FALSE;
+    m_parent = owner;
+    if (!CSaneLibrary::Instance().Load()) {
+        m_nLastResult = TWRC_FAILURE;
+        m_status.ConditionCode = TWCC_BUMMER;
+        return FALSE;
+    }
+    m_bLoaded = TRUE;
+    FillAppIdentity(m_appId);
+    // sane_init has run: the manager is open.
+    m_bManagerOpen = TRUE;
+    return TRUE;
+}
+
+void CTwainHelper::UnloadSourceManager()
+{
+    if (!m_bLoaded)
+        return;
+    CloseManager();
+    CSaneLibrary::Instance().Unload();
+    m_bLoaded = FALSE;
+}
+
+BOOL CTwainHelper::Record(SANE_Status status)
+{
+    m_nLastResult = status == SANE_STATUS_GOOD ? TWRC_SUCCESS : TWRC_FAILURE;
+    m_status.ConditionCode = ConditionOf(status);
+    return status == SANE_STATUS_GOOD;
+}
+
+void CTwainHelper::ShowFailure(const QString& text)
+{
+    CPlainMessageBox::Show(m_parent, QMessageBox::Warning, m_parent ? m_parent->windowTitle() : QString(), text);
+}
+
+BOOL CTwainHelper::GetDefaultSource()
+{
+    const QString name = GetProfileString(kSection, kDefaultSource);
+    if (name.isEmpty()) {
+        m_nLastResult = TWRC_FAILURE;
+        m_status.ConditionCode = TWCC_NODS;
+        return FALSE;
+    }
+    m_sourceId.ProductName = name;
+    return TRUE;
+}
+
+BOOL CTwainHelper::SelectSource()
+{
+    if (!m_bManagerOpen) {
+        m_nLastResult = TWRC_FAILURE;
+        return FALSE;
+    }
+    m_sourceId = {};
+    if (!m_bSourceKnown)
+        m_bSourceKnown = GetDefaultSource();
+    CSourceSelectDlg dialog(GetProfileString(kSection, kDefaultSource), m_parent);
+    if (dialog.exec() == QDialog::Accepted && !dialog.SelectedDevice().isEmpty()) {
+        m_sourceId.ProductName = dialog.SelectedDevice();
+        m_bSourceKnown = TRUE;
+    } else if (!m_bSourceKnown && !dialog.FirstDevice().isEmpty()) {
+        // Nothing used before: the first device listed is the default.
+        m_sourceId.ProductName = dialog.FirstDevice();
+        m_bSourceKnown = TRUE;
+    }
+    return m_bSourceKnown;
+}
+
+BOOL CTwainHelper::OpenSource(const TW_IDENTITY* source)
+{
+    if (source)
+        m_sourceId = *source;
+    if (!m_bManagerOpen)
+        return FALSE;
+    CloseSource();
+    if (m_sourceId.ProductName.isEmpty())
+        m_bSourceKnown = GetDefaultSource();
+    if (m_sourceId.ProductName.isEmpty())
+        return FALSE;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SANE_Status status = m_device.Open(m_sourceId.ProductName.toStdString());
+    QApplication::restoreOverrideCursor();
+    m_bSourceOpen = Record(status);
+    if (m_bSourceOpen)
+        WriteProfileString(kSection, kDefaultSource, m_sourceId.ProductName);
+    else
+        ShowFailure(LoadStringRes(IDS_SOURCE_OPEN_FAILED)
+                        .arg(m_sourceId.ProductName, QString::fromStdString(CSaneLibrary::Instance().StatusText(status))));
+    return m_bSourceOpen;
+}
+
+BOOL CTwainHelper::Acquire(int count)
+{
+    if (!m_bManagerOpen) {
+        m_nLastResult = TWRC_FAILURE;
+        return FALSE;
+    }
+    if (!m_bSourceOpen && !OpenSource(nullptr))
+        return FALSE;
+    return SetTransferCount(count) && EnableSource();
+}
+
+BOOL CTwainHelper::SetTransferCount(int count)
+{
+    // SANE has no such setting: the read loop counts the pages itself.
+    m_nTransferCount = static_cast<short>(count);
+    m_nLastResult = TWRC_SUCCESS;
+    return TRUE;
+}
+
+BOOL CTwainHelper::EnableSource()
+{
+    if (!m_bSourceOpen || m_bSourceEnabled)
+        return FALSE;
+    auto* dialog = new CScanSettingsDlg(m_device.ReadSettings(), m_parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [this, dialog] {
+        m_settings = dialog->Settings();
+        ProcessTwainMessage(MSG_XFERREADY);
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [this] { ProcessTwainMessage(MSG_CLOSEDSREQ); });
+    m_sourceDialog = dialog;
+    m_bSourceEnabled = TRUE;
+    m_nModalUI = 1;
+    dialog->open();
+    return TRUE;
+}
+
+void CTwainHelper::DisableSource()
+{
+    if (!m_bSourceEnabled)
+        return;
+    if (m_sourceDialog) {
+        m_sourceDialog->disconnect();
+        m_sourceDialog->close();
+    }
+    m_bSourceEnabled = FALSE;
+}
+
+BOOL CTwainHelper::ProcessTwainMessage(WORD message)
+{
+    if (!m_bSourceEnabled)
+        return FALSE;
+    switch (message) {
+    case MSG_XFERREADY:
+        TransferImages();
+        // The scan dialog ended with its scan, so the source asks to close, as after its
+        // transfers.
+        ProcessTwainMessage(MSG_CLOSEDSREQ);
+        break;
+    case MSG_CLOSEDSREQ:
+        if (AllowCloseRequest())
+            CloseSource();
+        break;
+    default: break;
+    }
+    return TRUE;
+}
+
+int CTwainHelper::DecideTransfer(const TW_IMAGEINFO&)
+{
+    return 0;
+}
+
+void CTwainHelper::TransferImages()
+{
+    CScanJob job(m_device, m_settings, m_nTransferCount);
+    CScanProgressDlg progress(job, [this](CScanPage& page) { return TransferPage(page); }, m_parent);
+    progress.Run();
+    const SANE_Status status = job.Status();
+    if (status == SANE_STATUS_CANCELLED) {
+        m_nLastResult = TWRC_CANCEL;
+        return;
+    }
+    if (!Record(status))
+        ShowFailure(LoadStringRes(IDS_SCAN_FAILED).arg(QString::fromStdString(CSaneLibrary::Instance().StatusText(status))));
+}
+
+bool CTwainHelper::TransferPage(CScanPage& page)
+{
+    const auto dpi = static_cast<float>(m_settings.resolution);
+    const int bits = page.BitsPerPixel();
+    const TW_IMAGEINFO info{dpi, dpi, page.Width(), page.Height(), short(bits == 24 ? 3 : 1), short(bits)};
+    switch (DecideTransfer(info)) {
+    case 1: return true;
+    case 2: return false;
+    default: break;
+    }
+    const std::vector<std::uint8_t> dib = page.ToPackedDib(int(m_settings.resolution));
+    m_nLastResult = TWRC_XFERDONE;
+    OnImageAcquired(QByteArray(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size())), info);
+    return true;
+}
+
+void CTwainHelper::CloseSource()
+{
+    if (!m_bSourceOpen)
+        return;
+    DisableSource();
+    m_device.Close();
+    m_bSourceOpen = FALSE;
+}
+
+void CTwainHelper::CloseManager()
+{
+    if (!m_bManagerOpen)
+        return;
+    CloseSource();
+    m_bManagerOpen = FALSE;
+}

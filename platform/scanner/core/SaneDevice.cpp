@@ -1,0 +1,222 @@
+#include "platform/scanner/core/SaneDevice.h"
+
+#include "platform/scanner/core/SaneLibrary.h"
+
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const SaneEntries& Api()
+{
+    return CSaneLibrary::Instance().Api();
+}
+
+double ToNumber(const SANE_Option_Descriptor& d, SANE_Word word)
+{
+    return d.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
+}
+
+SANE_Word ToWord(const SANE_Option_Descriptor& d, double value)
+{
+    return d.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(std::lround(value));
+}
+
+ScanRange RangeOf(const SANE_Option_Descriptor& d)
+{
+    if (d.constraint_type == SANE_CONSTRAINT_RANGE)
+        return {ToNumber(d, d.constraint.range->min), ToNumber(d, d.constraint.range->max)};
+    if (d.constraint_type == SANE_CONSTRAINT_WORD_LIST && d.constraint.word_list[0] > 0) {
+        const SANE_Word* list = d.constraint.word_list;
+        const auto [low, high] = std::minmax_element(list + 1, list + 1 + list[0]);
+        return {ToNumber(d, *low), ToNumber(d, *high)};
+    }
+    return {};
+}
+
+}   // namespace
+
+SANE_Status CSaneDevice::Open(const std::string& name)
+{
+    Close();
+    SANE_Handle handle = nullptr;
+    const SANE_Status status = Api().open(name.c_str(), &handle);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    m_handle = handle;
+    m_name = name;
+    return status;
+}
+
+void CSaneDevice::Close()
+{
+    if (!m_handle)
+        return;
+    Api().close(m_handle);
+    m_handle = nullptr;
+}
+
+const SANE_Option_Descriptor* CSaneDevice::Descriptor(SANE_Int option) const
+{
+    return m_handle && option > 0 ? Api().get_option_descriptor(m_handle, option) : nullptr;
+}
+
+SANE_Int CSaneDevice::FindOption(const char* name) const
+{
+    if (!m_handle)
+        return 0;
+    SANE_Int count = 0;
+    if (Api().control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return 0;
+    for (SANE_Int option = 1; option < count; ++option) {
+        const SANE_Option_Descriptor* d = Descriptor(option);
+        if (d && d->name && std::string_view(d->name) == name)
+            return SANE_OPTION_IS_ACTIVE(d->cap) ? option : 0;
+    }
+    return 0;
+}
+
+std::string CSaneDevice::GetString(SANE_Int option) const
+{
+    const SANE_Option_Descriptor* d = Descriptor(option);
+    if (!d || d->type != SANE_TYPE_STRING || d->size <= 0)
+        return {};
+    std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
+    if (Api().control_option(m_handle, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return {};
+    return value.data();
+}
+
+double CSaneDevice::GetNumber(SANE_Int option) const
+{
+    const SANE_Option_Descriptor* d = Descriptor(option);
+    if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return 0;
+    std::vector<SANE_Word> value(static_cast<std::size_t>(d->size) / sizeof(SANE_Word));
+    if (Api().control_option(m_handle, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return 0;
+    return ToNumber(*d, value[0]);
+}
+
+SANE_Status CSaneDevice::SetString(const char* name, const std::string& value)
+{
+    const SANE_Int option = FindOption(name);
+    const SANE_Option_Descriptor* d = Descriptor(option);
+    if (!d || value.empty() || !SANE_OPTION_IS_SETTABLE(d->cap))
+        return SANE_STATUS_GOOD;
+    std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(d->size), value.size() + 1), '\0');
+    std::copy(value.begin(), value.end(), buffer.begin());
+    return Api().control_option(m_handle, option, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+}
+
+SANE_Status CSaneDevice::SetNumber(const char* name, double value)
+{
+    const SANE_Int option = FindOption(name);
+    const SANE_Option_Descriptor* d = Descriptor(option);
+    if (!d || !SANE_OPTION_IS_SETTABLE(d->cap) || d->size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return SANE_STATUS_GOOD;
+    std::vector<SANE_Word> words(static_cast<std::size_t>(d->size) / sizeof(SANE_Word), ToWord(*d, value));
+    return Api().control_option(m_handle, option, SANE_ACTION_SET_VALUE, words.data(), nullptr);
+}
+
+CScanSettings CSaneDevice::ReadSettings() const
+{
+    CScanSettings s;
+    const auto names = [this](SANE_Int option) {
+        std::vector<std::string> list;
+        const SANE_Option_Descriptor* d = Descriptor(option);
+        if (d && d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+            for (const SANE_String_Const* item = d->constraint.string_list; *item; ++item)
+                list.emplace_back(*item);
+        return list;
+    };
+    if (const SANE_Int mode = FindOption(SANE_NAME_SCAN_MODE)) {
+        s.mode = GetString(mode);
+        s.modes = names(mode);
+    }
+    if (const SANE_Int source = FindOption(SANE_NAME_SCAN_SOURCE)) {
+        s.source = GetString(source);
+        s.sources = names(source);
+    }
+    if (const SANE_Int resolution = FindOption(SANE_NAME_SCAN_RESOLUTION)) {
+        const SANE_Option_Descriptor* d = Descriptor(resolution);
+        s.hasResolution = true;
+        s.resolution = GetNumber(resolution);
+        s.resolutionRange = RangeOf(*d);
+        if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST)
+            for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i)
+                s.resolutions.push_back(ToNumber(*d, d->constraint.word_list[i]));
+    }
+    const SANE_Int tlx = FindOption(SANE_NAME_SCAN_TL_X), tly = FindOption(SANE_NAME_SCAN_TL_Y);
+    const SANE_Int brx = FindOption(SANE_NAME_SCAN_BR_X), bry = FindOption(SANE_NAME_SCAN_BR_Y);
+    if (tlx && tly && brx && bry) {
+        s.hasArea = true;
+        s.left = GetNumber(tlx);
+        s.top = GetNumber(tly);
+        s.right = GetNumber(brx);
+        s.bottom = GetNumber(bry);
+        s.xRange = RangeOf(*Descriptor(brx));
+        s.yRange = RangeOf(*Descriptor(bry));
+    }
+    return s;
+}
+
+SANE_Status CSaneDevice::Apply(const CScanSettings& s)
+{
+    SANE_Status status = SetString(SANE_NAME_SCAN_SOURCE, s.source);
+    if (status == SANE_STATUS_GOOD)
+        status = SetString(SANE_NAME_SCAN_MODE, s.mode);
+    if (status == SANE_STATUS_GOOD && s.hasResolution)
+        status = SetNumber(SANE_NAME_SCAN_RESOLUTION, s.resolution);
+    if (!s.hasArea)
+        return status;
+    for (const auto& [name, value] : {std::pair{SANE_NAME_SCAN_TL_X, s.left}, std::pair{SANE_NAME_SCAN_TL_Y, s.top},
+                                      std::pair{SANE_NAME_SCAN_BR_X, s.right}, std::pair{SANE_NAME_SCAN_BR_Y, s.bottom}})
+        if (status == SANE_STATUS_GOOD)
+            status = SetNumber(name, value);
+    return status;
+}
+
+SANE_Status CSaneDevice::Start()
+{
+    return Api().start(m_handle);
+}
+
+SANE_Status CSaneDevice::GetParameters(SANE_Parameters& params)
+{
+    return Api().get_parameters(m_handle, &params);
+}
+
+SANE_Status CSaneDevice::Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length)
+{
+    return Api().read(m_handle, data, maxLength, &length);
+}
+
+void CSaneDevice::Cancel()
+{
+    Api().cancel(m_handle);
+}
+
+SANE_Status CSaneDevice::List(std::vector<SaneDeviceInfo>& devices)
+{
+    devices.clear();
+    const SANE_Device** list = nullptr;
+    const SANE_Status status = Api().get_devices(&list, SANE_FALSE);
+    if (status != SANE_STATUS_GOOD || !list)
+        return status;
+    const auto text = [](const char* s) { return std::string(s ? s : ""); };
+    for (; *list; ++list)
+        devices.push_back({text((*list)->name), text((*list)->vendor), text((*list)->model), text((*list)->type)});
+    return status;
+}
+
+bool CSaneDevice::IsFeeder(const std::string& source)
+{
+    std::string lower(source);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// An open SANE device: its options that the scan dialog offers, and the calls of a scan.
+// Opening and the options belong to the interface thread; the scan calls to the worker that
+// reads, while the interface leaves the device alone.
+
+#include "platform/scanner/core/ScanSettings.h"
+
+#include <sane/sane.h>
+
+#include <string>
+#include <vector>
+
+// A device as SANE lists it.
+struct SaneDeviceInfo {
+    std::string name, vendor, model, type;
+};
+
+class CSaneDevice {
+public:
+    CSaneDevice() = default;
+    ~CSaneDevice() { Close(); }
+    CSaneDevice(const CSaneDevice&) = delete;
+    CSaneDevice& operator=(const CSaneDevice&) = delete;
+
+    SANE_Status Open(const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+    const std::string& Name() const { return m_name; }
+
+    // The current values of the device (its defaults after opening) with their limits.
+    CScanSettings ReadSettings() const;
+    // Sets source, mode, resolution and area in that order (a mode may change the others'
+    // limits); options the device lacks or has turned off are skipped.
+    SANE_Status Apply(const CScanSettings& settings);
+
+    SANE_Status Start();
+    SANE_Status GetParameters(SANE_Parameters& params);
+    SANE_Status Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length);
+    void Cancel();
+
+    // The devices SANE finds; this may take seconds (network scanners), so a worker asks.
+    static SANE_Status List(std::vector<SaneDeviceInfo>& devices);
+    // A source name that stands for a document feeder.
+    static bool IsFeeder(const std::string& source);
+
+private:
+    // The option's number, 0 when the device lacks it or it is inactive.
+    SANE_Int FindOption(const char* name) const;
+    std::string GetString(SANE_Int option) const;
+    double GetNumber(SANE_Int option) const;
+    SANE_Status SetString(const char* name, const std::string& value);
+    SANE_Status SetNumber(const char* name, double value);
+    const SANE_Option_Descriptor* Descriptor(SANE_Int option) const;
+
+    SANE_Handle m_handle = nullptr;
+    std::string m_name;
+};

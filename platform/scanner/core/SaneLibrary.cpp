@@ -1,0 +1,92 @@
+#include "platform/scanner/core/SaneLibrary.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+std::string& LibraryName()
+{
+    static std::string name = "libsane.so.1";
+    return name;
+}
+
+template <class F>
+bool Resolve(void* library, const char* symbol, F& entry)
+{
+    entry = reinterpret_cast<F>(dlsym(library, symbol));
+    return entry != nullptr;
+}
+
+}   // namespace
+
+CSaneLibrary& CSaneLibrary::Instance()
+{
+    static CSaneLibrary library;
+    return library;
+}
+
+void CSaneLibrary::SetLibraryName(const std::string& name)
+{
+    LibraryName() = name;
+    CSaneLibrary& library = Instance();
+    if (library.m_users == 0 && library.m_library) {
+        dlclose(library.m_library);
+        library.m_library = nullptr;
+        library.m_api = {};
+    }
+}
+
+bool CSaneLibrary::OpenLibrary()
+{
+    m_library = dlopen(LibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library)
+        return false;
+    const bool complete = Resolve(m_library, "sane_init", m_api.init) && Resolve(m_library, "sane_exit", m_api.exit) &&
+                          Resolve(m_library, "sane_get_devices", m_api.get_devices) &&
+                          Resolve(m_library, "sane_open", m_api.open) && Resolve(m_library, "sane_close", m_api.close) &&
+                          Resolve(m_library, "sane_get_option_descriptor", m_api.get_option_descriptor) &&
+                          Resolve(m_library, "sane_control_option", m_api.control_option) &&
+                          Resolve(m_library, "sane_get_parameters", m_api.get_parameters) &&
+                          Resolve(m_library, "sane_start", m_api.start) && Resolve(m_library, "sane_read", m_api.read) &&
+                          Resolve(m_library, "sane_cancel", m_api.cancel) &&
+                          Resolve(m_library, "sane_strstatus", m_api.strstatus);
+    if (!complete) {
+        dlclose(m_library);
+        m_library = nullptr;
+        m_api = {};
+    }
+    return complete;
+}
+
+bool CSaneLibrary::Load()
+{
+    if (m_users > 0) {
+        ++m_users;
+        return true;
+    }
+    // The library stays mapped once opened: backends it loaded may keep threads or handlers
+    // that outlive sane_exit.
+    if (!m_library && !OpenLibrary())
+        return false;
+    SANE_Int version = 0;
+    if (m_api.init(&version, nullptr) != SANE_STATUS_GOOD)
+        return false;
+    m_users = 1;
+    return true;
+}
+
+void CSaneLibrary::Unload()
+{
+    if (m_users == 0)
+        return;
+    if (--m_users == 0)
+        m_api.exit();
+}
+
+std::string CSaneLibrary::StatusText(SANE_Status status) const
+{
+    if (m_api.strstatus)
+        if (const char* text = m_api.strstatus(status))
+            return text;
+    return "SANE status " + std::to_string(static_cast<int>(status));
+}

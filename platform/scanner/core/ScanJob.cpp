@@ -1,0 +1,99 @@
+#include "platform/scanner/core/ScanJob.h"
+
+#include "platform/scanner/core/SaneDevice.h"
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr SANE_Int kReadChunk = 64 * 1024;
+
+}   // namespace
+
+CScanJob::CScanJob(CSaneDevice& device, CScanSettings settings, int pages)
+    : m_device(device), m_settings(std::move(settings)), m_pages(pages)
+{
+}
+
+int CScanJob::PageLimit() const
+{
+    if (m_pages > 0)
+        return m_pages;
+    return CSaneDevice::IsFeeder(m_settings.source) ? INT_MAX : 1;
+}
+
+void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, const Progress& progress)
+{
+    m_status = m_device.Apply(m_settings);
+    for (int page = 0; m_status == SANE_STATUS_GOOD && page < PageLimit(); ++page) {
+        if (cancel.load()) {
+            m_status = SANE_STATUS_CANCELLED;
+            break;
+        }
+        CScanPage scanned;
+        const SANE_Status status = ReadPage(scanned, cancel, progress);
+        // An empty feeder ends a run that has pages; with none it is what the user must hear.
+        if (status == SANE_STATUS_NO_DOCS && page > 0)
+            break;
+        m_status = status;
+        if (status == SANE_STATUS_GOOD && cancel.load())
+            m_status = SANE_STATUS_CANCELLED;
+        if (m_status != SANE_STATUS_GOOD)
+            break;
+        if (!deliver(scanned)) {
+            m_status = SANE_STATUS_CANCELLED;
+            break;
+        }
+        ++m_delivered;
+    }
+    // Ends the batch, as SANE asks after the last page, and stops a device still moving.
+    m_device.Cancel();
+}
+
+SANE_Status CScanJob::ReadPage(CScanPage& page, const std::atomic<bool>& cancel, const Progress& progress)
+{
+    do {
+        SANE_Status status = m_device.Start();
+        if (status != SANE_STATUS_GOOD)
+            return status;
+        SANE_Parameters params{};
+        status = m_device.GetParameters(params);
+        if (status != SANE_STATUS_GOOD)
+            return status;
+        std::string reason;
+        if (!page.BeginFrame(params, reason))
+            return SANE_STATUS_UNSUPPORTED;
+        status = ReadFrame(page, cancel, progress);
+        if (status != SANE_STATUS_GOOD)
+            return status;
+    } while (!page.IsComplete());
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status CScanJob::ReadFrame(CScanPage& page, const std::atomic<bool>& cancel, const Progress& progress)
+{
+    std::vector<SANE_Byte> buffer(kReadChunk);
+    int percent = -1;
+    for (;;) {
+        if (cancel.load() && !m_cancelSent) {
+            // The device answers the next read with SANE_STATUS_CANCELLED.
+            m_device.Cancel();
+            m_cancelSent = true;
+        }
+        SANE_Int length = 0;
+        const SANE_Status status = m_device.Read(buffer.data(), kReadChunk, length);
+        if (status == SANE_STATUS_EOF)
+            return m_cancelSent ? SANE_STATUS_CANCELLED : SANE_STATUS_GOOD;
+        if (status != SANE_STATUS_GOOD)
+            return m_cancelSent ? SANE_STATUS_CANCELLED : status;
+        page.AddBytes(buffer.data(), static_cast<std::size_t>(length));
+        if (const std::size_t expected = page.ExpectedBytes()) {
+            const int now = static_cast<int>(page.BytesRead() * 100 / expected);
+            if (now != percent)
+                progress(percent = now);
+        }
+    }
+}
