@@ -54,6 +54,13 @@ int CBatchItem::OnRows(int done, int total)
     return 0;
 }
 
+bool CBatchItem::Check(bool done, const CImageEx& image)
+{
+    if (!done && Running())
+        Fail(QString::fromUtf8(image.GetLastError()));
+    return done;
+}
+
 bool CBatchItem::SaveOutput(const CImageEx& image)
 {
     if (!Running())

@@ -31,6 +31,9 @@ public:
     // Row reports of `image` go to the progress of the run, as the job's row callback asks.
     void AttachProgress(CImageEx& image) const;
     void Fail(const QString& reason) { m_ledger.Fail(m_index, reason); }
+    // Passes `done` on; a step that failed while the run goes on fails the item with the
+    // kit's text, so nothing is saved for it.
+    bool Check(bool done, const CImageEx& image);
     // The item takes its number in the progress report.
     void Count() { m_ledger.Count(m_index); }
     // Saves the result under the item's target unless the run was cancelled; counts the item

@@ -38,15 +38,16 @@ void CBatchJob::NotifyEnd() const
         m_pfnOnEnd();
 }
 
-void CBatchJob::ApplyOutputOptions(CImageEx& image, QSize fullSize)
+bool CBatchJob::ApplyOutputOptions(CImageEx& image, QSize fullSize)
 {
+    bool resized = true;
     if (m_bResize && image.IsValid()) {
         if (m_clrPad > -1) {
-            image.FitAndPad(m_nWidth, m_nHeight, static_cast<COLORREF>(m_clrPad), m_nResampleMode);
+            resized = image.FitAndPad(m_nWidth, m_nHeight, static_cast<COLORREF>(m_clrPad), m_nResampleMode);
         } else {
             const QSize size = ResizedSize(fullSize.isValid() ? fullSize
                                                               : QSize(int(image.GetWidth()), int(image.GetHeight())));
-            image.Resample(size.width(), size.height(), m_nResampleMode);
+            resized = image.Resample(size.width(), size.height(), m_nResampleMode);
         }
     }
     image.SetJpegQuality(static_cast<BYTE>(m_nJpegQuality));
@@ -54,6 +55,7 @@ void CBatchJob::ApplyOutputOptions(CImageEx& image, QSize fullSize)
     image.SetCodecOption(static_cast<DWORD>(m_nGifOption), CXIMAGE_FORMAT_GIF);
     image.SetCodecOption(static_cast<DWORD>(m_nJpegOption), CXIMAGE_FORMAT_JPG);
     image.SetCodecOption(static_cast<DWORD>(m_nPngOption), CXIMAGE_FORMAT_PNG);
+    return resized;
 }
 
 QSize CBatchJob::ResizedSize(QSize size) const

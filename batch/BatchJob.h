@@ -47,8 +47,9 @@ public:
     void NotifyFile(int index, int total, const QString& path) const;
     void NotifyEnd() const;
     // Resizes when asked and hands the save options of every format to the image. A picture
-    // decoded reduced gives its full size, from which the resized size is taken.
-    void ApplyOutputOptions(CImageEx& image, QSize fullSize = QSize());
+    // decoded reduced gives its full size, from which the resized size is taken. False when
+    // the resize failed; the image's last error then holds the kit's text.
+    bool ApplyOutputOptions(CImageEx& image, QSize fullSize = QSize());
     // What the plain (unpadded) resize makes of a picture of `size`.
     QSize ResizedSize(QSize size) const;
     // The JPEG decode reduction (8, 4 or 2; 0 for none) whose picture still covers what the

@@ -28,18 +28,19 @@ CBatchRun::~CBatchRun()
     m_job.m_bFinished = 1;
 }
 
-void CBatchRun::FixDepth(CImageEx& image) const
+bool CBatchRun::FixDepth(CImageEx& image) const
 {
-    if (m_job.m_nFormat == CXIMAGE_FORMAT_JPG && image.GetBpp() < 24) {
-        image.IncreaseBpp(24);
-    } else if (m_job.m_nFormat == CXIMAGE_FORMAT_GIF && image.GetBpp() > 8) {
+    if (m_job.m_nFormat == CXIMAGE_FORMAT_JPG && image.GetBpp() < 24)
+        return image.IncreaseBpp(24);
+    if (m_job.m_nFormat == CXIMAGE_FORMAT_GIF && image.GetBpp() > 8) {
         CQuantizer quantizer(256, 7);
         RGBQUAD palette[256] = {};
-        if (quantizer.ProcessImage(image)) {
-            quantizer.SetColorTable(palette);
-            image.DecreaseBpp(8, false, palette, 256);
-        }
+        if (!quantizer.ProcessImage(image))
+            return false;
+        quantizer.SetColorTable(palette);
+        return image.DecreaseBpp(8, false, palette, 256);
     }
+    return true;
 }
 
 int CBatchRun::WorkerCount(const CBatchJob& job, int items)
@@ -112,8 +113,9 @@ void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
         if (!item.Load(image, reduction))
             return;
         item.AttachProgress(image);
-        run.FixDepth(image);
-        job->ApplyOutputOptions(image, reduction ? fullSize : QSize());
+        if (!item.Check(run.FixDepth(image), image)
+            || !item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image))
+            return;
         if (step)
             step(*job, image);
         item.SaveOutput(image);

@@ -22,7 +22,7 @@ public:
     bool Running() const { return m_job.m_bRunning != 0; }
 
     // JPEG output needs 24 bits per pixel; GIF output at most 256 colours.
-    void FixDepth(CImageEx& image) const;
+    bool FixDepth(CImageEx& image) const;
 
     // Runs `work` once for each of `paths` (item i works on paths[i]), each item on one of the
     // job's workers, and returns when every item taken has ended. Items are taken in list

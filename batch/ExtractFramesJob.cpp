@@ -27,8 +27,7 @@ void ExtractFramesJobThreadProc(CBatchJob* job)
             return;
         item.Count();
         item.AttachProgress(image);
-        run.FixDepth(image);
-        extract->ApplyOutputOptions(image);
-        item.SaveOutput(image);
+        if (item.Check(run.FixDepth(image), image) && item.Check(extract->ApplyOutputOptions(image), image))
+            item.SaveOutput(image);
     });
 }

@@ -21,12 +21,12 @@ void CRotateJob::ClearSources()
 namespace {
 
 // Turns the picture clockwise by `item`'s angle unless that is a whole number of turns.
-void RotateImage(CImageEx& image, const RotateItem& item)
+bool RotateImage(CImageEx& image, const RotateItem& item)
 {
     if (static_cast<int>(item.fAngle * 1000) % 360000 == 0)
-        return;
+        return true;
     const RGBQUAD back = RGBtoRGBQUAD(item.clrBack);
-    image.Rotate2(-item.fAngle, nullptr, kResampleBilinear, kOverflowBackground, &back, true, item.bKeepSize != 0);
+    return image.Rotate2(-item.fAngle, nullptr, kResampleBilinear, kOverflowBackground, &back, true, item.bKeepSize != 0);
 }
 
 } // namespace
@@ -47,9 +47,8 @@ void RotateJobThreadProc(CBatchJob* job)
         if (!item.Load(image))
             return;
         item.AttachProgress(image);
-        run.FixDepth(image);
-        RotateImage(image, turn);
-        rotate->ApplyOutputOptions(image);
-        item.SaveOutput(image);
+        if (item.Check(run.FixDepth(image), image) && item.Check(RotateImage(image, turn), image)
+            && item.Check(rotate->ApplyOutputOptions(image), image))
+            item.SaveOutput(image);
     });
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include <fstream>
@@ -188,6 +189,81 @@ TEST_F(BatchRunTest, CancelledBeforeTheStartProcessesNothing)
     EXPECT_EQ(g_calls.begins, 1);
     EXPECT_EQ(g_calls.ends, 1);
 }
+
+// Runs whose step fails on the second of three pictures: that picture is counted failed with
+// the kit's own text and nothing is written for it; the first and the last are done.
+enum class FailingStep { ResampleRefused, SaveRefused };
+
+struct FailingStepCase {
+    const char* title;
+    FailingStep step;
+    bool rotate;
+};
+
+void PrintTo(const FailingStepCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class FailingStepTest : public BatchRunTest, public ::testing::WithParamInterface<FailingStepCase> {
+protected:
+    // Arranges for `failing` to fail as the case says; returns the text the kit gives for it.
+    QString Arrange(CBatchJob& job, const QString& failing)
+    {
+        const QString target = QString::fromStdString((out() / "b.png").string());
+        CImageEx probe = LoadPicture(failing);
+        switch (GetParam().step) {
+        case FailingStep::ResampleRefused:
+            // A 1 x 1000 picture 1200 wide would be 1.2 million rows high.
+            job.m_bResize = 1;
+            job.m_bByWidth = 1;
+            job.m_nWidth = 1200;
+            job.m_nHeight = 1200;
+            EXPECT_FALSE(probe.Resample(1200, 1200000, job.m_nResampleMode));
+            break;
+        case FailingStep::SaveRefused:
+            std::filesystem::create_directories(out() / "b.png");
+            EXPECT_FALSE(probe.Save(target.toStdString(), CXIMAGE_FORMAT_PNG));
+            break;
+        }
+        return QString::fromUtf8(probe.GetLastError());
+    }
+};
+
+TEST_P(FailingStepTest, FailsThatFileAloneWithTheKitsText)
+{
+    const bool tall = GetParam().step == FailingStep::ResampleRefused;
+    const QString a = MakePicture(src() / "a.bmp", 40, 30, CXIMAGE_FORMAT_BMP);
+    const QString b = MakePicture(src() / "b.bmp", tall ? 1 : 40, tall ? 1000 : 30, CXIMAGE_FORMAT_BMP);
+    const QString c = MakePicture(src() / "c.bmp", 40, 30, CXIMAGE_FORMAT_BMP);
+    CConvertJob convert;
+    CRotateJob rotate;
+    CBatchJob& job = GetParam().rotate ? static_cast<CBatchJob&>(rotate) : convert;
+    Prepare(job, CXIMAGE_FORMAT_PNG, ".png", kNamingTitle);
+    for (const QString& path : {a, b, c}) {
+        job.m_sources << path;
+        rotate.m_items.push_back({0, 0xFFFFFF, 0.0f, path});
+    }
+    const QString kitText = Arrange(job, b);
+    ASSERT_FALSE(kitText.isEmpty());
+
+    job.m_pfnThreadProc(&job);
+
+    EXPECT_EQ(FilesIn(out()), (QStringList{"a.png", "c.png"}));
+    ASSERT_EQ(job.Failures().size(), 1u);
+    EXPECT_EQ(job.Failures()[0].path, b);
+    EXPECT_EQ(job.Failures()[0].reason, kitText);
+    EXPECT_EQ(job.m_bFinished, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailingStepTest,
+    ::testing::Values(FailingStepCase{"ConvertResampleRefused", FailingStep::ResampleRefused, false},
+                      FailingStepCase{"ConvertSaveRefused", FailingStep::SaveRefused, false},
+                      FailingStepCase{"RotateResampleRefused", FailingStep::ResampleRefused, true},
+                      FailingStepCase{"RotateSaveRefused", FailingStep::SaveRefused, true}),
+
+    [](const auto& info) { return std::string(info.param.title); });
 
 struct RotateCase {
     const char* title;
