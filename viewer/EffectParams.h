@@ -12,3 +12,7 @@ struct EffectParamBlock {
 
 // The process-wide record.
 extern EffectParamBlock EffectParams;
+
+// A parameter, or a value worked out from typed ones, as an int: beyond int's range it
+// saturates and not-a-number counts as 0, where a plain conversion would be undefined.
+int SaturatedInt(double value);

@@ -417,7 +417,12 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
     const int total = static_cast<int>(lParam);
     const int percent = MulDiv(done, 100, total);
     if (percent == 100) {
-        FinishOperation(m_worker.TakeResult());
+        std::unique_ptr<CImageEx> result = m_worker.TakeResult();
+        const bool failedCommit = !result && m_bRunCommitted;
+        FinishOperation(std::move(result));
+        // A failed preview shows as the picture it leaves; a failed commit says why.
+        if (failedCommit && !m_worker.LastError().empty())
+            ShowKitError(m_worker.LastError().c_str());
         return;
     }
     if (percent < 0)
@@ -429,6 +434,12 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
     const int h = static_cast<int>(m_current.image->GetHeight());
     const CRect band = ImageToClientRect(CRect(0, h - done, static_cast<LONG>(m_current.image->GetWidth()), h));
     viewport()->update(QRect(band.left, band.top, band.Width() + 1, band.Height() + 1));
+}
+
+void CImageEditWnd::ShowKitError(const char* text)
+{
+    CPlainMessageBox::Show(this, QMessageBox::Critical, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+                           QString::fromUtf8(text));
 }
 
 void CImageEditWnd::SaveBackup()
@@ -535,8 +546,7 @@ bool CImageEditWnd::Save()
     }
     const int format = GetSaveFormatFromFileName(m_strPath);
     if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format))) {
-        CPlainMessageBox::Show(this, QMessageBox::Critical, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
-                              QString::fromUtf8(m_current.image->GetLastError()));
+        ShowKitError(m_current.image->GetLastError());
         return false;
     }
     SetModified(false);

@@ -196,6 +196,8 @@ private:
     // as before it.
     void TakeBackRun();
     void SetSource(const PictureSnapshot& from);
+    // The kit's error text in the viewer's error box.
+    void ShowKitError(const char* text);
     void EndBusy();
     // The wait cursor while an operation runs, else the tool's.
     void UpdateToolCursor();

@@ -42,7 +42,7 @@ int ProgressStepFor(int command)
 bool RunImageOperation(int command, const EffectParamBlock& params, CImageEx& src, CImageEx& dst)
 {
     const float* p = params.p;
-    auto i = [p](int slot) { return static_cast<int>(p[slot]); };
+    auto i = [p](int slot) { return SaturatedInt(p[slot]); };
     switch (command) {
     case ID_IMAGE_BINARY:
         return src.DecreaseBpp(1, false, nullptr, 0, &dst);
@@ -205,6 +205,8 @@ void CImageOperationWorker::Start(HWND target, int command, const EffectParamBlo
     if (ownsTable)
         s.ownedTable.reset(params.table);
     s.source = std::move(source);
+    // A failure leaves its text here; no earlier one may pass for it.
+    s.source->SetLastError({});
     s.band = m_band;
     s.result.pfnProgress = s.source->pfnProgress;
     m_task.Start([state = m_state](CTaskRun& run) {
@@ -235,10 +237,13 @@ std::unique_ptr<CImageEx> CImageOperationWorker::TakeResult()
         return nullptr;
     m_task.Join();
     std::unique_ptr<CImageEx> out;
+    m_strLastError.clear();
     if (m_state->succeeded && m_state->result.IsValid()) {
         out = std::make_unique<CImageEx>();
         out->Transfer(m_state->result);
         out->pfnProgress = nullptr;
+    } else {
+        m_strLastError = m_state->source->GetLastError();
     }
     m_state.reset();
     m_band.reset();

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 // Runs the operation of `command` from `src` into `dst` with the values of `params`; `src`
 // is only read. False when the command is not an image operation, or it failed or stopped.
@@ -60,6 +61,9 @@ public:
     // After the closing report: waits for the thread (it has nothing left to do) and gives
     // the result, or null when the operation failed or was stopped.
     std::unique_ptr<CImageEx> TakeResult();
+    // Why the operation of the last TakeResult that gave no result failed, in the kit's
+    // words; empty when it succeeded or the kit gave no reason.
+    const std::string& LastError() const { return m_strLastError; }
     const std::shared_ptr<Band>& GetBand() const { return m_band; }
 
     // What a run shares between its worker and the window.
@@ -69,4 +73,5 @@ private:
     std::shared_ptr<State> m_state;
     std::shared_ptr<Band> m_band;
     CBackgroundTask m_task;
+    std::string m_strLastError;
 };

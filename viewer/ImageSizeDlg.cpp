@@ -1,6 +1,8 @@
 #include "viewer/ImageSizeDlg.h"
 
+#include "platform/kit/PictureSize.h"
 #include "res/StringTable.h"
+#include "viewer/EffectParams.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -198,13 +201,13 @@ void CImageSizeDlg::OnPercentMode()
     EnableSizeControls(false);
 }
 
+// Any typed number is taken here, however large; OK judges the size.
 void CImageSizeDlg::OnChangeWidth()
 {
     if (!TakesEdits() || !UpdateData(true))
         return;
-    m_nHeight = static_cast<int>(m_nWidth / m_fAspect + 0.5f);
-    if (m_bKeepAspect && m_nOrigWidth > 0)
-        m_fPercent = static_cast<float>(static_cast<int>(double(m_nWidth) / m_nOrigWidth * 10000) * 0.01);
+    m_nHeight = SaturatedInt(m_nWidth / m_fAspect + 0.5f);
+    FollowWidthWithPercent();
     ShowValues();
 }
 
@@ -212,18 +215,24 @@ void CImageSizeDlg::OnChangeHeight()
 {
     if (!TakesEdits() || !UpdateData(true))
         return;
-    m_nWidth = static_cast<int>(m_nHeight * m_fAspect + 0.5f);
-    if (m_bKeepAspect && m_nOrigWidth > 0)
-        m_fPercent = static_cast<float>(static_cast<int>(double(m_nWidth) / m_nOrigWidth * 10000) * 0.01);
+    m_nWidth = SaturatedInt(m_nHeight * m_fAspect + 0.5f);
+    FollowWidthWithPercent();
     ShowValues();
+}
+
+void CImageSizeDlg::FollowWidthWithPercent()
+{
+    // Cut to hundredths of a percent.
+    if (m_bKeepAspect && m_nOrigWidth > 0)
+        m_fPercent = static_cast<float>(std::trunc(double(m_nWidth) / m_nOrigWidth * 10000) * 0.01);
 }
 
 void CImageSizeDlg::OnChangePercent()
 {
     if (!TakesEdits() || !UpdateData(true))
         return;
-    m_nWidth = static_cast<int>(m_nOrigWidth * m_fPercent * 0.01);
-    m_nHeight = static_cast<int>(m_fPercent * m_nOrigHeight * 0.01);
+    m_nWidth = SaturatedInt(m_nOrigWidth * m_fPercent * 0.01);
+    m_nHeight = SaturatedInt(m_fPercent * m_nOrigHeight * 0.01);
     ShowValues();
 }
 
@@ -241,9 +250,25 @@ void CImageSizeDlg::OnKeepAspect()
     ShowValues();
 }
 
+bool CImageSizeDlg::SizeAccepted()
+{
+    CDataExchange dx(this, true);
+    DDX_Text(&dx, IDC_WIDTH, m_nWidth);
+    DDV_MinMaxInt(&dx, m_nWidth, 1, kMaxSide);
+    DDX_Text(&dx, IDC_HEIGHT, m_nHeight);
+    DDV_MinMaxInt(&dx, m_nHeight, 1, kMaxSide);
+    if (dx.Active()) {
+        // The resample makes a true-colour picture; the deepest the kit makes.
+        const std::string error = PictureSizeError(static_cast<DWORD>(m_nWidth), static_cast<DWORD>(m_nHeight), 24);
+        if (!error.empty())
+            dx.Fail(QString::fromStdString(error));
+    }
+    return !dx.Failed();
+}
+
 void CImageSizeDlg::OnOK()
 {
-    if (!UpdateData(true))
+    if (!UpdateData(true) || !SizeAccepted())
         return;
     m_params[0] = static_cast<float>(m_nWidth);
     m_params[1] = static_cast<float>(m_nHeight);

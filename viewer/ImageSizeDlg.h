@@ -61,6 +61,11 @@ protected:
 
 private:
     void EnableSizeControls(bool pixels);
+    // The percentage of a new width while the aspect box is ticked.
+    void FollowWidthWithPercent();
+    // Width and height of 1 to 65535 pixels, of a picture the kit can make; otherwise the
+    // refusal is shown on the edit at fault, as the data exchange shows it.
+    bool SizeAccepted();
     bool TakesEdits() const { return !m_bInitialising && !IsShowingValues(); }
 
     QComboBox* m_comboResample = nullptr;

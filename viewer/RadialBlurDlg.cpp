@@ -34,6 +34,7 @@ void CRadialBlurDlg::DoDataExchange(CDataExchange* pDX)
 {
     CEffectDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_ANGLE, m_fAngle);
+    DDV_MinMaxFloat(pDX, m_fAngle, -kMaxTypedAngle, kMaxTypedAngle);
 }
 
 bool CRadialBlurDlg::OnInitDialog()

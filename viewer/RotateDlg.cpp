@@ -77,6 +77,7 @@ void CRotateDlg::DoDataExchange(CDataExchange* pDX)
 {
     CEffectDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_ANGLE, m_fAngle);
+    DDV_MinMaxFloat(pDX, m_fAngle, -kMaxTypedAngle, kMaxTypedAngle);
     DDX_Check(pDX, IDC_KEEP_SIZE, m_bKeepSize);
 }
 

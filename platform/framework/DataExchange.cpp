@@ -142,6 +142,7 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minimum, UINT maximum)
 
 void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minimum, float maximum)
 {
-    if (pDX->m_bSaveAndValidate && pDX->Active() && (value < minimum || value > maximum))
+    // Written so that a typed "nan", which lies in no range, is refused too.
+    if (pDX->m_bSaveAndValidate && pDX->Active() && !(value >= minimum && value <= maximum))
         FailRange(pDX, IDS_PARSE_REAL_RANGE, FloatText(minimum), FloatText(maximum));
 }

@@ -2,6 +2,8 @@
 // Loading and saving are in CxImageFile.cpp, the operations in CxImage<Family>.cpp.
 #include "platform/kit/CxImage.h"
 
+#include "platform/kit/PictureSize.h"
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -12,6 +14,12 @@ namespace {
 DWORD RowBytes(DWORD width, DWORD bpp)
 {
     return static_cast<DWORD>(((std::uint64_t(width) * bpp + 31) / 32) * 4);
+}
+
+// The depth Create gives a picture asked for with `bpp`.
+DWORD CreatedBpp(DWORD bpp)
+{
+    return bpp <= 1 ? 1 : bpp <= 4 ? 4 : bpp <= 8 ? 8 : 24;
 }
 
 // Largest picture Create makes: the bits must stay addressable with 32-bit row arithmetic.
@@ -57,19 +65,24 @@ BYTE CxImage::GetScaledSize(int width, int height, int& outWidth, int& outHeight
     return 1;
 }
 
+std::string PictureSizeError(DWORD width, DWORD height, DWORD bpp)
+{
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return "Create : width and height must be greater than zero";
+    if (std::uint64_t(RowBytes(width, CreatedBpp(bpp))) * height >= kMaxCreateBytes)
+        return kOutOfMemory;
+    return {};
+}
+
 bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
 {
-    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
-        SetLastError("Create : width and height must be greater than zero");
+    if (const std::string error = PictureSizeError(width, height, bpp); !error.empty()) {
+        SetLastError(error);
         return false;
     }
-    bpp = bpp <= 1 ? 1 : bpp <= 4 ? 4 : bpp <= 8 ? 8 : 24;
+    bpp = CreatedBpp(bpp);
     const DWORD effWidth = RowBytes(width, bpp);
     const std::uint64_t bytes = std::uint64_t(effWidth) * height;
-    if (bytes >= kMaxCreateBytes) {
-        SetLastError(kOutOfMemory);
-        return false;
-    }
     std::vector<BYTE, PictureAllocator<BYTE>> bits;
     std::vector<RGBQUAD> palette;
     try {

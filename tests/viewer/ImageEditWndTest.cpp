@@ -430,6 +430,30 @@ TEST_F(ImageEditWndTest, CancellingAPreviewKeepsEarlierSteps)
     EXPECT_TRUE(frame.view.IsModified());
 }
 
+// A committed operation that the kit refuses says why in the kit's words and leaves the
+// picture and the undo steps as they were; a refused preview says nothing.
+TEST_F(ImageEditWndTest, AFailedCommitShowsTheKitsError)
+{
+    Load(Pattern(40, 30));
+    const Grid before = Shown();
+    for (const bool commit : {false, true}) {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        EffectParams.p[0] = 0;   // a resample to no width
+        EffectParams.p[1] = 30;
+        EffectParams.p[2] = 1;
+        frame.view.SaveBackup();
+        frame.view.StartOperation(ID_IMAGE_RESIZE, commit, false);
+        ASSERT_TRUE(WaitUntil([&] { return !frame.view.IsBusy() && ok.shown == (commit ? 1 : 0); }));
+        Spin(50);
+        ASSERT_EQ(ok.shown, commit ? 1 : 0) << commit;
+        if (commit)
+            EXPECT_EQ(ok.texts.front(), QStringLiteral("Resample: width and height must be greater than zero"));
+        EXPECT_EQ(Shown(), before) << commit;
+        EXPECT_FALSE(frame.view.CanUndo()) << commit;
+        EXPECT_FALSE(frame.view.IsModified()) << commit;
+    }
+}
+
 // While the worker runs every command is off except Exit, the panes and the key indicators;
 // without a picture the picture commands are off.
 TEST_F(ImageEditWndTest, CommandStates)

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -28,7 +30,7 @@ void PrintTo(const SizeCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class ImageSizeDlgTest : public testing::TestWithParam<SizeCase> {
+class ImageSizeDlgTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,7 +58,9 @@ protected:
 
 // On a 400 x 300 picture width and height stay tied to 4:3; the percentage follows them
 // while the aspect box is ticked.
-TEST_P(ImageSizeDlgTest, TypedValuesKeepTheAspectAndTheParametersFollow)
+class ImageSizeTypingTest : public ImageSizeDlgTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ImageSizeTypingTest, TypedValuesKeepTheAspectAndTheParametersFollow)
 {
     const SizeCase& c = GetParam();
     ASSERT_EQ(Text(CImageSizeDlg::IDC_WIDTH), QStringLiteral("400"));
@@ -83,7 +87,7 @@ TEST_P(ImageSizeDlgTest, TypedValuesKeepTheAspectAndTheParametersFollow)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Size, ImageSizeDlgTest,
+    Size, ImageSizeTypingTest,
     testing::Values(
         SizeCase{"WidthGivesHeightAndPercent", false, false, {{CImageSizeDlg::IDC_WIDTH, "200"}}, 200, 150, 50},
         SizeCase{"HeightGivesWidthAndPercent", false, false, {{CImageSizeDlg::IDC_HEIGHT, "150"}}, 200, 150, 50},
@@ -93,6 +97,56 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"PercentGivesBoth", true, false, {{CImageSizeDlg::IDC_PERCENT, "50"}}, 200, 150, 50},
         SizeCase{"UntickedLeavesThePercent", false, true, {{CImageSizeDlg::IDC_WIDTH, "200"}}, 200, 150, 100},
         SizeCase{"NoTypingKeepsTheSize", false, false, {}, 400, 300, 100}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct RefusedCase {
+    const char* label;
+    bool percentMode;
+    int id;   // the edit typed into
+    const char* typed;
+    const char* message;   // part of the text OK shows
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ImageSizeRefusalTest : public ImageSizeDlgTest, public testing::WithParamInterface<RefusedCase> {};
+
+// OK with a size of no pixels, beyond the size boxes' range, or larger than the kit makes
+// says so and keeps the dialog open; nothing goes to the view.
+TEST_P(ImageSizeRefusalTest, OkRefusesTheSizeWithAMessage)
+{
+    const RefusedCase& c = GetParam();
+    if (c.percentMode)
+        FindDlgItem<QRadioButton>(dlg.get(), CImageSizeDlg::IDC_PERCENT_MODE)->click();
+    {
+        viewertest::MessageBoxAnswerer typing(QMessageBox::Ok);
+        FindDlgItem<QLineEdit>(dlg.get(), c.id)->setText(QString::fromLatin1(c.typed));
+    }
+    viewertest::MessageBoxAnswerer ok(QMessageBox::Ok);
+    FindDlgItem<QPushButton>(dlg.get(), CEffectDialog::IDOK)->click();
+    ASSERT_EQ(ok.shown, 1);
+    EXPECT_TRUE(ok.texts.front().contains(QString::fromUtf8(c.message))) << ok.texts.front().toStdString();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->m_params[0], 0.0f);
+    EXPECT_EQ(dlg->m_params[1], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Size, ImageSizeRefusalTest,
+    testing::Values(RefusedCase{"ZeroWidth", false, CImageSizeDlg::IDC_WIDTH, "0", "65535"},
+                    RefusedCase{"NegativeHeight", false, CImageSizeDlg::IDC_HEIGHT, "-3", "65535"},
+                    RefusedCase{"WiderThanTheSizeBoxes", false, CImageSizeDlg::IDC_WIDTH, "70000", "65535"},
+                    RefusedCase{"LargestWidthTyped", false, CImageSizeDlg::IDC_WIDTH, "2147483647", "65535"},
+                    // 50000 x 37500 true-colour pixels pass 4 GiB.
+                    RefusedCase{"MoreThanTheKitMakes", false, CImageSizeDlg::IDC_WIDTH, "50000", "Can't allocate memory"},
+                    RefusedCase{"ZeroPercent", true, CImageSizeDlg::IDC_PERCENT, "0", "65535"},
+                    RefusedCase{"PercentBelowAPixel", true, CImageSizeDlg::IDC_PERCENT, "0.1", "65535"},
+                    RefusedCase{"HugePercent", true, CImageSizeDlg::IDC_PERCENT, "1e9", "65535"},
+                    RefusedCase{"InfinitePercent", true, CImageSizeDlg::IDC_PERCENT, "inf", ""},
+                    RefusedCase{"NotANumberPercent", true, CImageSizeDlg::IDC_PERCENT, "nan", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ImageSizeDlgTest, NoPreviewAndTickingTheAspectReturnsToThePictureSize)
