@@ -9,12 +9,14 @@
 
 #include <QMessageBox>
 
+#include <type_traits>
+
 namespace {
 
 using viewertest::MessageBoxAnswerer;
 
 template <class Dialog>
-using TypedAngleTest = viewertest::DialogOnView<Dialog>;
+class TypedAngleTest : public viewertest::DialogOnView<Dialog> {};
 
 struct DialogNames {
     template <class Dialog>
