@@ -446,8 +446,9 @@ TEST_F(ImageEditWndTest, AFailedCommitShowsTheKitsError)
         ASSERT_TRUE(WaitUntil([&] { return !frame.view.IsBusy() && ok.shown == (commit ? 1 : 0); }));
         Spin(50);
         ASSERT_EQ(ok.shown, commit ? 1 : 0) << commit;
-        if (commit)
+        if (commit) {
             EXPECT_EQ(ok.texts.front(), QStringLiteral("Resample: width and height must be greater than zero"));
+        }
         EXPECT_EQ(Shown(), before) << commit;
         EXPECT_FALSE(frame.view.CanUndo()) << commit;
         EXPECT_FALSE(frame.view.IsModified()) << commit;
