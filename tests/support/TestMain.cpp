@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <fstream>
 
@@ -17,6 +18,15 @@ using TestApplication = QApplication;
 #include <QGuiApplication>
 using TestApplication = QCoreApplication;
 #endif
+
+// SANE's test backend keeps a few allocations to the end of the process, and SANE unloads it
+// (and the program unloads SANE) when the last user closes. Kept mapped, the leak checker can
+// still see where such memory belongs instead of reporting it as lost in an unknown module.
+void KeepSaneMapped()
+{
+    dlopen("libsane.so.1", RTLD_NOW | RTLD_NODELETE);
+    dlopen(LUMRIX_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+}
 
 int main(int argc, char** argv)
 {
@@ -38,6 +48,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(sane);
     std::ofstream(sane / "dll.conf") << "test\n";
     setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+    KeepSaneMapped();
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
