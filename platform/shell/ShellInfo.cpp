@@ -16,12 +16,29 @@ bool IsFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
+// Qt fills a MIME type's details lazily inside data that every copy of the type shares, under
+// locks the thread checker cannot see; one lock of ours around each lookup keeps the workers
+// that list folders in turn, and lets the checker see that they do.
+std::mutex g_typeMutex;
+
 QMimeType TypeOf(const QString& path, bool folder)
 {
     static const QMimeDatabase db;
     if (folder)
         return db.mimeTypeForName(QStringLiteral("inode/directory"));
     return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
+QString TypeComment(const QString& path)
+{
+    std::lock_guard lock(g_typeMutex);
+    return TypeOf(path, IsFolder(path)).comment();
+}
+
+QString TypeIconName(const QString& path, bool folder)
+{
+    std::lock_guard lock(g_typeMutex);
+    return TypeOf(path, folder).iconName();
 }
 
 struct IconEntry {
@@ -57,7 +74,7 @@ QPixmap DrawFallback(bool folder, int size)
 
 QString GetShellTypeName(const QString& path)
 {
-    return TypeOf(path, IsFolder(path)).comment();
+    return TypeComment(path);
 }
 
 QString GetShellDisplayName(const QString& path)
@@ -69,7 +86,7 @@ QString GetShellDisplayName(const QString& path)
 int GetShellIconIndex(const QString& path)
 {
     const bool folder = IsFolder(path);
-    return CShellIconRegistry::Instance().IndexOf(TypeOf(path, folder).iconName(), folder);
+    return CShellIconRegistry::Instance().IndexOf(TypeIconName(path, folder), folder);
 }
 
 CShellIconRegistry& CShellIconRegistry::Instance()
