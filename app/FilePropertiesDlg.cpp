@@ -1,12 +1,12 @@
 #include "app/FilePropertiesDlg.h"
 
-#include "browser/core/FileItem.h"
 #include "imaging/ImageFormats.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrl.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/kit/ExifInfo.h"
 #include "platform/shell/ShellInfo.h"
+#include "records/FileItem.h"
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>

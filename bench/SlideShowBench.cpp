@@ -5,8 +5,8 @@
 // kind: the mean time of a step both ways over its first steps, and their ratio.
 //
 //   bench_slide_show [STEPS]      steps measured per kind (default 40)
-#include "browser/core/FileItem.h"
 #include "platform/kit/CxImage.h"
+#include "records/FileItem.h"
 #include "viewer/SlideShowWnd.h"
 #include "viewer/SlideTransitions.h"
 

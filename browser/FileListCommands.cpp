@@ -3,28 +3,21 @@
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/FileListCtrl.h"
-#include "browser/FileOperationDlg.h"
 #include "browser/MainFrame.h"
-#include "browser/core/FileItem.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/framework/PlainMessageBox.h"
+#include "records/FileItem.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 
 FileListLaunchers g_fileListLaunchers;
 
 namespace {
 
-// The program's own texts for the questions the desktop's file operations would ask.
-constexpr UINT IDS_REPLACE_FILE = 61900;
-constexpr UINT IDS_DELETE_TO_TRASH = 61901;
-constexpr UINT IDS_DELETE_FOR_GOOD = 61902;
+// "%1: %2", the name and the reason of a rename that failed.
 constexpr UINT IDS_RENAME_FAILED = 61903;
-constexpr UINT IDS_FILEOP_SUMMARY = 61906;
-constexpr UINT IDS_FILEOP_CANCELLED = 61907;
 
 constexpr FileTransform kTransforms[] = {
     {1, "Flip Horzontally"},
@@ -41,30 +34,6 @@ void ShowErrorText(QWidget* parent, const QString& text)
     box.exec();
 }
 
-FileListQuestions DefaultQuestions()
-{
-    FileListQuestions q;
-    q.chooseFolder = [](QWidget* parent, const QString& title) {
-        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
-    };
-    q.askOverwrite = [](QWidget* parent, const QString& target) {
-        const auto answer = CPlainMessageBox::Show(parent, QMessageBox::Question, LoadStringRes(IDR_MAINFRAME),
-            LoadStringRes(IDS_REPLACE_FILE, QStringLiteral("Replace %1?")).arg(target),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-        return answer == QMessageBox::Yes ? OverwriteAnswer::Replace
-               : answer == QMessageBox::No ? OverwriteAnswer::Skip
-                                           : OverwriteAnswer::Cancel;
-    };
-    q.confirmDelete = [](QWidget* parent, int count, bool toTrash) {
-        const QString text = LoadStringRes(toTrash ? IDS_DELETE_TO_TRASH : IDS_DELETE_FOR_GOOD).arg(count);
-        return CPlainMessageBox::Show(parent, QMessageBox::Question, LoadStringRes(IDR_MAINFRAME), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    };
-    q.shiftHeld = [] { return QApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
-    return q;
-}
-
 // While a command works, the wait cursor.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -72,42 +41,6 @@ struct WaitCursor {
 };
 
 }   // namespace
-
-namespace {
-
-// Runs a file operation on a worker under its progress dialog; when it was stopped or
-// something failed, says what was done.
-void RunFileOperation(QWidget* owner, const QString& title, CFileOperationDlg::Work work)
-{
-    CFileOperationDlg dialog(title, std::move(work), FileListUserQuestions().askOverwrite, owner);
-    const FileOpResult result = dialog.Run();
-    if (result.Succeeded() && !result.cancelled)
-        return;
-    QStringList lines{LoadStringRes(IDS_FILEOP_SUMMARY, QStringLiteral("%1 done, %2 skipped, %3 failed."))
-                          .arg(result.done)
-                          .arg(result.skipped)
-                          .arg(result.failed.size())};
-    if (result.cancelled)
-        lines << LoadStringRes(IDS_FILEOP_CANCELLED, QStringLiteral("Stopped."));
-    if (!result.error.isEmpty())
-        lines << result.error;
-    const UINT caption = result.Succeeded() ? UINT(IDR_MAINFRAME) : UINT(IDS_ERROR_CAPTION);
-    CPlainMessageBox box(QMessageBox::Information, LoadStringRes(caption), lines.join(u'\n'), QMessageBox::Ok, owner);
-    box.exec();
-}
-
-}   // namespace
-
-void TransferToChosenFolder(QWidget* owner, const QStringList& paths, bool move)
-{
-    const QString folder = FileListUserQuestions().chooseFolder(owner, QStringLiteral("Copy the image to the folder:"));
-    if (folder.isEmpty() || paths.isEmpty())
-        return;
-    // The folder tree's model follows the file system itself, so it needs no refresh.
-    RunFileOperation(owner, QStringLiteral("Copy files..."), [paths, folder, move](const FileOpHooks& hooks) {
-        return move ? MoveFiles(paths, folder, hooks) : CopyFiles(paths, folder, hooks);
-    });
-}
 
 FileTransform FileTransformOf(UINT id)
 {
@@ -125,12 +58,6 @@ FileTransform FileTransformOf(UINT id)
     default:
         return {};
     }
-}
-
-FileListQuestions& FileListUserQuestions()
-{
-    static FileListQuestions questions = DefaultQuestions();
-    return questions;
 }
 
 CFileListCommands::CFileListCommands(QWidget* owner, std::function<CFileListCtrl*()> list)
@@ -225,7 +152,7 @@ void CFileListCommands::OnDelete()
     const QStringList paths = SelectedPaths();
     if (paths.isEmpty())
         return;
-    FileListQuestions& ask = FileListUserQuestions();
+    FileOpQuestions& ask = UserFileOpQuestions();
     const bool toTrash = !ask.shiftHeld();
     if (!ask.confirmDelete(m_owner, int(paths.size()), toTrash))
         return;

@@ -9,10 +9,10 @@
 // its source, an existing target is replaced only when the user says so, and a new name typed
 // by the user is a name in the same folder, never a path.
 
-#include "browser/FileListQuestions.h"
+#include "platform/fileops/FileOperation.h"
+#include "platform/fileops/dialogs/FileOpQuestions.h"
 #include "platform/framework/ListCtrlTypes.h"
 #include "platform/framework/core/CmdTarget.h"
-#include "platform/fileops/FileOperation.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "viewer/SlideShowWnd.h"
 
 #include "app/ViewerApp.h"
-#include "browser/core/FileItem.h"
 #include "imaging/ImageEx.h"
 #include "platform/kit/qt/KitDraw.h"
+#include "records/FileItem.h"
 
 #include <QApplication>
 #include <QCloseEvent>

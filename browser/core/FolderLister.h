@@ -5,8 +5,8 @@
 // task's threads share the probing; the records come out in entry order whatever thread made
 // them.
 
-#include "browser/core/FileItem.h"
 #include "platform/framework/core/BackgroundTask.h"
+#include "records/FileItem.h"
 
 #include <atomic>
 #include <memory>

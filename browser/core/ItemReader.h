@@ -8,8 +8,8 @@
 // The run waits for jobs while the list lives; Stop drops the jobs waiting, cancels the one
 // being read (its reads end within a chunk) and joins.
 
-#include "browser/core/FileItem.h"
 #include "platform/framework/core/TaskOutbox.h"
+#include "records/FileItem.h"
 
 #include <condition_variable>
 #include <deque>

@@ -2,7 +2,7 @@
 // How a thumbnail and a folder picture are made. Both run on any thread and write only into
 // the image they are given; the list stores the result into its record.
 
-#include "browser/core/FileItem.h"
+#include "records/FileItem.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
 #include "print/dialogs/PrintImages.h"
 
 #include "app/ViewerApp.h"
-#include "browser/core/FileItem.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "print/dialogs/PrintImagesDlg.h"
+#include "records/FileItem.h"
 #include "res/StringTable.h"
 
 #include <QCoreApplication>

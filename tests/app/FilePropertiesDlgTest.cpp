@@ -1,11 +1,11 @@
 #include "app/FilePropertiesDlg.h"
 
-#include "browser/core/FileItem.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrl.h"
 #include "platform/kit/CxImage.h"
 #include "platform/kit/ExifInfo.h"
 #include "platform/shell/ShellInfo.h"
+#include "records/FileItem.h"
 #include "support/ExifBuilder.h"
 #include "support/TempDir.h"
 

@@ -1,9 +1,9 @@
 #include "browser/FileListCommands.h"
 
 #include "FileListTestSupport.h"
-#include "browser/FileOperationDlg.h"
-#include "browser/core/FileItem.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "platform/fileops/dialogs/FileOperationDlg.h"
+#include "records/FileItem.h"
 #include "res/StringTable.h"
 #include "support/ScratchMount.h"
 
@@ -38,8 +38,8 @@ struct Scene {
         EXPECT_TRUE(lxtest::WritePicture(pics / "a.png", 8, 8, RGBQUAD{1, 2, 3, 0}));
         EXPECT_TRUE(lxtest::WritePicture(pics / "b.png", 8, 8, RGBQUAD{4, 5, 6, 0}));
         lxtest::WriteFile(dst / "b.png", "older b");
-        saved = FileListUserQuestions();
-        FileListQuestions& q = FileListUserQuestions();
+        saved = UserFileOpQuestions();
+        FileOpQuestions& q = UserFileOpQuestions();
         q.chooseFolder = [this](QWidget*, const QString& title) {
             EXPECT_EQ(title, "Copy the image to the folder:");
             return Q(dst);
@@ -55,7 +55,7 @@ struct Scene {
         q.shiftHeld = [this] { return shift; };
         EXPECT_TRUE(f.Show(Q(pics)));
     }
-    ~Scene() { FileListUserQuestions() = saved; }
+    ~Scene() { UserFileOpQuestions() = saved; }
 
     // Selects the items of these names, nothing else.
     void Select(const QStringList& names)
@@ -77,7 +77,7 @@ struct Scene {
     lxtest::TempDir tmp;
     fs::path pics = tmp / "pics", dst = tmp / "dst";
     lxtest::BrowserFixture f;
-    FileListQuestions saved;
+    FileOpQuestions saved;
     OverwriteAnswer overwrite = OverwriteAnswer::Skip;
     bool confirm = true, shift = false, deleteAskedForTrash = false;
     int overwriteAsked = 0;
@@ -368,8 +368,8 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         lxtest::BrowserFixture f;
         f.frame->show();
         ASSERT_TRUE(f.Show(Q(pics)));
-        const FileListQuestions saved = FileListUserQuestions();
-        FileListUserQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(other.path()); };
+        const FileOpQuestions saved = UserFileOpQuestions();
+        UserFileOpQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(other.path()); };
         for (int i = 0; i < f.list->GetItemCount(); ++i)
             f.list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
 
@@ -423,7 +423,7 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         lxtest::SpinUntil([&] { return !summary.isEmpty(); }, 5000);
         ticker.stop();
         SetCopyBlockPauseForTesting(0);
-        FileListUserQuestions() = saved;
+        UserFileOpQuestions() = saved;
 
         std::printf("%s: longest stall %lld ms, dialog after %lld ms, stopped %lld ms after 取消\n",
                     move ? "move" : "copy", static_cast<long long>(longestStall), static_cast<long long>(shownAt),

@@ -3,8 +3,8 @@
 #include "support/TempDir.h"
 
 #include "app/EnvManager.h"
-#include "browser/core/FileItem.h"
 #include "platform/kit/CxImage.h"
+#include "records/FileItem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

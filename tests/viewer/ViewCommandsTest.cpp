@@ -1,18 +1,18 @@
 #include "viewer/ViewCommands.h"
 
 #include "ViewerTestSupport.h"
-#include "browser/FileListQuestions.h"
 #include "platform/clipboard/ClipboardFiles.h"
+#include "platform/fileops/dialogs/FileOpQuestions.h"
 
 #include "app/ViewerApp.h"
-#include "browser/core/FileItem.h"
 #include "mail/wizard/EmailWizard.h"
 #include "platform/kit/qt/KitClipboard.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "print/dialogs/PrintImagesDlg.h"
+#include "records/FileItem.h"
 #include "res/FrameResources.h"
 #include "support/KitPictures.h"
 #include "support/ScanDialogs.h"
-#include "platform/scanner/core/SaneLibrary.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/EffectParams.h"
 
@@ -455,10 +455,10 @@ TEST_F(ViewCommandsTest, CopyToCopiesTheFile)
     Change(frame);
     const auto folder = dir / "out";
     std::filesystem::create_directories(folder);
-    const FileListQuestions saved = FileListUserQuestions();
+    const FileOpQuestions saved = UserFileOpQuestions();
     OverwriteAnswer answer = OverwriteAnswer::Skip;
-    FileListUserQuestions().chooseFolder = [&](QWidget*, const QString&) { return PathOf(folder); };
-    FileListUserQuestions().askOverwrite = [&](QWidget*, const QString&) { return answer; };
+    UserFileOpQuestions().chooseFolder = [&](QWidget*, const QString&) { return PathOf(folder); };
+    UserFileOpQuestions().askOverwrite = [&](QWidget*, const QString&) { return answer; };
     const std::string original = lxtest::ReadFile(pictures[0].toStdString());
     const auto target = folder / "p0.bmp";
     const struct {
@@ -475,7 +475,7 @@ TEST_F(ViewCommandsTest, CopyToCopiesTheFile)
         ASSERT_TRUE(ExecuteCommand(frame, ID_VIEWER_COPY_TO));
         EXPECT_EQ(lxtest::ReadFile(target), c.replaced ? original : std::string(c.before)) << int(c.answer);
     }
-    FileListUserQuestions() = saved;
+    UserFileOpQuestions() = saved;
 }
 
 // Browse closes a first-window viewer into a browser; Exit from a viewer opened over another

@@ -3,9 +3,9 @@
 //     lumrix_printdialog FILE...             prints the pictures through the dialog
 //     lumrix_printdialog --screenshot PNG    writes a picture of the dialog set up on made-up
 //                                            pictures: index sheets with captions and a header
-#include "browser/core/FileItem.h"
 #include "print/dialogs/PrintImages.h"
 #include "print/dialogs/PrintImagesDlg.h"
+#include "records/FileItem.h"
 #include "res/FrameResources.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "../../browser/FileListTestSupport.h"
 #include "browser/FileListCommands.h"
-#include "browser/core/FileItem.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/kit/qt/KitClipboard.h"
+#include "records/FileItem.h"
 #include "support/KitPictures.h"
 
 #include <QClipboard>

@@ -2,9 +2,9 @@
 // on the PDF printer, finished or cancelled.
 #include "print/dialogs/PrintImages.h"
 
-#include "browser/core/FileItem.h"
 #include "print/PdfTools.h"
 #include "print/dialogs/PrintImagesDlg.h"
+#include "records/FileItem.h"
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "browser/core/FileItem.h"
+#include "records/FileItem.h"
 
 #include <QByteArray>
 

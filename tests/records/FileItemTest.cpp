@@ -1,6 +1,6 @@
-#include "browser/core/FileItem.h"
+#include "records/FileItem.h"
 
-#include "ThumbTestImages.h"
+#include "browser/core/ThumbTestImages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

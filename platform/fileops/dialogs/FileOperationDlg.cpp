@@ -1,4 +1,4 @@
-#include "browser/FileOperationDlg.h"
+#include "platform/fileops/dialogs/FileOperationDlg.h"
 
 #include "res/StringTable.h"
 
