@@ -94,8 +94,11 @@ function(lumrix_tests name)
     set(labels core-threads)
     add_dependencies(thread_tests ${target})
   endif()
+  # Every table of cases names its cases, so a test's name is its case's name and no dump of
+  # the case's bytes.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

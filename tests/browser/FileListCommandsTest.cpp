@@ -6,6 +6,7 @@
 #include "records/FileItem.h"
 #include "res/StringTable.h"
 #include "support/ScratchMount.h"
+#include "support/Sanitizers.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -428,11 +429,11 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         std::printf("%s: longest stall %lld ms, dialog after %lld ms, stopped %lld ms after 取消\n",
                     move ? "move" : "copy", static_cast<long long>(longestStall), static_cast<long long>(shownAt),
                     static_cast<long long>(endedAt - cancelledAt));
-        EXPECT_LT(longestStall, 100);
+        EXPECT_LT(longestStall, lxtest::AtOnceMs(100));
         EXPECT_GT(paints, 10);
         EXPECT_GE(shownAt, CFileOperationDlg::kShowAfterMs - 100);
         ASSERT_GE(cancelledAt, 0) << "the dialog never showed a moving bar";
-        EXPECT_LT(endedAt - cancelledAt, 1000);
+        EXPECT_LT(endedAt - cancelledAt, lxtest::AtOnceMs(1000));
         EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
         EXPECT_TRUE(summary.contains(LoadStringRes(61907))) << summary.toStdString();
         // Every picture is whole in one place; a copy leaves every source, a move the ones

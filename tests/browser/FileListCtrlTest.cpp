@@ -4,6 +4,7 @@
 #include "browser/FileListToolBar.h"
 #include "controls/FlatSliderCtrl.h"
 #include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -425,7 +426,7 @@ TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
         lxtest::SpinUntil([] { return false; }, 500);
     }
     EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(16) << 20);
-    EXPECT_LT(lxtest::PeakMemoryKb() - memory, 32u * 1024) << "kB more at the peak";
+    EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << "kB more at the peak";
     EXPECT_EQ(f.Names(), QStringList({QStringLiteral("scan.tif"), QStringLiteral("zeros.tif")}));
     EXPECT_EQ(properties.m_nWidth, 16000);
     EXPECT_EQ(properties.m_nHeight, 16000);
@@ -445,7 +446,7 @@ TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
     QElapsedTimer switching;
     switching.start();
     f.list->FillFolder(Q(dir / "other"));
-    EXPECT_LT(switching.elapsed(), 100);
+    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(100));
     EXPECT_TRUE(f.Show(Q(dir / "other")));
 }
 

@@ -3,6 +3,7 @@
 #include "core/ThumbTestImages.h"
 #include "platform/gdi/ClientDC.h"
 #include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
         QElapsedTimer timer;
         timer.start();
         const int row = c.act();
-        EXPECT_LT(timer.elapsed(), 100);
+        EXPECT_LT(timer.elapsed(), lxtest::AtOnceMs(100));
         ASSERT_EQ(row, 1);
         EXPECT_TRUE(f.list.IsReading());
         ASSERT_TRUE(f.WaitRead());
@@ -261,7 +262,7 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     QElapsedTimer switching;
     switching.start();
     f.list.FillFolder(Q(other.path()));
-    EXPECT_LT(switching.elapsed(), 100);
+    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(100));
     EXPECT_FALSE(f.list.IsReading());
 }
 

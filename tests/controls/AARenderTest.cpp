@@ -2,6 +2,8 @@
 
 #include "platform/gdi/DC.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -150,7 +152,8 @@ TEST_P(AARenderCapTest, CapCodeDecidesWhetherTheLineReachesPastItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Caps, AARenderCapTest,
-                         testing::Values(CapCase{0, true}, CapCase{1, true}, CapCase{2, false}, CapCase{3, true}));
+                         testing::Values(CapCase{0, true}, CapCase{1, true}, CapCase{2, false}, CapCase{3, true}),
+                         lxtest::PrintedName());
 
 TEST_F(AARenderTest, DashedPenLeavesGaps)
 {
@@ -204,7 +207,9 @@ TEST_P(AARenderNoBufferTest, NothingIsDrawnOrCopied)
     EXPECT_EQ(At(0, 0), QColor(Qt::white));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, AARenderNoBufferTest, testing::Values("/plain-file", "/no/such/folder"));
+INSTANTIATE_TEST_SUITE_P(Folders, AARenderNoBufferTest,
+                         testing::Values("/plain-file", "/no/such/folder"),
+                         lxtest::PrintedName());
 
 TEST_F(AARenderTest, EmptyRectangleIsNoError)
 {

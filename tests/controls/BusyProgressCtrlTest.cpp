@@ -1,5 +1,7 @@
 #include "controls/BusyProgressCtrl.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -43,7 +45,7 @@ TEST_P(BusyProgressCtrlTest, BlockSlidesAndStartsAgain)
 
 INSTANTIATE_TEST_SUITE_P(Ticks, BusyProgressCtrlTest,
                          testing::Values(TickCase{0, -1}, TickCase{1, 4}, TickCase{2, 9}, TickCase{20, 99},
-                                         TickCase{31, 99}, TickCase{32, -1}, TickCase{33, 4}));
+                                         TickCase{31, 99}, TickCase{32, -1}, TickCase{33, 4}), lxtest::PrintedName());
 
 TEST(BusyProgressCtrlTest, MiddleOfTheBlockIsTheBlockColour)
 {

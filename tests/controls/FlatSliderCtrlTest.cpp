@@ -4,6 +4,8 @@
 
 #include "platform/framework/WindowStyles.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -158,7 +160,8 @@ TEST_P(DialAngleTest, AnglesGrowClockwiseFromThreeOClock)
 INSTANTIATE_TEST_SUITE_P(Quadrants, DialAngleTest,
                          testing::Values(AngleCase{1, 0, 0}, AngleCase{1, 1, 4499}, AngleCase{0, 1, 9000},
                                          AngleCase{-1, 1, 13500}, AngleCase{-1, 0, 18000}, AngleCase{-1, -1, 22499},
-                                         AngleCase{0, -1, 26999}, AngleCase{1, -1, 31500}, AngleCase{0, 0, 26999}));
+                                         AngleCase{0, -1, 26999}, AngleCase{1, -1, 31500}, AngleCase{0, 0, 26999}),
+                         lxtest::PrintedName());
 
 TEST(FlatSliderCtrlTest, MouseEnteringAndLeavingIsToldOnce)
 {
@@ -215,7 +218,7 @@ TEST_P(DialPaintTest, NeedleAndZeroLine)
 
 INSTANTIATE_TEST_SUITE_P(Positions, DialPaintTest,
                          testing::Values(NeedleCase{0, true, false}, NeedleCase{9000, false, true},
-                                         NeedleCase{18000, false, false}));
+                                         NeedleCase{18000, false, false}), lxtest::PrintedName());
 
 TEST(FlatSliderCtrlTest, PositionBeyondTheRangeIsKept)
 {

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QThread>
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,7 +256,8 @@ TEST_P(ImagePreviewAnimationTest, FramesStepAtTheFilesDelay)
 INSTANTIATE_TEST_SUITE_P(Delays, ImagePreviewAnimationTest,
                          testing::Values(AnimationCase{"short_delay_floors_at_150ms", 5, true, 150},
                                          AnimationCase{"delay_20_is_200ms", 20, true, 200},
-                                         AnimationCase{"animation_off_keeps_the_first_frame", 20, false, 0}));
+                                         AnimationCase{"animation_off_keeps_the_first_frame", 20, false, 0}),
+                         lxtest::PrintedName());
 
 // A camera-sized JPEG, written once for the cases that read it.
 QString CameraJpeg()

@@ -1,5 +1,7 @@
 #include "imaging/ImageFormats.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -61,7 +63,7 @@ TEST_P(ImageFormatsNameTest, MapsNameToFormat)
     EXPECT_EQ(CanSaveImageFormat(name), c.canSave);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ImageFormatsNameTest, testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Names, ImageFormatsNameTest, testing::ValuesIn(kNameCases), lxtest::PrintedName());
 
 TEST(ImageFormatsTest, ExtensionIsTextAfterLastPointOfWholePath)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/framework/WindowStyles.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -364,7 +366,9 @@ TEST_P(ListDeleteAllTest, PerItemNoticesUnlessTheParentDeclines)
               GetParam().perItemNotices);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ListDeleteAllTest, testing::Values(DeleteAllCase{0, 3}, DeleteAllCase{1, 0}));
+INSTANTIATE_TEST_SUITE_P(Answers, ListDeleteAllTest,
+                         testing::Values(DeleteAllCase{0, 3}, DeleteAllCase{1, 0}),
+                         lxtest::PrintedName());
 
 struct KeyCase {
     const char* label;

@@ -3,6 +3,8 @@
 
 #include "PixelPicture.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -247,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MulDivTest,
                                          MulDivCase{-5, 90, 100, -5}, MulDivCase{1, 1, 3, 0}, MulDivCase{2, 1, 3, 1},
                                          MulDivCase{65536, 65536, 65536, 65536}, MulDivCase{10, 10, -1, -100},
                                          MulDivCase{7, 3, 0, -1}, MulDivCase{0, 0, 0, -1},
-                                         MulDivCase{INT32_MAX, 2, 1, -1}, MulDivCase{INT32_MAX, 2, 2, INT32_MAX}));
+                                         MulDivCase{INT32_MAX, 2, 1, -1}, MulDivCase{INT32_MAX, 2, 2, INT32_MAX}),
+                         lxtest::PrintedName());
 
 } // namespace

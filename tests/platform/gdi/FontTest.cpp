@@ -1,5 +1,7 @@
 #include "platform/gdi/Font.h"
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -35,7 +37,7 @@ TEST_P(FontHeightTest, HeightFollowsTheLogicalRecord)
 
 INSTANTIATE_TEST_SUITE_P(Heights, FontHeightTest,
                          testing::Values(HeightCase{-20, 20}, HeightCase{-12, 12}, HeightCase{0, 12}, HeightCase{24, 0},
-                                         HeightCase{INT32_MIN, 4096}));
+                                         HeightCase{INT32_MIN, 4096}), lxtest::PrintedName());
 
 TEST(FontTest, WeightStyleAndFaceCarryOver)
 {
