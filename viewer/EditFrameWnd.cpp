@@ -17,7 +17,7 @@
 #include "records/FileItem.h"
 #include "res/StringTable.h"
 #include "viewer/ImageEditWnd.h"
-#include "viewer/ZoomRatio.h"
+#include "viewer/core/ZoomRatio.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "res/StringTable.h"
 #include "viewer/BrightnessContrastDlg.h"
 #include "viewer/ColorBalanceDlg.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/EmbossDlg.h"
 #include "viewer/GammaDlg.h"
 #include "viewer/HueSaturationDlg.h"

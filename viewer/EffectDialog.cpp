@@ -2,7 +2,7 @@
 
 #include "platform/framework/SliderCtrl.h"
 #include "res/StringTable.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ViewerCommands.h"
 

@@ -10,14 +10,13 @@
 #include "records/FileItem.h"
 #include "res/StringTable.h"
 #include "viewer/EffectCommands.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ZoomCursors.h"
 
 #include <QFile>
 #include <QCursor>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,8 +48,8 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // The crop tool shows which handle lies under the mouse.
     viewport()->setMouseTracking(true);
-    m_current.image = std::make_shared<CImageEx>();
     g_hwndImageView = GetSafeHwnd(this);
+    m_document.SetReportTarget(g_hwndImageView);
     LoadSourceManager(this);
     AddCommands();
     m_fullDecodeTimer.setSingleShot(true);
@@ -60,11 +59,7 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnScrollAction(bar, action); });
 }
 
-CImageEditWnd::~CImageEditWnd()
-{
-    m_worker.Stop();
-    m_fullDecode.Stop();
-}
+CImageEditWnd::~CImageEditWnd() = default;
 
 bool CImageEditWnd::Create(DWORD style, const CRect& rect, QWidget* parent, UINT /*id*/)
 {
@@ -102,17 +97,9 @@ void CImageEditWnd::SetPaneText(int pane, const QString& text)
 
 // --- Geometry ----------------------------------------------------------------------------
 
-CSize CImageEditWnd::PictureSize() const
-{
-    if (!HasImage() && m_reduced.image)
-        return {m_reduced.fullWidth, m_reduced.fullHeight};
-    const CImageEx* image = m_current.image.get();
-    return {image ? static_cast<LONG>(image->GetWidth()) : 0, image ? static_cast<LONG>(image->GetHeight()) : 0};
-}
-
 CSize CImageEditWnd::GetImageSize() const
 {
-    const CSize s = PictureSize();
+    const CSize s = m_document.PictureSize();
     return {s.cx ? s.cx : 400, s.cy ? s.cy : 300};
 }
 
@@ -223,7 +210,7 @@ void CImageEditWnd::ApplyZoomMode(int preset)
     if (m_bZoomLock)
         return;
     const QSize c = viewport()->size();
-    const CSize picture = PictureSize();
+    const CSize picture = m_document.PictureSize();
     const ZoomRatio z = ZoomForMode(preset, c.width(), c.height(), picture.cx, picture.cy);
     NeedPixelsAt(z);
     m_zoom = z;
@@ -294,7 +281,8 @@ void CImageEditWnd::OnZoomCombo()
 void CImageEditWnd::UpdateFileStatus()
 {
     FileStatus status;
-    const bool known = HasPicture() && !m_strPath.isEmpty() && ReadFileStatus(QFile::encodeName(m_strPath), status);
+    const QString& path = GetPath();
+    const bool known = m_document.HasPicture() && !path.isEmpty() && ReadFileStatus(QFile::encodeName(path), status);
     SetPaneText(kPaneFileSize, known ? FileSizeText(status.size, "MB") : QString());
     UpdateZoomStatus();
     SetPaneText(kPaneFileDate, known ? FormatFileTime(status.created) : QString());
@@ -302,20 +290,20 @@ void CImageEditWnd::UpdateFileStatus()
 
 void CImageEditWnd::UpdateZoomStatus()
 {
-    if (!HasPicture()) {
+    if (!m_document.HasPicture()) {
         SetPaneText(kPaneZoom, QString());
         SetPaneText(kPaneImageInfo, QString());
         return;
     }
     SetPaneText(kPaneZoom, QString::asprintf("%.2f%%", m_zoom.Value() * 100));
-    const CImageEx* shown = HasImage() ? m_current.image.get() : m_reduced.image.get();
-    if (!m_strPath.isEmpty()) {
-        const CSize size = PictureSize();
+    const CImageEx* shown = HasImage() ? GetImage() : m_document.GetReduced().image.get();
+    if (!GetPath().isEmpty()) {
+        const CSize size = m_document.PictureSize();
         SetPaneText(kPaneImageInfo, QStringLiteral("%1x%2x%3 %4")
                                         .arg(size.cx)
                                         .arg(size.cy)
                                         .arg(shown->GetBpp())
-                                        .arg(GetFileExtension(m_strPath)));
+                                        .arg(GetFileExtension(GetPath())));
     }
 }
 
@@ -325,50 +313,17 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
 {
     WaitForOperation();
     WaitForFullPicture();
-    // The source carries the selection, which the operations honour.
-    if (!m_source.image || !m_source.image->IsValid() || (commit && !sourcePrepared))
-        SetSource(m_current);
-    if (commit) {
-        m_undoBeforeRun = m_undo;
-        PushUndo(sourcePrepared);
-    } else {
-        RestoreFromBackup(false);
-    }
-    m_bRunCommitted = commit;
-    m_nCommand = command;
     const bool showProgress = Env().m_bShowProgress != 0;
     if (IImageViewFrame* frame = Frame())
         frame->ShowProgressPane(showProgress);
-    // The hooks are set here, on the interface thread, before the worker reads them.
-    CImageEx& source = *m_source.image;
-    const int step = ProgressStepFor(command);
-    source.nProgressStep = static_cast<std::int16_t>(step > 0 ? step : 10);
-    source.pfnProgress = showProgress && step > 0 ? ImageOperationProgress : nullptr;
-    const bool ownsTable = (command == ID_IMAGE_LEVELS || command == ID_IMAGE_AUTO_LEVELS || command == ID_IMAGE_OLD_PHOTO)
-                           && static_cast<int>(EffectParams.p[2]) == 1;
     viewport()->setCursor(Qt::WaitCursor);
-    m_worker.Start(GetSafeHwnd(this), command, EffectParams, ownsTable, m_source.image);
-    if (ownsTable)
-        EffectParams.table = nullptr;
+    m_document.StartOperation({command, commit, sourcePrepared, showProgress}, EffectParams);
 }
 
 void CImageEditWnd::WaitForOperation()
 {
-    if (!m_worker.IsRunning())
-        return;
-    m_worker.Stop();
-    if (m_bRunCommitted)
-        TakeBackRun();
-    EndBusy();
-}
-
-void CImageEditWnd::TakeBackRun()
-{
-    if (m_sourceOrigin.image)
-        m_current = m_sourceOrigin;
-    if (m_undoBeforeRun)
-        m_undo = *m_undoBeforeRun;
-    m_undoBeforeRun.reset();
+    if (m_document.StopOperation())
+        EndBusy();
 }
 
 void CImageEditWnd::EndBusy()
@@ -380,23 +335,15 @@ void CImageEditWnd::EndBusy()
 
 void CImageEditWnd::CancelOperation()
 {
-    if (!m_worker.IsRunning())
+    if (!IsBusy())
         return;
     WaitForOperation();
     ApplyZoomMode(m_nZoomPreset);
 }
 
-void CImageEditWnd::FinishOperation(std::unique_ptr<CImageEx> result)
+void CImageEditWnd::FinishOperation()
 {
     EndBusy();
-    if (result) {
-        // A preview shows a picture of the state it started from: it changes nothing saved.
-        const std::uint64_t state = m_bRunCommitted ? m_nNextState++ : m_source.state;
-        m_current = {std::shared_ptr<CImageEx>(std::move(result)), state};
-        m_undoBeforeRun.reset();
-    } else {
-        TakeBackRun();
-    }
     ApplyZoomMode(m_nZoomPreset);
     SendMessage(g_hwndEffectDialog, WM_OPERATION_DONE, 100, 0);
     viewport()->repaint();
@@ -404,35 +351,36 @@ void CImageEditWnd::FinishOperation(std::unique_ptr<CImageEx> result)
 
 void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
 {
-    if (!m_worker.IsRunning()) {
+    if (!IsBusy()) {
         // A plain closing report (no run carries number 0) from an effect dialog that has
         // put the saved picture back: end as after an operation, showing that picture.
-        if (wParam == 100 && lParam == 100)
-            FinishOperation(nullptr);
+        if (wParam == 100 && lParam == 100) {
+            m_document.TakeBackRun();
+            FinishOperation();
+        }
         return;
     }
-    if (ProgressRun(wParam) != m_worker.Run())
+    if (!m_document.IsCurrentRun(wParam))
         return;
     const int done = ProgressDone(wParam);
     const int total = static_cast<int>(lParam);
     const int percent = MulDiv(done, 100, total);
     if (percent == 100) {
-        std::unique_ptr<CImageEx> result = m_worker.TakeResult();
-        const bool failedCommit = !result && m_bRunCommitted;
-        FinishOperation(std::move(result));
+        const bool failedCommit = !m_document.FinishRun() && m_document.IsRunCommitted();
+        FinishOperation();
         // A failed preview shows as the picture it leaves; a failed commit says why.
-        if (failedCommit && !m_worker.LastError().empty())
-            ShowKitError(m_worker.LastError().c_str());
+        if (failedCommit && !m_document.LastOperationError().empty())
+            ShowKitError(m_document.LastOperationError().c_str());
         return;
     }
     if (percent < 0)
         return;
     if (IImageViewFrame* frame = Frame())
         frame->SetProgressPane(kPaneProgress, percent);
-    if (!m_current.image || !m_current.image->IsValid())
+    if (!HasImage())
         return;
-    const int h = static_cast<int>(m_current.image->GetHeight());
-    const CRect band = ImageToClientRect(CRect(0, h - done, static_cast<LONG>(m_current.image->GetWidth()), h));
+    const int h = static_cast<int>(GetImage()->GetHeight());
+    const CRect band = ImageToClientRect(CRect(0, h - done, static_cast<LONG>(GetImage()->GetWidth()), h));
     viewport()->update(QRect(band.left, band.top, band.Width() + 1, band.Height() + 1));
 }
 
@@ -445,55 +393,20 @@ void CImageEditWnd::ShowKitError(const char* text)
 void CImageEditWnd::SaveBackup()
 {
     WaitForFullPicture();
-    m_backup = m_current;
-}
-
-std::shared_ptr<CImageEx> CImageEditWnd::SourceWithSelection(const PictureSnapshot& from) const
-{
-    if (m_selection.size() < 3 || !from.image)
-        return from.image;
-    auto image = std::make_shared<CImageEx>();
-    image->Copy(*from.image);
-    image->SelectionDelete();
-    const LONG h = GetImageSize().cy;
-    image->SelectionAddRect(RECT{m_selection[0].x, h - m_selection[0].y, m_selection[2].x, h - m_selection[2].y});
-    return image;
-}
-
-void CImageEditWnd::RestoreFromBackup(bool alsoCurrent)
-{
-    if (!m_backup.image)
-        return;
-    SetSource(m_backup);
-    if (alsoCurrent)
-        m_current = m_source;
-}
-
-void CImageEditWnd::SetSource(const PictureSnapshot& from)
-{
-    m_source = {SourceWithSelection(from), from.state};
-    m_sourceOrigin = from;
-}
-
-bool CImageEditWnd::PushUndo(bool fromSource)
-{
-    return m_undo.Push(HasImage() ? (fromSource ? m_source : m_current) : PictureSnapshot{});
+    m_document.SaveBackup();
 }
 
 void CImageEditWnd::ClearUndo()
 {
-    m_undo.Clear();
-    m_selection.clear();
+    m_document.ClearUndo();
     KillTimer(this, SELECTION_OUTLINE_TIMER);
-    m_source = {};
-    m_sourceOrigin = {};
 }
 
 void CImageEditWnd::OnEditUndo()
 {
     if (!CanUndo())
         return;
-    m_undo.Undo(m_current);
+    m_document.Undo();
     ApplyZoomMode(m_nZoomPreset);
 }
 
@@ -501,14 +414,8 @@ void CImageEditWnd::OnEditRedo()
 {
     if (!CanRedo())
         return;
-    m_undo.Redo(m_current);
+    m_document.Redo();
     ApplyZoomMode(m_nZoomPreset);
-}
-
-void CImageEditWnd::SetModified(bool modified)
-{
-    // State 0 belongs to no picture.
-    m_nSavedState = modified ? 0 : m_current.state;
 }
 
 bool CImageEditWnd::QuerySaveChanges()
@@ -521,18 +428,10 @@ bool CImageEditWnd::QuerySaveChanges()
             setFocus();
             return false;
         }
-        SetModified(false);
-        m_undo.Clear();
+        m_document.DiscardChanges();
     }
     setFocus();
     return true;
-}
-
-bool CImageEditWnd::NeedsSaveAs() const
-{
-    const int format = GetSaveFormatFromFileName(m_strPath);
-    const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
-    return m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame;
 }
 
 bool CImageEditWnd::Save()
@@ -544,12 +443,10 @@ bool CImageEditWnd::Save()
         // it is: a question about changes is open and something is about to replace them.
         return m_commands.SaveAs(false) && !IsModified();
     }
-    const int format = GetSaveFormatFromFileName(m_strPath);
-    if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format))) {
-        ShowKitError(m_current.image->GetLastError());
+    if (!m_document.SaveToFile()) {
+        ShowKitError(GetImage()->GetLastError());
         return false;
     }
-    SetModified(false);
     UpdateFileStatus();
     return true;
 }
@@ -613,19 +510,19 @@ void CImageEditWnd::AddCommands()
     AddCommand(ID_IMAGE_OLD_PHOTO, [this] { OnOldPhoto(); });
     AddUpdateHandler(ID_IMAGE_BINARY, [this](CCmdUI* ui) {
         ui->Enable(HasImage());
-        ui->SetCheck(HasImage() && m_current.image->GetBpp() == 1);
+        ui->SetCheck(HasImage() && GetImage()->GetBpp() == 1);
     });
     AddUpdateHandler(ID_IMAGE_GRAY, [this](CCmdUI* ui) {
         ui->Enable(HasImage());
-        ui->SetCheck(HasImage() && m_current.image->IsGrayScale());
+        ui->SetCheck(HasImage() && GetImage()->IsGrayScale());
     });
     AddUpdateHandler(ID_IMAGE_INDEXED, [this](CCmdUI* ui) {
         ui->Enable(HasImage());
-        ui->SetCheck(HasImage() && m_current.image->GetBpp() == 8 && !m_current.image->IsGrayScale());
+        ui->SetCheck(HasImage() && GetImage()->GetBpp() == 8 && !GetImage()->IsGrayScale());
     });
     AddUpdateHandler(ID_IMAGE_TRUECOLOR, [this](CCmdUI* ui) {
         ui->Enable(HasImage());
-        ui->SetCheck(HasImage() && m_current.image->GetBpp() > 23);
+        ui->SetCheck(HasImage() && GetImage()->GetBpp() > 23);
     });
     for (const auto& [first, last] : {std::pair{ID_IMAGE_MIRROR, ID_IMAGE_ROTATE_LEFT}, std::pair{ID_IMAGE_AUTO_LEVELS, ID_IMAGE_AUTO_LEVELS},
                                       std::pair{ID_IMAGE_PINCH, ID_IMAGE_BULGE}, std::pair{ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM},
@@ -646,7 +543,7 @@ void CImageEditWnd::OnAutoLevels()
     if (!HasImage())
         return;
     auto table = std::make_unique<LevelsTable>();
-    if (!BuildAutoLevelsTable(*m_current.image, *table))
+    if (!BuildAutoLevelsTable(*GetImage(), *table))
         return;
     EffectParams.table = table.release();
     EffectParams.p[1] = 0;
@@ -705,20 +602,20 @@ void CImageEditWnd::paintEvent(QPaintEvent* e)
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(Env().m_crViewerBackground));
     if (!HasImage()) {
-        if (!m_strLoadFailure.isEmpty()) {
+        if (!GetLoadFailure().isEmpty()) {
             const QColor background = ToQColor(Env().m_crViewerBackground);
             painter.setPen(qGray(background.rgb()) < 128 ? Qt::white : Qt::black);
-            painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, m_strLoadFailure);
+            painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, GetLoadFailure());
         }
         // The reduced picture stands in for the full one, spread over its place.
-        if (m_reduced.image) {
+        if (const ReducedPicture& reduced = m_document.GetReduced(); reduced.image) {
             const CRect r = GetImageRect();
-            Draw(painter, *m_reduced.image, r.left, r.top, r.Width() + 1, r.Height() + 1);
+            Draw(painter, *reduced.image, r.left, r.top, r.Width() + 1, r.Height() + 1);
         }
         StartFullDecode();
         return;
     }
-    const CImageEx& image = *m_current.image;
+    const CImageEx& image = *GetImage();
     const LONG h = static_cast<LONG>(image.GetHeight());
     const auto draw = [&](const CxImage& picture, CRect v) {
         if (v.IsRectEmpty())
@@ -729,7 +626,7 @@ void CImageEditWnd::paintEvent(QPaintEvent* e)
     const CRect visible = GetVisibleImageRect();
     draw(image, visible);
     // The rows a running operation has finished, as the worker copied them.
-    if (const auto& band = m_worker.GetBand(); band && IsBusy()) {
+    if (const auto& band = m_document.RunningBand(); band && IsBusy()) {
         std::lock_guard lock(band->lock);
         if (band->rowsDone > 0 && band->rows.GetWidth() == image.GetWidth() && band->rows.GetHeight() == image.GetHeight()) {
             CRect rows(visible.left, std::max(visible.top, h - band->rowsDone), visible.right, visible.bottom);

@@ -1,14 +1,8 @@
 #pragma once
-// The viewer's client window: shows one frame of a picture at a zoom factor, centred or
-// scrolled, pans and zooms with the mouse, and owns every picture of the editor: the one
-// shown, the source an operation reads, the backup an effect dialog returns to and sixteen
-// undo steps with redo.
-//
-// Pictures are shared, never changed once shown: an operation writes a new picture, so the
-// shown picture, the source, the backup and an undo step can all be the same object. Each
-// picture state has a number; the modified flag is "the state shown is not the state last
-// saved", so undo and redo across a save and a save whose state fell off the undo ring
-// both answer right.
+// The viewer's client window: shows one frame of the editor's document at a zoom factor,
+// centred or scrolled, pans and zooms with the mouse, and runs the document's commands with
+// their questions, wait cursor, progress pane and error boxes. The pictures, the undo steps
+// and the workers are the document's (CPictureDocument).
 
 #include "imaging/ImageEx.h"
 #include "platform/framework/WindowStyles.h"
@@ -16,22 +10,17 @@
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
 #include "platform/scanner/TwainHelper.h"
-#include "viewer/ImageOperation.h"
-#include "viewer/PictureDecodeWorker.h"
 #include "viewer/SelectionTools.h"
 #include "viewer/ViewCommands.h"
-#include "viewer/UndoRing.h"
-#include "viewer/ZoomRatio.h"
+#include "viewer/core/PictureDocument.h"
+#include "viewer/core/ZoomRatio.h"
 
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <QString>
 #include <QTimer>
 
-#include <array>
-#include <cstdint>
 #include <memory>
-#include <optional>
 
 class IImageViewFrame;
 class QScrollBar;
@@ -69,16 +58,17 @@ public:
     // on the reduced one; zooming to where it lacks pixels waits for the full picture.
     bool OpenImage(const QString& path);
     // True while the reduced picture is shown and the full one is decoding.
-    bool IsFullPicturePending() const { return m_fullDecode.IsRunning() || !m_strFullDecode.isEmpty(); }
+    bool IsFullPicturePending() const { return m_document.IsFullPicturePending(); }
     // Waits for the full picture and shows it.
     void WaitForFullPicture();
-    const CImageEx* GetImage() const { return m_current.image.get(); }
-    bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
-    const QString& GetPath() const { return m_strPath; }
+    const CImageEx* GetImage() const { return m_document.GetImage(); }
+    bool HasImage() const { return m_document.HasImage(); }
+    const QString& GetPath() const { return m_document.GetPath(); }
     // Why the file shown did not load, and its name; empty while a picture is shown.
-    const QString& GetLoadFailure() const { return m_strLoadFailure; }
-    int GetFrame() const { return m_nFrame; }
-    int GetFrameCount() const { return m_nFrameCount; }
+    const QString& GetLoadFailure() const { return m_document.GetLoadFailure(); }
+    int GetFrame() const { return m_document.GetFrame(); }
+    int GetFrameCount() const { return m_document.GetFrameCount(); }
+    const CPictureDocument& Document() const { return m_document; }
 
     // --- Geometry (client coordinates are the viewport's) --------------------------------
     CSize GetImageSize() const;
@@ -112,24 +102,25 @@ public:
     // and the picture counts as changed; otherwise a preview from the backup. sourcePrepared:
     // the caller already put the picture to start from into the source.
     void StartOperation(int command, bool commit, bool sourcePrepared);
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    bool IsBusy() const { return m_document.IsBusy(); }
     // Stops a running operation and throws its result away.
     void WaitForOperation();
     // Stops a running operation and takes its change back.
     void CancelOperation();
     void SaveBackup();
-    void RestoreFromBackup(bool alsoCurrent);
+    void RestoreFromBackup(bool alsoCurrent) { m_document.RestoreFromBackup(alsoCurrent); }
     // False when there was no picture to keep.
-    bool PushUndo(bool fromSource);
+    bool PushUndo(bool fromSource) { return m_document.PushUndo(fromSource); }
+    // Drops the undo steps and the selection.
     void ClearUndo();
-    int GetUndoIndex() const { return m_undo.Index(); }
-    bool CanUndo() const { return m_undo.CanUndo(); }
-    bool CanRedo() const { return m_undo.CanRedo(); }
+    int GetUndoIndex() const { return m_document.GetUndoIndex(); }
+    bool CanUndo() const { return m_document.CanUndo(); }
+    bool CanRedo() const { return m_document.CanRedo(); }
     void OnEditUndo();
     void OnEditRedo();
 
-    void SetModified(bool modified);
-    bool IsModified() const { return m_current.state != m_nSavedState; }
+    void SetModified(bool modified) { m_document.SetModified(modified); }
+    bool IsModified() const { return m_document.IsModified(); }
     // Asks whether to save a changed picture. False when the user cancelled or the save
     // failed: whatever asked must not go on.
     bool QuerySaveChanges();
@@ -139,7 +130,7 @@ public:
     bool Save();
     // The picture cannot go back into its own file: no path, a format the program cannot
     // write, or a GIF or TIFF file of several frames.
-    bool NeedsSaveAs() const;
+    bool NeedsSaveAs() const { return m_document.NeedsSaveAs(); }
 
     // Busy: every command-state query but Exit, the panes and the key indicators answers
     // "disabled".
@@ -147,7 +138,7 @@ public:
 
     // --- Selection and crop ---------------------------------------------------------------
     // The selection outline in picture coordinates: empty, or the five corners of a rectangle.
-    const std::vector<POINT>& GetSelection() const { return m_selection; }
+    const std::vector<POINT>& GetSelection() const { return m_document.GetSelection(); }
     // Removes the selection and stops its outline; with repaint the view is redrawn.
     void ClearSelection(bool repaint) { m_tools.ClearSelection(repaint); }
     // cancel: drops a pending crop rectangle; otherwise crops the picture to it (one undo step).
@@ -191,11 +182,8 @@ private:
     const CEnvManager& Env() const;
     void SetPaneText(int pane, const QString& text);
     void SetZoomPreset(int value);
-    void FinishOperation(std::unique_ptr<CImageEx> result);
-    // A run that yields nothing: the picture it started from is shown and the undo steps are
-    // as before it.
-    void TakeBackRun();
-    void SetSource(const PictureSnapshot& from);
+    // After a run ended or was taken back: the picture shown and the dialog are told.
+    void FinishOperation();
     // The kit's error text in the viewer's error box.
     void ShowKitError(const char* text);
     void EndBusy();
@@ -206,52 +194,22 @@ private:
     void OnScrollAction(QScrollBar* bar, int action);
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
     void DrawRubberBand(const QRect& r);
-    std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
-    // Makes `image` (or, with none, the reduced picture) the one shown, without changes.
-    void ShowNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
-    void ShowLoadFailure(const QString& path, const CImageEx& failed);
-    // A picture or its reduced stand-in is shown.
-    bool HasPicture() const { return HasImage() || m_reduced.image; }
+    // The document has a new picture (or a load failure): zoom, panes and title follow it.
+    void ShowNewPicture();
     void StartFullDecode();
-    void FinishFullPicture();
+    // The full picture took the reduced one's place.
+    void ShowFullPicture();
     // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
     void NeedPixelsAt(ZoomRatio z);
-    // The full picture's size (also while the reduced one stands in), 0 x 0 without one.
-    CSize PictureSize() const;
 
     const CEnvManager* m_pEnv = nullptr;
-    CImageOperationWorker m_worker;
-    bool m_bRunCommitted = false;
-    // The undo steps before a committed run pushed its own: a run that ends without a result
-    // puts them back, redo steps and the oldest step included.
-    std::optional<CUndoRing> m_undoBeforeRun;
+    CPictureDocument m_document;
+    QTimer m_fullDecodeTimer;   // starts the full decode when no paint came first
 
-    // While the full picture decodes: the reduced one shown in its place.
-    CPictureDecodeWorker m_fullDecode;
-    ReducedPicture m_reduced;
-    QString m_strFullDecode;   // the file whose full decode waits to start
-    QTimer m_fullDecodeTimer;
-
-    PictureSnapshot m_current;
-    PictureSnapshot m_source;
-    // The picture the source was made from (the source may carry a selection besides): what
-    // the view shows again when a run yields nothing.
-    PictureSnapshot m_sourceOrigin;
-    PictureSnapshot m_backup;
-    CUndoRing m_undo;
-    std::uint64_t m_nNextState = 1;
-    std::uint64_t m_nSavedState = 0;
-
-    // Selection outline in image coordinates (the select tool keeps it).
-    std::vector<POINT> m_selection;
     CSelectionTools m_tools{*this};
     CViewCommands m_commands{*this};
 
     ZoomRatio m_zoom{80, 80};
-    QString m_strPath;
-    QString m_strLoadFailure;
-    int m_nFrame = 0;
-    int m_nFrameCount = 1;
     int m_nZoomPreset = ZoomActualSize;
     int m_nTool = ToolPan;
     bool m_bButtonDown = false;
@@ -262,5 +220,4 @@ private:
     QRect m_rubberBand;
     QSize m_lastSize;
     bool m_bZoomFromMode = true;   // false after a tool or wheel zoom
-    int m_nCommand = 0;
 };

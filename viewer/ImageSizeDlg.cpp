@@ -2,7 +2,7 @@
 
 #include "platform/kit/PictureSize.h"
 #include "res/StringTable.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/PaintDC.h"
 #include "res/StringTable.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"

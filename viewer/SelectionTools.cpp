@@ -3,7 +3,7 @@
 #include "controls/AARender.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/LineDDA.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ViewerCommands.h"
 
@@ -48,14 +48,14 @@ void CSelectionTools::OnSelectButtonUp(const CRect& drag)
     }
     CRect r(a, b);
     r.NormalizeRect();
-    m_view.m_selection = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+    m_view.m_document.SetSelection({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
     SetTimer(&m_view, SELECTION_OUTLINE_TIMER, kSelectionOutlineMs);
     m_view.viewport()->update();
 }
 
 void CSelectionTools::ClearSelection(bool repaint)
 {
-    m_view.m_selection.clear();
+    m_view.m_document.SetSelection({});
     KillTimer(&m_view, SELECTION_OUTLINE_TIMER);
     if (repaint)
         m_view.viewport()->update();
@@ -73,8 +73,8 @@ void CSelectionTools::OnTimer()
 std::vector<POINT> CSelectionTools::ClientOutline() const
 {
     std::vector<POINT> points;
-    points.reserve(m_view.m_selection.size());
-    for (const POINT& p : m_view.m_selection)
+    points.reserve(m_view.GetSelection().size());
+    for (const POINT& p : m_view.GetSelection())
         points.push_back(m_view.ImageToClient(p.x, p.y));
     return points;
 }
@@ -176,7 +176,7 @@ void CSelectionTools::EndCrop(bool cancel)
     EffectParams.p[2] = static_cast<float>(r.right);
     EffectParams.p[3] = static_cast<float>(r.bottom);
     // The crop starts from the picture shown, not from a source an earlier run left.
-    m_view.m_source = {};
+    m_view.m_document.ForgetSource();
     m_view.StartOperation(ID_TOOL_CROP, true, true);
 }
 
@@ -191,7 +191,7 @@ Qt::CursorShape CSelectionTools::CropCursor(const QPoint& point) const
 
 void CSelectionTools::Paint(CDC& dc)
 {
-    if (QPainter* painter = dc.GetPainter(); painter && m_view.m_selection.size() > 1) {
+    if (QPainter* painter = dc.GetPainter(); painter && m_view.GetSelection().size() > 1) {
         const std::vector<POINT> points = ClientOutline();
         const QRect client = m_view.viewport()->rect();
         QPolygon white, black;

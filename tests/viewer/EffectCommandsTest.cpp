@@ -4,9 +4,9 @@
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
 #include "viewer/EffectDialog.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/GammaDlg.h"
-#include "viewer/ImageOperation.h"
+#include "viewer/core/ImageOperation.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QLineEdit>

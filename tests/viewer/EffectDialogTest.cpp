@@ -5,7 +5,7 @@
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
 #include "viewer/EffectDialog.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "DialogOnView.h"
 
 #include "controls/FlatSliderCtrl.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/EmbossDlg.h"
 
 #include <QPushButton>

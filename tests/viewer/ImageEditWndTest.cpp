@@ -4,7 +4,7 @@
 #include "platform/docking/MenuResource.h"
 #include "support/KitPictures.h"
 #include "support/TempDir.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QAbstractButton>
@@ -790,7 +790,7 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
         MessageBoxAnswerer answer(QMessageBox::No);
         ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(file))) << c.name;
         ASSERT_TRUE(frame.view.IsFullPicturePending()) << c.name;
-        for (UINT id : {ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_GRAY, ID_IMAGE_AUTO_LEVELS, ID_EDIT_UNDO, ID_EDIT_REDO})
+        for (UINT id : std::initializer_list<UINT>{ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_GRAY, ID_IMAGE_AUTO_LEVELS, ID_EDIT_UNDO, ID_EDIT_REDO})
             EXPECT_FALSE(UpdateCmdUI(&frame, id).m_enabled.value()) << c.name << " " << id;
         EXPECT_FALSE(ExecuteCommand(&frame, ID_IMAGE_ROTATE_RIGHT)) << c.name;
         EXPECT_FALSE(frame.view.Save()) << c.name;

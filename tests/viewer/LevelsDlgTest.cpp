@@ -4,7 +4,7 @@
 #include "app/EnvManager.h"
 #include "controls/MySlider.h"
 #include "support/KitPictures.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/LevelsDlg.h"
 
 #include <QApplication>

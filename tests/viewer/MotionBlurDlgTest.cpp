@@ -2,7 +2,7 @@
 
 #include "controls/FlatSliderCtrl.h"
 #include "platform/framework/SliderCtrl.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/MotionBlurDlg.h"
 
 #include <QCheckBox>

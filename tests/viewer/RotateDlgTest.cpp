@@ -2,7 +2,7 @@
 
 #include "controls/FlatSliderCtrl.h"
 #include "platform/docking/KitColorButton.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/RotateDlg.h"
 
 #include <QCheckBox>

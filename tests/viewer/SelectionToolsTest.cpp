@@ -1,7 +1,7 @@
 #include "ViewerTestSupport.h"
 
 #include "support/KitPictures.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/SelectionTools.h"
 
 #include <QKeyEvent>

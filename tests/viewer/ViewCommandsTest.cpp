@@ -14,7 +14,7 @@
 #include "support/KitPictures.h"
 #include "support/ScanDialogs.h"
 #include "viewer/EditFrameWnd.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 
 #include <QClipboard>
 #include <QComboBox>

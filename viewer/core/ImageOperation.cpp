@@ -1,7 +1,7 @@
-#include "viewer/ImageOperation.h"
+#include "viewer/core/ImageOperation.h"
 
 #include "imaging/LevelsTable.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/core/ImageCommands.h"
 
 #include <chrono>
 #include <cstring>

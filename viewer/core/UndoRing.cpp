@@ -1,4 +1,4 @@
-#include "viewer/UndoRing.h"
+#include "viewer/core/UndoRing.h"
 
 #include <algorithm>
 

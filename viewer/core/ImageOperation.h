@@ -7,7 +7,7 @@
 
 #include "imaging/ImageEx.h"
 #include "platform/framework/core/BackgroundTask.h"
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 
 #include <memory>
 #include <mutex>

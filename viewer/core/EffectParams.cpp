@@ -1,4 +1,4 @@
-#include "viewer/EffectParams.h"
+#include "viewer/core/EffectParams.h"
 
 #include <algorithm>
 #include <cmath>

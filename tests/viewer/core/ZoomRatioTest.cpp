@@ -1,4 +1,4 @@
-#include "viewer/ZoomRatio.h"
+#include "viewer/core/ZoomRatio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "viewer/PictureDecodeWorker.h"
+#include "viewer/core/PictureDecodeWorker.h"
 
-#include "viewer/ZoomRatio.h"
+#include "viewer/core/ZoomRatio.h"
 
 ReducedPicture DecodeReduced(const QString& path, int preset, QSize client)
 {

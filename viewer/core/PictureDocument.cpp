@@ -1,0 +1,265 @@
+#include "viewer/core/PictureDocument.h"
+
+#include "imaging/ImageFormats.h"
+#include "imaging/LevelsTable.h"
+#include "viewer/core/ImageCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+CPictureDocument::CPictureDocument()
+{
+    m_current.image = std::make_shared<CImageEx>();
+}
+
+CPictureDocument::~CPictureDocument()
+{
+    m_worker.Stop();
+    m_fullDecode.Stop();
+}
+
+// --- The file and its pictures ------------------------------------------------------------
+
+bool CPictureDocument::Load(const QString& path, int frame)
+{
+    // Loading replaces every picture, so nothing may be running on them.
+    StopOperation();
+    int frameToLoad = 0;
+    if (frame == -1) {
+        m_nFrameCount = 1;
+        m_nFrame = 0;
+    } else {
+        m_nFrame = std::clamp(frame, 0, std::max(0, m_nFrameCount - 1));
+        frameToLoad = m_nFrame;
+    }
+    ClearUndo();
+    auto image = std::make_shared<CImageEx>();
+    image->SetFrame(frameToLoad);
+    const bool loaded = image->LoadByExtension(path);
+    if (loaded && frame == -1)
+        m_nFrameCount = static_cast<int>(image->GetNumFrames());
+    m_nFrameCount = std::max(m_nFrameCount, 1);
+    if (loaded) {
+        SetNewPicture(path, std::move(image), {});
+        return true;
+    }
+    // The file stays the one open: its name and the reason it did not load take its place.
+    SetNewPicture(path, std::make_shared<CImageEx>(), {});
+    const QString reason = QString::fromUtf8(image->GetLastError());
+    const QString name = QFileInfo(path).fileName();
+    m_strLoadFailure = reason.isEmpty() ? name : reason + u'\n' + name;
+    return false;
+}
+
+void CPictureDocument::OpenReduced(const QString& path, ReducedPicture reduced)
+{
+    StopOperation();
+    ClearUndo();
+    m_nFrame = 0;
+    m_nFrameCount = 1;
+    SetNewPicture(path, std::make_shared<CImageEx>(), std::move(reduced));
+}
+
+void CPictureDocument::SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced)
+{
+    // A full decode still going belongs to the picture replaced.
+    m_fullDecode.Stop();
+    m_strFullDecode.clear();
+    m_strLoadFailure.clear();
+    m_reduced = std::move(reduced);
+    m_current = {std::move(image), m_nNextState++};
+    m_nSavedState = m_current.state;
+    m_backup = {};
+    m_strPath = path;
+}
+
+CSize CPictureDocument::PictureSize() const
+{
+    if (!HasImage() && m_reduced.image)
+        return {m_reduced.fullWidth, m_reduced.fullHeight};
+    const CImageEx* image = m_current.image.get();
+    return {image ? static_cast<LONG>(image->GetWidth()) : 0, image ? static_cast<LONG>(image->GetHeight()) : 0};
+}
+
+// --- The full picture behind a reduced one -------------------------------------------------
+
+void CPictureDocument::StartFullDecode()
+{
+    if (m_strFullDecode.isEmpty())
+        return;
+    m_fullDecode.Start(m_target, m_strFullDecode);
+    m_strFullDecode.clear();
+}
+
+bool CPictureDocument::WaitForFullPicture()
+{
+    StartFullDecode();
+    return m_fullDecode.IsRunning() && FinishFullPicture();
+}
+
+bool CPictureDocument::OnPictureDecoded(WPARAM generation)
+{
+    return m_fullDecode.IsRunning() && generation == m_fullDecode.Generation() && FinishFullPicture();
+}
+
+bool CPictureDocument::FinishFullPicture()
+{
+    // The same picture as the one loaded: its state stays, so nothing counts as changed. A
+    // full decode that fails leaves the reduced picture in place and the commands off.
+    std::unique_ptr<CImageEx> full = m_fullDecode.TakeResult();
+    if (!full)
+        return false;
+    m_current.image = std::move(full);
+    m_reduced = {};
+    return true;
+}
+
+// --- Operations ---------------------------------------------------------------------------
+
+void CPictureDocument::StartOperation(const OperationStart& start, EffectParamBlock& params)
+{
+    StopOperation();
+    WaitForFullPicture();
+    // The source carries the selection, which the operations honour.
+    if (!m_source.image || !m_source.image->IsValid() || (start.commit && !start.sourcePrepared))
+        SetSource(m_current);
+    if (start.commit) {
+        m_undoBeforeRun = m_undo;
+        PushUndo(start.sourcePrepared);
+    } else {
+        RestoreFromBackup(false);
+    }
+    m_bRunCommitted = start.commit;
+    // The hooks are set here, on the interface thread, before the worker reads them.
+    CImageEx& source = *m_source.image;
+    const int step = ProgressStepFor(start.command);
+    source.nProgressStep = static_cast<std::int16_t>(step > 0 ? step : 10);
+    source.pfnProgress = start.reportProgress && step > 0 ? ImageOperationProgress : nullptr;
+    const bool ownsTable = (start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS
+                            || start.command == ID_IMAGE_OLD_PHOTO)
+                           && static_cast<int>(params.p[2]) == 1;
+    m_worker.Start(m_target, start.command, params, ownsTable, m_source.image);
+    if (ownsTable)
+        params.table = nullptr;
+}
+
+bool CPictureDocument::StopOperation()
+{
+    if (!m_worker.IsRunning())
+        return false;
+    m_worker.Stop();
+    if (m_bRunCommitted)
+        TakeBackRun();
+    return true;
+}
+
+bool CPictureDocument::FinishRun()
+{
+    std::unique_ptr<CImageEx> result = m_worker.TakeResult();
+    if (!result) {
+        TakeBackRun();
+        return false;
+    }
+    // A preview shows a picture of the state it started from: it changes nothing saved.
+    const std::uint64_t state = m_bRunCommitted ? m_nNextState++ : m_source.state;
+    m_current = {std::shared_ptr<CImageEx>(std::move(result)), state};
+    m_undoBeforeRun.reset();
+    return true;
+}
+
+void CPictureDocument::TakeBackRun()
+{
+    if (m_sourceOrigin.image)
+        m_current = m_sourceOrigin;
+    if (m_undoBeforeRun)
+        m_undo = *m_undoBeforeRun;
+    m_undoBeforeRun.reset();
+}
+
+// --- Backup and undo -----------------------------------------------------------------------
+
+void CPictureDocument::SaveBackup()
+{
+    WaitForFullPicture();
+    m_backup = m_current;
+}
+
+void CPictureDocument::RestoreFromBackup(bool alsoCurrent)
+{
+    if (!m_backup.image)
+        return;
+    SetSource(m_backup);
+    if (alsoCurrent)
+        m_current = m_source;
+}
+
+void CPictureDocument::ForgetSource()
+{
+    m_source = {};
+}
+
+void CPictureDocument::SetSource(const PictureSnapshot& from)
+{
+    m_source = {SourceWithSelection(from), from.state};
+    m_sourceOrigin = from;
+}
+
+std::shared_ptr<CImageEx> CPictureDocument::SourceWithSelection(const PictureSnapshot& from) const
+{
+    if (m_selection.size() < 3 || !from.image)
+        return from.image;
+    auto image = std::make_shared<CImageEx>();
+    image->Copy(*from.image);
+    image->SelectionDelete();
+    // The kit counts rows from the bottom.
+    const LONG h = static_cast<LONG>(from.image->GetHeight());
+    image->SelectionAddRect(RECT{m_selection[0].x, h - m_selection[0].y, m_selection[2].x, h - m_selection[2].y});
+    return image;
+}
+
+bool CPictureDocument::PushUndo(bool fromSource)
+{
+    return m_undo.Push(HasImage() ? (fromSource ? m_source : m_current) : PictureSnapshot{});
+}
+
+void CPictureDocument::ClearUndo()
+{
+    m_undo.Clear();
+    m_selection.clear();
+    m_source = {};
+    m_sourceOrigin = {};
+}
+
+// --- Saving --------------------------------------------------------------------------------
+
+void CPictureDocument::SetModified(bool modified)
+{
+    // State 0 belongs to no picture.
+    m_nSavedState = modified ? 0 : m_current.state;
+}
+
+void CPictureDocument::DiscardChanges()
+{
+    SetModified(false);
+    m_undo.Clear();
+}
+
+bool CPictureDocument::NeedsSaveAs() const
+{
+    const int format = GetSaveFormatFromFileName(m_strPath);
+    const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
+    return m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame;
+}
+
+bool CPictureDocument::SaveToFile()
+{
+    if (!HasImage())
+        return false;
+    const int format = GetSaveFormatFromFileName(m_strPath);
+    if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format)))
+        return false;
+    SetModified(false);
+    return true;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The editor's document: the file open in the viewer and every picture of it, apart from the
+// window that shows them. It holds the picture shown, the source an operation reads, the
+// backup an effect dialog returns to and sixteen undo steps with redo; it decodes the full
+// picture behind a reduced one and runs one image operation at a time on a worker.
+//
+// Pictures are shared, never changed once shown: an operation writes a new picture, so the
+// shown picture, the source, the backup and an undo step can all be the same object. Each
+// picture state has a number; the modified flag is "the state shown is not the state last
+// saved", so undo and redo across a save and a save whose state fell off the undo ring both
+// answer right.
+//
+// The workers post their reports (WM_OPERATION_PROGRESS, WM_PICTURE_DECODED) to the report
+// target; its handler hands them back here. Everything else is for the interface thread.
+
+#include "imaging/ImageEx.h"
+#include "platform/gdi/Rect.h"
+#include "viewer/core/EffectParams.h"
+#include "viewer/core/ImageOperation.h"
+#include "viewer/core/PictureDecodeWorker.h"
+#include "viewer/core/UndoRing.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How an operation starts. commit: one undo step and the picture counts as changed;
+// otherwise a preview from the backup. sourcePrepared: the picture to start from is already in
+// the source. reportProgress: the worker reports rows as it goes, not only its end.
+struct OperationStart {
+    int command = 0;
+    bool commit = false;
+    bool sourcePrepared = false;
+    bool reportProgress = false;
+};
+
+class CPictureDocument {
+public:
+    CPictureDocument();
+    CPictureDocument(const CPictureDocument&) = delete;
+    CPictureDocument& operator=(const CPictureDocument&) = delete;
+    // Stops the workers.
+    ~CPictureDocument();
+
+    // Where the workers post their reports.
+    void SetReportTarget(HWND target) { m_target = target; }
+
+    // --- The file and its pictures --------------------------------------------------------
+    // Frame -1 loads the first frame and counts the file's frames; other values are clamped
+    // to the frames counted. Replaces every picture and drops the undo steps. When the file
+    // does not load there is no picture, and GetLoadFailure says why.
+    bool Load(const QString& path, int frame);
+    // Opens the first frame of `path` with `reduced` standing in for it: HasImage() stays
+    // false, so nothing can change or save the reduced picture, until the full decode brings
+    // the full picture in.
+    void OpenReduced(const QString& path, ReducedPicture reduced);
+    const CImageEx* GetImage() const { return m_current.image.get(); }
+    bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
+    // A picture or its reduced stand-in is shown.
+    bool HasPicture() const { return HasImage() || m_reduced.image; }
+    const ReducedPicture& GetReduced() const { return m_reduced; }
+    // The full picture's size (also while the reduced one stands in), 0 x 0 without one.
+    CSize PictureSize() const;
+    const QString& GetPath() const { return m_strPath; }
+    // Why the file did not load, and its name; empty while a picture is shown.
+    const QString& GetLoadFailure() const { return m_strLoadFailure; }
+    int GetFrame() const { return m_nFrame; }
+    int GetFrameCount() const { return m_nFrameCount; }
+
+    // --- The full picture behind a reduced one ---------------------------------------------
+    // The full decode of the file open starts at the next StartFullDecode.
+    void DecodeFullPictureLater() { m_strFullDecode = m_strPath; }
+    void StartFullDecode();
+    // True while the reduced picture is shown and the full one is decoding.
+    bool IsFullPicturePending() const { return m_fullDecode.IsRunning() || !m_strFullDecode.isEmpty(); }
+    // Waits for the full picture; true when it took the reduced one's place.
+    bool WaitForFullPicture();
+    // The decode's closing report; true when the full picture took the reduced one's place.
+    bool OnPictureDecoded(WPARAM generation);
+
+    // --- Operations -----------------------------------------------------------------------
+    // Starts an operation on the worker with the values of `params`; a levels table the
+    // operation takes over is taken out of `params`. A running operation is stopped first and
+    // the full picture waited for.
+    void StartOperation(const OperationStart& start, EffectParamBlock& params);
+    bool IsBusy() const { return m_worker.IsRunning(); }
+    // A report of the running operation, not of one stopped or replaced.
+    bool IsCurrentRun(WPARAM wParam) const { return IsBusy() && ProgressRun(wParam) == m_worker.Run(); }
+    bool IsRunCommitted() const { return m_bRunCommitted; }
+    // Stops the running operation and takes a committed one back; false when none ran.
+    bool StopOperation();
+    // After the closing report: the result becomes the picture shown (a preview keeps the
+    // state it started from), or the run is taken back. False when it yielded nothing.
+    bool FinishRun();
+    // A run that yields nothing: the picture it started from is shown and the undo steps are
+    // as before it.
+    void TakeBackRun();
+    // Why the last operation that yielded nothing failed, in the kit's words; may be empty.
+    const std::string& LastOperationError() const { return m_worker.LastError(); }
+    // The rows the running operation has finished.
+    const std::shared_ptr<CImageOperationWorker::Band>& RunningBand() const { return m_worker.GetBand(); }
+
+    // --- Backup and undo ------------------------------------------------------------------
+    void SaveBackup();
+    void RestoreFromBackup(bool alsoCurrent);
+    // Makes the source from nothing: the next operation starts from the picture shown.
+    void ForgetSource();
+    // False when there was no picture to keep.
+    bool PushUndo(bool fromSource);
+    // Drops the undo steps, the selection and the source.
+    void ClearUndo();
+    int GetUndoIndex() const { return m_undo.Index(); }
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    void Undo() { m_undo.Undo(m_current); }
+    void Redo() { m_undo.Redo(m_current); }
+
+    // --- Selection ------------------------------------------------------------------------
+    // The selection outline in picture coordinates: empty, or the five corners of a
+    // rectangle. The operations work inside it.
+    const std::vector<POINT>& GetSelection() const { return m_selection; }
+    void SetSelection(std::vector<POINT> outline) { m_selection = std::move(outline); }
+
+    // --- Saving ---------------------------------------------------------------------------
+    void SetModified(bool modified);
+    bool IsModified() const { return m_current.state != m_nSavedState; }
+    // The changes are given up: the picture counts as saved and the undo steps go.
+    void DiscardChanges();
+    // The picture cannot go back into its own file: no path, a format the program cannot
+    // write, or a GIF or TIFF file of several frames.
+    bool NeedsSaveAs() const;
+    // Writes the picture over its file; false with the kit's text in the picture's last error.
+    bool SaveToFile();
+
+private:
+    // Makes `image` (or, with none, the reduced picture) the one shown, as saved, with no
+    // backup and no full decode running.
+    void SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
+    void SetSource(const PictureSnapshot& from);
+    std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
+    bool FinishFullPicture();
+
+    HWND m_target = nullptr;
+    QString m_strPath;
+    QString m_strLoadFailure;
+    int m_nFrame = 0;
+    int m_nFrameCount = 1;
+
+    PictureSnapshot m_current;
+    PictureSnapshot m_source;
+    // The picture the source was made from (the source may carry a selection besides): what
+    // is shown again when a run yields nothing.
+    PictureSnapshot m_sourceOrigin;
+    PictureSnapshot m_backup;
+    CUndoRing m_undo;
+    std::uint64_t m_nNextState = 1;
+    std::uint64_t m_nSavedState = 0;
+    std::vector<POINT> m_selection;
+
+    CImageOperationWorker m_worker;
+    bool m_bRunCommitted = false;
+    // The undo steps before a committed run pushed its own: a run that ends without a result
+    // puts them back, redo steps and the oldest step included.
+    std::optional<CUndoRing> m_undoBeforeRun;
+
+    // While the full picture decodes: the reduced one shown in its place.
+    CPictureDecodeWorker m_fullDecode;
+    ReducedPicture m_reduced;
+    QString m_strFullDecode;   // the file whose full decode waits to start
+};
