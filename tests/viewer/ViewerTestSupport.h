@@ -9,6 +9,7 @@
 #include "app/EnvManager.h"
 #include "imaging/ImageEx.h"
 #include "support/EventLoopWait.h"
+#include "support/PatternPicture.h"
 #include "support/TempDir.h"
 #include "viewer/EditFrameWnd.h"
 #include "platform/framework/CommandActions.h"
@@ -31,16 +32,7 @@
 
 namespace viewertest {
 
-// A picture whose every pixel differs from its neighbours, so any shift or lost row shows.
-inline CImageEx Pattern(int w, int h)
-{
-    CImageEx img;
-    img.Create(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7 + y), BYTE(y * 3), BYTE(x ^ y), 0});
-    return img;
-}
+using lxtest::Pattern;
 
 inline std::string SavePicture(const lxtest::TempDir& dir, const std::string& name, const CxImage& img)
 {

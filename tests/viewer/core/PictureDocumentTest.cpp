@@ -1,6 +1,7 @@
 #include "viewer/core/PictureDocument.h"
 
 #include "support/KitPictures.h"
+#include "support/PatternPicture.h"
 #include "support/TempDir.h"
 #include "viewer/core/ImageCommands.h"
 #include "viewer/core/ZoomRatio.h"
@@ -20,17 +21,8 @@ namespace {
 
 using kittest::Colours;
 using kittest::Grid;
+using lxtest::Pattern;
 
-// A picture whose every pixel differs from its neighbours, so any turn or lost row shows.
-CImageEx Pattern(int w, int h)
-{
-    CImageEx img;
-    img.Create(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7 + y), BYTE(y * 3), BYTE(x ^ y), 0});
-    return img;
-}
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
