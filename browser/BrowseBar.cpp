@@ -1,16 +1,13 @@
 #include "browser/BrowseBar.h"
 
 #include "browser/PaneBorder.h"
-#include "browser/PathBar.h"
 #include "browser/ShellTree.h"
-#include "browser/FileListCtrl.h"
 #include "platform/framework/core/Profile.h"
 
 #include <QFileInfo>
 
 QStringList g_backList;
 QStringList g_forwardList;
-QPointer<CBrowseBar> g_pBrowseBar;
 
 namespace {
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "browser/FolderNavigator.h"
+#include "browser/BrowserPanes.h"
 #include "platform/docking/DockPane.h"
 
 #include <QModelIndex>
-#include <QPointer>
 #include <QStringList>
 
 class CShellTree;
@@ -17,7 +16,7 @@ constexpr int IDC_BROWSE_TREE = 109;
 // SelectFolder, records the folder left (unless SelectFolder said not to), shows the new folder
 // in the address bar and fills the browser's file list with it. Destroying the pane stores the
 // selected folder as "Directory"/"Last Directory".
-class CBrowseBar : public CDockPane, public CFolderNavigator {
+class CBrowseBar : public CDockPane, public IFolderNavigator {
     Q_OBJECT
 public:
     CBrowseBar(int id, const QString& title, QWidget* parent);
@@ -55,5 +54,3 @@ private:
 // history survives the browser window being closed for the viewer and opened again.
 extern QStringList g_backList;
 extern QStringList g_forwardList;
-// The Browse pane once it exists.
-extern QPointer<CBrowseBar> g_pBrowseBar;

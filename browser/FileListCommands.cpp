@@ -1,9 +1,8 @@
 #include "browser/FileListCommands.h"
 
 #include "app/ViewerApp.h"
-#include "browser/BrowseBar.h"
+#include "browser/BrowserPanes.h"
 #include "browser/FileListCtrl.h"
-#include "browser/MainFrame.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "records/FileItem.h"

@@ -25,9 +25,13 @@ class CFileItem;
 class CFileListCtrl;
 class QWidget;
 
-// The list's commands besides those the main window names (print 57607, slide show 32910 and
-// its settings 32998, e-mail 32978) and the list (frame extraction 33012).
+// The list's commands besides the frame extraction the list names (33012); print, slide show
+// and e-mail also sit on the main window's toolbar.
 enum FileListCommandId : UINT {
+    ID_SLIDE_SHOW = 32910,
+    ID_SEND_EMAIL = 32978,
+    ID_SLIDE_SHOW_SETTINGS = 32998,
+    ID_FILE_PRINT = 57607,
     ID_FILE_COPY_TO = 32929,
     ID_FILE_MOVE_TO = 32928,
     ID_FILE_CLIP_COPY = 32925,

@@ -1,10 +1,6 @@
 #include "browser/FileListCtrl.h"
 
 #include "app/ViewerApp.h"
-#include "browser/FileListPane.h"
-#include "browser/ImageBasketBar.h"
-#include "browser/MainFrame.h"
-#include "browser/PendingListCtrl.h"
 #include "browser/SystemImageList.h"
 #include "platform/docking/MenuResource.h"
 #include "platform/gdi/Brush.h"
@@ -16,7 +12,6 @@
 #include <QCursor>
 #include <QMenu>
 
-QPointer<CFileListCtrl> g_pFileList;
 
 namespace {
 
@@ -238,35 +233,24 @@ BOOL CFileListCtrl::GetItemTipText(int index, QString* text)
     return TRUE;
 }
 
-CMainFrame* CFileListCtrl::Frame() const
-{
-    return qobject_cast<CMainFrame*>(window());
-}
-
 void CFileListCtrl::OnFillStart()
 {
-    if (CMainFrame* frame = Frame()) {
-        const QString& folder = GetFolder();
-        QString shown = folder;
-        if (!theApp.m_env.m_bFullPathInTitle) {
-            shown = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-            if (shown.isEmpty())
-                shown = folder;
-        }
-        frame->setWindowTitle(LoadStringRes(IDR_MAINFRAME) + QStringLiteral(" - ") + shown);
+    const QString& folder = GetFolder();
+    QString shown = folder;
+    if (!theApp.m_env.m_bFullPathInTitle) {
+        shown = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+        if (shown.isEmpty())
+            shown = folder;
     }
-    if (auto* pane = dynamic_cast<CFileListPane*>(parentWidget()))
-        pane->EnableThumbSizeSlider(false);
+    emit TitleChanged(LoadStringRes(IDR_MAINFRAME) + QStringLiteral(" - ") + shown);
+    emit ThumbSizeSliderEnabled(false);
 }
 
 void CFileListCtrl::UpdateCountStatus()
 {
-    CMainFrame* frame = Frame();
-    if (!frame)
-        return;
-    frame->SetStatusPaneText(1, IsListing() ? LoadStringRes(IDS_LISTING)
-                                            : LoadStringRes(IDS_ITEM_COUNT).replace(QStringLiteral("%d"),
-                                                                                     QString::number(GetItemCount())));
+    emit StatusTextChanged(1, IsListing() ? LoadStringRes(IDS_LISTING)
+                                          : LoadStringRes(IDS_ITEM_COUNT).replace(QStringLiteral("%d"),
+                                                                                   QString::number(GetItemCount())));
 }
 
 std::vector<const CFileItem*> CFileListCtrl::SelectedRecords() const
@@ -301,32 +285,26 @@ void CFileListCtrl::OnContextMenu(const NMITEMACTIVATE*)
     const std::optional<MenuItem> popup = SubMenu(LoadMenuResource(menuId), 0);
     if (!popup)
         return;
-    auto* pane = dynamic_cast<CFileListPane*>(parentWidget());
+    // The panel owns the commands; the frame it is the client of asks their states.
+    QWidget* panel = parentWidget();
     const bool oneFrame = menuId != IDR_MENU_NO_SELECTION && selected.front() && selected.front()->m_nFrames <= 1;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu-%1").arg(menuId));
-    FillPopup(&menu, popup->items, pane ? pane->CommandRoot() : nullptr, oneFrame);
+    FillPopup(&menu, popup->items, dynamic_cast<CCmdTarget*>(window()), oneFrame);
     const QAction* chosen = menu.exec(QCursor::pos());
     if (!chosen)
         return;
     const UINT command = UINT(chosen->data().toInt());
     if (command == ID_ADD_TO_BASKET)
         AddSelectionToTray();
-    else if (pane)
-        PostMessage(pane, WM_COMMAND, WPARAM(command), 0);
+    else if (dynamic_cast<CCmdTarget*>(panel))
+        PostMessage(panel, WM_COMMAND, WPARAM(command), 0);
 }
 
 void CFileListCtrl::AddSelectionToTray()
 {
-    CPendingListCtrl* basket = g_pImageBasketBar ? g_pImageBasketBar->GetPendingList() : nullptr;
-    if (!basket)
-        return;
-    basket->StopThumbnailThread();
-    basket->SetRedraw(FALSE);
-    for (const CFileItem* record : SelectedRecords())
-        basket->AddItemCopy(record);
-    basket->SetRedraw(TRUE);
-    basket->StartThumbnailThread();
+    if (IImageBasket* basket = g_pImageBasketBar ? g_pImageBasketBar->GetPendingList() : nullptr)
+        basket->AddItemCopies(SelectedRecords());
 }
 
 BOOL CFileListCtrl::OnEraseBkgnd(CDC* dc)
@@ -339,8 +317,7 @@ BOOL CFileListCtrl::OnEraseBkgnd(CDC* dc)
 bool CFileListCtrl::event(QEvent* e)
 {
     if (e->type() == CWndMessageEvent::Type() && static_cast<CWndMessageEvent*>(e)->message == MsgCompletePreparing()) {
-        if (auto* pane = dynamic_cast<CFileListPane*>(parentWidget()))
-            pane->EnableThumbSizeSlider(true);
+        emit ThumbSizeSliderEnabled(true);
         return true;
     }
     return CThumbListCtrl::event(e);

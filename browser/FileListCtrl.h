@@ -9,16 +9,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Pen.h"
 
-#include <QPointer>
-
 #include <functional>
-
-class CFileListCtrl;
-class CMainFrame;
-
-// The browser's file list, once created: the Browse pane fills it, the thumbnail-size toolbar
-// resizes its thumbnails.
-extern QPointer<CFileListCtrl> g_pFileList;
 
 // View modes of SetViewMode.
 enum FileListViewMode {
@@ -65,7 +56,11 @@ QString FileTipText(const CFileItem& item);
 // Which context menu a right click shows: none selected, a folder among the selection, or files.
 int ContextMenuFor(const std::vector<const CFileItem*>& selected);
 
+// The list tells its surroundings by signals, which the main window wires: the status texts
+// and window title while a folder is listed, and whether the thumbnail-size slider may be used
+// (not while a folder's thumbnails are being prepared).
 class CFileListCtrl : public CThumbListCtrl {
+    Q_OBJECT
 public:
     CFileListCtrl();
     ~CFileListCtrl() override;
@@ -89,6 +84,11 @@ public:
     // already there are left out.
     void AddSelectionToTray();
 
+signals:
+    void StatusTextChanged(int pane, const QString& text);
+    void TitleChanged(const QString& title);
+    void ThumbSizeSliderEnabled(bool enabled);
+
 protected:
     int OnCompareItems(LPARAM data1, LPARAM data2, int column) override;
     BOOL OnNotifyReflect(NMHDR* hdr, LRESULT* result) override;
@@ -111,7 +111,6 @@ private:
     void DrawPicture(CDC* dc, const CRect& cell, const CFileItem* record, int caption);
     void DrawName(CDC* dc, int item, const CRect& cell, const CRect& label, int bandBottom, bool highlighted);
     void OnContextMenu(const NMITEMACTIVATE* nm);
-    CMainFrame* Frame() const;
 
     CFont m_fontItem;
     CPen m_penFocus;

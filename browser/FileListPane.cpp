@@ -1,14 +1,11 @@
 #include "browser/FileListPane.h"
 
 #include "app/ViewerApp.h"
+#include "browser/BrowserPanes.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListToolBar.h"
-#include "browser/FolderNavigator.h"
-#include "browser/MainFrame.h"
 #include "browser/PathBar.h"
-#include "browser/PendingListCtrl.h"
-#include "browser/PreviewBar.h"
 #include "browser/core/ThumbRules.h"
 #include "controls/FlatSliderCtrl.h"
 #include "imaging/ImageFormats.h"
@@ -20,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QResizeEvent>
 
 namespace {
@@ -149,11 +147,6 @@ void CFileListPane::AddHandlers()
     AddCommand(ID_SORT_BUTTON, [] {});
 }
 
-CMainFrame* CFileListPane::Frame() const
-{
-    return qobject_cast<CMainFrame*>(window());
-}
-
 std::vector<CCmdTarget*> CFileListPane::CommandRoute()
 {
     return {this, m_commands.get()};
@@ -161,7 +154,7 @@ std::vector<CCmdTarget*> CFileListPane::CommandRoute()
 
 CCmdTarget* CFileListPane::CommandRoot()
 {
-    if (CMainFrame* frame = Frame())
+    if (auto* frame = dynamic_cast<CCmdTarget*>(window()))
         return frame;
     return this;
 }
@@ -229,7 +222,7 @@ void CFileListPane::OnViewEdit()
     const auto create = theApp.Factories().createViewer;
     if (!create || !m_wndList)
         return;
-    if (CMainFrame* frame = Frame())
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
         CWorkspace::Instance().SaveState(*frame);
 
     // Every file of the list in list order; the first selected file is the current one.
@@ -265,8 +258,7 @@ void CFileListPane::OnViewEdit()
 
 void CFileListPane::OnSelChanged()
 {
-    CMainFrame* frame = Frame();
-    CPreviewBar* preview = frame ? frame->PreviewPane() : nullptr;
+    IPicturePreview* preview = g_pPreviewBar.get();
     if (!m_wndList || m_wndList->GetSelectedCount() > 1 || !preview)
         return;
     const CFileItem* item = m_wndList->GetRecord(m_wndList->GetNextItem(-1, LVNI_SELECTED));
@@ -275,9 +267,9 @@ void CFileListPane::OnSelChanged()
     if (!item)
         return;
     if (item->m_bFolder) {
-        frame->SetStatusPaneText(3, item->m_strType);
-        frame->SetStatusPaneText(2, QString());
-        frame->SetStatusPaneText(4, QString());
+        emit StatusTextChanged(3, item->m_strType);
+        emit StatusTextChanged(2, QString());
+        emit StatusTextChanged(4, QString());
         return;
     }
     // The preview decodes from the whole file in memory: a file whose header gave no picture,
@@ -285,9 +277,9 @@ void CFileListPane::OnSelChanged()
     const bool decodable = IsWithinDecodeBudget(item->m_nWidth, item->m_nHeight, std::uint64_t(item->m_nSize));
     preview->ShowImage(decodable ? item->m_strPath : QString());
     const FileStatusTexts texts = StatusTextsOf(*item);
-    frame->SetStatusPaneText(2, texts.size);
-    frame->SetStatusPaneText(3, texts.type);
-    frame->SetStatusPaneText(4, texts.date);
+    emit StatusTextChanged(2, texts.size);
+    emit StatusTextChanged(3, texts.type);
+    emit StatusTextChanged(4, texts.date);
 }
 
 LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
@@ -296,8 +288,8 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
     if (!item)
         return 0;
     if (item->m_bFolder) {
-        if (CMainFrame* frame = Frame(); frame && frame->FolderNavigator())
-            frame->FolderNavigator()->SelectFolder(item->m_strPath, true);
+        if (m_navigator)
+            m_navigator->SelectFolder(item->m_strPath, true);
     } else {
         OnViewEdit();
     }
@@ -317,8 +309,7 @@ void CFileListPane::OnFolderShown(const QString& folder)
 // watched again.
 void CFileListPane::ShowWatchNotice(DWORD error)
 {
-    if (CMainFrame* frame = Frame())
-        frame->SetStatusPaneText(0, WatchNoticeText(error));
+    emit StatusTextChanged(0, WatchNoticeText(error));
 }
 
 void CFileListPane::OnRefresh()
@@ -329,8 +320,8 @@ void CFileListPane::OnRefresh()
 
 void CFileListPane::SelectParentOf(const QString& folder)
 {
-    if (CMainFrame* frame = Frame(); frame && frame->FolderNavigator())
-        frame->FolderNavigator()->SelectFolder(ParentFolder(folder), false);
+    if (m_navigator)
+        m_navigator->SelectFolder(ParentFolder(folder), false);
 }
 
 void CFileListPane::OnFolderChange(UINT message, const QString& path, const QString& newPath)

@@ -18,7 +18,7 @@ class CCommandActions;
 class CFileListCommands;
 class CFileListCtrl;
 class CFileListToolBar;
-class CMainFrame;
+class IFolderNavigator;
 struct NMLISTVIEW;
 
 enum FileListPaneId {
@@ -56,7 +56,10 @@ struct FileStatusTexts {
 };
 FileStatusTexts StatusTextsOf(const class CFileItem& item);
 
+// The panel tells the status-bar texts by a signal, which the main window wires; folders it
+// opens go through the navigator the main window gives it.
 class CFileListPane : public QWidget, public CCmdTarget, public FolderFileList {
+    Q_OBJECT
 public:
     // `actions`: the frame's command actions the toolbar's buttons use; null makes the panel
     // its own.
@@ -76,6 +79,7 @@ public:
     std::vector<CCmdTarget*> CommandRoute() override;
     CFileListCommands* Commands() const { return m_commands.get(); }
     void EnableThumbSizeSlider(bool enable);
+    void SetFolderNavigator(IFolderNavigator* navigator) { m_navigator = navigator; }
 
     // Modified pictures waiting to be refreshed; the frame takes them when it regains the
     // focus and refreshes them in the list.
@@ -99,6 +103,9 @@ public:
     void RenameItem(int item, const QString& newPath) override;
     void QueueModified(const QString& path) override;
 
+signals:
+    void StatusTextChanged(int pane, const QString& text);
+
 protected:
     bool event(QEvent* e) override;
     // Refreshes the modified pictures when the frame becomes active again.
@@ -109,7 +116,6 @@ protected:
 private:
     void AddHandlers();
     void Layout();
-    CMainFrame* Frame() const;
     void OnSelChanged();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
     void OnFolderShown(const QString& folder);
@@ -119,6 +125,7 @@ private:
     void SelectParentOf(const QString& folder);
 
     CCommandActions* m_actions;
+    IFolderNavigator* m_navigator = nullptr;
     QWidget* m_wndPathBar = nullptr;
     CFileListToolBar* m_wndToolBar = nullptr;
     QString m_strWatched;

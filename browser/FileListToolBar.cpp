@@ -1,10 +1,11 @@
 #include "browser/FileListToolBar.h"
 
-#include "browser/FileListCtrl.h"
+#include "browser/BrowserPanes.h"
 #include "controls/FlatSliderCtrl.h"
 #include "platform/docking/MenuResource.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/PaintDC.h"
+#include "records/FileItem.h"
 
 #include <QPaintEvent>
 #include <QResizeEvent>

@@ -1,6 +1,7 @@
 #include "browser/ImageBasketBar.h"
 
 #include "browser/PaneBorder.h"
+#include "browser/PendingListCtrl.h"
 #include "browser/PendingTrayWnd.h"
 #include "platform/framework/WindowStyles.h"
 
@@ -30,7 +31,7 @@ bool CImageBasketBar::Create()
     return true;
 }
 
-CPendingListCtrl* CImageBasketBar::GetPendingList() const
+IImageBasket* CImageBasketBar::GetPendingList() const
 {
     return m_wndTray ? m_wndTray->PendingList() : nullptr;
 }

@@ -2,17 +2,15 @@
 // The "Image Basket" pane: a frame around the basket (CPendingTrayWnd), at least 250 pixels
 // high.
 
+#include "browser/BrowserPanes.h"
 #include "platform/docking/DockPane.h"
 
-#include <QPointer>
-
-class CPendingListCtrl;
 class CPendingTrayWnd;
 
 // Child id of the basket inside the pane.
 constexpr int IDC_PENDING_TRAY = 112;
 
-class CImageBasketBar : public CDockPane {
+class CImageBasketBar : public CDockPane, public IImageBasketPane {
     Q_OBJECT
 public:
     CImageBasketBar(int id, const QString& title, QWidget* parent);
@@ -21,8 +19,7 @@ public:
     bool Create();
 
     CPendingTrayWnd* Tray() const { return m_wndTray; }
-    // The basket's list, for the browser list's add-to-basket; null before Create.
-    CPendingListCtrl* GetPendingList() const;
+    IImageBasket* GetPendingList() const override;
 
 private:
     CPendingTrayWnd* m_wndTray = nullptr;

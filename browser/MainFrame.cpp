@@ -5,9 +5,12 @@
 #include "app/OptionSheet.h"
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
+#include "browser/FileListCommands.h"
+#include "browser/FileListCtrl.h"
 #include "browser/FileListPane.h"
 #include "browser/ImageBasketBar.h"
 #include "browser/PreviewBar.h"
+#include "browser/ShellTree.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
@@ -34,8 +37,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QPointer<CImageBasketBar> g_pImageBasketBar;
 
 namespace {
 
@@ -88,7 +89,8 @@ bool CMainFrame::LoadFrame()
     if (!client->Create())
         return false;
     setCentralWidget(client);
-    SetClientTarget(client);
+    m_wndClient = client;
+    WireFileList();
 
     m_commands->AddAccelerator(QKeySequence(Qt::Key_F5), ID_VIEW_REFRESH);
     if (!CreateMenuBar(IDR_MAINFRAME, m_commands))
@@ -130,7 +132,7 @@ bool CMainFrame::CreatePanes()
     m_wndBrowseBar->SetInitialSize({200, 200});
     m_wndBrowseBar->setWindowIcon(QIcon(QStringLiteral(":/res/icons/pane-browse-16.png")));
     if (!m_navigator)
-        m_navigator = m_wndBrowseBar;
+        SetFolderNavigator(m_wndBrowseBar);
 
     m_wndBasketBar = new CImageBasketBar(ID_VIEW_BASKET, LoadStringRes(IDS_BASKET_TITLE), this);
     m_wndBasketBar->SetInitialSize({150, 150});
@@ -145,15 +147,27 @@ bool CMainFrame::CreatePanes()
     return true;
 }
 
+// The panel and its list tell their status texts, the title and the slider's state by signals.
+void CMainFrame::WireFileList()
+{
+    CFileListCtrl* list = m_wndClient->FileList();
+    connect(m_wndClient, &CFileListPane::StatusTextChanged, this, &CMainFrame::SetStatusPaneText);
+    connect(list, &CFileListCtrl::StatusTextChanged, this, &CMainFrame::SetStatusPaneText);
+    connect(list, &CFileListCtrl::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(list, &CFileListCtrl::ThumbSizeSliderEnabled, m_wndClient, &CFileListPane::EnableThumbSizeSlider);
+}
+
+void CMainFrame::SetFolderNavigator(IFolderNavigator* navigator)
+{
+    m_navigator = navigator;
+    if (m_wndClient)
+        m_wndClient->SetFolderNavigator(navigator);
+}
+
 void CMainFrame::SetStatusPaneText(int pane, const QString& text)
 {
     if (StatusBar())
         StatusBar()->SetPaneText(pane, text);
-}
-
-bool IsExistingFolder(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 QString ChooseStartFolder(const CEnvManager& env, const QString& lastFolder, const QString& myPictures)
@@ -182,7 +196,7 @@ void CMainFrame::OpenStartFolder(const QString& folder)
 
 std::vector<CCmdTarget*> CMainFrame::CommandRoute()
 {
-    return {m_client, this, &theApp};
+    return {m_wndClient, this, &theApp};
 }
 
 void CMainFrame::AddHandlers()
@@ -213,8 +227,8 @@ void CMainFrame::AddHandlers()
     }
     // Work of the client panel: when it does not take them they do nothing, and they stay
     // enabled.
-    for (int id : {ID_BROWSER_32909, ID_SLIDE_SHOW, ID_INDICATOR_ITEMS, ID_INDICATOR_SIZE,
-                   ID_INDICATOR_TYPE, ID_INDICATOR_DATE})
+    for (int id : std::initializer_list<int>{ID_BROWSER_32909, ID_SLIDE_SHOW, ID_INDICATOR_ITEMS, ID_INDICATOR_SIZE,
+                                             ID_INDICATOR_TYPE, ID_INDICATOR_DATE})
         AddCommand(id, [] {});
 }
 

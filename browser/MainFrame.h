@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserPanes.h"
 #include "browser/ImageBasketBar.h"
 #include "browser/PreviewBar.h"
 #include "platform/docking/DockFrame.h"
@@ -7,14 +8,12 @@
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/scanner/TwainHelper.h"
 
-#include <QPointer>
-
 class CBrowseBar;
 class CCommandActions;
 class CDockPane;
 class CxImage;
 class CEnvManager;
-class CFolderNavigator;
+class CFileListPane;
 
 // Command ids of the browser main window.
 enum MainFrameCommandId {
@@ -34,12 +33,8 @@ enum MainFrameCommandId {
     ID_GO_UP = 32907,
     ID_ACQUIRE = 32908,
     ID_BROWSER_32909 = 32909,
-    ID_SLIDE_SHOW = 32910,
-    ID_SEND_EMAIL = 32978,
     ID_OPTIONS = 32979,
-    ID_SLIDE_SHOW_SETTINGS = 32998,
     ID_FILE_ASSOCIATIONS = 33027,
-    ID_FILE_PRINT = 57607,
     ID_VIEW_TOOLBAR = 59392,
     ID_INDICATOR_SIZE = 61207,
     ID_INDICATOR_TYPE = 61208,
@@ -48,7 +43,6 @@ enum MainFrameCommandId {
 
 // Resource and child ids.
 enum MainFrameResourceId {
-    IDR_MAINFRAME = 128,
     IDR_TOOLBAR_MENU = 131,
     IDR_SLIDESHOW_MENU = 216,
     AFX_IDW_TOOLBAR = 0xE800,
@@ -85,11 +79,10 @@ public:
     // choice; the home folder when that cannot be shown.
     void OpenStartFolder(const QString& folder);
 
-    // The Browse pane (CBrowseBar) is the navigator unless another is set; the file-list panel
-    // is the client target.
-    void SetFolderNavigator(CFolderNavigator* navigator) { m_navigator = navigator; }
-    CFolderNavigator* FolderNavigator() const { return m_navigator; }
-    void SetClientTarget(CCmdTarget* client) { m_client = client; }
+    // The Browse pane (CBrowseBar) is the navigator of the frame and of its file-list panel
+    // unless another is set.
+    void SetFolderNavigator(IFolderNavigator* navigator);
+    IFolderNavigator* FolderNavigator() const { return m_navigator; }
     CCommandActions* Commands() const { return m_commands; }
 
     CBrowseBar* BrowsePane() const { return m_wndBrowseBar; }
@@ -123,6 +116,7 @@ protected:
 private:
     void AddHandlers();
     bool CreatePanes();
+    void WireFileList();
     void TogglePane(int id);
 
     CKitToolBar* m_wndToolBar = nullptr;
@@ -132,18 +126,14 @@ private:
     QSize m_buttonSize;
     QSize m_imageSize;
     int m_nLook = kDefaultApplicationLook;
-    CFolderNavigator* m_navigator = nullptr;
-    CCmdTarget* m_client = nullptr;
+    IFolderNavigator* m_navigator = nullptr;
+    CFileListPane* m_wndClient = nullptr;
     CCommandActions* m_commands = nullptr;
 };
-
-// The Image Basket pane, for the browser list's add-to-basket.
-extern QPointer<CImageBasketBar> g_pImageBasketBar;
 
 // The start-folder rule. With start-in-last-folder on: the last folder when it exists, else My
 // Pictures; otherwise the fixed start folder when it exists, else the last folder.
 QString ChooseStartFolder(const CEnvManager& env, const QString& lastFolder, const QString& myPictures);
-bool IsExistingFolder(const QString& path);
 
 // Reads the first line of the browser's hand-over file in the private runtime folder and
 // deletes the file. The file is opened without following links and must be a regular file.

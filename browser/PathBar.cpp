@@ -1,7 +1,5 @@
 #include "browser/PathBar.h"
 
-#include "browser/BrowseBar.h"
-#include "browser/MainFrame.h"
 #include "browser/ShellTree.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/PlainMessageBox.h"
@@ -18,7 +16,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 
-QPointer<CPathBar> g_pPathBar;
 
 namespace {
 

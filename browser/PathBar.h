@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/wintypes/WinTypes.h"
+#include "browser/BrowserPanes.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,7 +19,7 @@ constexpr int IDC_PATH_COMBO = 130;
 //
 // The file-list panel creates it: `auto* bar = new CPathBar; bar->Create(WS_CHILD | WS_VISIBLE,
 // rect, panel, 125)`; the Browse pane calls SetPath through g_pPathBar.
-class CPathBar : public QWidget {
+class CPathBar : public QWidget, public IFolderDisplay {
     Q_OBJECT
 public:
     static constexpr int kHistorySize = 10;
@@ -34,7 +33,7 @@ public:
     UINT GetDlgCtrlID() const { return m_nID; }
 
     // Shows the folder as the text; a folder not yet in the history is recorded.
-    void SetPath(const QString& folder);
+    void SetPath(const QString& folder) override;
     BOOL IsInHistory(const QString& folder) const;
     // The history, newest first.
     const QStringList& History() const { return m_history; }
@@ -61,6 +60,3 @@ private:
     UINT m_nID = 0;
     bool m_bLeavingEdit = false;
 };
-
-// The address bar once it is created.
-extern QPointer<CPathBar> g_pPathBar;

@@ -11,7 +11,6 @@
 
 int g_nBasketCellWidth = 80;
 int g_nBasketCellHeight = 80;
-QPointer<CPendingListCtrl> g_pPendingList;
 
 namespace {
 
@@ -79,6 +78,16 @@ void CPendingListCtrl::AddItemCopy(const CFileItem* record)
     copy->CopyFrom(*record);
     // The text is never shown: the cells are drawn here.
     InsertRecord(copy, QString::asprintf("T %02d", GetItemCount()));
+}
+
+void CPendingListCtrl::AddItemCopies(const std::vector<const CFileItem*>& records)
+{
+    StopThumbnailThread();
+    SetRedraw(FALSE);
+    for (const CFileItem* record : records)
+        AddItemCopy(record);
+    SetRedraw(TRUE);
+    StartThumbnailThread();
 }
 
 QStringList CPendingListCtrl::Paths() const

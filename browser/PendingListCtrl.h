@@ -8,22 +8,15 @@
 #include "browser/ThumbListCtrl.h"
 #include "platform/gdi/Pen.h"
 
-#include <QPointer>
-
-class CPendingListCtrl;
-
 // The basket's cell size.
 extern int g_nBasketCellWidth;
 extern int g_nBasketCellHeight;
-
-// The basket's list once created; the file-list panel renames basket entries through it.
-extern QPointer<CPendingListCtrl> g_pPendingList;
 
 // Where a w×h thumbnail is drawn inside the picture area: at its own size, centred, when it
 // fits; else scaled so that the side with the larger ratio fills the area, centred.
 CRect BasketPictureRect(int w, int h, const CRect& area);
 
-class CPendingListCtrl : public CThumbListCtrl {
+class CPendingListCtrl : public CThumbListCtrl, public IImageBasket {
 public:
     CPendingListCtrl();
     ~CPendingListCtrl() override;
@@ -34,10 +27,11 @@ public:
 
     // Appends a copy of the record; nothing for a null record or a path already in the basket.
     void AddItemCopy(const CFileItem* record);
+    // Copies of the records, with the thumbnail worker paused meanwhile.
+    void AddItemCopies(const std::vector<const CFileItem*>& records) override;
     // The full paths of every record, in basket order.
     QStringList Paths() const;
-    // Every record at `oldPath` takes the new path and its display name `newName`.
-    void RenamePath(const QString& oldPath, const QString& newPath, const QString& newName);
+    void RenamePath(const QString& oldPath, const QString& newPath, const QString& newName) override;
 
     BOOL GetItemTipText(int index, QString* text) override;
 

@@ -5,8 +5,6 @@
 #include "controls/ImagePreviewWnd.h"
 #include "platform/framework/WindowStyles.h"
 
-QPointer<CPreviewBar> g_pPreviewBar;
-
 CPreviewBar::CPreviewBar(int id, const QString& title, QWidget* parent) : CDockPane(id, title, parent) {}
 
 CPreviewBar::~CPreviewBar()

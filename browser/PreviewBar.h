@@ -2,16 +2,15 @@
 // The "Preview" pane: a frame around the picture preview window, which shows the file the
 // browser list has selected.
 
+#include "browser/BrowserPanes.h"
 #include "platform/docking/DockPane.h"
-
-#include <QPointer>
 
 class CImagePreviewWnd;
 
 // Child id of the preview window inside the pane.
 constexpr int IDC_PREVIEW_WND = 119;
 
-class CPreviewBar : public CDockPane {
+class CPreviewBar : public CDockPane, public IPicturePreview {
     Q_OBJECT
 public:
     CPreviewBar(int id, const QString& title, QWidget* parent);
@@ -21,13 +20,9 @@ public:
     // Makes the preview window; false when it cannot be made.
     bool Create();
 
-    // Shows the picture at `path`; an empty path clears the preview.
-    void ShowImage(const QString& path);
+    void ShowImage(const QString& path) override;
     CImagePreviewWnd* PreviewWnd() const { return m_wndPreview; }
 
 private:
     CImagePreviewWnd* m_wndPreview = nullptr;
 };
-
-// The Preview pane once created.
-extern QPointer<CPreviewBar> g_pPreviewBar;

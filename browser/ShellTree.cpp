@@ -112,6 +112,11 @@ QString CShellTree::GetItemPath(const QModelIndex& item) const
     return item.isValid() ? NormalFolderPath(m_model->filePath(m_filter->mapToSource(item))) : QString();
 }
 
+bool IsExistingFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
 bool CShellTree::SelectPath(const QString& path)
 {
     const QString folder = NormalFolderPath(path);

@@ -39,3 +39,5 @@ private:
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end
 // except for "/" itself. Empty for an empty path, a relative one or a Qt resource path.
 QString NormalFolderPath(const QString& path);
+// Whether the path names an existing folder (or a link to one).
+bool IsExistingFolder(const QString& path);

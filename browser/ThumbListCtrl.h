@@ -5,6 +5,7 @@
 // background, the items on screen first. The browser's file list and the basket's list derive
 // from it and supply columns, drawing, tooltips and status texts through the hooks below.
 
+#include "browser/BrowserPanes.h"
 #include "browser/core/FolderLister.h"
 #include "browser/core/ItemReader.h"
 #include "browser/core/ThumbWorker.h"
@@ -31,12 +32,12 @@ extern CImageEx g_folderPicture;
 void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
                     COLORREF baseColor);
 
-class CThumbListCtrl : public CCustomDrawListCtrl {
+class CThumbListCtrl : public CCustomDrawListCtrl, public IFolderList {
 public:
     CThumbListCtrl();
     ~CThumbListCtrl() override;
 
-    void FillFolder(const QString& folder);
+    void FillFolder(const QString& folder) override;
     // Index of the new item, or -1 when the path's status cannot be read. The file's facts and
     // thumbnail follow from the background reader.
     int AddFile(const QString& path);
@@ -45,7 +46,7 @@ public:
     void RemoveAllItems();
     // Deletes one item and its record.
     void RemoveFileAt(int index);
-    void SetThumbnailSize(int width, int height, BOOL rebuild);
+    void SetThumbnailSize(int width, int height, BOOL rebuild) override;
     void StartThumbnailThread();
     BOOL StopThumbnailThread();
     int CreateImageLists();

@@ -86,8 +86,13 @@ TEST_P(BrowseBarTest, BackForwardAndUpThroughTheHistory)
     EXPECT_EQ(*UpdateCmdUI(frame.get(), ID_GO_FORWARD).m_enabled, !g_forwardList.isEmpty());
     EXPECT_EQ(*UpdateCmdUI(frame.get(), ID_GO_UP).m_enabled, c.canUp);
     // What the selection shows: the list's folder and the address bar's text.
-    EXPECT_EQ(g_pFileList->GetFolder(), shown);
-    EXPECT_EQ(g_pPathBar->Combo()->currentText(), shown);
+    const auto* list = frame->findChild<CFileListCtrl*>();
+    const auto* pathBar = frame->findChild<CPathBar*>();
+    ASSERT_TRUE(list && pathBar);
+    EXPECT_EQ(g_pFileList.get(), list);
+    EXPECT_EQ(g_pPathBar.get(), pathBar);
+    EXPECT_EQ(list->GetFolder(), shown);
+    EXPECT_EQ(pathBar->Combo()->currentText(), shown);
 
     frame.reset();
     EXPECT_EQ(GetProfileString(QStringLiteral("Directory"), QStringLiteral("Last Directory")), shown);

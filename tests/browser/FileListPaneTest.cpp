@@ -2,7 +2,7 @@
 
 #include "FileListTestSupport.h"
 #include "browser/FileListToolBar.h"
-#include "browser/FolderNavigator.h"
+#include "browser/BrowserPanes.h"
 #include "controls/FlatSliderCtrl.h"
 #include "support/OwnNamespaces.h"
 
@@ -72,7 +72,7 @@ TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
     ASSERT_TRUE(lxtest::WritePicture(a / "one.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
     ASSERT_TRUE(lxtest::WritePicture(b / "two.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
     lxtest::BrowserFixture f;
-    CFolderNavigator* navigator = f.frame->FolderNavigator();
+    IFolderNavigator* navigator = f.frame->FolderNavigator();
     ASSERT_NE(navigator, nullptr);
     const struct {
         std::function<void()> act;
@@ -261,7 +261,7 @@ TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile
     theApp.SetFrameFactories(saved);
 }
 
-class RecordingNavigator : public CFolderNavigator {
+class RecordingNavigator : public IFolderNavigator {
 public:
     void SelectFolder(const QString& path, bool push) override { calls << path + (push ? " +" : " -"); }
     QString GetSelectedPath() const override { return {}; }

@@ -5,7 +5,8 @@
 #include "app/EnvManager.h"
 #include "app/ViewerApp.h"
 #include "browser/BrowseBar.h"
-#include "browser/FolderNavigator.h"
+#include "browser/BrowserPanes.h"
+#include "browser/FileListCommands.h"
 #include "imaging/ImageEx.h"
 #include "platform/docking/DockPane.h"
 #include "platform/docking/KitStatusBar.h"
@@ -85,8 +86,8 @@ TEST_F(MainFrameTest, ShowsItsBarsPanesAndStatusPanes)
     EXPECT_EQ(frame->dockWidgetArea(frame->BrowsePane()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->PreviewPane()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->BasketPane()), Qt::BottomDockWidgetArea);
-    EXPECT_EQ(g_pImageBasketBar, frame->BasketPane());
-    EXPECT_EQ(g_pPreviewBar, frame->PreviewPane());
+    EXPECT_EQ(g_pImageBasketBar.get(), frame->BasketPane());
+    EXPECT_EQ(g_pPreviewBar.get(), frame->PreviewPane());
     EXPECT_TRUE(theApp.IsFramePublished(SLOT_BROWSER));
     // The basket pane keeps 250 pixels of height while it floats, none while docked.
     for (bool floating : {true, false}) {

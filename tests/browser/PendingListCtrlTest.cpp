@@ -71,9 +71,10 @@ TEST(PendingListCtrlTest, AddToBasketCopiesTheSelectedRecordsOnce)
     lxtest::BrowserFixture f;
     ASSERT_TRUE(f.loaded);
     ASSERT_TRUE(f.Show(Q(dir)));
-    CPendingListCtrl* basket = f.frame->BasketPane()->GetPendingList();
+    CPendingListCtrl* basket = f.frame->BasketPane()->Tray()->PendingList();
     ASSERT_NE(basket, nullptr);
-    EXPECT_EQ(basket, g_pPendingList);
+    EXPECT_EQ(g_pPendingList.get(), basket);
+    EXPECT_EQ(f.frame->BasketPane()->GetPendingList(), basket);
 
     CFileItem* original = f.list->GetRecord(IndexOf(*f.list, a));
     ASSERT_NE(original, nullptr);
@@ -125,7 +126,7 @@ TEST(PendingListCtrlTest, RenamingAFileInTheShownFolderRenamesItsBasketEntry)
     ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 20, 20, RGBQUAD{0, 0, 255, 0}));
     lxtest::BrowserFixture f;
     ASSERT_TRUE(f.Show(Q(dir)));
-    CPendingListCtrl* basket = f.frame->BasketPane()->GetPendingList();
+    CPendingListCtrl* basket = f.frame->BasketPane()->Tray()->PendingList();
     SelectOnly(*f.list, {Q(dir / "a.png")});
     f.list->AddSelectionToTray();
     ASSERT_EQ(basket->Paths(), QStringList{Q(dir / "a.png")});

@@ -27,7 +27,7 @@ TEST(PreviewBarTest, ThePreviewFollowsASingleSelectedPictureAndClearsOnAFolder)
     ASSERT_TRUE(f.Show(Q(dir)));
     CPreviewBar* bar = f.frame->PreviewPane();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar, g_pPreviewBar);
+    EXPECT_EQ(g_pPreviewBar.get(), bar);
     CImagePreviewWnd* preview = bar->PreviewWnd();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->GetDlgCtrlID(), UINT(IDC_PREVIEW_WND));
