@@ -7,6 +7,8 @@
 #include "browser/BrowseBar.h"
 #include "browser/BrowserPanes.h"
 #include "browser/FileListCommands.h"
+#include "browser/FileListCtrl.h"
+#include "browser/PathBar.h"
 #include "imaging/ImageEx.h"
 #include "platform/docking/DockPane.h"
 #include "platform/docking/KitStatusBar.h"
@@ -50,6 +52,27 @@ protected:
         return titles;
     }
 };
+
+// The panes reach one another through process-wide pointers: while the frame lives they name
+// its panes, and once it is closed (for the viewer) none of them may lead to a destroyed pane.
+TEST_F(MainFrameTest, PanePointersNameTheFramesPanesAndGoWithThem)
+{
+    auto frame = NewFrame();
+    EXPECT_EQ(g_pBrowseBar.get(), frame->BrowsePane());
+    EXPECT_EQ(g_pPreviewBar.get(), frame->PreviewPane());
+    EXPECT_EQ(g_pImageBasketBar.get(), frame->BasketPane());
+    EXPECT_EQ(g_pPendingList.get(), frame->BasketPane()->GetPendingList());
+    EXPECT_EQ(g_pFileList.get(), frame->findChild<CFileListCtrl*>());
+    EXPECT_EQ(g_pPathBar.get(), frame->findChild<CPathBar*>());
+
+    frame.reset();
+    EXPECT_FALSE(g_pBrowseBar);
+    EXPECT_FALSE(g_pPreviewBar);
+    EXPECT_FALSE(g_pImageBasketBar);
+    EXPECT_FALSE(g_pPendingList);
+    EXPECT_FALSE(g_pFileList);
+    EXPECT_FALSE(g_pPathBar);
+}
 
 TEST_F(MainFrameTest, ShowsItsBarsPanesAndStatusPanes)
 {
