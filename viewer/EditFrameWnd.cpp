@@ -108,6 +108,30 @@ void CEditFrameWnd::ClearFileList()
     m_nCurrent = 0;
 }
 
+void CEditFrameWnd::CloseToBrowser()
+{
+    m_bCloseQuits = false;
+    close();
+}
+
+void CEditFrameWnd::ExitProgram()
+{
+    if (m_pPrevMainWnd == this) {
+        // The viewer was the program's first window: closing it ends the program.
+        m_bCloseQuits = true;
+        if (QWidget* main = theApp.MainWindow())
+            main->close();
+        return;
+    }
+    m_bCloseQuits = false;
+    // Closing may end this frame once the event loop runs again.
+    if (!close())
+        return;
+    QPointer<QWidget> main = theApp.MainWindow();
+    if (main && !qobject_cast<CEditFrameWnd*>(main.data()))
+        main->close();
+}
+
 QString CEditFrameWnd::PathAt(int n) const
 {
     if (n < 0 || n >= GetCount())

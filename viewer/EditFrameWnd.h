@@ -63,15 +63,19 @@ public:
 
     // Shows entry n, also when it does not load (the view then says why); false then, and
     // when the user keeps unsaved changes, which leaves the index and the picture as they were.
-    bool ShowImageAt(int n);
+    bool ShowImageAt(int n) override;
     // Puts an entry before entry n (at the end when n is past it); the index keeps naming
     // the entry shown.
-    void InsertEntry(int n, std::unique_ptr<CFileItem> item);
+    void InsertEntry(int n, std::unique_ptr<CFileItem> item) override;
     // Removes entry n; the index is kept inside the list.
-    void RemoveEntry(int n);
-    int GetCount() const { return static_cast<int>(m_pFileList->size()); }
+    void RemoveEntry(int n) override;
+    int GetCount() const override { return static_cast<int>(m_pFileList->size()); }
     // The full path of entry n; empty outside the list.
-    QString PathAt(int n) const;
+    QString PathAt(int n) const override;
+    void CloseToBrowser() override;
+    // A viewer that was the program's first window ends the program; otherwise the viewer
+    // closes and then the browser.
+    void ExitProgram() override;
     bool IsAutoPlaying() const { return m_bAutoPlay; }
 
     // What the view asks of its frame.

@@ -43,6 +43,8 @@ public:
     // Places the view in `parent` (the frame or one of its children) at `rect` and shows it
     // when `style` has WS_VISIBLE. The frame is found among the parents.
     bool Create(DWORD style, const CRect& rect, QWidget* parent, UINT id);
+    // The frame around the view, found among its parents; null when there is none.
+    IImageViewFrame* Frame() const;
     // The settings the view reads; the application's when never set.
     void SetEnvironment(const CEnvManager* env) { m_pEnv = env; }
 
@@ -178,7 +180,6 @@ protected:
 
 private:
     void AddCommands();
-    IImageViewFrame* Frame() const;
     const CEnvManager& Env() const;
     void SetPaneText(int pane, const QString& text);
     void SetZoomPreset(int value);

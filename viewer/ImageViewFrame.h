@@ -7,6 +7,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
+class CFileItem;
+
 class IImageViewFrame {
 public:
     virtual ~IImageViewFrame() = default;
@@ -20,10 +24,26 @@ public:
     virtual void SelectZoomItem(int row) = 0;
     // The zoom box's selected row, or -1 when the toolbar has no zoom box.
     virtual int GetZoomComboRow() const = 0;
-    virtual int GetCurrentIndex() const = 0;
     virtual void SetFrameTitle(const QString& title) = 0;
     // Runs one of the frame's commands (previous, next, full screen) as if chosen.
     virtual void SendFrameCommand(UINT id) = 0;
     // Shows the first pop-up of a menu resource at a screen point with the frame's commands.
     virtual void ShowContextMenu(int menuId, const QPoint& screenPos) = 0;
+
+    // The pictures the viewer steps through.
+    virtual int GetCount() const = 0;
+    virtual int GetCurrentIndex() const = 0;
+    // The full path of entry n; empty outside the list.
+    virtual QString PathAt(int n) const = 0;
+    // Shows entry n; false when it did not load or the user kept unsaved changes.
+    virtual bool ShowImageAt(int n) = 0;
+    // Puts an entry before entry n; the index keeps naming the entry shown.
+    virtual void InsertEntry(int n, std::unique_ptr<CFileItem> item) = 0;
+    // Removes entry n; the index is kept inside the list.
+    virtual void RemoveEntry(int n) = 0;
+
+    // Closes the viewer and gives the program back to the browser.
+    virtual void CloseToBrowser() = 0;
+    // Ends the program: the viewer and the browser behind it close.
+    virtual void ExitProgram() = 0;
 };

@@ -12,15 +12,14 @@
 #include "print/dialogs/PrintImages.h"
 #include "records/FileItem.h"
 #include "res/StringTable.h"
-#include "viewer/EditFrameWnd.h"
 #include "viewer/ImageEditWnd.h"
+#include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace {
 
@@ -90,17 +89,14 @@ void CViewCommands::OnEditCopy()
     PutFilesOnClipboard(QStringList{m_view.GetPath()}, TRUE);
 }
 
-CEditFrameWnd* CViewCommands::Frame() const
+IImageViewFrame* CViewCommands::Frame() const
 {
-    for (QWidget* w = m_view.parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = qobject_cast<CEditFrameWnd*>(w))
-            return frame;
-    return nullptr;
+    return m_view.Frame();
 }
 
 int CViewCommands::FindInList(const QString& path) const
 {
-    const CEditFrameWnd* frame = Frame();
+    const IImageViewFrame* frame = Frame();
     if (!frame || path.isEmpty())
         return -1;
     const QString wanted = QDir::cleanPath(path);
@@ -198,7 +194,7 @@ void CViewCommands::OnImageAcquired(const QByteArray& packedDib)
 
 void CViewCommands::NewListEntry(const QString& path)
 {
-    CEditFrameWnd* frame = Frame();
+    IImageViewFrame* frame = Frame();
     if (!frame) {
         m_view.LoadImage(path, -1);
         return;
@@ -218,7 +214,7 @@ void CViewCommands::NewListEntry(const QString& path)
 
 void CViewCommands::OnFileClose()
 {
-    CEditFrameWnd* frame = Frame();
+    IImageViewFrame* frame = Frame();
     const int j = FindInList(m_view.GetPath());
     // The first entry is never closed.
     if (!frame || j <= 0 || j >= frame->GetCount())
@@ -233,31 +229,14 @@ void CViewCommands::OnFileClose()
 
 void CViewCommands::OnBrowse()
 {
-    if (CEditFrameWnd* frame = Frame()) {
-        frame->m_bCloseQuits = false;
-        frame->close();
-    }
+    if (IImageViewFrame* frame = Frame())
+        frame->CloseToBrowser();
 }
 
 void CViewCommands::OnAppExit()
 {
-    CEditFrameWnd* frame = Frame();
-    if (!frame)
-        return;
-    if (frame->m_pPrevMainWnd == frame) {
-        // The viewer was the program's first window: closing it ends the program.
-        frame->m_bCloseQuits = true;
-        if (QWidget* main = theApp.MainWindow())
-            main->close();
-        return;
-    }
-    frame->m_bCloseQuits = false;
-    // Closing may end the view (and this object) once the event loop runs again.
-    if (!frame->close())
-        return;
-    QPointer<QWidget> main = theApp.MainWindow();
-    if (main && !qobject_cast<CEditFrameWnd*>(main.data()))
-        main->close();
+    if (IImageViewFrame* frame = Frame())
+        frame->ExitProgram();
 }
 
 // --- Frames of a multi-frame file -------------------------------------------------------------

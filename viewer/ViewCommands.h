@@ -13,7 +13,7 @@
 
 #include <QString>
 
-class CEditFrameWnd;
+class IImageViewFrame;
 class CImageEditWnd;
 
 enum ViewCommandId : UINT {
@@ -78,7 +78,7 @@ public:
 
 private:
     void AddCommands();
-    CEditFrameWnd* Frame() const;
+    IImageViewFrame* Frame() const;
     // Index of `path` in the frame's list, -1 when it is not there.
     int FindInList(const QString& path) const;
     void ShowFrame(int frame);
