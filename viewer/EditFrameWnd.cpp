@@ -16,7 +16,9 @@
 #include "platform/shell/ShellInfo.h"
 #include "records/FileItem.h"
 #include "res/StringTable.h"
+#include "viewer/EffectCommands.h"
 #include "viewer/ImageEditWnd.h"
+#include "viewer/ViewCommands.h"
 #include "viewer/core/ZoomRatio.h"
 
 #include <QApplication>
@@ -150,6 +152,8 @@ bool CEditFrameWnd::LoadFrame()
     ApplyVisualLook(VisualLook::Office2003);
 
     m_wndView = new CImageEditWnd(this);
+    m_viewCommands = std::make_unique<CViewCommands>(*m_wndView);
+    AddEffectDialogCommands(*m_wndView);
     m_wndView->setObjectName(QStringLiteral("control-%1").arg(0xE900));
     setCentralWidget(m_wndView);
     if (!CreateBars())

@@ -17,6 +17,7 @@
 class CCommandActions;
 class CFileItem;
 class CImageEditWnd;
+class CViewCommands;
 class CKitToolBar;
 class QComboBox;
 
@@ -148,6 +149,8 @@ private:
     void ApplyPendingHandOver();
 
     CImageEditWnd* m_wndView = nullptr;
+    // The file and program commands and the effect dialogs on the view's command table.
+    std::unique_ptr<CViewCommands> m_viewCommands;
     CKitToolBar* m_wndToolBar = nullptr;
     CCommandActions* m_commands = nullptr;
     int m_nCurrent = 0;

@@ -9,7 +9,6 @@
 #include "platform/kit/qt/KitDraw.h"
 #include "records/FileItem.h"
 #include "res/StringTable.h"
-#include "viewer/EffectCommands.h"
 #include "viewer/core/EffectParams.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
@@ -69,11 +68,6 @@ bool CImageEditWnd::Create(DWORD style, const CRect& rect, QWidget* parent, UINT
     if (style & WS_VISIBLE)
         show();
     return true;
-}
-
-void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
-{
-    m_commands.OnImageAcquired(packedDib);
 }
 
 IImageViewFrame* CImageEditWnd::Frame() const
@@ -418,39 +412,6 @@ void CImageEditWnd::OnEditRedo()
     ApplyZoomMode(m_nZoomPreset);
 }
 
-bool CImageEditWnd::QuerySaveChanges()
-{
-    if (IsModified()) {
-        CancelOperation();
-        const auto answer = CPlainMessageBox::Show(this, QMessageBox::Question, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
-            LoadStringRes(IDS_SAVE_CHANGES), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !Save())) {
-            setFocus();
-            return false;
-        }
-        m_document.DiscardChanges();
-    }
-    setFocus();
-    return true;
-}
-
-bool CImageEditWnd::Save()
-{
-    if (!HasImage())
-        return false;
-    if (NeedsSaveAs()) {
-        // Save As clears the modified flag when it wrote the picture. The list is left as
-        // it is: a question about changes is open and something is about to replace them.
-        return m_commands.SaveAs(false) && !IsModified();
-    }
-    if (!m_document.SaveToFile()) {
-        ShowKitError(GetImage()->GetLastError());
-        return false;
-    }
-    UpdateFileStatus();
-    return true;
-}
-
 // --- Commands ----------------------------------------------------------------------------
 
 bool CImageEditWnd::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui)
@@ -528,7 +489,6 @@ void CImageEditWnd::AddCommands()
                                       std::pair{ID_IMAGE_PINCH, ID_IMAGE_BULGE}, std::pair{ID_IMAGE_CYLINDER, ID_IMAGE_BATHROOM},
                                       std::pair{ID_IMAGE_OLD_PHOTO, ID_IMAGE_OLD_PHOTO}})
         AddUpdateRange(first, last, [this](CCmdUI* ui) { ui->Enable(HasImage()); });
-    AddEffectDialogCommands(*this);
 }
 
 void CImageEditWnd::OnImageCommand(UINT id)

@@ -11,7 +11,6 @@
 #include "platform/gdi/Rect.h"
 #include "platform/scanner/TwainHelper.h"
 #include "viewer/SelectionTools.h"
-#include "viewer/ViewCommands.h"
 #include "viewer/core/PictureDocument.h"
 #include "viewer/core/ZoomRatio.h"
 
@@ -133,6 +132,15 @@ public:
     // The picture cannot go back into its own file: no path, a format the program cannot
     // write, or a GIF or TIFF file of several frames.
     bool NeedsSaveAs() const { return m_document.NeedsSaveAs(); }
+    // Asks for a name and writes the picture there. Under its own name the picture counts as
+    // saved; under a name new to the list the file just written is shown as a new entry
+    // (unless `showNewEntry` is false, as while a question about unsaved changes is open).
+    // False when the user cancelled or the write failed (the kit's reason is shown).
+    bool SaveAs(bool showNewEntry);
+    // Adds an entry for `path` before the current one of the frame's list and shows it.
+    void NewListEntry(const QString& path);
+    // Index of `path` in the frame's list, -1 when it is not there.
+    int FindInList(const QString& path) const;
 
     // Busy: every command-state query but Exit, the panes and the key indicators answers
     // "disabled".
@@ -208,7 +216,6 @@ private:
     QTimer m_fullDecodeTimer;   // starts the full decode when no paint came first
 
     CSelectionTools m_tools{*this};
-    CViewCommands m_commands{*this};
 
     ZoomRatio m_zoom{80, 80};
     int m_nZoomPreset = ZoomActualSize;

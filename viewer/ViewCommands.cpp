@@ -1,7 +1,6 @@
 #include "viewer/ViewCommands.h"
 
 #include "app/ViewerApp.h"
-#include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "mail/wizard/EmailWizard.h"
 #include "platform/clipboard/ClipboardFiles.h"
@@ -17,9 +16,6 @@
 #include "viewer/ViewerCommands.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -94,18 +90,6 @@ IImageViewFrame* CViewCommands::Frame() const
     return m_view.Frame();
 }
 
-int CViewCommands::FindInList(const QString& path) const
-{
-    const IImageViewFrame* frame = Frame();
-    if (!frame || path.isEmpty())
-        return -1;
-    const QString wanted = QDir::cleanPath(path);
-    for (int i = 0; i < frame->GetCount(); ++i)
-        if (QDir::cleanPath(frame->PathAt(i)) == wanted)
-            return i;
-    return -1;
-}
-
 // --- Files ---------------------------------------------------------------------------------
 
 void CViewCommands::OnFileOpen()
@@ -115,56 +99,24 @@ void CViewCommands::OnFileOpen()
     const QString path = GetOpenImagePath(&m_view);
     if (path.isEmpty())
         return;
-    const int index = FindInList(path);
+    const int index = m_view.FindInList(path);
     if (index >= 0)
         Frame()->ShowImageAt(index);
     else
-        NewListEntry(path);
+        m_view.NewListEntry(path);
 }
 
 void CViewCommands::OnFileSave()
 {
     if (m_view.NeedsSaveAs())
-        SaveAs(true);
+        m_view.SaveAs(true);
     else
         m_view.Save();
 }
 
 void CViewCommands::OnFileSaveAs()
 {
-    SaveAs(true);
-}
-
-bool CViewCommands::SaveAs(bool showNewEntry)
-{
-    const CImageEx* picture = m_view.GetImage();
-    if (!m_view.HasImage())
-        return false;
-    const QString path = GetSaveImagePath(&m_view, m_view.GetPath());
-    if (path.isEmpty())
-        return false;
-    // The kit encodes the whole picture before it touches the target.
-    const int format = GetSaveFormatFromFileName(path);
-    if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
-        CPlainMessageBox::Show(&m_view, QMessageBox::Critical, Caption(), QString::fromUtf8(picture->GetLastError()));
-        return false;
-    }
-    if (QDir::cleanPath(path) == QDir::cleanPath(m_view.GetPath())) {
-        // The file now holds the picture shown, so nothing is unsaved any more; a file that
-        // had several frames has one now, so it is read again.
-        m_view.SetModified(false);
-        if (m_view.GetFrameCount() > 1)
-            m_view.LoadImage(path, -1);
-        m_view.UpdateFileStatus();
-        return true;
-    }
-    // Written over another entry's file: this picture's own file still lacks the changes.
-    if (FindInList(path) >= 0)
-        return true;
-    m_view.SetModified(false);
-    if (showNewEntry)
-        NewListEntry(path);
-    return true;
+    m_view.SaveAs(true);
 }
 
 void CViewCommands::OnAcquire()
@@ -173,49 +125,10 @@ void CViewCommands::OnAcquire()
         m_view.Acquire(1);
 }
 
-void CViewCommands::OnImageAcquired(const QByteArray& packedDib)
-{
-    CImageEx picture;
-    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size())) ||
-        !picture.IsValid())
-        return;
-    const QString path = GetSaveImagePath(&m_view, QString());
-    if (path.isEmpty())
-        return;
-    const int format = GetSaveFormatFromFileName(path);
-    if (!picture.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
-        // The scan exists nowhere else, so a failed write is said.
-        CPlainMessageBox::Show(&m_view, QMessageBox::Critical, Caption(), QString::fromUtf8(picture.GetLastError()));
-        return;
-    }
-    if (QDir::cleanPath(path) != QDir::cleanPath(m_view.GetPath()))
-        NewListEntry(path);
-}
-
-void CViewCommands::NewListEntry(const QString& path)
-{
-    IImageViewFrame* frame = Frame();
-    if (!frame) {
-        m_view.LoadImage(path, -1);
-        return;
-    }
-    auto item = std::make_unique<CFileItem>();
-    const int format = GetImageFormatFromFileName(path);
-    item->m_nFormat = static_cast<BYTE>(format);
-    item->m_strPath = path;
-    item->m_strName = QFileInfo(path).fileName();
-    ReadFileItemInfo(path, item.get());
-    int at = frame->GetCurrentIndex();
-    if (at < 0 || at >= frame->GetCount())
-        at = 0;
-    frame->InsertEntry(at, std::move(item));
-    frame->ShowImageAt(at);
-}
-
 void CViewCommands::OnFileClose()
 {
     IImageViewFrame* frame = Frame();
-    const int j = FindInList(m_view.GetPath());
+    const int j = m_view.FindInList(m_view.GetPath());
     // The first entry is never closed.
     if (!frame || j <= 0 || j >= frame->GetCount())
         return;

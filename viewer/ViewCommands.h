@@ -4,7 +4,8 @@
 // clipboard, stepping through the frames of a multi-frame file, printing and mailing the
 // file, and the way back to the browser or out of the program.
 //
-// The view owns one CViewCommands, which adds its handlers to the view's command table.
+// The frame that hosts the view makes one CViewCommands, which adds its handlers to the
+// view's command table.
 // Saving never loses data: the kit writes a temporary file and renames it over the target
 // only when the write succeeded, and a failed save shows the kit's reason and keeps the
 // changes.
@@ -64,23 +65,10 @@ public:
     void OnWallpaper(int style, BOOL bRestore);
     // Asks about unsaved changes, lets the user choose a scanner and acquires one picture.
     void OnAcquire();
-    // Saves a scanned picture where the user says; under a new name it becomes a new entry.
-    void OnImageAcquired(const QByteArray& packedDib);
-
-    // Asks for a name and writes the picture there. Under its own name the picture counts as
-    // saved; under a name new to the list the file just written is shown as a new entry
-    // (unless `showNewEntry` is false, as while a question about unsaved changes is open).
-    // False when the user cancelled or the write failed (the kit's reason is shown).
-    bool SaveAs(bool showNewEntry);
-
-    // Adds an entry for `path` before the current one of the frame's list and shows it.
-    void NewListEntry(const QString& path);
 
 private:
     void AddCommands();
     IImageViewFrame* Frame() const;
-    // Index of `path` in the frame's list, -1 when it is not there.
-    int FindInList(const QString& path) const;
     void ShowFrame(int frame);
 
     CImageEditWnd& m_view;

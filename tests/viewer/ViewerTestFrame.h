@@ -4,8 +4,10 @@
 // the view's commands add, and showing one loads it into the view.
 
 #include "records/FileItem.h"
+#include "viewer/EffectCommands.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ImageViewFrame.h"
+#include "viewer/ViewCommands.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QStringList>
@@ -19,6 +21,7 @@ public:
     CTestViewerFrame()
     {
         view.Create(WS_VISIBLE, CRect(0, 0, 400, 300), this, 0);
+        AddEffectDialogCommands(view);
     }
     void SetClientSize(int w, int h)
     {
@@ -52,6 +55,7 @@ public:
     std::vector<CCmdTarget*> CommandRoute() override { return {&view, this}; }
 
     CImageEditWnd view;
+    CViewCommands commands{view};
     std::map<int, QString> panes;
     std::vector<std::pair<int, int>> progress;
     bool progressShown = false;

@@ -1,0 +1,132 @@
+// Saving the image view's picture: the question about unsaved changes, Save, Save As and a
+// scanned picture, and the entries they add to the frame's list.
+#include "viewer/ImageEditWnd.h"
+
+#include "imaging/ImageFormats.h"
+#include "imaging/dialogs/ImageFileDialog.h"
+#include "platform/framework/PlainMessageBox.h"
+#include "records/FileItem.h"
+#include "res/StringTable.h"
+#include "viewer/ImageViewFrame.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool CImageEditWnd::QuerySaveChanges()
+{
+    if (IsModified()) {
+        CancelOperation();
+        const auto answer = CPlainMessageBox::Show(this, QMessageBox::Question, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+            LoadStringRes(IDS_SAVE_CHANGES), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !Save())) {
+            setFocus();
+            return false;
+        }
+        m_document.DiscardChanges();
+    }
+    setFocus();
+    return true;
+}
+
+bool CImageEditWnd::Save()
+{
+    if (!HasImage())
+        return false;
+    if (NeedsSaveAs()) {
+        // Save As clears the modified flag when it wrote the picture. The list is left as
+        // it is: a question about changes is open and something is about to replace them.
+        return SaveAs(false) && !IsModified();
+    }
+    if (!m_document.SaveToFile()) {
+        ShowKitError(GetImage()->GetLastError());
+        return false;
+    }
+    UpdateFileStatus();
+    return true;
+}
+
+bool CImageEditWnd::SaveAs(bool showNewEntry)
+{
+    const CImageEx* picture = GetImage();
+    if (!HasImage())
+        return false;
+    const QString path = GetSaveImagePath(this, GetPath());
+    if (path.isEmpty())
+        return false;
+    // The kit encodes the whole picture before it touches the target.
+    const int format = GetSaveFormatFromFileName(path);
+    if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+        ShowKitError(picture->GetLastError());
+        return false;
+    }
+    if (QDir::cleanPath(path) == QDir::cleanPath(GetPath())) {
+        // The file now holds the picture shown, so nothing is unsaved any more; a file that
+        // had several frames has one now, so it is read again.
+        SetModified(false);
+        if (GetFrameCount() > 1)
+            LoadImage(path, -1);
+        UpdateFileStatus();
+        return true;
+    }
+    // Written over another entry's file: this picture's own file still lacks the changes.
+    if (FindInList(path) >= 0)
+        return true;
+    SetModified(false);
+    if (showNewEntry)
+        NewListEntry(path);
+    return true;
+}
+
+void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
+{
+    CImageEx picture;
+    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size())) ||
+        !picture.IsValid())
+        return;
+    const QString path = GetSaveImagePath(this, QString());
+    if (path.isEmpty())
+        return;
+    const int format = GetSaveFormatFromFileName(path);
+    if (!picture.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+        // The scan exists nowhere else, so a failed write is said.
+        ShowKitError(picture.GetLastError());
+        return;
+    }
+    if (QDir::cleanPath(path) != QDir::cleanPath(GetPath()))
+        NewListEntry(path);
+}
+
+void CImageEditWnd::NewListEntry(const QString& path)
+{
+    IImageViewFrame* frame = Frame();
+    if (!frame) {
+        LoadImage(path, -1);
+        return;
+    }
+    auto item = std::make_unique<CFileItem>();
+    const int format = GetImageFormatFromFileName(path);
+    item->m_nFormat = static_cast<BYTE>(format);
+    item->m_strPath = path;
+    item->m_strName = QFileInfo(path).fileName();
+    ReadFileItemInfo(path, item.get());
+    int at = frame->GetCurrentIndex();
+    if (at < 0 || at >= frame->GetCount())
+        at = 0;
+    frame->InsertEntry(at, std::move(item));
+    frame->ShowImageAt(at);
+}
+
+int CImageEditWnd::FindInList(const QString& path) const
+{
+    const IImageViewFrame* frame = Frame();
+    if (!frame || path.isEmpty())
+        return -1;
+    const QString wanted = QDir::cleanPath(path);
+    for (int i = 0; i < frame->GetCount(); ++i)
+        if (QDir::cleanPath(frame->PathAt(i)) == wanted)
+            return i;
+    return -1;
+}
+
