@@ -700,6 +700,19 @@ void CImageEditWnd::mouseReleaseEvent(QMouseEvent* e)
     UpdateToolCursor();
 }
 
+void CImageEditWnd::SelectPanTool()
+{
+    m_nTool = ToolPan;
+    UpdateToolCursor();
+}
+
+void CImageEditWnd::StartCrop()
+{
+    // The crop starts from the picture shown, not from a source an earlier run left.
+    m_document.ForgetSource();
+    StartOperation(ID_TOOL_CROP, true, true);
+}
+
 void CImageEditWnd::UpdateToolCursor()
 {
     if (IsBusy())

@@ -29,9 +29,8 @@ class CEnvManager;
 extern HWND g_hwndImageView;
 extern HWND g_hwndEffectDialog;
 
-class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget, public CTwainHelper {
+class CImageEditWnd : public QAbstractScrollArea, public CCmdTarget, public CTwainHelper, public ISelectionToolsView {
     Q_OBJECT
-    friend class CSelectionTools;
 
 public:
     enum Tool : int { ToolPan = 1000, ToolZoomIn = 1001, ToolZoomOut = 1002, ToolSelect = 1003, ToolCrop = 1004 };
@@ -63,7 +62,7 @@ public:
     // Waits for the full picture and shows it.
     void WaitForFullPicture();
     const CImageEx* GetImage() const { return m_document.GetImage(); }
-    bool HasImage() const { return m_document.HasImage(); }
+    bool HasImage() const override { return m_document.HasImage(); }
     const QString& GetPath() const { return m_document.GetPath(); }
     // Why the file shown did not load, and its name; empty while a picture is shown.
     const QString& GetLoadFailure() const { return m_document.GetLoadFailure(); }
@@ -72,17 +71,17 @@ public:
     const CPictureDocument& Document() const { return m_document; }
 
     // --- Geometry (client coordinates are the viewport's) --------------------------------
-    CSize GetImageSize() const;
+    CSize GetImageSize() const override;
     CSize GetDisplaySize() const;
     // Inclusive: {left, top, left + width - 1, top + height - 1}.
     CRect GetImageRect() const;
-    CPoint ImageToClient(int x, int y) const;
-    CRect ImageToClientRect(const CRect& r) const;
-    CPoint ClientToImage(int x, int y) const;
-    CRect ClientToImageRect(const CRect& r) const;
+    CPoint ImageToClient(int x, int y) const override;
+    CRect ImageToClientRect(const CRect& r) const override;
+    CPoint ClientToImage(int x, int y) const override;
+    CRect ClientToImageRect(const CRect& r) const override;
     QPointF ClientToImageF(double x, double y) const;
     // The image pixels on screen, right and bottom exclusive.
-    CRect GetVisibleImageRect() const;
+    CRect GetVisibleImageRect() const override;
     void UpdateScrollBars();
     void ScrollToImagePoint(int x, int y);
 
@@ -148,7 +147,7 @@ public:
 
     // --- Selection and crop ---------------------------------------------------------------
     // The selection outline in picture coordinates: empty, or the five corners of a rectangle.
-    const std::vector<POINT>& GetSelection() const { return m_document.GetSelection(); }
+    const std::vector<POINT>& GetSelection() const override { return m_document.GetSelection(); }
     // Removes the selection and stops its outline; with repaint the view is redrawn.
     void ClearSelection(bool repaint) { m_tools.ClearSelection(repaint); }
     // cancel: drops a pending crop rectangle; otherwise crops the picture to it (one undo step).
@@ -171,6 +170,14 @@ public:
     void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override;
 
 protected:
+    // What the select and crop tools ask of the view.
+    QWidget* Canvas() const override { return viewport(); }
+    QObject* TimerTarget() override { return this; }
+    void SetSelection(std::vector<POINT> outline) override { m_document.SetSelection(std::move(outline)); }
+    bool IsButtonDown() const override { return m_bButtonDown; }
+    void SelectPanTool() override;
+    void StartCrop() override;
+
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

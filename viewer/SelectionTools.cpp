@@ -4,7 +4,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/LineDDA.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/ImageEditWnd.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QGuiApplication>
@@ -23,7 +22,7 @@ CPoint ToCPoint(const QPoint& p)
 
 }   // namespace
 
-CSelectionTools::CSelectionTools(CImageEditWnd& view) : m_view(view)
+CSelectionTools::CSelectionTools(ISelectionToolsView& view) : m_view(view)
 {
     m_tracker.m_nStyle = CRectTracker::dottedLine | CRectTracker::resizeOutside;
 }
@@ -48,23 +47,23 @@ void CSelectionTools::OnSelectButtonUp(const CRect& drag)
     }
     CRect r(a, b);
     r.NormalizeRect();
-    m_view.m_document.SetSelection({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
-    SetTimer(&m_view, SELECTION_OUTLINE_TIMER, kSelectionOutlineMs);
-    m_view.viewport()->update();
+    m_view.SetSelection({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
+    SetTimer(m_view.TimerTarget(), SELECTION_OUTLINE_TIMER, kSelectionOutlineMs);
+    m_view.Canvas()->update();
 }
 
 void CSelectionTools::ClearSelection(bool repaint)
 {
-    m_view.m_document.SetSelection({});
-    KillTimer(&m_view, SELECTION_OUTLINE_TIMER);
+    m_view.SetSelection({});
+    KillTimer(m_view.TimerTarget(), SELECTION_OUTLINE_TIMER);
     if (repaint)
-        m_view.viewport()->update();
+        m_view.Canvas()->update();
 }
 
 void CSelectionTools::OnTimer()
 {
     // Dragging a new rubber band over the outline would smear it.
-    if (m_view.m_bButtonDown || (QGuiApplication::mouseButtons() & Qt::LeftButton))
+    if (m_view.IsButtonDown() || (QGuiApplication::mouseButtons() & Qt::LeftButton))
         return;
     m_nAntsPhase = (m_nAntsPhase + 1) % 8;
     DrawSelectionOutline();
@@ -88,7 +87,7 @@ void CSelectionTools::DrawSelectionOutline()
         segment.NormalizeRect();
         region += QRect(segment.left, segment.top, segment.Width() + 1, segment.Height() + 1);
     }
-    m_view.viewport()->update(region);
+    m_view.Canvas()->update(region);
 }
 
 COLORREF CSelectionTools::SelectionOutlinePixel()
@@ -149,7 +148,7 @@ void CSelectionTools::TakeTrackedRect()
     r.bottom = std::min(r.bottom, size.cy);
     // Wholly outside the picture, or a click: nothing is pending.
     m_tracker.m_rect = r.IsRectEmpty() ? CRect() : r;
-    m_view.viewport()->update();
+    m_view.Canvas()->update();
 }
 
 bool CSelectionTools::OnCropDoubleClick(const QPoint& point)
@@ -157,8 +156,7 @@ bool CSelectionTools::OnCropDoubleClick(const QPoint& point)
     if (m_tracker.m_rect.IsRectEmpty() || ClientTracker().HitTest(ToCPoint(point)) != CRectTracker::hitMiddle)
         return false;
     EndCrop(false);
-    m_view.m_nTool = CImageEditWnd::ToolPan;
-    m_view.UpdateToolCursor();
+    m_view.SelectPanTool();
     return true;
 }
 
@@ -168,16 +166,14 @@ void CSelectionTools::EndCrop(bool cancel)
     if (r.IsRectEmpty())
         return;
     m_tracker.m_rect = CRect();
-    m_view.viewport()->update();
+    m_view.Canvas()->update();
     if (cancel)
         return;
     EffectParams.p[0] = static_cast<float>(r.left);
     EffectParams.p[1] = static_cast<float>(r.top);
     EffectParams.p[2] = static_cast<float>(r.right);
     EffectParams.p[3] = static_cast<float>(r.bottom);
-    // The crop starts from the picture shown, not from a source an earlier run left.
-    m_view.m_document.ForgetSource();
-    m_view.StartOperation(ID_TOOL_CROP, true, true);
+    m_view.StartCrop();
 }
 
 Qt::CursorShape CSelectionTools::CropCursor(const QPoint& point) const
@@ -193,7 +189,7 @@ void CSelectionTools::Paint(CDC& dc)
 {
     if (QPainter* painter = dc.GetPainter(); painter && m_view.GetSelection().size() > 1) {
         const std::vector<POINT> points = ClientOutline();
-        const QRect client = m_view.viewport()->rect();
+        const QRect client = m_view.Canvas()->rect();
         QPolygon white, black;
         m_nAntsStep = m_nAntsPhase;
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
@@ -219,7 +215,7 @@ void CSelectionTools::PaintCrop(CDC& dc)
     const CRectTracker tracker = ClientTracker();
     const CRect& k = tracker.m_rect;
     const CRect d = m_view.ImageToClientRect(m_view.GetVisibleImageRect());
-    const QRect client = m_view.viewport()->rect();
+    const QRect client = m_view.Canvas()->rect();
     // Everything of the picture outside the rectangle is tinted; inside stays clear.
     CAARender veil;
     if (veil.Begin(dc.GetSafeHdc(), 0, 0, client.width(), client.height(), 0, false)) {

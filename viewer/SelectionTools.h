@@ -17,16 +17,47 @@
 #include <vector>
 
 class CDC;
-class CImageEditWnd;
+class QObject;
 class QPoint;
+class QWidget;
 
 // Text colour of the crop label (blue 200) and the veil's colour word (green at alpha 100).
 constexpr COLORREF kCropLabelColor = 0xC80000;
 constexpr DWORD kCropVeilColor = 0x00FF0064;
 
+// What the tools ask of the view they work on; the image view implements it. Client
+// coordinates are the canvas's.
+class ISelectionToolsView {
+public:
+    // The widget the picture is painted on, and the object the outline's timer goes to.
+    virtual QWidget* Canvas() const = 0;
+    virtual QObject* TimerTarget() = 0;
+    virtual bool HasImage() const = 0;
+    virtual CSize GetImageSize() const = 0;
+    virtual CPoint ClientToImage(int x, int y) const = 0;
+    virtual CRect ClientToImageRect(const CRect& r) const = 0;
+    virtual CPoint ImageToClient(int x, int y) const = 0;
+    virtual CRect ImageToClientRect(const CRect& r) const = 0;
+    // The image pixels on the canvas, right and bottom exclusive.
+    virtual CRect GetVisibleImageRect() const = 0;
+    // The selection outline in picture coordinates, which the operations honour.
+    virtual const std::vector<POINT>& GetSelection() const = 0;
+    virtual void SetSelection(std::vector<POINT> outline) = 0;
+    // The left button went down on the canvas and is still held.
+    virtual bool IsButtonDown() const = 0;
+    // After a crop by double click the pan tool is chosen again.
+    virtual void SelectPanTool() = 0;
+    // Crops the picture shown (not a source an earlier run left) to the rectangle in the
+    // operation parameters, as one undo step.
+    virtual void StartCrop() = 0;
+
+protected:
+    ~ISelectionToolsView() = default;
+};
+
 class CSelectionTools {
 public:
-    explicit CSelectionTools(CImageEditWnd& view);
+    explicit CSelectionTools(ISelectionToolsView& view);
 
     // --- Select tool ---------------------------------------------------------------------
     // The button came up at the end of a select-tool drag of `drag` (client coordinates,
@@ -63,7 +94,7 @@ private:
     void TakeTrackedRect();
     void PaintCrop(CDC& dc);
 
-    CImageEditWnd& m_view;
+    ISelectionToolsView& m_view;
     int m_nAntsPhase = 0;
     int m_nAntsStep = 0;
     // The crop rectangle in picture coordinates; empty when no crop is pending.
