@@ -156,6 +156,9 @@ bool CEditFrameWnd::LoadFrame()
     AddEffectDialogCommands(*m_wndView);
     m_wndView->setObjectName(QStringLiteral("control-%1").arg(0xE900));
     setCentralWidget(m_wndView);
+    // The first picture decodes while the bars are built.
+    if (m_nCurrent >= 0 && m_nCurrent < GetCount())
+        m_wndView->PrepareOpen(PathAt(m_nCurrent), ZoomFitWindow);
     if (!CreateBars())
         return false;
     AddAccelerators();

@@ -57,6 +57,10 @@ public:
     // Until the full picture is in, HasImage() is false, so no command, undo or save can work
     // on the reduced one; zooming to where it lacks pixels waits for the full picture.
     bool OpenImage(const QString& path);
+    // For a frame still building its bars: starts decoding `path` as OpenImage will want it
+    // under the zoom mode `preset`, reduced and then in full, so that OpenImage finds the
+    // reduced picture made or under way.
+    void PrepareOpen(const QString& path, int preset);
     // True while the reduced picture is shown and the full one is decoding.
     bool IsFullPicturePending() const { return m_document.IsFullPicturePending(); }
     // Waits for the full picture and shows it.
@@ -212,6 +216,8 @@ private:
     void DrawRubberBand(const QRect& r);
     // The document has a new picture (or a load failure): zoom, panes and title follow it.
     void ShowNewPicture();
+    // The client size a picture opens for: the screen's while the view is not yet shown.
+    QSize OpeningClientSize() const;
     void StartFullDecode();
     // The full picture took the reduced one's place.
     void ShowFullPicture();

@@ -28,13 +28,19 @@ bool CImageEditWnd::OpenImage(const QString& path)
     if (!QuerySaveChanges())
         return false;
     WaitForOperation();
-    const QSize client = viewport()->isVisible() || !screen() ? viewport()->size() : screen()->availableSize();
+    ClearUndo();
+    const QSize client = OpeningClientSize();
     viewport()->setCursor(Qt::WaitCursor);
+    // A prepared decode has its full decode under way already.
+    if (m_document.OpenPrepared(path, m_nZoomPreset, client)) {
+        UpdateToolCursor();
+        ShowNewPicture();
+        return true;
+    }
     ReducedPicture reduced = DecodeReduced(path, m_nZoomPreset, client);
     UpdateToolCursor();
     if (!reduced.image)
         return LoadImage(path, -1);
-    ClearUndo();
     m_document.OpenReduced(path, std::move(reduced));
     ShowNewPicture();
     // The full decode starts once the reduced picture is painted, so that the two do not
@@ -42,6 +48,16 @@ bool CImageEditWnd::OpenImage(const QString& path)
     m_document.DecodeFullPictureLater();
     m_fullDecodeTimer.start();
     return true;
+}
+
+void CImageEditWnd::PrepareOpen(const QString& path, int preset)
+{
+    m_document.PrepareOpen(path, preset, OpeningClientSize());
+}
+
+QSize CImageEditWnd::OpeningClientSize() const
+{
+    return viewport()->isVisible() || !screen() ? viewport()->size() : screen()->availableSize();
 }
 
 void CImageEditWnd::ShowNewPicture()

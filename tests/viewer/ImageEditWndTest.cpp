@@ -803,6 +803,42 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
     }
 }
 
+// A decode started while the frame builds its bars serves the open that follows only when
+// it was for that file and zoom mode; otherwise it is dropped and the file opened is shown.
+TEST_F(ImageEditWndTest, PreparedOpenShowsTheFileOpened)
+{
+    frame.view.OnFitWindow();
+    const std::string big = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
+    const std::string other = SaveQuadrantJpeg(dir, "other.jpg", 1200, 1600);
+    const std::string png = SaveQuadrantJpeg(dir, "small.png", 1600, 1200, CXIMAGE_FORMAT_PNG);
+    const struct {
+        const char* name;
+        const std::string& prepared;
+        int preparedPreset;
+        const std::string& opened;
+        bool reduced;   // the open shows a reduced picture first
+    } cases[] = {
+        {"prepared for it", big, ZoomFitWindow, big, true},
+        {"prepared for another file", other, ZoomFitWindow, big, true},
+        {"prepared for another zoom mode", big, ZoomActualSize, big, true},
+        {"prepared for a PNG", png, ZoomFitWindow, png, false},
+    };
+    for (const auto& c : cases) {
+        CImageEx want;
+        ASSERT_TRUE(want.Load(c.opened)) << c.name;
+        frame.view.PrepareOpen(QString::fromStdString(c.prepared), c.preparedPreset);
+        ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(c.opened))) << c.name;
+        EXPECT_EQ(frame.view.IsFullPicturePending(), c.reduced) << c.name;
+        EXPECT_EQ(frame.view.GetImageSize(), CSize(want.GetWidth(), want.GetHeight())) << c.name;
+        ExpectQuadrants(frame.view.viewport()->grab().toImage(), frame.view.GetImageRect(), c.name);
+        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending(); })) << c.name;
+        ASSERT_TRUE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.GetPath(), QString::fromStdString(c.opened)) << c.name;
+        EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(want)) << c.name;
+        EXPECT_FALSE(frame.view.IsModified()) << c.name;
+    }
+}
+
 // Stepping on before a full decode ends drops it: only the picture stepped to is shown, also
 // when the next one loads at once or the steps come faster than any decode.
 TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleFullDecode)

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 constexpr UINT WM_PICTURE_DECODED = 0x902;
@@ -24,8 +25,9 @@ struct ReducedPicture {
 
 // A JPEG that the zoom `preset` shows in `client` at half its size or less is decoded at the
 // largest reduction (1/2, 1/4, 1/8) that still gives a pixel for every pixel shown. Any
-// other file, a smaller picture, or a decode that failed gives no picture.
-ReducedPicture DecodeReduced(const QString& path, int preset, QSize client);
+// other file, a smaller picture, or a decode that failed gives no picture. A decode on a
+// task passes its `run`, which can then cut it short.
+ReducedPicture DecodeReduced(const QString& path, int preset, QSize client, CTaskRun* run = nullptr);
 
 class CPictureDecodeWorker {
 public:
@@ -37,6 +39,12 @@ public:
 
     // Stops the decode before, then decodes the first frame of `path` for `target`.
     void Start(HWND target, const QString& path);
+    // For a window still being built: stops the decode before, decodes `path` reduced as
+    // DecodeReduced does and, when that gives a picture, goes straight on to the full one.
+    void StartOpen(HWND target, const QString& path, int preset, QSize client);
+    // The reduced picture of a StartOpen with the same values, waiting until it is made; the
+    // full decode goes on. Any other decode is stopped and no picture is given.
+    ReducedPicture TakeReduced(const QString& path, int preset, QSize client);
     // True from Start until Stop or TakeResult.
     bool IsRunning() const { return m_task.IsRunning(); }
     quint32 Generation() const { return m_task.Generation(); }

@@ -24,8 +24,10 @@ CPictureDocument::~CPictureDocument()
 
 bool CPictureDocument::Load(const QString& path, int frame)
 {
-    // Loading replaces every picture, so nothing may be running on them.
+    // Loading replaces every picture, so nothing may be running on them; a full decode still
+    // going belongs to the picture replaced.
     StopOperation();
+    m_fullDecode.Stop();
     int frameToLoad = 0;
     if (frame == -1) {
         m_nFrameCount = 1;
@@ -55,6 +57,22 @@ bool CPictureDocument::Load(const QString& path, int frame)
 
 void CPictureDocument::OpenReduced(const QString& path, ReducedPicture reduced)
 {
+    // A full decode still going belongs to the picture replaced.
+    m_fullDecode.Stop();
+    ShowReduced(path, std::move(reduced));
+}
+
+bool CPictureDocument::OpenPrepared(const QString& path, int preset, QSize client)
+{
+    ReducedPicture reduced = m_fullDecode.TakeReduced(path, preset, client);
+    if (!reduced.image)
+        return false;
+    ShowReduced(path, std::move(reduced));
+    return true;
+}
+
+void CPictureDocument::ShowReduced(const QString& path, ReducedPicture reduced)
+{
     StopOperation();
     ClearUndo();
     m_nFrame = 0;
@@ -64,8 +82,6 @@ void CPictureDocument::OpenReduced(const QString& path, ReducedPicture reduced)
 
 void CPictureDocument::SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced)
 {
-    // A full decode still going belongs to the picture replaced.
-    m_fullDecode.Stop();
     m_strFullDecode.clear();
     m_strLoadFailure.clear();
     m_reduced = std::move(reduced);

@@ -20,6 +20,7 @@
 #include "viewer/core/PictureDecodeWorker.h"
 #include "viewer/core/UndoRing.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -58,6 +59,13 @@ public:
     // false, so nothing can change or save the reduced picture, until the full decode brings
     // the full picture in.
     void OpenReduced(const QString& path, ReducedPicture reduced);
+    // Starts decoding `path` as an open under the zoom mode `preset` in `client` will want
+    // it, reduced and then in full, ahead of the open (CPictureDecodeWorker::StartOpen).
+    void PrepareOpen(const QString& path, int preset, QSize client) { m_fullDecode.StartOpen(m_target, path, preset, client); }
+    // Opens `path` as OpenReduced does from the decode PrepareOpen started with the same
+    // values, whose full decode goes on. False, with that decode dropped, when there is none
+    // or it gave no reduced picture.
+    bool OpenPrepared(const QString& path, int preset, QSize client);
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
     // A picture or its reduced stand-in is shown.
@@ -140,6 +148,8 @@ private:
     // Makes `image` (or, with none, the reduced picture) the one shown, as saved, with no
     // backup and no full decode running.
     void SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
+    // The reduced picture of `path` stands in for it; the full decode is left as it is.
+    void ShowReduced(const QString& path, ReducedPicture reduced);
     void SetSource(const PictureSnapshot& from);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
     bool FinishFullPicture();
