@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 inline constexpr char kOutOfMemory[] = "Can't allocate memory";
 
 class FileReader;
+class ImageCodec;
 
 // Rows done and rows total of a running operation; the result is passed through and ignored.
 using ImageProgressProc = int (*)(int done, int total);
@@ -311,4 +314,15 @@ protected:
 private:
     // A probe of a file longer than the prefix read for it.
     bool ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix);
+    // One decoder's attempt: `decode` fills a fresh image, whose picture is taken only on
+    // success; otherwise `error` gets the decoder's text, and running out of memory sets
+    // `outOfMemory`.
+    bool TakeDecoded(const ImageCodec& codec, const std::function<bool(CxImage& out)>& decode, std::string& error,
+                     bool& outOfMemory);
+    // A large JPEG (by its first bytes, loaded as a JPEG or by detection) decoded straight
+    // from the file: true when it decoded, false (error set) when the read failed, was
+    // cancelled or ran out of memory. Nothing when the file is no such JPEG or its data did
+    // not decode: the load then goes on from memory, which gives every decoder its chance and
+    // the error texts as always.
+    std::optional<bool> LoadJpegFromFile(FileReader& file, DWORD imageType);
 };

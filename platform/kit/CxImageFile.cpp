@@ -38,7 +38,14 @@ bool CxImage::Load(const std::filesystem::path& path, DWORD imageType)
 bool CxImage::Load(const std::filesystem::path& path, DWORD imageType, std::vector<BYTE>& buffer)
 {
     FileReader file(&bCancel);
-    const bool read = file.Open(path) && (m_escape == 1 ? file.ReadPrefix(kProbeBytes, buffer) : file.ReadAll(buffer));
+    if (!file.Open(path)) {
+        SetLastError(file.Error());
+        return false;
+    }
+    if (m_escape != 1)
+        if (const std::optional<bool> streamed = LoadJpegFromFile(file, imageType))
+            return *streamed;
+    const bool read = m_escape == 1 ? file.ReadPrefix(kProbeBytes, buffer) : file.ReadAll(buffer);
     if (!read) {
         SetLastError(file.Error());
         return false;
@@ -75,6 +82,57 @@ bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE
     return Decode(copy.Data(), copy.Size(), imageType);
 }
 
+bool CxImage::TakeDecoded(const ImageCodec& codec, const std::function<bool(CxImage& out)>& decode, std::string& error,
+                          bool& outOfMemory)
+{
+    CxImage out;
+    m_progress.store(0, std::memory_order_relaxed);
+    bool decoded = false;
+    try {
+        decoded = decode(out);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        out.SetLastError(kOutOfMemory);
+    }
+    if (!decoded) {
+        error = out.GetLastError();
+        if (error.empty())
+            error = "Decode: wrong format";
+        return false;
+    }
+    SwapPicture(out);
+    m_type = codec.Type();
+    m_numFrames = out.m_numFrames;
+    m_frameDelay = out.m_frameDelay;
+    m_progress.store(100, std::memory_order_relaxed);
+    return true;
+}
+
+std::optional<bool> CxImage::LoadJpegFromFile(FileReader& file, DWORD imageType)
+{
+    // A file of a few chunks gains nothing; every JPEG starts with SOI and a marker.
+    constexpr std::uint64_t kWorthStreaming = std::uint64_t(256) << 10;
+    const ImageCodec* codec = FindCodec(CXIMAGE_FORMAT_JPG);
+    if (file.Size() < kWorthStreaming || (IsLoadableType(imageType) && imageType != CXIMAGE_FORMAT_JPG) || !codec
+        || !codec->CanDecodeFile())
+        return std::nullopt;
+    BYTE head[3] = {};
+    if (!file.ReadAt(0, sizeof head, head)) {
+        SetLastError(file.Error());
+        return false;
+    }
+    if (head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF)
+        return std::nullopt;
+    std::string error;
+    bool outOfMemory = false;
+    if (TakeDecoded(*codec, [&](CxImage& out) { return codec->DecodeFile(file, out, *this); }, error, outOfMemory))
+        return true;
+    if (!outOfMemory && file.Error().empty() && !bCancel.load(std::memory_order_relaxed))
+        return std::nullopt;
+    SetLastError(outOfMemory ? std::string(kOutOfMemory) : error);
+    return false;
+}
+
 bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
 {
     // Each attempt decodes into its own image; the picture is handed over only on success.
@@ -82,28 +140,13 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
     // do better.
     bool outOfMemory = false;
     auto attempt = [&](const ImageCodec& codec, std::string& error) {
-        ByteReader reader(data, size);
-        CxImage out;
-        m_progress.store(0, std::memory_order_relaxed);
-        bool decoded = false;
-        try {
-            decoded = codec.Decode(reader, out, *this);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            out.SetLastError(kOutOfMemory);
-        }
-        if (!decoded) {
-            error = out.GetLastError();
-            if (error.empty())
-                error = "Decode: wrong format";
-            return false;
-        }
-        SwapPicture(out);
-        m_type = codec.Type();
-        m_numFrames = out.m_numFrames;
-        m_frameDelay = out.m_frameDelay;
-        m_progress.store(100, std::memory_order_relaxed);
-        return true;
+        return TakeDecoded(
+            codec,
+            [&](CxImage& out) {
+                ByteReader reader(data, size);
+                return codec.Decode(reader, out, *this);
+            },
+            error, outOfMemory);
     };
 
     const ImageCodec* typed = IsLoadableType(imageType) ? FindCodec(imageType) : nullptr;

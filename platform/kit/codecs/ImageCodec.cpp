@@ -123,6 +123,12 @@ bool ImageCodec::EncodeFile(const CxImage& image, ByteWriter& out, const std::fi
     return Encode(image, out);
 }
 
+bool ImageCodec::DecodeFile(FileReader&, CxImage& out, const CxImage&) const
+{
+    out.SetLastError("Decode: this format is read from memory");
+    return false;
+}
+
 bool ImageCodec::Encode(const CxImage& image, ByteWriter&) const
 {
     image.SetLastError("Encode: this format cannot be written");

@@ -3,6 +3,7 @@
 // base class, and the registry that gives every format id its codec and the detection order.
 
 #include "platform/kit/CxImage.h"
+#include "platform/kit/FileReader.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -72,6 +73,11 @@ public:
     // progress hook apply. On failure: false and out.SetLastError(text). On success `out`
     // holds picture, type, frame count/delay, DPI.
     virtual bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const = 0;
+    // Codecs whose library reads a stream decode a file through a small buffer, as the
+    // library's own tools do, instead of from a copy of the whole file: a large file then
+    // costs no fresh memory of its size. Same contract as Decode; false when not offered.
+    virtual bool CanDecodeFile() const { return false; }
+    virtual bool DecodeFile(FileReader& file, CxImage& out, const CxImage& settings) const;
     virtual bool CanEncode() const { return false; }
     // Uses the image's JPEG quality and the codec option word of its type.
     virtual bool Encode(const CxImage& image, ByteWriter& out) const;

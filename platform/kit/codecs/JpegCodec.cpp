@@ -79,6 +79,54 @@ void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err)
     err.message[0] = 0;
 }
 
+// Bytes read from a file at a time: small enough to stay in the cache the decoder reads from.
+constexpr std::size_t kFileChunk = std::size_t(64) << 10;
+
+// A source that reads the file a chunk at a time into one buffer. The end of the file is met
+// as the library's memory source meets it: a warning (an error here) and a made-up end marker.
+struct FileSource {
+    jpeg_source_mgr pub;
+    FileReader* file;
+    std::uint64_t offset;
+    std::vector<JOCTET> chunk;
+};
+
+void NoSourceAction(j_decompress_ptr) {}
+
+boolean FillFromFile(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(src->chunk.size(), src->file->Size() - src->offset));
+    if (n == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+        src->pub.next_input_byte = kEnd;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    if (!src->file->ReadAt(src->offset, n, src->chunk.data()))
+        FailWith(reinterpret_cast<j_common_ptr>(cinfo), src->file->Error().c_str());
+    src->offset += n;
+    src->pub.next_input_byte = src->chunk.data();
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const auto skip = static_cast<std::size_t>(count);
+    if (skip <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += skip;
+        src->pub.bytes_in_buffer -= skip;
+        return;
+    }
+    src->offset = std::min<std::uint64_t>(src->file->Size(), src->offset + (skip - src->pub.bytes_in_buffer));
+    src->pub.bytes_in_buffer = 0;
+}
+
 // Everything that lives across the library's long jump is kept here, in the caller's frame.
 struct DecodeState {
     jpeg_decompress_struct cinfo;
@@ -86,7 +134,22 @@ struct DecodeState {
     Progress progress;
     JSAMPROW rows[16];
     std::vector<BYTE> cmyk;
+    FileSource file;   // used when decoding from a file
 };
+
+void UseFileSource(DecodeState& st, FileReader& file)
+{
+    st.file.file = &file;
+    st.file.offset = 0;
+    st.file.chunk.resize(kFileChunk);
+    st.file.pub.init_source = NoSourceAction;
+    st.file.pub.fill_input_buffer = FillFromFile;
+    st.file.pub.skip_input_data = SkipInFile;
+    st.file.pub.resync_to_restart = jpeg_resync_to_restart;
+    st.file.pub.term_source = NoSourceAction;
+    st.file.pub.next_input_byte = nullptr;
+    st.file.pub.bytes_in_buffer = 0;
+}
 
 void ConvertCmykRow(const BYTE* src, BYTE* dst, DWORD width, bool inverted)
 {
@@ -99,13 +162,18 @@ void ConvertCmykRow(const BYTE* src, BYTE* dst, DWORD width, bool inverted)
     }
 }
 
-// The body runs under the error manager's jump; it keeps no objects of its own.
-bool DecodeBody(DecodeState& st, ByteReader& in, CxImage& out, const CxImage& settings)
+// The body runs under the error manager's jump; it keeps no objects of its own. It reads
+// the file source when one is set up in `st`, else `in`.
+bool DecodeBody(DecodeState& st, const ByteReader& in, CxImage& out, const CxImage& settings)
 {
     j_decompress_ptr cinfo = &st.cinfo;
     jpeg_create_decompress(cinfo);
     cinfo->progress = &st.progress.pub;
-    jpeg_mem_src(cinfo, in.Data(), static_cast<unsigned long>(in.Size()));
+    if (st.file.file)
+        cinfo->src = &st.file.pub;
+    else
+        jpeg_mem_src(cinfo, in.Data(), static_cast<unsigned long>(in.Size()));
+    const std::uint64_t inputSize = st.file.file ? st.file.file->Size() : in.Size();
     jpeg_read_header(cinfo, TRUE);
 
     const bool gray = cinfo->num_components == 1;
@@ -116,7 +184,7 @@ bool DecodeBody(DecodeState& st, ByteReader& in, CxImage& out, const CxImage& se
         ImageCodec::SetHeaderInfo(out, cinfo->image_width, cinfo->image_height, gray ? 8 : 24);
         return true;
     }
-    if (std::uint64_t(cinfo->image_width) * cinfo->image_height > std::uint64_t(in.Size()) * kPixelsPerByte) {
+    if (std::uint64_t(cinfo->image_width) * cinfo->image_height > inputSize * kPixelsPerByte) {
         out.SetLastError("JPEG: file too short for its picture size");
         return false;
     }
@@ -163,7 +231,7 @@ bool DecodeBody(DecodeState& st, ByteReader& in, CxImage& out, const CxImage& se
     return true;
 }
 
-bool RunDecode(DecodeState& st, ByteReader& in, CxImage& out, const CxImage& settings)
+bool RunDecode(DecodeState& st, const ByteReader& in, CxImage& out, const CxImage& settings)
 {
     InstallErrorManager(reinterpret_cast<j_common_ptr>(&st.cinfo), st.err);
     st.progress.pub.progress_monitor = OnProgress;
@@ -271,6 +339,15 @@ public:
         }
         DecodeState st{};
         return RunDecode(st, in, out, settings);
+    }
+
+    bool CanDecodeFile() const override { return true; }
+
+    bool DecodeFile(FileReader& file, CxImage& out, const CxImage& settings) const override
+    {
+        DecodeState st{};
+        UseFileSource(st, file);
+        return RunDecode(st, ByteReader(nullptr, 0), out, settings);
     }
 
     bool Encode(const CxImage& image, ByteWriter& out) const override

@@ -1,9 +1,13 @@
 #include "KitTestSupport.h"
 
 #include "platform/kit/CxImage.h"
+#include "platform/kit/FileReader.h"
+#include "platform/kit/codecs/ImageCodec.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace kittest;
 
@@ -161,6 +165,100 @@ TEST(JpegCodecTest, BrokenFilesFailWithoutHarm)
     }
 }
 
+// Fine noise over gradients, so that the file is several times the size of a read chunk.
+std::vector<BYTE> NoisyJpeg(DWORD w, DWORD h)
+{
+    CxImage image = Smooth(w, h);
+    unsigned seed = 7;
+    for (DWORD y = 0; y < h; ++y) {
+        BYTE* row = image.GetBits(y);
+        for (DWORD i = 0; i < w * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = BYTE(row[i] ^ (seed >> 26));
+        }
+    }
+    image.SetJpegQuality(95);
+    std::vector<BYTE> bytes;
+    image.Encode(bytes, CXIMAGE_FORMAT_JPG);
+    return bytes;
+}
+
+// Comment segments right after SOI, each as long as a segment can be: the decoder skips them,
+// over the ends of its read chunks.
+std::string WithComments(const std::string& jpeg, int count)
+{
+    std::string segments;
+    for (int i = 0; i < count; ++i)
+        segments += std::string("\xFF\xFE\xFF\xFF", 4) + std::string(0xFFFF - 2, char('a' + i));
+    return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+// A large JPEG file decodes to exactly what the same bytes decode to from memory, whatever
+// the type it is loaded as, the scale and the segments the decoder skips; a damaged one
+// fails with the text the memory decode gives and leaves the image as it was.
+TEST(JpegCodecTest, LargeFilesDecodeAsFromMemory)
+{
+    lxtest::TempDir dir;
+    const std::vector<BYTE> jpeg = NoisyJpeg(1200, 900);
+    ASSERT_GT(jpeg.size(), std::size_t(512) << 10) << "the file spans many read chunks";
+    const std::string whole(jpeg.begin(), jpeg.end());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        DWORD type;
+        BYTE scale;
+        const char* error;   // null: it loads
+    } cases[] = {
+        {"loaded as JPEG", whole, CXIMAGE_FORMAT_JPG, 1, nullptr},
+        {"found by detection", whole, 0, 1, nullptr},
+        {"loaded as PNG, found by detection", whole, CXIMAGE_FORMAT_PNG, 1, nullptr},
+        {"reduced to a quarter", whole, CXIMAGE_FORMAT_JPG, 4, nullptr},
+        {"long comments skipped", WithComments(whole, 5), CXIMAGE_FORMAT_JPG, 1, nullptr},
+        {"cut in the data", whole.substr(0, whole.size() * 2 / 3), CXIMAGE_FORMAT_JPG, 1, "JPEG: Premature end of JPEG file"},
+        {"cut in the comments", WithComments(whole, 5).substr(0, 300000), CXIMAGE_FORMAT_JPG, 1, "JPEG: Premature end of JPEG file"},
+    };
+    for (const auto& c : cases) {
+        lxtest::WriteFile(dir / "big.jpg", c.bytes);
+        CxImage fromMemory;
+        fromMemory.SetJpegScale(c.scale);
+        const bool memoryLoads = fromMemory.Decode(reinterpret_cast<const BYTE*>(c.bytes.data()), c.bytes.size(), c.type);
+        // The codec's own file decode, which a load falls back from to memory when it fails.
+        FileReader reader;
+        ASSERT_TRUE(reader.Open(dir / "big.jpg")) << c.name;
+        CxImage settings, direct;
+        settings.SetJpegScale(c.scale);
+        EXPECT_EQ(FindCodec(CXIMAGE_FORMAT_JPG)->DecodeFile(reader, direct, settings), memoryLoads) << c.name;
+        if (memoryLoads) {
+            ASSERT_EQ(direct.GetWidth(), fromMemory.GetWidth()) << c.name;
+            ASSERT_EQ(direct.GetHeight(), fromMemory.GetHeight()) << c.name;
+        } else {
+            EXPECT_STREQ(direct.GetLastError(), c.error) << c.name;
+        }
+        for (DWORD y = 0; memoryLoads && y < direct.GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(direct.GetBits(y), fromMemory.GetBits(y), direct.GetWidth() * 3), 0) << c.name << " row " << y;
+        CxImage image;
+        ASSERT_TRUE(image.Create(2, 2, 24));
+        image.SetJpegScale(c.scale);
+        const bool loaded = image.Load(dir / "big.jpg", c.type);
+        ASSERT_EQ(loaded, memoryLoads) << c.name;
+        if (c.error) {
+            EXPECT_FALSE(loaded) << c.name;
+            EXPECT_STREQ(image.GetLastError(), c.error) << c.name;
+            EXPECT_STREQ(fromMemory.GetLastError(), c.error) << c.name;
+            EXPECT_EQ(image.GetWidth(), 2u) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetType(), DWORD(CXIMAGE_FORMAT_JPG)) << c.name;
+        ASSERT_EQ(image.GetWidth(), fromMemory.GetWidth()) << c.name;
+        ASSERT_EQ(image.GetHeight(), fromMemory.GetHeight()) << c.name;
+        bool same = true;
+        for (DWORD y = 0; y < image.GetHeight() && same; ++y)
+            same = std::memcmp(image.GetBits(y), fromMemory.GetBits(y), image.GetWidth() * 3) == 0;
+        EXPECT_TRUE(same) << c.name;
+    }
+}
+
 CxImage* g_loading = nullptr;
 int g_reports = 0;
 int CancelAtRow20(int done, int)
@@ -174,17 +272,21 @@ int CancelAtRow20(int done, int)
 TEST(JpegCodecTest, CancelStopsWithinRowsAndKeepsTheImage)
 {
     lxtest::TempDir dir;
-    ASSERT_TRUE(Smooth(200, 400).Save(dir / "c.jpg", CXIMAGE_FORMAT_JPG));
-    CxImage image;
-    ASSERT_TRUE(image.Create(3, 3, 8));
-    image.nProgressStep = 1;
-    image.pfnProgress = CancelAtRow20;
-    g_loading = &image;
-    g_reports = 0;
-    EXPECT_FALSE(image.Load(dir / "c.jpg", CXIMAGE_FORMAT_JPG));
-    EXPECT_STREQ(image.GetLastError(), "Decode: cancelled");
-    EXPECT_EQ(g_reports, 21) << "stops at the next row";
-    EXPECT_EQ(image.GetWidth(), 3u);
+    ASSERT_TRUE(Smooth(200, 400).Save(dir / "small.jpg", CXIMAGE_FORMAT_JPG));
+    const std::vector<BYTE> large = NoisyJpeg(1200, 900);
+    lxtest::WriteFile(dir / "large.jpg", std::string(large.begin(), large.end()));
+    for (const char* name : {"small.jpg", "large.jpg"}) {
+        CxImage image;
+        ASSERT_TRUE(image.Create(3, 3, 8));
+        image.nProgressStep = 1;
+        image.pfnProgress = CancelAtRow20;
+        g_loading = &image;
+        g_reports = 0;
+        EXPECT_FALSE(image.Load(dir / name, CXIMAGE_FORMAT_JPG)) << name;
+        EXPECT_STREQ(image.GetLastError(), "Decode: cancelled") << name;
+        EXPECT_EQ(g_reports, 21) << name << " stops at the next row";
+        EXPECT_EQ(image.GetWidth(), 3u) << name;
+    }
 }
 
 } // namespace
