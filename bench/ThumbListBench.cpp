@@ -3,12 +3,12 @@
 //
 // Two folders are generated once into thumb-cache/ beside this program: 1000 JPEGs of
 // 4000x3000 (12 megapixels) and 10000 small JPEGs. For each folder a child process opens it in
-// a list of 1024x768 and records the time to list, the longest stall of its event loop and how
-// much of it the interface thread itself ran, the time until every item on screen has its
-// thumbnail, the time until "complete preparing data", and (through the parent) its peak
-// memory. vipsthumbnail runs over the 1000 large files in
-// the same run, once as one process with VIPS_CONCURRENCY set to our thread count and once as
-// that many single-threaded processes sharing the files, so both see the same load.
+// a list of 1024x768 and records the time to list, the longest stall of its event loop (with
+// how much of it the interface thread ran, and how long it waited for a processor), the time
+// until every item on screen has its thumbnail, the time until "complete preparing data", and
+// (through the parent) its peak memory. vipsthumbnail runs over the 1000 large files in the
+// same run, once as one process with VIPS_CONCURRENCY set to our thread count and once as that
+// many single-threaded processes sharing the files, so both see the same load.
 //
 //   bench_thumb_list [REPEATS]          everything (default 3 repeats, median shown)
 //   bench_thumb_list --open DIR OUT     one headless run; figures written to OUT
@@ -32,7 +32,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -124,11 +123,17 @@ void WarmUp(const fs::path& dir)
 
 // ---- One headless run of the list ----------------------------------------------------------
 
-double ThreadCpuMs()
+// The calling thread's time on a processor and time spent runnable but waiting for one.
+struct ThreadTimes {
+    double ranMs = 0;
+    double waitedMs = 0;
+};
+
+ThreadTimes ThreadTimesNow()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    unsigned long long ran = 0, waited = 0;
+    std::ifstream("/proc/thread-self/schedstat") >> ran >> waited;
+    return {ran / 1e6, waited / 1e6};
 }
 
 // Orders by type, as the browser's list orders its type column (all files here are JPEGs).
@@ -153,24 +158,24 @@ int OpenFolder(int argc, char** argv, const QString& folder, const char* outPath
     QApplication::processEvents();
 
     QElapsedTimer clock;
-    double listMs = -1, visibleMs = -1, completeMs = -1, maxStall = 0, stallEnd = 0, stallRan = 0;
+    double listMs = -1, visibleMs = -1, completeMs = -1, maxStall = 0, stallEnd = 0;
     qint64 lastTick = 0;
-    double lastRan = 0;
+    ThreadTimes last, inStall;
     bool started = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        // What the interface thread itself ran during a stall tells work on it from waiting
-        // for a processor.
-        const double ran = ThreadCpuMs();
+        // What the interface thread ran and how long it waited for a processor during a
+        // stall tell work on the thread from a processor taken by others.
+        const ThreadTimes times = ThreadTimesNow();
         if (started && (now - lastTick) / 1e6 > maxStall) {
             maxStall = (now - lastTick) / 1e6;
             stallEnd = now / 1e6;
-            stallRan = ran - lastRan;
+            inStall = {times.ranMs - last.ranMs, times.waitedMs - last.waitedMs};
         }
         lastTick = now;
-        lastRan = ran;
+        last = times;
         if (!started)
             return;
         if (listMs < 0 && !list.IsListing())
@@ -201,7 +206,7 @@ int OpenFolder(int argc, char** argv, const QString& folder, const char* outPath
 
     std::ofstream out(outPath);
     out << list.GetItemCount() << ' ' << listMs << ' ' << maxStall << ' ' << visibleMs << ' ' << completeMs << ' ' << stallEnd
-        << ' ' << stallRan << '\n';
+        << ' ' << inStall.ranMs << ' ' << inStall.waitedMs << '\n';
     return out && list.GetItemCount() > 0 ? 0 : 1;
 }
 
@@ -209,7 +214,7 @@ int OpenFolder(int argc, char** argv, const QString& folder, const char* outPath
 
 struct Figures {
     int items = 0;
-    double listMs = 0, stallMs = 0, visibleMs = 0, completeMs = 0, stallEndMs = 0, stallRanMs = 0, mb = 0;
+    double listMs = 0, stallMs = 0, visibleMs = 0, completeMs = 0, stallEndMs = 0, stallRanMs = 0, stallWaitedMs = 0, mb = 0;
     bool ok = false;
 };
 
@@ -220,7 +225,7 @@ Figures RunList(const std::string& self, const fs::path& folder, const fs::path&
     const bench::ChildRun w = bench::RunChild({self, "--open", folder.string(), out.string()});
     Figures f;
     std::ifstream in(out);
-    in >> f.items >> f.listMs >> f.stallMs >> f.visibleMs >> f.completeMs >> f.stallEndMs >> f.stallRanMs;
+    in >> f.items >> f.listMs >> f.stallMs >> f.visibleMs >> f.completeMs >> f.stallEndMs >> f.stallRanMs >> f.stallWaitedMs;
     f.mb = w.mb;
     f.ok = w.ok && bool(in);
     return f;
@@ -297,8 +302,8 @@ int Compare(int repeats)
     }
     std::printf("load after: %s\n", bench::LoadAverage().c_str());
 
-    std::printf("%-20s %6s %8s %9s %9s %9s %10s %11s %8s\n", "folder", "items", "list ms", "stall ms", "(ends at)",
-                "(ran ms)", "visible ms", "complete ms", "peak MB");
+    std::printf("%-20s %6s %8s %9s %9s %9s %9s %10s %11s %8s\n", "folder", "items", "list ms", "stall ms", "(ends at)",
+                "(ran)", "(waited)", "visible ms", "complete ms", "peak MB");
     int status = 0;
     for (auto* runs : {&large, &small}) {
         const Figures f = Median(*runs, &Figures::completeMs);
@@ -311,9 +316,10 @@ int Compare(int repeats)
             peak = std::max(peak, x.mb);
             ok = ok && x.ok;
         }
-        std::printf("%-20s %6d %8.1f %9.1f %9.1f %9.1f %10.1f %11.1f %8.1f%s\n",
+        std::printf("%-20s %6d %8.1f %9.1f %9.1f %9.1f %9.1f %10.1f %11.1f %8.1f%s\n",
                     runs == &large ? "1000 x 12 MP JPEG" : "10000 small JPEG", f.items, f.listMs, worst.stallMs,
-                    worst.stallEndMs, worst.stallRanMs, f.visibleMs, f.completeMs, peak, ok ? "" : "  (a run failed)");
+                    worst.stallEndMs, worst.stallRanMs, worst.stallWaitedMs, f.visibleMs, f.completeMs, peak,
+                    ok ? "" : "  (a run failed)");
         status |= ok ? 0 : 1;
     }
     const bench::ChildRun one = Median(vipsOne, &bench::ChildRun::ms);
