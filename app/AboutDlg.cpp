@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "app/DonateDlg.h"
 
-#include "app/ViewerApp.h"
-#include "res/StringTable.h"
+#include "appcore/ViewerApp.h"
 #include "platform/framework/core/Profile.h"
+#include "res/StringTable.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

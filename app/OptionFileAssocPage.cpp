@@ -1,6 +1,6 @@
 #include "app/OptionFileAssocPage.h"
 
-#include "app/ShellIntegration.h"
+#include "appcore/ShellIntegration.h"
 #include "res/StringTable.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/OptionGeneralPage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "res/StringTable.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/Launchers.h"
 #include "platform/framework/PropertySheet.h"
 
 class COptionGeneralPage;
@@ -11,7 +12,12 @@ class COptionFileAssocPage;
 class COptionSheet : public CPropertySheet {
     Q_OBJECT
 public:
-    enum Page { PAGE_GENERAL = 0, PAGE_THUMBNAIL = 1, PAGE_VIEWER = 2, PAGE_FILE_TYPES = 3 };
+    enum Page {
+        PAGE_GENERAL = OPTIONS_GENERAL,
+        PAGE_THUMBNAIL = OPTIONS_THUMBNAIL,
+        PAGE_VIEWER = OPTIONS_VIEWER,
+        PAGE_FILE_TYPES = OPTIONS_FILE_TYPES
+    };
 
     COptionSheet(const QString& caption, QWidget* parent = nullptr, int selectPage = 0);
 

@@ -1,6 +1,6 @@
 #include "app/OptionViewerPage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "platform/docking/KitColorButton.h"
 #include "res/StringTable.h"
 

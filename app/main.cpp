@@ -1,5 +1,5 @@
-#include "app/ViewerApp.h"
 #include "app/launchers/ProgramLaunchers.h"
+#include "appcore/ViewerApp.h"
 #include "res/FrameResources.h"
 
 #include <QApplication>

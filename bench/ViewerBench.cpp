@@ -11,8 +11,8 @@
 //   bench_viewer [REPEATS]        runs the comparison (default 5 repeats, medians shown)
 //   bench_viewer --view FILE      one run of the view (used by the above); prints its figures
 // The test file is written by bench_kit_decode --make, which sits in the same folder.
-#include "app/ViewerApp.h"
-#include "app/ViewerFileList.h"
+#include "appcore/ViewerApp.h"
+#include "appcore/ViewerFileList.h"
 #include "res/FrameResources.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/ImageEditWnd.h"

@@ -1,6 +1,7 @@
 #include "browser/FileListCommands.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "browser/BrowserPanes.h"
 #include "browser/FileListCtrl.h"
 #include "platform/clipboard/ClipboardFiles.h"
@@ -10,8 +11,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
-FileListLaunchers g_fileListLaunchers;
 
 namespace {
 
@@ -84,20 +83,20 @@ void CFileListCommands::AddHandlers()
         const std::vector<CFileItem*> selected = Selected();
         const bool files = !selected.empty()
                            && std::none_of(selected.begin(), selected.end(), [](const CFileItem* r) { return r->m_bFolder; });
-        ui->Enable(files && g_fileListLaunchers.copyPicture);
+        ui->Enable(files && g_launchers.copyPicture);
     });
 
     AddCommand(ID_FILE_PRINT_SELECTION, [this] { OnPrint(); });
-    AddUpdateHandler(ID_FILE_PRINT_SELECTION, [](CCmdUI* ui) { ui->Enable(g_fileListLaunchers.printImages != nullptr); });
+    AddUpdateHandler(ID_FILE_PRINT_SELECTION, [](CCmdUI* ui) { ui->Enable(g_launchers.printImages != nullptr); });
     AddCommand(ID_FILE_PRINT, [this] { OnPrint(); });
-    AddUpdateHandler(ID_FILE_PRINT, [this](CCmdUI* ui) { ui->Enable(HasSelection() && g_fileListLaunchers.printImages); });
+    AddUpdateHandler(ID_FILE_PRINT, [this](CCmdUI* ui) { ui->Enable(HasSelection() && g_launchers.printImages); });
     AddCommand(ID_SEND_EMAIL, [this] { OnEmail(); });
-    AddUpdateHandler(ID_SEND_EMAIL, [this](CCmdUI* ui) { ui->Enable(HasSelection() && g_fileListLaunchers.openEmailWizard); });
+    AddUpdateHandler(ID_SEND_EMAIL, [this](CCmdUI* ui) { ui->Enable(HasSelection() && g_launchers.openEmailWizard); });
 
     AddCommandRange(ID_FILE_ROTATE_90, ID_FILE_ROTATE_270, [this](UINT id) { OnTransform(id); });
     AddCommandRange(ID_FILE_FLIP_HORZ, ID_FILE_FLIP_VERT, [this](UINT id) { OnTransform(id); });
     for (const auto& [first, last] : {std::pair{ID_FILE_ROTATE_90, ID_FILE_ROTATE_270}, std::pair{ID_FILE_FLIP_HORZ, ID_FILE_FLIP_VERT}})
-        AddUpdateRange(first, last, [](CCmdUI* ui) { ui->Enable(g_fileListLaunchers.transformFiles != nullptr); });
+        AddUpdateRange(first, last, [](CCmdUI* ui) { ui->Enable(g_launchers.transformFiles != nullptr); });
 
     AddCommandRange(ID_WALLPAPER_CENTER, ID_WALLPAPER_RESTORE, [this](UINT id) { OnWallpaper(id); });
     AddCommand(ID_WALLPAPER_STRETCH, [this] { OnWallpaper(ID_WALLPAPER_STRETCH); });
@@ -106,15 +105,15 @@ void CFileListCommands::AddHandlers()
     AddCommand(ID_SLIDE_SHOW, [this] { OnSlideShow(false); });
     AddCommand(ID_SLIDE_SHOW_SETTINGS, [this] { OnSlideShow(true); });
     AddUpdateHandler(ID_SLIDE_SHOW_SETTINGS, [](CCmdUI* ui) {
-        ui->Enable(g_fileListLaunchers.slideShow && g_fileListLaunchers.slideShowSettings);
+        ui->Enable(g_launchers.slideShow && g_launchers.slideShowSettings);
     });
 
     AddCommandRange(ID_SELECT_ALL, ID_SELECT_NONE, [this](UINT id) { OnSelect(id); });
 
     AddCommand(ID_FILE_PROPERTIES, [this] { OnProperties(); });
-    AddUpdateHandler(ID_FILE_PROPERTIES, [](CCmdUI* ui) { ui->Enable(g_fileListLaunchers.showProperties != nullptr); });
+    AddUpdateHandler(ID_FILE_PROPERTIES, [](CCmdUI* ui) { ui->Enable(g_launchers.showProperties != nullptr); });
     AddCommand(ID_EXTRACT_FRAMES, [this] { OnExtractFrames(); });
-    AddUpdateHandler(ID_EXTRACT_FRAMES, [](CCmdUI* ui) { ui->Enable(g_fileListLaunchers.extractFrames != nullptr); });
+    AddUpdateHandler(ID_EXTRACT_FRAMES, [](CCmdUI* ui) { ui->Enable(g_launchers.extractFrames != nullptr); });
 }
 
 std::vector<CFileItem*> CFileListCommands::Selected() const
@@ -180,12 +179,12 @@ void CFileListCommands::OnClipboard(bool cut)
 void CFileListCommands::OnCopyImage()
 {
     const std::vector<CFileItem*> selected = Selected();
-    if (selected.empty() || !g_fileListLaunchers.copyPicture)
+    if (selected.empty() || !g_launchers.copyPicture)
         return;
     bool placed = false;
     {
         WaitCursor wait;
-        placed = g_fileListLaunchers.copyPicture(selected.front()->m_strPath);
+        placed = g_launchers.copyPicture(selected.front()->m_strPath);
     }
     if (!placed)
         CPlainMessageBox::Show(m_owner, QMessageBox::Warning, LoadStringRes(IDR_MAINFRAME), QStringLiteral("Unable to set Clipboard data"));
@@ -221,8 +220,8 @@ LRESULT CFileListCommands::OnEndLabelEdit(const NMLVDISPINFO* info)
 void CFileListCommands::OnPrint()
 {
     std::vector<CFileItem*> selected = Selected();
-    if (!selected.empty() && g_fileListLaunchers.printImages)
-        g_fileListLaunchers.printImages(selected, m_owner);
+    if (!selected.empty() && g_launchers.printImages)
+        g_launchers.printImages(selected, m_owner);
 }
 
 void CFileListCommands::OnTransform(UINT id)
@@ -232,9 +231,9 @@ void CFileListCommands::OnTransform(UINT id)
     for (const CFileItem* record : Selected())
         if (!record->m_bFolder)
             files << record->m_strPath;
-    if (transform.code == 0 || files.isEmpty() || !g_fileListLaunchers.transformFiles)
+    if (transform.code == 0 || files.isEmpty() || !g_launchers.transformFiles)
         return;
-    g_fileListLaunchers.transformFiles(transform.code, QString::fromLatin1(transform.title), files, m_owner);
+    g_launchers.transformFiles(transform.code, QString::fromLatin1(transform.title), files, m_owner);
 }
 
 void CFileListCommands::OnWallpaper(UINT id)
@@ -266,11 +265,11 @@ void CFileListCommands::OnBrowse()
 void CFileListCommands::OnSlideShow(bool settingsFirst)
 {
     CFileListCtrl* list = m_list();
-    if (!list || !g_fileListLaunchers.slideShow)
+    if (!list || !g_launchers.slideShow)
         return;
-    if (settingsFirst && !(g_fileListLaunchers.slideShowSettings && g_fileListLaunchers.slideShowSettings(m_owner)))
+    if (settingsFirst && !(g_launchers.slideShowSettings && g_launchers.slideShowSettings(m_owner)))
         return;
-    g_fileListLaunchers.slideShow(&list->GetItems());
+    g_launchers.slideShow(&list->GetItems());
 }
 
 void CFileListCommands::OnSelect(UINT id)
@@ -288,20 +287,20 @@ void CFileListCommands::OnSelect(UINT id)
 void CFileListCommands::OnEmail()
 {
     const QStringList paths = SelectedPaths();
-    if (!paths.isEmpty() && g_fileListLaunchers.openEmailWizard)
-        g_fileListLaunchers.openEmailWizard(paths, m_owner);
+    if (!paths.isEmpty() && g_launchers.openEmailWizard)
+        g_launchers.openEmailWizard(paths, m_owner);
 }
 
 void CFileListCommands::OnProperties()
 {
     const std::vector<CFileItem*> selected = Selected();
-    if (!selected.empty() && g_fileListLaunchers.showProperties)
-        g_fileListLaunchers.showProperties(selected.front(), nullptr);
+    if (!selected.empty() && g_launchers.showProperties)
+        g_launchers.showProperties(selected.front(), nullptr);
 }
 
 void CFileListCommands::OnExtractFrames()
 {
     const std::vector<CFileItem*> selected = Selected();
-    if (!selected.empty() && g_fileListLaunchers.extractFrames)
-        g_fileListLaunchers.extractFrames(selected.front()->m_strPath, m_owner);
+    if (!selected.empty() && g_launchers.extractFrames)
+        g_launchers.extractFrames(selected.front()->m_strPath, m_owner);
 }

@@ -2,7 +2,7 @@
 // The commands of the browser's file list on its selection: copy or move to a folder, delete,
 // rename, files on the clipboard, wallpaper, browsing a selected folder, selecting, and the
 // work that lives in libraries above the browser (printing, e-mail, in-place flips and
-// rotations, slide show, properties, frame extraction), which the program plugs in as
+// rotations, slide show, properties, frame extraction), reached through the program's
 // launchers; a command whose launcher is missing stays disabled.
 //
 // File operations never lose data (see platform/fileops): a failed copy, move or rename keeps
@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 class CFileItem;
@@ -63,41 +62,6 @@ struct FileTransform {
     const char* title = nullptr;
 };
 FileTransform FileTransformOf(UINT id);
-
-// Work started from the file list that lives in libraries above the browser. The program
-// plugs these in at start-up; null leaves the command disabled.
-struct FileListLaunchers {
-    // The print dialog on the records, then the run; returns when it has ended.
-    void (*printImages)(const std::vector<CFileItem*>& items, QWidget* parent) = nullptr;
-    // The send-pictures wizard on pictures by their full paths.
-    void (*openEmailWizard)(const QStringList& paths, QWidget* parent) = nullptr;
-    // The in-place transform job of `code` on the files, run modally in the batch progress
-    // dialog as the application's current job.
-    void (*transformFiles)(int code, const QString& title, const QStringList& paths, QWidget* parent) = nullptr;
-    // The slide show over the list's records (kept by pointer).
-    void (*slideShow)(const std::vector<CFileItem*>* items) = nullptr;
-    // The slide-show settings dialog; true when it ended with its play button.
-    bool (*slideShowSettings)(QWidget* parent) = nullptr;
-    // The properties dialog of one record.
-    void (*showProperties)(CFileItem* item, QWidget* parent) = nullptr;
-    // The frame-extraction wizard on one file.
-    void (*extractFrames)(const QString& path, QWidget* parent) = nullptr;
-    // The picture of a file on the clipboard as a device-independent bitmap; false when the
-    // clipboard refused it.
-    bool (*copyPicture)(const QString& path) = nullptr;
-    // The batch wizards of the image basket's Process menu by their command, on pictures by
-    // their full paths; each runs modally and leaves no current job behind.
-    using BatchWizard = void (*)(const QStringList& paths, QWidget* parent);
-    std::map<UINT, BatchWizard> batchWizards;
-
-    BatchWizard FindBatchWizard(UINT command) const
-    {
-        const auto found = batchWizards.find(command);
-        return found == batchWizards.end() ? nullptr : found->second;
-    }
-};
-extern FileListLaunchers g_fileListLaunchers;
-
 
 class CFileListCommands : public CCmdTarget {
 public:

@@ -1,6 +1,6 @@
 #include "browser/FileListCtrl.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "browser/SystemImageList.h"
 #include "platform/docking/MenuResource.h"
 #include "platform/gdi/Brush.h"

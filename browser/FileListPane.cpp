@@ -1,6 +1,7 @@
 #include "browser/FileListPane.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "browser/BrowserPanes.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
@@ -123,7 +124,7 @@ bool CFileListPane::Create()
 void CFileListPane::AddHandlers()
 {
     AddCommand(ID_VIEW_EDIT, [this] { OnViewEdit(); });
-    AddUpdateHandler(ID_VIEW_EDIT, [](CCmdUI* ui) { ui->Enable(theApp.Factories().createViewer != nullptr); });
+    AddUpdateHandler(ID_VIEW_EDIT, [](CCmdUI* ui) { ui->Enable(g_launchers.createViewer != nullptr); });
     AddCommandRange(ID_VIEW_DETAILS_THUMBS, ID_VIEW_DETAILS, [this](UINT id) { OnViewStyle(id); });
     AddUpdateRange(ID_VIEW_DETAILS_THUMBS, ID_VIEW_DETAILS, [this](CCmdUI* ui) {
         ui->SetCheck(m_wndList && m_wndList->GetViewMode() == ViewModeOfCommand(ui->m_nID) ? 1 : 0);
@@ -219,7 +220,7 @@ void CFileListPane::OnSort(UINT id)
 
 void CFileListPane::OnViewEdit()
 {
-    const auto create = theApp.Factories().createViewer;
+    const auto create = g_launchers.createViewer;
     if (!create || !m_wndList)
         return;
     if (auto* frame = qobject_cast<QMainWindow*>(window()))

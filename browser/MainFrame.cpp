@@ -1,9 +1,9 @@
 #include "browser/MainFrame.h"
 
-#include "app/EnvManager.h"
-#include "app/HandOverChannel.h"
-#include "app/OptionSheet.h"
-#include "app/ViewerApp.h"
+#include "appcore/EnvManager.h"
+#include "appcore/HandOverChannel.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
@@ -22,6 +22,7 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
+#include "platform/framework/PropertySheet.h"
 #include "res/StringTable.h"
 
 #include <QActionGroup>
@@ -214,13 +215,13 @@ void CMainFrame::AddHandlers()
     AddCommand(ID_ACQUIRE, [this] { OnAcquire(); });
     AddUpdateHandler(ID_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(IsSourceManagerLoaded()); });
     AddCommand(ID_OPTIONS, [this] {
-        if (COptionSheet::Run(this, COptionSheet::PAGE_GENERAL) != IDOK)
+        if (ShowOptions(this, OPTIONS_GENERAL) != IDOK)
             return;
         // The thumbnails are made again with the look the options now ask for.
         m_commands->SendCommand(ID_VIEW_REFRESH);
         update();
     });
-    AddCommand(ID_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
+    AddCommand(ID_FILE_ASSOCIATIONS, [this] { ShowOptions(this, OPTIONS_FILE_TYPES); });
     for (int pane : {ID_VIEW_BROWSE, ID_VIEW_PREVIEW, ID_VIEW_BASKET, ID_VIEW_TOOLBAR}) {
         AddCommand(pane, [this, pane] { TogglePane(pane); });
         AddUpdateHandler(pane, [this, pane](CCmdUI* ui) { ui->SetCheck(IsBarVisible(pane) ? 1 : 0); });

@@ -1,6 +1,7 @@
 #include "browser/PendingTrayWnd.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "browser/FileListCommands.h"
 #include "browser/PendingListCtrl.h"
 #include "platform/docking/MenuResource.h"
@@ -103,7 +104,7 @@ void CPendingTrayWnd::UpdateButtons(int itemCount)
     if (m_btnRemove)
         m_btnRemove->setEnabled(any);
     if (m_btnPrint)
-        m_btnPrint->setEnabled(any && g_fileListLaunchers.printImages);
+        m_btnPrint->setEnabled(any && g_launchers.printImages);
     if (m_btnProcess)
         m_btnProcess->setEnabled(any);
 }
@@ -112,8 +113,8 @@ void CPendingTrayWnd::UpdateProcessMenu()
 {
     for (QAction* action : m_processMenu->actions()) {
         const UINT id = UINT(action->data().toInt());
-        action->setEnabled(id == ID_PROCESS_EMAIL ? g_fileListLaunchers.openEmailWizard != nullptr
-                                                  : g_fileListLaunchers.FindBatchWizard(id) != nullptr);
+        action->setEnabled(id == ID_PROCESS_EMAIL ? g_launchers.openEmailWizard != nullptr
+                                                  : g_launchers.FindBatchWizard(id) != nullptr);
     }
 }
 
@@ -139,8 +140,8 @@ void CPendingTrayWnd::OnRemove()
 
 void CPendingTrayWnd::OnPrint()
 {
-    if (m_wndList && m_wndList->GetItemCount() > 0 && g_fileListLaunchers.printImages)
-        g_fileListLaunchers.printImages(m_wndList->GetItems(), this);
+    if (m_wndList && m_wndList->GetItemCount() > 0 && g_launchers.printImages)
+        g_launchers.printImages(m_wndList->GetItems(), this);
 }
 
 void CPendingTrayWnd::OnProcess(UINT command)
@@ -149,9 +150,9 @@ void CPendingTrayWnd::OnProcess(UINT command)
         return;
     const QStringList sources = m_wndList->Paths();
     if (command == ID_PROCESS_EMAIL) {
-        if (g_fileListLaunchers.openEmailWizard)
-            g_fileListLaunchers.openEmailWizard(sources, this);
-    } else if (const FileListLaunchers::BatchWizard wizard = g_fileListLaunchers.FindBatchWizard(command)) {
+        if (g_launchers.openEmailWizard)
+            g_launchers.openEmailWizard(sources, this);
+    } else if (const Launchers::BatchWizard wizard = g_launchers.FindBatchWizard(command)) {
         wizard(sources, this);
     }
 }

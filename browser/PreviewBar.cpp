@@ -1,6 +1,6 @@
 #include "browser/PreviewBar.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "browser/PaneBorder.h"
 #include "controls/ImagePreviewWnd.h"
 #include "platform/framework/WindowStyles.h"

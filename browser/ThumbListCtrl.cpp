@@ -1,6 +1,6 @@
 #include "browser/ThumbListCtrl.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "imaging/ImageFormats.h"
 #include "platform/gdi/ClientDC.h"
 #include "platform/shell/ShellInfo.h"

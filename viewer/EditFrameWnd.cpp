@@ -1,17 +1,18 @@
 #include "viewer/EditFrameWnd.h"
 
-#include "app/EnvManager.h"
-#include "app/FilePropertiesDlg.h"
-#include "app/HandOverChannel.h"
-#include "app/OptionSheet.h"
-#include "app/ViewerApp.h"
-#include "app/ViewerFileList.h"
+#include "appcore/EnvManager.h"
+#include "appcore/FilePropertiesDlg.h"
+#include "appcore/HandOverChannel.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
+#include "appcore/ViewerFileList.h"
 #include "imaging/ImageFormats.h"
 #include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/CommandActions.h"
+#include "platform/framework/PropertySheet.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/shell/ShellInfo.h"
 #include "records/FileItem.h"
@@ -221,11 +222,11 @@ void CEditFrameWnd::AddHandlers()
     // still turns them off while its worker runs.
     for (UINT id : {ID_VIEWER_OPTIONS, ID_AUTO_PLAY_SETTINGS}) {
         AddCommand(id, [this] {
-            if (COptionSheet::Run(this, COptionSheet::PAGE_VIEWER) == IDOK && m_wndView)
+            if (ShowOptions(this, OPTIONS_VIEWER) == IDOK && m_wndView)
                 m_wndView->viewport()->update();
         });
     }
-    AddCommand(ID_VIEWER_FILE_ASSOCIATIONS, [this] { COptionSheet::Run(this, COptionSheet::PAGE_FILE_TYPES); });
+    AddCommand(ID_VIEWER_FILE_ASSOCIATIONS, [this] { ShowOptions(this, OPTIONS_FILE_TYPES); });
     AddCommand(ID_VIEWER_PROPERTIES, [this] { OnProperties(); });
     AddUpdateHandler(ID_VIEWER_PROPERTIES, [this](CCmdUI* ui) { ui->Enable(m_nCurrent >= 0 && m_nCurrent < GetCount()); });
 }
@@ -572,7 +573,7 @@ void CEditFrameWnd::closeEvent(QCloseEvent* event)
     const bool firstWindow = m_pPrevMainWnd == this;
     if (firstWindow && !m_bCloseQuits) {
         theApp.SetWorkspaceMode(0);
-        const auto createBrowser = theApp.Factories().createBrowser;
+        const auto createBrowser = g_launchers.createBrowser;
         if (QWidget* browser = createBrowser ? createBrowser(FolderPart(PathAt(0))) : nullptr) {
             theApp.SetMainWindow(browser);
             hide();

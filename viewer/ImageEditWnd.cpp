@@ -1,6 +1,6 @@
 #include "viewer/ImageEditWnd.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/LevelsTable.h"
 #include "platform/framework/PlainMessageBox.h"

@@ -2,7 +2,7 @@
 // while the full picture decodes on a worker.
 #include "viewer/ImageEditWnd.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "res/StringTable.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"

@@ -1,6 +1,6 @@
 #include "viewer/SlideShowDlg.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "platform/docking/KitColorButton.h"
 #include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"

@@ -1,6 +1,6 @@
 #include "viewer/SlideShowWnd.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "imaging/ImageEx.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "records/FileItem.h"

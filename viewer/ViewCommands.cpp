@@ -1,6 +1,6 @@
 #include "viewer/ViewCommands.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "mail/wizard/EmailWizard.h"
 #include "platform/clipboard/ClipboardFiles.h"

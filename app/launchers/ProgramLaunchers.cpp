@@ -1,8 +1,12 @@
 #include "app/launchers/ProgramLaunchers.h"
 
-#include "app/FilePropertiesDlg.h"
-#include "app/ShellIntegration.h"
-#include "app/ViewerApp.h"
+#include "app/AboutDlg.h"
+#include "app/DonateDlg.h"
+#include "app/OptionSheet.h"
+#include "appcore/FilePropertiesDlg.h"
+#include "appcore/Launchers.h"
+#include "appcore/ShellIntegration.h"
+#include "appcore/ViewerApp.h"
 #include "batch/TransformJob.h"
 #include "batch/dialogs/BatchProgressDlg.h"
 #include "batch/wizard/BatchWizards.h"
@@ -32,6 +36,18 @@ void TransformFiles(int code, const QString& title, const QStringList& paths, QW
     theApp.m_pCurrentJob = nullptr;
 }
 
+void ShowAbout(QWidget* parent)
+{
+    CAboutDlg dialog(parent);
+    dialog.exec();
+}
+
+void ShowDonation(QWidget* parent)
+{
+    CDonateDlg dialog(parent);
+    dialog.exec();
+}
+
 // The browser's slide-show settings: the show follows only when the dialog ends with Play.
 bool RunSlideShowSettings(QWidget* parent)
 {
@@ -58,22 +74,24 @@ bool CopyPictureToClipboard(const QString& path)
 
 void PlugInLaunchers()
 {
-    FrameFactories factories;
-    factories.createBrowser = &CreateBrowserFrame;
-    factories.createViewer = &CreateViewerFrame;
-    factories.unregisterFileTypes = &UnregisterAllFileTypes;
-    theApp.SetFrameFactories(factories);
-    g_fileListLaunchers.printImages = &PrintImages;
-    g_fileListLaunchers.openEmailWizard = &OpenEmailWizard;
-    g_fileListLaunchers.transformFiles = &TransformFiles;
-    g_fileListLaunchers.slideShow = &PlaySlideShow;
-    g_fileListLaunchers.slideShowSettings = &RunSlideShowSettings;
-    g_fileListLaunchers.showProperties = &ShowFileProperties;
-    g_fileListLaunchers.extractFrames = &OpenExtractFramesWizard;
-    g_fileListLaunchers.copyPicture = &CopyPictureToClipboard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_ROTATE] = &OpenRotateWizard;
-    g_fileListLaunchers.batchWizards[ID_PROCESS_WATERMARK] = &OpenWatermarkWizard;
+    g_launchers.createBrowser = &CreateBrowserFrame;
+    g_launchers.createViewer = &CreateViewerFrame;
+    g_launchers.unregisterFileTypes = &UnregisterAllFileTypes;
+    g_launchers.showOptions = &COptionSheet::Run;
+    g_launchers.showAbout = &ShowAbout;
+    g_launchers.showDonation = &ShowDonation;
+    g_launchers.donationAtStartup = &CDonateDlg::IsShownAtStartup;
+    g_launchers.printImages = &PrintImages;
+    g_launchers.openEmailWizard = &OpenEmailWizard;
+    g_launchers.transformFiles = &TransformFiles;
+    g_launchers.slideShow = &PlaySlideShow;
+    g_launchers.slideShowSettings = &RunSlideShowSettings;
+    g_launchers.showProperties = &ShowFileProperties;
+    g_launchers.extractFrames = &OpenExtractFramesWizard;
+    g_launchers.copyPicture = &CopyPictureToClipboard;
+    g_launchers.batchWizards[ID_PROCESS_CONVERT] = &OpenConvertWizard;
+    g_launchers.batchWizards[ID_PROCESS_RESIZE] = &OpenConvertWizard;
+    g_launchers.batchWizards[ID_PROCESS_AUTO_LEVELS] = &OpenAutoLevelsWizard;
+    g_launchers.batchWizards[ID_PROCESS_ROTATE] = &OpenRotateWizard;
+    g_launchers.batchWizards[ID_PROCESS_WATERMARK] = &OpenWatermarkWizard;
 }

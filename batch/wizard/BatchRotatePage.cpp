@@ -1,6 +1,6 @@
 #include "batch/wizard/BatchRotatePage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/RotateJob.h"
 #include "batch/wizard/BatchWizardSheet.h"
 #include "controls/ImagePreviewWnd.h"

@@ -1,6 +1,6 @@
 #include "batch/wizard/BatchWizards.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/AutoLevelsJob.h"
 #include "batch/ConvertJob.h"
 #include "batch/RotateJob.h"

@@ -1,6 +1,6 @@
 #include "batch/wizard/ExtractPage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/ExtractFramesJob.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"

@@ -1,6 +1,6 @@
 #include "batch/wizard/FormatSizePage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/BatchJob.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"

@@ -1,6 +1,6 @@
 #include "batch/wizard/OutputOptionPage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/BatchJob.h"
 #include "batch/dialogs/BatchProgressDlg.h"
 #include "batch/wizard/BatchWizardResource.h"

@@ -1,6 +1,6 @@
 #include "batch/wizard/WatermarkPage.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/WatermarkJob.h"
 #include "batch/WatermarkSettings.h"
 #include "batch/wizard/BatchWizardSheet.h"

@@ -1,6 +1,6 @@
 #include "print/dialogs/PrintImages.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "print/dialogs/PrintImagesDlg.h"

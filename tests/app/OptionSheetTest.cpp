@@ -2,8 +2,8 @@
 
 #include "app/OptionGeneralPage.h"
 #include "app/OptionViewerPage.h"
-#include "app/ShellIntegration.h"
-#include "app/ViewerApp.h"
+#include "appcore/ShellIntegration.h"
+#include "appcore/ViewerApp.h"
 #include "platform/docking/KitColorButton.h"
 #include "platform/shell/DesktopAssoc.h"
 #include "support/TempDir.h"

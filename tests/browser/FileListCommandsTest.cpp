@@ -1,6 +1,7 @@
 #include "browser/FileListCommands.h"
 
 #include "FileListTestSupport.h"
+#include "appcore/Launchers.h"
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/fileops/dialogs/FileOperationDlg.h"
 #include "records/FileItem.h"
@@ -271,8 +272,8 @@ TEST(FileListCommandsTest, SelectionAndStates)
     ASSERT_TRUE(s.Run(ID_SELECT_NONE));
     EXPECT_EQ(s.Selected(), QStringList{});
 
-    const FileListLaunchers saved = g_fileListLaunchers;
-    g_fileListLaunchers = {};
+    const Launchers saved = g_launchers;
+    g_launchers = {};
     for (UINT id : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO, ID_FILE_CLIP_COPY, ID_FILE_DELETE, ID_FILE_RENAME})
         EXPECT_FALSE(UpdateCmdUI(s.f.frame.get(), id).m_enabled.value()) << id;
     s.Select({"a.png"});
@@ -282,7 +283,7 @@ TEST(FileListCommandsTest, SelectionAndStates)
     for (UINT id : {UINT(ID_FILE_PRINT), UINT(ID_FILE_ROTATE_90), UINT(ID_SEND_EMAIL), UINT(ID_SLIDE_SHOW_SETTINGS),
                     UINT(ID_FILE_PROPERTIES), UINT(ID_EXTRACT_FRAMES), UINT(ID_FILE_COPY_IMAGE)})
         EXPECT_FALSE(UpdateCmdUI(s.f.frame.get(), id).m_enabled.value()) << id;
-    g_fileListLaunchers = saved;
+    g_launchers = saved;
 }
 
 // Flips and rotations hand the selected files (never folders) to the transform job with the
@@ -290,8 +291,8 @@ TEST(FileListCommandsTest, SelectionAndStates)
 TEST(FileListCommandsTest, TransformsTakeTheSelectedFiles)
 {
     static std::vector<std::tuple<int, QString, QStringList>> calls;
-    const FileListLaunchers saved = g_fileListLaunchers;
-    g_fileListLaunchers.transformFiles = [](int code, const QString& title, const QStringList& paths, QWidget*) {
+    const Launchers saved = g_launchers;
+    g_launchers.transformFiles = [](int code, const QString& title, const QStringList& paths, QWidget*) {
         calls.emplace_back(code, title, paths);
     };
     Scene s;
@@ -318,7 +319,7 @@ TEST(FileListCommandsTest, TransformsTakeTheSelectedFiles)
         ASSERT_TRUE(s.Run(c.id));
         EXPECT_EQ(calls.size(), 1u);
     }
-    g_fileListLaunchers = saved;
+    g_launchers = saved;
 }
 
 // The settings command starts the show over the whole list only when the dialog ends with Play.
@@ -326,9 +327,9 @@ TEST(FileListCommandsTest, SlideShowSettingsPlayOnlyOnPlay)
 {
     static bool play = false;
     static std::vector<size_t> shows;
-    const FileListLaunchers saved = g_fileListLaunchers;
-    g_fileListLaunchers.slideShowSettings = [](QWidget*) { return play; };
-    g_fileListLaunchers.slideShow = [](const std::vector<CFileItem*>* items) { shows.push_back(items->size()); };
+    const Launchers saved = g_launchers;
+    g_launchers.slideShowSettings = [](QWidget*) { return play; };
+    g_launchers.slideShow = [](const std::vector<CFileItem*>* items) { shows.push_back(items->size()); };
     Scene s;
     for (bool choice : {false, true}) {
         play = choice;
@@ -337,7 +338,7 @@ TEST(FileListCommandsTest, SlideShowSettingsPlayOnlyOnPlay)
         ASSERT_TRUE(s.Run(ID_SLIDE_SHOW_SETTINGS));
         EXPECT_EQ(shows, choice ? std::vector<size_t>{3} : std::vector<size_t>{}) << choice;
     }
-    g_fileListLaunchers = saved;
+    g_launchers = saved;
 }
 
 // Copying or moving many pictures to another file system runs on a worker: the window keeps

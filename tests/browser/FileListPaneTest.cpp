@@ -1,6 +1,7 @@
 #include "browser/FileListPane.h"
 
 #include "FileListTestSupport.h"
+#include "appcore/Launchers.h"
 #include "browser/FileListToolBar.h"
 #include "browser/BrowserPanes.h"
 #include "controls/FlatSliderCtrl.h"
@@ -221,15 +222,11 @@ TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile
     f.pane->OnSort(ID_SORT_BY_NAME);
     ASSERT_EQ(f.Names(), (QStringList{"a.png", "album", "b.png", "c.png"}));
 
-    const FrameFactories saved = theApp.Factories();
-    FrameFactories none = saved;
-    none.createViewer = nullptr;
-    theApp.SetFrameFactories(none);
+    const Launchers saved = g_launchers;
+    g_launchers.createViewer = nullptr;
     EXPECT_FALSE(UpdateCmdUI(f.frame.get(), ID_VIEW_EDIT).m_enabled.value_or(true));
 
-    FrameFactories fake = saved;
-    fake.createViewer = &FakeViewer;
-    theApp.SetFrameFactories(fake);
+    g_launchers.createViewer = &FakeViewer;
     EXPECT_TRUE(UpdateCmdUI(f.frame.get(), ID_VIEW_EDIT).m_enabled.value_or(false));
     const QStringList files{Q(dir / "a.png"), Q(dir / "b.png"), Q(dir / "c.png")};
     const struct {
@@ -258,7 +255,7 @@ TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile
     ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_EDIT));
     EXPECT_FALSE(f.frame->isHidden());
     EXPECT_EQ(theApp.m_pViewerFrame.data(), nullptr);
-    theApp.SetFrameFactories(saved);
+    g_launchers = saved;
 }
 
 class RecordingNavigator : public IFolderNavigator {

@@ -1,7 +1,7 @@
 #pragma once
 // A browser main window on a folder of generated pictures, for the file-list tests.
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListPane.h"
 #include "browser/MainFrame.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Browser main windows as start-up makes them, each test starting with an empty folder history.
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/MainFrame.h"
 #include "res/FrameResources.h"

@@ -2,8 +2,10 @@
 
 #include "app/OptionSheet.h"
 
-#include "app/EnvManager.h"
-#include "app/ViewerApp.h"
+#include "FileListTestSupport.h"
+#include "FrameTestSupport.h"
+#include "appcore/EnvManager.h"
+#include "appcore/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/BrowserPanes.h"
 #include "browser/FileListCommands.h"
@@ -16,12 +18,10 @@
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
-#include "FileListTestSupport.h"
-#include "FrameTestSupport.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
-#include "platform/scanner/core/SaneLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,7 @@ TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledAndAppCommandsEnabled)
 // The options and file-type commands open the options sheet at the general and file-type pages.
 TEST_F(MainFrameTest, OptionsOpenAtTheirPage)
 {
+    g_launchers.showOptions = &COptionSheet::Run;
     auto frame = NewFrame();
     const struct {
         UINT command;
@@ -174,6 +175,7 @@ TEST_F(MainFrameTest, OptionsOpenAtTheirPage)
 // without F5.
 TEST(MainFrameOptionsTest, ThumbnailLookChangesOnOk)
 {
+    g_launchers.showOptions = &COptionSheet::Run;
     lxtest::TempDir dir;
     std::filesystem::create_directory(dir / "album");
     ASSERT_TRUE(lxtest::WritePicture(dir / "album" / "inside.png", 60, 40, RGBQUAD{255, 0, 0, 0}));

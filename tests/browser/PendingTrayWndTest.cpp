@@ -1,6 +1,7 @@
 #include "browser/PendingTrayWnd.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "browser/FileListCommands.h"
 #include "browser/PendingListCtrl.h"
 #include "platform/framework/ListCtrlTypes.h"
@@ -61,9 +62,9 @@ protected:
     void SetUp() override
     {
         g_launched = Launched{};
-        g_fileListLaunchers.printImages = &FakePrint;
-        g_fileListLaunchers.openEmailWizard = &FakeMail;
-        g_fileListLaunchers.batchWizards = {{ID_PROCESS_CONVERT, &FakeWizard<ID_PROCESS_CONVERT>},
+        g_launchers.printImages = &FakePrint;
+        g_launchers.openEmailWizard = &FakeMail;
+        g_launchers.batchWizards = {{ID_PROCESS_CONVERT, &FakeWizard<ID_PROCESS_CONVERT>},
                                     {ID_PROCESS_AUTO_LEVELS, &FakeWizard<ID_PROCESS_AUTO_LEVELS>}};
         host.resize(600, 300);
         ASSERT_TRUE(tray->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 600, 300}, &host, 112));
@@ -71,7 +72,7 @@ protected:
         ASSERT_NE(list, nullptr);
     }
 
-    void TearDown() override { g_fileListLaunchers = FileListLaunchers{}; }
+    void TearDown() override { g_launchers = Launchers{}; }
 
     void Add(const QString& path)
     {
@@ -246,7 +247,7 @@ TEST_F(PendingTrayWndTest, TipsCoverFoldersWhateverTheListTooltipSetting)
 
 TEST_F(PendingTrayWndTest, PrintStaysDisabledWithoutItsLauncher)
 {
-    g_fileListLaunchers.printImages = nullptr;
+    g_launchers.printImages = nullptr;
     Add(QStringLiteral("/p/a.jpg"));
     EXPECT_TRUE(tray->RemoveButton()->isEnabled());
     EXPECT_FALSE(tray->PrintButton()->isEnabled());

@@ -5,7 +5,7 @@
 #include "ViewerTestFrame.h"
 #include "ViewerTestSupport.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "support/KitPictures.h"
 
 #include "platform/framework/DataExchange.h"

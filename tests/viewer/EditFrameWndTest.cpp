@@ -2,10 +2,11 @@
 
 #include "ViewerTestSupport.h"
 
-#include "app/FilePropertiesDlg.h"
-#include "app/HandOverChannel.h"
 #include "app/OptionSheet.h"
-#include "app/ViewerApp.h"
+#include "appcore/FilePropertiesDlg.h"
+#include "appcore/HandOverChannel.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "platform/docking/KitStatusBar.h"
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/Workspace.h"
@@ -14,8 +15,8 @@
 #include "platform/framework/core/Profile.h"
 #include "res/FrameResources.h"
 #include "support/TempDir.h"
-#include "viewer/ImageEditWnd.h"
 #include "support/TestPaths.h"
+#include "viewer/ImageEditWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,9 @@ protected:
     void SetUp() override
     {
         g_browsers = {};
-        theApp.SetFrameFactories({&FakeBrowser, &CreateViewerFrame, nullptr});
+        g_launchers.createBrowser = &FakeBrowser;
+        g_launchers.createViewer = &CreateViewerFrame;
+        g_launchers.showOptions = &COptionSheet::Run;
         theApp.SetMainWindow(nullptr);
         theApp.m_env.m_nAutoBrowseSeconds = 2;
     }

@@ -1,6 +1,6 @@
 #include "DialogOnView.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
 #include "viewer/EffectDialog.h"

@@ -1,7 +1,7 @@
 #include "ViewerTestFrame.h"
 #include "ViewerTestSupport.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
 #include "viewer/EffectDialog.h"

@@ -1,6 +1,6 @@
 #include "ViewerTestSupport.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "platform/docking/MenuResource.h"
 #include "support/KitPictures.h"
 #include "support/TempDir.h"

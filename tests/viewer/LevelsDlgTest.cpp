@@ -1,7 +1,7 @@
 #include "ViewerTestFrame.h"
 #include "ViewerTestSupport.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "controls/MySlider.h"
 #include "support/KitPictures.h"
 #include "viewer/core/EffectParams.h"

@@ -1,6 +1,6 @@
 #include "viewer/SlideShowDlg.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "platform/docking/KitColorButton.h"
 #include "platform/framework/DataExchange.h"
 

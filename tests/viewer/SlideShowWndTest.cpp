@@ -2,7 +2,7 @@
 
 #include "support/TempDir.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "platform/kit/CxImage.h"
 #include "records/FileItem.h"
 

@@ -4,7 +4,8 @@
 #include "platform/clipboard/ClipboardFiles.h"
 #include "platform/fileops/dialogs/FileOpQuestions.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
 #include "mail/wizard/EmailWizard.h"
 #include "platform/kit/qt/KitClipboard.h"
 #include "platform/scanner/core/SaneLibrary.h"
@@ -60,7 +61,8 @@ protected:
     static void SetUpTestSuite() { InitFrameResources(); }
     void SetUp() override
     {
-        theApp.SetFrameFactories({&NoBrowser, &CreateViewerFrame, nullptr});
+        g_launchers.createBrowser = &NoBrowser;
+        g_launchers.createViewer = &CreateViewerFrame;
         theApp.SetMainWindow(nullptr);
     }
     void TearDown() override

@@ -6,13 +6,13 @@
 
 #include "ViewerTestFrame.h"
 
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 #include "imaging/ImageEx.h"
+#include "platform/framework/CommandActions.h"
 #include "support/EventLoopWait.h"
 #include "support/PatternPicture.h"
 #include "support/TempDir.h"
 #include "viewer/EditFrameWnd.h"
-#include "platform/framework/CommandActions.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "app/launchers/ProgramLaunchers.h"
 
 #include "../../browser/FileListTestSupport.h"
+#include "appcore/Launchers.h"
 #include "browser/FileListCommands.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/kit/qt/KitClipboard.h"
@@ -30,7 +31,7 @@ struct Browser {
         PlugInLaunchers();
         EXPECT_TRUE(f.Show(Q(folder)));
     }
-    ~Browser() { g_fileListLaunchers = {}; }
+    ~Browser() { g_launchers = {}; }
 
     int Index(const QString& name) const
     {

@@ -1,7 +1,7 @@
 #include "batch/wizard/BatchRotatePage.h"
 
 #include "WizardFixtures.h"
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/BatchFixtures.h"
 #include "batch/RotateJob.h"
 #include "batch/wizard/BatchWizards.h"

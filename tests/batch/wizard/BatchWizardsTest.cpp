@@ -1,8 +1,8 @@
 #include "batch/wizard/BatchWizards.h"
 
-#include "batch/BatchFixtures.h"
 #include "WizardFixtures.h"
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
+#include "batch/BatchFixtures.h"
 #include "batch/wizard/BatchRotatePage.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "support/TempDir.h"

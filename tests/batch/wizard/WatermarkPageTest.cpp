@@ -1,7 +1,7 @@
 #include "batch/wizard/WatermarkPage.h"
 
 #include "WizardFixtures.h"
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "batch/BatchFixtures.h"
 #include "batch/WatermarkJob.h"
 #include "batch/WatermarkSettings.h"

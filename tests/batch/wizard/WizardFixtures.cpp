@@ -1,6 +1,6 @@
 #include "WizardFixtures.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "appcore/CommandLine.h"
 
 #include "support/TempDir.h"
 

@@ -1,10 +1,9 @@
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 
-#include "app/AboutDlg.h"
-#include "app/CommandLine.h"
-#include "app/DonateDlg.h"
-#include "app/TerminationHandler.h"
-#include "app/ViewerFileList.h"
+#include "appcore/CommandLine.h"
+#include "appcore/Launchers.h"
+#include "appcore/TerminationHandler.h"
+#include "appcore/ViewerFileList.h"
 #include "platform/docking/ContextMenuManager.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/PlainMessageBox.h"
@@ -100,8 +99,8 @@ bool CViewerApp::InitInstance(const QStringList& args)
     const StartDecision decision = DecideStart(ParseCommandLine(args, QDir::currentPath()));
     switch (decision.action) {
     case StartAction::UnregisterFileTypes:
-        if (m_factories.unregisterFileTypes)
-            m_factories.unregisterFileTypes();
+        if (g_launchers.unregisterFileTypes)
+            g_launchers.unregisterFileTypes();
         return false;
     case StartAction::Viewer:
         if (m_bViewerRunning && HandOverPath(decision.path))
@@ -119,22 +118,20 @@ bool CViewerApp::InitInstance(const QStringList& args)
         m_pMainWnd->show();
         m_pMainWnd->raise();
     }
-    if (CDonateDlg::IsShownAtStartup()) {
-        CDonateDlg dialog(nullptr);
-        dialog.exec();
-    }
+    if (g_launchers.donationAtStartup && g_launchers.donationAtStartup() && g_launchers.showDonation)
+        g_launchers.showDonation(nullptr);
     return true;
 }
 
 bool CViewerApp::OpenViewer(const QString& path)
 {
-    if (!m_factories.createViewer) {
+    if (!g_launchers.createViewer) {
         CPlainMessageBox::Show(nullptr, QMessageBox::Critical, LoadStringRes(IDS_APP_TITLE), LoadStringRes(IDS_VIEWER_OPEN_FAILED));
         return false;
     }
     SetWorkspaceMode(1);
     const ViewerFileList list = BuildViewerFileList(path);
-    QWidget* frame = m_factories.createViewer(list.paths, list.current);
+    QWidget* frame = g_launchers.createViewer(list.paths, list.current);
     if (!frame) {
         m_pViewerFrame = nullptr;
         return false;
@@ -146,10 +143,10 @@ bool CViewerApp::OpenViewer(const QString& path)
 
 bool CViewerApp::OpenBrowser(const QString& folder)
 {
-    if (!m_factories.createBrowser)
+    if (!g_launchers.createBrowser)
         return false;
     SetWorkspaceMode(0);
-    QWidget* frame = m_factories.createBrowser(folder);
+    QWidget* frame = g_launchers.createBrowser(folder);
     if (!frame)
         return false;
     SetMainWindow(frame);
@@ -289,8 +286,8 @@ void CViewerApp::OpenWebCommand(int stringId, const char* fallback)
 
 void CViewerApp::OnAppAbout()
 {
-    CAboutDlg dialog(m_pMainWnd);
-    dialog.exec();
+    if (g_launchers.showAbout)
+        g_launchers.showAbout(m_pMainWnd);
 }
 
 void CViewerApp::OnAppExit()
@@ -316,8 +313,8 @@ void CViewerApp::OnWebSite()
 
 void CViewerApp::OnDonate()
 {
-    CDonateDlg dialog(nullptr);
-    dialog.exec();
+    if (g_launchers.showDonation)
+        g_launchers.showDonation(nullptr);
 }
 
 void ShowLastError()

@@ -1,5 +1,6 @@
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 
+#include "appcore/Launchers.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/core/Profile.h"
@@ -74,7 +75,10 @@ protected:
     {
         g_opened = {};
         theApp.m_env = CEnvManager();
-        theApp.SetFrameFactories({&FakeBrowser, &FakeViewer, &FakeUnregister});
+        g_launchers = {};
+        g_launchers.createBrowser = &FakeBrowser;
+        g_launchers.createViewer = &FakeViewer;
+        g_launchers.unregisterFileTypes = &FakeUnregister;
         RegistryStore::DeleteValue(RegHive::CurrentUser, GetProfileSectionKey(kSection), kSettings);
         WriteProfileInt(kSection, QStringLiteral("Donate Dialog"), 0);
         std::filesystem::create_directories(dir / "pics");

@@ -1,4 +1,4 @@
-#include "app/HandOverChannel.h"
+#include "appcore/HandOverChannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

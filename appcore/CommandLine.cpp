@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "appcore/CommandLine.h"
 
 #include <QDir>
 #include <QFileInfo>

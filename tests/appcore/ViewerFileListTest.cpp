@@ -1,4 +1,4 @@
-#include "app/ViewerFileList.h"
+#include "appcore/ViewerFileList.h"
 
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/FilePropertiesDlg.h"
+#include "appcore/FilePropertiesDlg.h"
 
 #include "imaging/ImageFormats.h"
 #include "platform/framework/DataExchange.h"

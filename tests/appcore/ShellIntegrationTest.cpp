@@ -1,11 +1,11 @@
-#include "app/ShellIntegration.h"
+#include "appcore/ShellIntegration.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
+#include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
 #include "platform/shell/DesktopAssoc.h"
 #include "platform/shell/DesktopWallpaper.h"
 #include "platform/shell/ShellInfo.h"
-#include "platform/framework/core/Profile.h"
 #include "support/FakeDesktopPrograms.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/EnvManager.h"
+#include "appcore/EnvManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/FilePropertiesDlg.h"
+#include "appcore/FilePropertiesDlg.h"
 
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrl.h"

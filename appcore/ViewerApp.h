@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/EnvManager.h"
-#include "app/HandOverChannel.h"
+#include "appcore/EnvManager.h"
+#include "appcore/HandOverChannel.h"
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -37,18 +37,6 @@ enum AppStringId {
 inline const QString kUpdateImageFileMessage = QStringLiteral("Update image file");
 UINT UpdateImageFileMessageId();
 
-// How the program opens its two kinds of top-level frame. The browser and the viewer live in
-// libraries above this one, so the executable plugs them in at start-up.
-struct FrameFactories {
-    // Builds, loads and opens the browser main window; `startFolder` empty means the
-    // start-folder rule. Null when the frame cannot be created.
-    QWidget* (*createBrowser)(const QString& startFolder) = nullptr;
-    // Builds and loads a viewer frame on `paths` with `current` shown. Null on failure.
-    QWidget* (*createViewer)(const QStringList& paths, int current) = nullptr;
-    // Removes every file-type association (the "u" switch).
-    void (*unregisterFileTypes)() = nullptr;
-};
-
 // The application object: owns the settings record, the batch job being prepared and the
 // open viewer frame; decides at start-up which frame opens; hands a file over to a viewer of
 // another process; runs the application-wide commands.
@@ -57,9 +45,6 @@ class CViewerApp : public QObject, public CCmdTarget {
 public:
     CViewerApp();
     ~CViewerApp() override;
-
-    void SetFrameFactories(const FrameFactories& factories) { m_factories = factories; }
-    const FrameFactories& Factories() const { return m_factories; }
 
     // Start-up with the arguments after the program's name. False ends the program (after
     // ExitInstance), as when a file was handed over or the file types were removed.
@@ -141,7 +126,6 @@ private:
     // Context menus the kit shows by name.
     void PreLoadState();
 
-    FrameFactories m_factories;
     QPointer<QWidget> m_pMainWnd;
     CHandOverServer m_slots[2];
     QObject* m_published[2] = {nullptr, nullptr};

@@ -2,9 +2,9 @@
 // associations and folder verbs kept in the registry store and mirrored on the desktop
 // (platform/shell/DesktopAssoc), the wallpaper, and the registry writer.
 
-#include "app/ShellIntegration.h"
+#include "appcore/ShellIntegration.h"
 
-#include "app/ViewerApp.h"
+#include "appcore/ViewerApp.h"
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "platform/framework/PlainMessageBox.h"

@@ -1,4 +1,4 @@
-#include "app/TerminationHandler.h"
+#include "appcore/TerminationHandler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
