@@ -50,8 +50,6 @@ protected:
 CBatchRotatePage::CBatchRotatePage(QWidget* parent)
     : CBatchWizardPage(IDD, IDS_CAPTION, parent), m_pJob(new CRotateJob)
 {
-    theApp.m_pCurrentJob = m_pJob;
-
     m_wndPreviewPlace = Named(new QWidget(this), IDC_PREVIEW_PLACE);
     m_wndPreviewPlace->setFixedSize(kPreviewSide, kPreviewSide);
     m_btnFirst = Named(new QPushButton(QStringLiteral("|<"), this), IDC_FIRST);
@@ -125,9 +123,6 @@ CBatchRotatePage::CBatchRotatePage(QWidget* parent)
 
 CBatchRotatePage::~CBatchRotatePage()
 {
-    // The current-job pointer must not outlive the job it names.
-    if (theApp.m_pCurrentJob == m_pJob)
-        theApp.m_pCurrentJob = nullptr;
     delete m_pJob;
 }
 

@@ -31,6 +31,12 @@ QWizardPage* CBatchWizardPage::FirstPage() const
     return sheet->page(sheet->pageIds().front());
 }
 
+CBatchJob* CBatchWizardPage::SheetJob() const
+{
+    const auto* sheet = qobject_cast<const CBatchWizardSheet*>(wizard());
+    return sheet ? sheet->Job() : nullptr;
+}
+
 bool CBatchWizardPage::IsFirstPage() const
 {
     return FirstPage() == this;

@@ -8,6 +8,8 @@
 
 #include <QWizardPage>
 
+class CBatchJob;
+
 class CBatchWizardPage : public QWizardPage {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ protected:
     bool IsFirstPage() const;
     // The first page of the wizard, or null.
     QWizardPage* FirstPage() const;
+    // The job of the sheet this page is on, or null.
+    CBatchJob* SheetJob() const;
 
     // Gives `control` its id as object name, so it can be found by id.
     template <class Control>

@@ -1,9 +1,11 @@
 #pragma once
-// The sheet every batch wizard runs in: the framework's wizard buttons, which a page chooses
-// when it becomes active; and the integer exchange of an edit box with its range check.
+// The sheet every batch wizard runs in: the job its pages fill and run, the framework's wizard
+// buttons, which a page chooses when it becomes active; and the integer exchange of an edit
+// box with its range check.
 
 #include <QWizard>
 
+class CBatchJob;
 class QLineEdit;
 
 // Wizard buttons a page asks for.
@@ -14,10 +16,16 @@ class CBatchWizardSheet : public QWizard {
 public:
     explicit CBatchWizardSheet(QWidget* parent = nullptr);
 
+    // The job the pages fill and run: the launcher's, or the one a page brings along.
+    CBatchJob* Job() const { return m_pJob; }
+    void SetJob(CBatchJob* job) { m_pJob = job; }
+
     // Shows Back, Next and Finish as `buttons` asks (Cancel always).
     void SetWizardButtons(unsigned buttons);
 
 private:
+    CBatchJob* m_pJob = nullptr;
+
     // Lets the page just shown ask for its buttons.
     void OnPageShown(int id);
 };

@@ -3,6 +3,7 @@
 #include "appcore/ViewerApp.h"
 #include "batch/AutoLevelsJob.h"
 #include "batch/ConvertJob.h"
+#include "batch/ExtractFramesJob.h"
 #include "batch/RotateJob.h"
 #include "batch/WatermarkJob.h"
 #include "batch/wizard/BatchRotatePage.h"
@@ -16,18 +17,23 @@
 
 namespace {
 
+// Runs the wizard on `job`, which is the application's current batch job while it runs.
+void RunWizard(CBatchWizardSheet& sheet, CBatchJob* job)
+{
+    sheet.SetJob(job);
+    theApp.m_pCurrentJob = job;
+    sheet.exec();
+    theApp.m_pCurrentJob = nullptr;
+}
+
 // The convert-style wizards: the launcher owns the job, the two pages fill and run it.
 void RunJobWizard(std::unique_ptr<CBatchJob> job, const QStringList& paths, QWidget* parent)
 {
     job->m_sources = paths;
-    theApp.m_pCurrentJob = job.get();
-    {
-        CBatchWizardSheet sheet(parent);
-        sheet.addPage(new CFormatSizePage(&sheet));
-        sheet.addPage(new COutputOptionPage(&sheet));
-        sheet.exec();
-    }
-    theApp.m_pCurrentJob = nullptr;
+    CBatchWizardSheet sheet(parent);
+    sheet.addPage(new CFormatSizePage(&sheet));
+    sheet.addPage(new COutputOptionPage(&sheet));
+    RunWizard(sheet, job.get());
 }
 
 } // namespace
@@ -57,7 +63,7 @@ void OpenRotateWizard(const QStringList& paths, QWidget* parent)
     sheet.addPage(rotate);
     sheet.addPage(new CFormatSizePage(&sheet));
     sheet.addPage(new COutputOptionPage(&sheet));
-    sheet.exec();
+    RunWizard(sheet, job);
 }
 
 void OpenWatermarkWizard(const QStringList& paths, QWidget* parent)
@@ -69,7 +75,7 @@ void OpenWatermarkWizard(const QStringList& paths, QWidget* parent)
     sheet.addPage(watermark);
     sheet.addPage(new CFormatSizePage(&sheet));
     sheet.addPage(new COutputOptionPage(&sheet));
-    sheet.exec();
+    RunWizard(sheet, watermark->Job());
 }
 
 void OpenExtractFramesWizard(const QString& path, QWidget* parent)
@@ -81,5 +87,5 @@ void OpenExtractFramesWizard(const QString& path, QWidget* parent)
     sheet.addPage(extract);
     sheet.addPage(new CFormatSizePage(&sheet));
     sheet.addPage(new COutputOptionPage(&sheet));
-    sheet.exec();
+    RunWizard(sheet, extract->Job());
 }

@@ -1,6 +1,5 @@
 #include "batch/wizard/ExtractPage.h"
 
-#include "appcore/ViewerApp.h"
 #include "batch/ExtractFramesJob.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"
@@ -48,7 +47,6 @@ QImage MakeFrameThumbnail(CTaskRun& run, const QString& path, int index)
 
 CExtractPage::CExtractPage(QWidget* parent) : CBatchWizardPage(IDD_EXTRACT_FRAMES, IDS_EXTRACT_CAPTION, parent), m_pJob(new CExtractFramesJob)
 {
-    theApp.m_pCurrentJob = m_pJob;
     m_wndList = Named(new QListWidget(this), IDC_FRAME_LIST);
     m_wndList->setViewMode(QListView::IconMode);
     m_wndList->setIconSize(QSize(kThumbWidth, kThumbHeight));
@@ -93,8 +91,6 @@ CExtractPage::~CExtractPage()
 {
     m_loader.Stop();
     m_wndList->clear();
-    if (theApp.m_pCurrentJob == m_pJob)
-        theApp.m_pCurrentJob = nullptr;
     delete m_pJob;
 }
 

@@ -1,6 +1,5 @@
 #include "batch/wizard/FormatSizePage.h"
 
-#include "appcore/ViewerApp.h"
 #include "batch/BatchJob.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"
@@ -272,7 +271,7 @@ bool CFormatSizePage::OnWizardNext()
     WriteProfileInt(kImageSection, QStringLiteral("algorithm"), m_nResampleIndex);
 
     m_nResampleMode = g_resampleChoices[m_nResampleIndex].method;
-    if (CBatchJob* job = theApp.m_pCurrentJob) {
+    if (CBatchJob* job = SheetJob()) {
         const OutputFormatRow& row = g_outputFormats[format];
         job->m_nResampleMode = m_nResampleMode;
         job->m_clrPad = m_bUseBackColor ? static_cast<int>(m_clrBack) : -1;

@@ -1,6 +1,5 @@
 #include "batch/wizard/OutputOptionPage.h"
 
-#include "appcore/ViewerApp.h"
 #include "batch/BatchJob.h"
 #include "batch/dialogs/BatchProgressDlg.h"
 #include "batch/wizard/BatchWizardResource.h"
@@ -226,7 +225,7 @@ bool COutputOptionPage::OnWizardFinish()
             return false;
         }
     }
-    if (CBatchJob* job = theApp.m_pCurrentJob) {
+    if (CBatchJob* job = SheetJob()) {
         job->m_nNaming = m_bOverwrite ? kNamingOverwrite : m_nNaming;
         job->m_nDigits = m_nDigits;
         job->m_strPrefix = m_strPrefix;

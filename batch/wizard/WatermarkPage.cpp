@@ -1,6 +1,5 @@
 #include "batch/wizard/WatermarkPage.h"
 
-#include "appcore/ViewerApp.h"
 #include "batch/WatermarkJob.h"
 #include "batch/WatermarkSettings.h"
 #include "batch/wizard/BatchWizardSheet.h"
@@ -79,8 +78,6 @@ QSlider* OpacitySlider(QWidget* page)
 CWatermarkPage::CWatermarkPage(QWidget* parent)
     : CBatchWizardPage(IDD, IDS_CAPTION, parent), m_pJob(new CWatermarkJob)
 {
-    theApp.m_pCurrentJob = m_pJob;
-
     auto label = [this](UINT text, int id = 0) {
         auto* l = new QLabel(LoadStringRes(text), this);
         return id ? Named(l, id) : l;
@@ -197,8 +194,6 @@ CWatermarkPage::CWatermarkPage(QWidget* parent)
 
 CWatermarkPage::~CWatermarkPage()
 {
-    if (theApp.m_pCurrentJob == m_pJob)
-        theApp.m_pCurrentJob = nullptr;
     delete m_pJob;
 }
 

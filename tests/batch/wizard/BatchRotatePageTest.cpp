@@ -73,7 +73,7 @@ public:
 
 TEST_F(BatchRotatePageTest, OpensOnTheFirstPictureAsTheCurrentJob)
 {
-    EXPECT_EQ(theApp.m_pCurrentJob, m_page->Job());
+    EXPECT_EQ(m_under->sheet().Job(), m_page->Job());
     ASSERT_NE(m_page->Preview(), nullptr);
     EXPECT_EQ(m_page->Preview()->GetMode(), CImagePreviewWnd::ModeRotate);
     EXPECT_TRUE(wizardtest::WaitFor([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
@@ -298,12 +298,28 @@ TEST(BatchRotatePage, ValuesEditedAfterTickingSameForAllAreWhatTheRunWrites)
     }
 }
 
-TEST(BatchRotatePage, DestroyingThePageClearsTheCurrentJob)
+// The launcher makes the rotation page's job the sheet's and the application's current job
+// while the wizard runs, and no current job is left behind when it is cancelled.
+TEST(BatchRotatePage, LauncherMakesThePagesJobCurrentWhileTheWizardRuns)
 {
-    {
-        CBatchRotatePage page;
-        EXPECT_EQ(theApp.m_pCurrentJob, page.Job());
-    }
+    lxtest::TempDir temp;
+    const QStringList sources{MakePicture(temp / "a.bmp", 40, 30, CXIMAGE_FORMAT_BMP)};
+    CBatchJob* current = nullptr;
+    CBatchJob* onSheet = nullptr;
+    CBatchJob* ofPage = nullptr;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<CBatchWizardSheet*>(modal);
+        ASSERT_TRUE(sheet);
+        current = theApp.m_pCurrentJob;
+        onSheet = sheet->Job();
+        ofPage = qobject_cast<CBatchRotatePage*>(sheet->currentPage())->Job();
+        wizardtest::Press(sheet, QWizard::CancelButton);
+    });
+    OpenRotateWizard(sources);
+
+    ASSERT_NE(ofPage, nullptr);
+    EXPECT_EQ(onSheet, ofPage);
+    EXPECT_EQ(current, ofPage);
     EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
 }
 

@@ -55,7 +55,7 @@ protected:
 TEST_F(ExtractPageTest, ListsEveryFrameAsATickedThumbnail)
 {
     auto* page = Open(MakeThreeFrameGif(m_temp));
-    EXPECT_EQ(theApp.m_pCurrentJob, page->Job());
+    EXPECT_EQ(m_under->sheet().Job(), page->Job());
     ASSERT_TRUE(wizardtest::WaitFor([&] { return page->IsLoaded(); }));
     QListWidget* list = page->List();
     ASSERT_EQ(list->count(), 3);

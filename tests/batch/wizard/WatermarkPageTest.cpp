@@ -118,7 +118,7 @@ public:
 TEST_F(WatermarkPageTest, FirstOpeningWithAnEmptyProfile)
 {
     const WatermarkSettings& s = g_watermarkSettings;
-    EXPECT_EQ(theApp.m_pCurrentJob, m_page->Job());
+    EXPECT_EQ(m_under->sheet().Job(), m_page->Job());
     EXPECT_EQ(s.strText, QStringLiteral("Copyright"));
     EXPECT_EQ(FaceName(s.lfFont), m_page->font().family());
     EXPECT_EQ(s.lfFont.lfHeight, 22);

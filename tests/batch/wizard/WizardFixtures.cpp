@@ -1,6 +1,5 @@
 #include "WizardFixtures.h"
 
-#include "appcore/ViewerApp.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"
@@ -43,12 +42,7 @@ bool NextPage(QWizard* sheet)
 
 SheetUnderTest::SheetUnderTest(CBatchJob* job)
 {
-    theApp.m_pCurrentJob = job;
-}
-
-SheetUnderTest::~SheetUnderTest()
-{
-    theApp.m_pCurrentJob = nullptr;
+    m_sheet.SetJob(job);
 }
 
 void SheetUnderTest::Show()

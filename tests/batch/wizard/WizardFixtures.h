@@ -1,6 +1,6 @@
 #pragma once
 // What the batch wizard tests share: a clean profile, finding a page's controls by id, and a
-// sheet that holds the pages under test with a job as the application's current batch job.
+// sheet that holds the pages under test with the job they fill.
 
 #include "batch/BatchJob.h"
 #include "batch/wizard/BatchWizardResource.h"
@@ -28,18 +28,19 @@ Control* Item(const QWidget* page, int id)
     return page->findChild<Control*>(BatchControlName(id));
 }
 
-// A sheet with the given pages, shown (so the first page is set up) while `job` is the
-// application's current batch job; the job pointer is cleared again when it goes.
+// A sheet with the given pages, shown (so the first page is set up), whose job is `job`; a
+// page that brings its own job makes that the sheet's job, as the launchers do.
 class SheetUnderTest {
 public:
     explicit SheetUnderTest(CBatchJob* job);
-    ~SheetUnderTest();
     CBatchWizardSheet& sheet() { return m_sheet; }
     template <class Page>
     Page* Add()
     {
         auto* page = new Page(&m_sheet);
         m_sheet.addPage(page);
+        if constexpr (requires { page->Job(); })
+            m_sheet.SetJob(page->Job());
         return page;
     }
     void Show();
