@@ -2,6 +2,8 @@
 
 #include "../../browser/FileListTestSupport.h"
 #include "appcore/Launchers.h"
+#include "appcore/ViewerApp.h"
+#include "browser/MainFrame.h"
 #include "browser/FileListCommands.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/kit/qt/KitClipboard.h"
@@ -201,6 +203,33 @@ TEST(ProgramLaunchersTest, TurnsEveryFrameInPlace)
         EXPECT_EQ(FramesOf(file), expected);
         EXPECT_EQ(report.contains(Q(file)), c.refused) << report.toStdString();
         EXPECT_TRUE(!c.refused || lxtest::ReadFile(file) == before);
+    }
+}
+
+// The application's own dialogs, which live on the top floor, open from the browser's menu bar
+// through the launchers the program plugs in.
+TEST(ProgramLaunchersTest, ApplicationDialogsOpenFromTheMenuBar)
+{
+    lxtest::TempDir dir;
+    Browser b(dir.path());
+    const struct {
+        const char* name;
+        UINT command;
+        QString dialog;
+    } cases[] = {{"about", ID_APP_ABOUT, "dialog-100"},
+                 {"donation", ID_DONATE, "dialog-226"},
+                 {"options", ID_OPTIONS, "COptionSheet"},
+                 {"file types", ID_FILE_ASSOCIATIONS, "COptionSheet"}};
+    for (const auto& c : cases) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        b.FromMenuBar(c.command);
+        EXPECT_EQ(shown, c.dialog) << c.name;
     }
 }
 
