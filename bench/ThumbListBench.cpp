@@ -198,6 +198,7 @@ int OpenFolder(int argc, char** argv, const QString& folder, const char* outPath
     QTimer::singleShot(0, [&] {
         clock.start();
         lastTick = 0;
+        last = ThreadTimesNow();
         started = true;
         list.FillFolder(folder);
     });
