@@ -87,9 +87,14 @@ TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
     for (const auto& step : steps) {
         step.act();
         ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->GetFolder() == Q(step.shown); }));
-        QStringList names = f.Names();
-        names.sort();
-        EXPECT_EQ(names, step.names);
+        // The folder is named at once; its entries come from the lister.
+        const auto sortedNames = [&] {
+            QStringList names = f.Names();
+            names.sort();
+            return names;
+        };
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return sortedNames() == step.names; }))
+            << sortedNames().join(' ').toStdString();
         EXPECT_EQ(f.pane->WatchedFolder(), Q(step.shown));
     }
     // A folder made in the shown folder is listed; the tree keeps the shown folder.

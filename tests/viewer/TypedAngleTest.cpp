@@ -37,7 +37,7 @@ TYPED_TEST(TypedAngleTest, AnAngleBeyondAnIntOfHundredthsIsRefused)
     for (const char* typed : {"1e9", "-1e9", "100000.5", "inf", "-inf", "nan", "1e39"}) {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         this->Type(TypeParam::IDC_ANGLE, QString::fromLatin1(typed));
-        EXPECT_EQ(ok.shown, 1) << typed;
+        EXPECT_EQ(ok.shown, 1) << typed << ": " << ok.texts.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(this->dlg->GetDial().GetPos(), dial) << typed;
         EXPECT_EQ(this->dlg->m_params[0], 40000.0f) << typed;
     }
