@@ -582,8 +582,10 @@ TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
             s_running->CancelRun();
     });
     // Under title naming one of the first ten results is refused: it would replace another.
+    // Reports follow the workers in file order, so on a busy machine the workers may be well
+    // past the tenth file when its report cancels; no file starts after that.
     EXPECT_GE(cut.outputs.size(), 9u);
-    EXPECT_LT(cut.outputs.size(), 30u);
+    EXPECT_LT(cut.outputs.size(), full.outputs.size());
     for (const auto& [name, bytes] : cut.outputs)
         EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == bytes) << name.toStdString();
     for (std::size_t i = 1; i < cut.files.size(); ++i)
