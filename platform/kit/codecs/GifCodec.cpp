@@ -106,12 +106,21 @@ public:
             m_out.SetPaletteColor(BYTE(i), map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
         const int fill = transparent >= 0 ? transparent : background;
         if (fill > 0)
-            for (DWORD y = 0; y < h; ++y)
-                for (DWORD x = 0; x < w; ++x)
-                    kitcodec::SetRowIndex(m_out.GetBits(y), m_out.GetBpp(), x, BYTE(fill));
+            FillRows(BYTE(fill));
         m_out.SetTransIndex(transparent);
         m_paletted = true;
         return true;
+    }
+
+    // Every pixel set to one index: the first row pixel by pixel, the others copied from it,
+    // so a large screen around a small frame costs a copy, not a call per pixel.
+    void FillRows(BYTE index)
+    {
+        BYTE* first = m_out.GetBits(0);
+        for (DWORD x = 0; x < m_out.GetWidth(); ++x)
+            kitcodec::SetRowIndex(first, m_out.GetBpp(), x, index);
+        for (DWORD y = 1; y < m_out.GetHeight(); ++y)
+            std::memcpy(m_out.GetBits(y), first, m_out.GetEffWidth());
     }
 
     bool BeginComposed(DWORD w, DWORD h)
