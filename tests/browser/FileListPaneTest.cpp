@@ -31,11 +31,6 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
     lxtest::BrowserFixture f;
     ASSERT_TRUE(f.Show(Q(dir)));
     EXPECT_EQ(f.pane->WatchedFolder(), Q(dir));
-    const auto sorted = [&f] {
-        QStringList names = f.Names();
-        names.sort();
-        return names;
-    };
 
     struct Step {
         const char* title;
@@ -52,7 +47,8 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.title);
         step.act();
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return sorted() == step.names; })) << sorted().join(' ').toStdString();
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == step.names; }))
+            << f.SortedNames().join(' ').toStdString();
         EXPECT_EQ(f.StatusPane(1), QStringLiteral("%1 项").arg(step.names.size()));
     }
 
@@ -61,8 +57,8 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
     EXPECT_EQ(f.pane->WatchedFolder(), Q(other));
     std::filesystem::copy_file(other / "x.png", dir / "late.png");
     std::filesystem::copy_file(other / "x.png", other / "y.png");
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return sorted() == QStringList{"c.png", "x.png", "y.png"}; }))
-        << sorted().join(' ').toStdString();
+    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == QStringList{"c.png", "x.png", "y.png"}; }))
+        << f.SortedNames().join(' ').toStdString();
 }
 
 TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
@@ -88,13 +84,8 @@ TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
         step.act();
         ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->GetFolder() == Q(step.shown); }));
         // The folder is named at once; its entries come from the lister.
-        const auto sortedNames = [&] {
-            QStringList names = f.Names();
-            names.sort();
-            return names;
-        };
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return sortedNames() == step.names; }))
-            << sortedNames().join(' ').toStdString();
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == step.names; }))
+            << f.SortedNames().join(' ').toStdString();
         EXPECT_EQ(f.pane->WatchedFolder(), Q(step.shown));
     }
     // A folder made in the shown folder is listed; the tree keeps the shown folder.

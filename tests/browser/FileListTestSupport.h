@@ -62,6 +62,14 @@ struct BrowserFixture {
         return names;
     }
 
+    // The listed names in sorted order, for comparing whatever order the list shows.
+    QStringList SortedNames() const
+    {
+        QStringList names = Names();
+        names.sort();
+        return names;
+    }
+
     QString StatusPane(int pane) const { return frame->StatusBar()->PaneText(pane); }
 
     std::unique_ptr<CMainFrame> frame;
