@@ -134,8 +134,11 @@ bool CEffectDialog::OnParamChanged(int scrollCode)
 
 bool CEffectDialog::UpdatePreview()
 {
-    if (!UpdateData(true))
-        return true;
+    return !UpdateData(true) || PreviewValues();
+}
+
+bool CEffectDialog::PreviewValues()
+{
     if (!m_bPreview)
         return false;
     CImageEditWnd* view = ImageView();
@@ -163,7 +166,7 @@ void CEffectDialog::OnTimer(UINT id)
     if (id != kDebounceTimer)
         return;
     KillTimer(this, kDebounceTimer);
-    UpdatePreview();
+    PreviewValues();
 }
 
 void CEffectDialog::OnShowWindow()

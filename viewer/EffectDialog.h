@@ -52,6 +52,10 @@ public:
     // Starts a preview of m_params unless it is off, there is no view, the values were
     // refused or they are the ones last sent. The result means nothing to callers.
     bool UpdatePreview();
+    // The same with m_params as they stand, the controls not read again. The debounce ends
+    // this way: the values were checked when they changed, and a value typed since that was
+    // refused has already been told once.
+    bool PreviewValues();
     // Kills a pending debounce; SB_THUMBTRACK arms it again (500 ms) and answers true, any
     // other code answers false: the caller previews at once.
     virtual bool OnParamChanged(int scrollCode);

@@ -1,6 +1,5 @@
 #include "viewer/MotionBlurDlg.h"
 
-#include "controls/FlatSliderCtrl.h"
 #include "platform/framework/SliderCtrl.h"
 #include "res/StringTable.h"
 #include "viewer/AngleDial.h"
@@ -16,7 +15,6 @@ namespace {
 
 enum : UINT {
     IDS_MOTION_CAPTION = 25427,
-    IDS_ANGLE_COLON = 25426,
     IDS_ANGLE = 25428,
     IDS_DISTANCE = 25429,
     IDS_PIXELS_UNIT = 25430,
@@ -25,30 +23,24 @@ enum : UINT {
 
 } // namespace
 
-CMotionBlurDlg::CMotionBlurDlg(QWidget* parent) : CEffectDialog(IDD, parent)
+CMotionBlurDlg::CMotionBlurDlg(QWidget* parent)
+    : CAngleEffectDlg({IDD, ID_IMAGE_MOTION_BLUR, IDS_MOTION_CAPTION, IDS_ANGLE, AngleUnit::Hundredths, 0, 360},
+                      parent)
 {
-    m_nEffectCommand = ID_IMAGE_MOTION_BLUR;
-    m_bPreviewOnShow = TRUE;
-    setWindowTitle(LoadStringRes(IDS_MOTION_CAPTION));
-    m_wndDial = AddAngleDial(this, Body(), IDC_DIAL, LoadStringRes(IDS_ANGLE));
-    QLineEdit* angle = AddNumberEdit(this, Body(), IDC_ANGLE, LoadStringRes(IDS_ANGLE_COLON));
     m_wndDistance = new CSliderCtrl(this, IDC_DISTANCE_SLIDER);
     Body()->addWidget(m_wndDistance);
     QLineEdit* distance = AddNumberEdit(this, Body(), IDC_DISTANCE, LoadStringRes(IDS_DISTANCE),
                                         LoadStringRes(IDS_PIXELS_UNIT));
-    auto* centre = new QCheckBox(LoadStringRes(IDS_CENTRE), this);
-    centre->setObjectName(DlgItemName(IDC_CENTRE));
-    Body()->addWidget(centre);
-    connect(angle, &QLineEdit::textChanged, this, &CMotionBlurDlg::OnChangeAngle);
+    m_chkCentre = new QCheckBox(LoadStringRes(IDS_CENTRE), this);
+    m_chkCentre->setObjectName(DlgItemName(IDC_CENTRE));
+    Body()->addWidget(m_chkCentre);
     connect(distance, &QLineEdit::textChanged, this, &CMotionBlurDlg::OnChangeDistance);
-    connect(centre, &QCheckBox::clicked, this, &CMotionBlurDlg::OnCentreClicked);
+    connect(m_chkCentre, &QCheckBox::clicked, this, &CMotionBlurDlg::OnCentreClicked);
 }
 
 void CMotionBlurDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CEffectDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_ANGLE, m_fAngle);
-    DDV_MinMaxFloat(pDX, m_fAngle, 0, 360);
+    CAngleEffectDlg::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_DISTANCE, m_nDistance);
     DDV_MinMaxInt(pDX, m_nDistance, 0, 100);
     DDX_Check(pDX, IDC_CENTRE, m_bCentre);
@@ -56,55 +48,43 @@ void CMotionBlurDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CMotionBlurDlg::OnInitDialog()
 {
-    CEffectDialog::OnInitDialog();
-    m_wndDial->SetMode(CFlatSliderCtrl::ModeDial);
+    CAngleEffectDlg::OnInitDialog();
     m_wndDistance->SetRange(0, 100);
     return true;
 }
 
-void CMotionBlurDlg::OnHScroll(UINT code, UINT /*pos*/, QObject* control)
+void CMotionBlurDlg::OnHScroll(UINT code, UINT pos, QObject* control)
 {
-    if (control != m_wndDial && control != m_wndDistance)
-        return;
-    UpdateData(true);
-    const int dial = m_wndDial->GetPos();
-    const int distance = m_wndDistance->GetPos();
-    const bool changed = control == m_wndDial ? dial != m_nDialPos : distance != m_nDistancePos;
-    if (changed) {
-        m_nDialPos = dial;
-        m_nDistancePos = distance;
-        m_params[0] = static_cast<float>(dial);
-        m_params[1] = static_cast<float>(distance);
-        m_params[2] = m_bCentre ? 1.0f : 0.0f;
-    }
-    m_fAngle = static_cast<float>(dial * 0.01);
-    m_nDistance = distance;
-    ShowValues();
-    if (changed && !OnParamChanged(static_cast<int>(code)))
-        UpdatePreview();
+    if (control == m_wndDistance)
+        ShowMove(FollowDistance(), code);
+    else
+        CAngleEffectDlg::OnHScroll(code, pos, control);
 }
 
-void CMotionBlurDlg::OnChangeAngle()
+bool CMotionBlurDlg::FollowDistance()
 {
-    if (IsShowingValues() || !UpdateData(true))
-        return;
-    m_wndDial->SetPos(static_cast<int>(m_fAngle * 100));
-    m_params[0] = m_fAngle * 100;
-    OnParamChanged(SB_THUMBTRACK);
+    const int pos = m_wndDistance->GetPos();
+    if (pos == m_nDistancePos)
+        return false;
+    m_nDistancePos = pos;
+    m_nDistance = pos;
+    m_params[1] = static_cast<float>(pos);
+    return true;
 }
 
 void CMotionBlurDlg::OnChangeDistance()
 {
     if (IsShowingValues() || !UpdateData(true))
         return;
-    m_params[1] = static_cast<float>(m_nDistance);
+    m_nDistancePos = m_nDistance;
     m_wndDistance->SetPos(m_nDistance);
+    m_params[1] = static_cast<float>(m_nDistance);
     OnParamChanged(SB_THUMBTRACK);
 }
 
 void CMotionBlurDlg::OnCentreClicked()
 {
-    UpdateData(true);
+    m_bCentre = m_chkCentre->isChecked();
     m_params[2] = m_bCentre ? 1.0f : 0.0f;
     StampChange(5);
     UpdatePreview();
@@ -113,10 +93,9 @@ void CMotionBlurDlg::OnCentreClicked()
 void CMotionBlurDlg::OnDefaults()
 {
     m_bCentre = FALSE;
-    m_fAngle = 0;
     m_nDistance = 0;
-    ShowValues();
-    m_wndDial->SetPos(0);
+    m_nDistancePos = 0;
     m_wndDistance->SetPos(0);
+    ResetAngle();
     std::memset(m_params, 0, sizeof m_params);
 }

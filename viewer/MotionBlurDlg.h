@@ -4,26 +4,22 @@
 // hundredths of a degree, p1 the distance, p2 1 when centred; p5 carries a change stamp at a
 // click of the centre box.
 
-#include "viewer/EffectDialog.h"
+#include "viewer/AngleEffectDlg.h"
 
-class CFlatSliderCtrl;
 class CSliderCtrl;
+class QCheckBox;
 
-class CMotionBlurDlg : public CEffectDialog {
+class CMotionBlurDlg : public CAngleEffectDlg {
     Q_OBJECT
 public:
-    enum { IDD = 204, IDC_ANGLE = 1098, IDC_DIAL = 1148, IDC_DISTANCE = 1150, IDC_DISTANCE_SLIDER = 1151,
-           IDC_CENTRE = 1152 };
+    enum { IDD = 204, IDC_DISTANCE = 1150, IDC_DISTANCE_SLIDER = 1151, IDC_CENTRE = 1152 };
 
     explicit CMotionBlurDlg(QWidget* parent);
 
-    CFlatSliderCtrl& GetDial() const { return *m_wndDial; }
     CSliderCtrl& GetDistanceSlider() const { return *m_wndDistance; }
-    float m_fAngle = 0;
     int m_nDistance = 0;
     BOOL m_bCentre = FALSE;
 
-    void OnChangeAngle();
     void OnChangeDistance();
     void OnCentreClicked();
 
@@ -34,9 +30,11 @@ protected:
     void OnDefaults() override;
 
 private:
+    // Follows the distance slider: true when it moved since it was last read; the distance
+    // and p1 then follow it.
+    bool FollowDistance();
 
-    CFlatSliderCtrl* m_wndDial = nullptr;
     CSliderCtrl* m_wndDistance = nullptr;
-    int m_nDialPos = 0;
+    QCheckBox* m_chkCentre = nullptr;
     int m_nDistancePos = 0;
 };

@@ -26,6 +26,11 @@ TEST_F(RadialBlurDlgTest, TheAngleGoesOnInHundredthsAndAnyTypedAngleIsTaken)
     EXPECT_EQ(dlg->m_params[0], 18000.0f);
     EXPECT_EQ(EffectParams.p[0], 18000.0f) << "a click previews at once";
     EXPECT_EQ(FindDlgItem<QLineEdit>(dlg.get(), CRadialBlurDlg::IDC_ANGLE)->text(), QStringLiteral("180"));
+    // Back on the dial to where it stood before an angle was typed is a change too.
+    Type(CRadialBlurDlg::IDC_ANGLE, QStringLiteral("12.5"));
+    ClickDial(&dlg->GetDial(), 180);
+    EXPECT_EQ(dlg->m_params[0], 18000.0f);
+    EXPECT_EQ(EffectParams.p[0], 18000.0f);
     ASSERT_TRUE(Idle());
     EXPECT_NE(Shown(), original);
 }

@@ -4,6 +4,7 @@
 #include "DialogOnView.h"
 
 #include "controls/FlatSliderCtrl.h"
+#include "viewer/core/EffectParams.h"
 #include "viewer/RadialBlurDlg.h"
 #include "viewer/RotateDlg.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 using viewertest::MessageBoxAnswerer;
+using viewertest::Spin;
 
 template <class Dialog>
 class TypedAngleTest : public viewertest::DialogOnView<Dialog> {};
@@ -43,6 +45,19 @@ TYPED_TEST(TypedAngleTest, AnAngleBeyondAnIntOfHundredthsIsRefused)
     }
     this->Type(TypeParam::IDC_ANGLE, QStringLiteral("-100000"));
     EXPECT_EQ(this->dlg->m_params[0], -10000000.0f) << "the largest angle either way is taken";
+}
+
+// A refused angle typed while the preview of the one before waits for the debounce: the user
+// is told once, and the preview that follows shows the angle last taken.
+TYPED_TEST(TypedAngleTest, ARefusedAngleIsToldOnceAndThePendingPreviewShowsTheLastTaken)
+{
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    this->Type(TypeParam::IDC_ANGLE, QStringLiteral("40"));
+    this->Type(TypeParam::IDC_ANGLE, QStringLiteral("1e39"));
+    Spin(CEffectDialog::kDebounceMs + 300);
+    EXPECT_EQ(ok.shown, 1) << ok.texts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(this->Idle());
+    EXPECT_EQ(EffectParams.p[0], 4000.0f);
 }
 
 } // namespace
