@@ -7,8 +7,8 @@
 //   bench_slide_show [STEPS]      steps measured per kind (default 40)
 #include "platform/kit/CxImage.h"
 #include "records/FileItem.h"
-#include "viewer/SlideShowWnd.h"
-#include "viewer/SlideTransitions.h"
+#include "viewer/slideshow/SlideShowWnd.h"
+#include "viewer/slideshow/SlideTransitions.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -17,7 +17,7 @@
 #include "platform/shell/ShellInfo.h"
 #include "records/FileItem.h"
 #include "res/StringTable.h"
-#include "viewer/EffectCommands.h"
+#include "viewer/effects/EffectCommands.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ViewCommands.h"
 #include "viewer/core/ZoomRatio.h"

@@ -18,8 +18,8 @@
 #include "platform/kit/qt/KitClipboard.h"
 #include "print/dialogs/PrintImages.h"
 #include "viewer/EditFrameWnd.h"
-#include "viewer/SlideShowDlg.h"
-#include "viewer/SlideShowWnd.h"
+#include "viewer/slideshow/SlideShowDlg.h"
+#include "viewer/slideshow/SlideShowWnd.h"
 
 namespace {
 

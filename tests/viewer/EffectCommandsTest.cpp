@@ -3,9 +3,9 @@
 #include "appcore/EnvManager.h"
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
-#include "viewer/EffectDialog.h"
+#include "viewer/effects/EffectDialog.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/GammaDlg.h"
+#include "viewer/effects/GammaDlg.h"
 #include "viewer/core/ImageOperation.h"
 #include "viewer/ViewerCommands.h"
 

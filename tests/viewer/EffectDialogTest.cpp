@@ -4,7 +4,7 @@
 #include "appcore/EnvManager.h"
 #include "platform/framework/SliderCtrl.h"
 #include "support/KitPictures.h"
-#include "viewer/EffectDialog.h"
+#include "viewer/effects/EffectDialog.h"
 #include "viewer/core/EffectParams.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "controls/FlatSliderCtrl.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/EmbossDlg.h"
+#include "viewer/effects/EmbossDlg.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 #include "ViewerTestSupport.h"
 
 #include "appcore/EnvManager.h"
-#include "viewer/ImageSizeDlg.h"
+#include "viewer/effects/ImageSizeDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

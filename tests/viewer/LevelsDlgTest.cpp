@@ -5,7 +5,7 @@
 #include "controls/MySlider.h"
 #include "support/KitPictures.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/LevelsDlg.h"
+#include "viewer/effects/LevelsDlg.h"
 
 #include <QApplication>
 #include <QComboBox>

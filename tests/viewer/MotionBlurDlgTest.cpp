@@ -3,7 +3,7 @@
 #include "controls/FlatSliderCtrl.h"
 #include "platform/framework/SliderCtrl.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/MotionBlurDlg.h"
+#include "viewer/effects/MotionBlurDlg.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "controls/FlatSliderCtrl.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/RadialBlurDlg.h"
+#include "viewer/effects/RadialBlurDlg.h"
 
 namespace {
 

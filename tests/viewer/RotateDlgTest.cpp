@@ -3,7 +3,7 @@
 #include "controls/FlatSliderCtrl.h"
 #include "platform/docking/KitColorButton.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/RotateDlg.h"
+#include "viewer/effects/RotateDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "viewer/SlideShowDlg.h"
+#include "viewer/slideshow/SlideShowDlg.h"
 
 #include "appcore/EnvManager.h"
 #include "platform/docking/KitColorButton.h"

@@ -1,4 +1,4 @@
-#include "viewer/SlideShowWnd.h"
+#include "viewer/slideshow/SlideShowWnd.h"
 
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/SlideTransitions.h"
+#include "viewer/slideshow/SlideTransitions.h"
 
 #include <QPainter>
 

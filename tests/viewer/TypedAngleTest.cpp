@@ -5,8 +5,8 @@
 
 #include "controls/FlatSliderCtrl.h"
 #include "viewer/core/EffectParams.h"
-#include "viewer/RadialBlurDlg.h"
-#include "viewer/RotateDlg.h"
+#include "viewer/effects/RadialBlurDlg.h"
+#include "viewer/effects/RotateDlg.h"
 
 #include <QMessageBox>
 

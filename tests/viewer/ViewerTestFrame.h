@@ -4,7 +4,7 @@
 // the view's commands add, and showing one loads it into the view.
 
 #include "records/FileItem.h"
-#include "viewer/EffectCommands.h"
+#include "viewer/effects/EffectCommands.h"
 #include "viewer/ImageEditWnd.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewCommands.h"
