@@ -3,6 +3,7 @@
 //
 // On one core, one thread each:
 //   ours         the convert job (the batch worker, as the program runs it) with one worker;
+//   ours, Lanczos the same with the job's "Lanzcos (sharp)" choice, the filter vips uses;
 //   mogrify      mogrify -filter Catrom -resize 1024x -quality 70;
 //   vipsthumbnail vipsthumbnail -s 1024x, quality 70.
 // The files are split into chunks and every chunk goes through each tool in turn (the order
@@ -18,6 +19,7 @@
 //   bench_batch_convert --make DIR FILES      writes the sources (used by the above)
 //   bench_batch_convert --ours OUT FILE...    the convert job (used by the above); its workers
 //                                             as LUMRIX_BATCH_WORKERS says
+//   bench_batch_convert --ours-lanczos OUT FILE...   the same with Lanczos
 #include "batch/ConvertJob.h"
 
 #include "bench/ChildProcess.h"
@@ -49,7 +51,7 @@ constexpr DWORD kHeight = 3000;
 constexpr int kTargetWidth = 1024;
 constexpr int kQuality = 70;
 constexpr int kDistinct = 8;   // distinct pictures; the other files are links to them
-constexpr int kOurs = 0, kMogrify = 1, kVips = 2;   // the tools, by their place
+constexpr int kOurs = 0, kMogrify = 1, kVips = 2, kOursLanczos = 3;   // the tools, by their place
 constexpr const char* kOneWorker = "LUMRIX_BATCH_WORKERS=1";
 
 struct Run {
@@ -161,7 +163,7 @@ int MakeFiles(const fs::path& dir, int files)
     return 0;
 }
 
-int RunOurs(int argc, char** argv)
+int RunOurs(int argc, char** argv, int resampleMode)
 {
     QCoreApplication app(argc, argv);
     CConvertJob job;
@@ -174,7 +176,7 @@ int RunOurs(int argc, char** argv)
     job.m_bByWidth = 1;
     job.m_nWidth = kTargetWidth;
     job.m_nHeight = 1;
-    job.m_nResampleMode = kResampleBicubic;
+    job.m_nResampleMode = resampleMode;
     for (int i = 3; i < argc; ++i)
         job.m_sources << QString::fromLocal8Bit(argv[i]);
     job.m_pfnThreadProc(&job);
@@ -190,12 +192,18 @@ struct Tool {
     std::uintmax_t bytes = 0;
 };
 
+double MeanPsnr(const Tool& t)
+{
+    return t.psnrCount ? t.psnr / t.psnrCount : 0.0;
+}
+
 std::vector<std::string> Command(int tool, const std::string& self, const fs::path& out,
                                  const std::vector<std::string>& files)
 {
     std::vector<std::string> args;
     switch (tool) {
     case kOurs: args = {self, "--ours", out.string()}; break;
+    case kOursLanczos: args = {self, "--ours-lanczos", out.string()}; break;
     case kMogrify:
         args = {"mogrify", "-path", out.string(), "-filter", "Catrom", "-resize", std::to_string(kTargetWidth) + "x",
                 "-quality", std::to_string(kQuality)};
@@ -233,7 +241,9 @@ int main(int argc, char** argv)
     if (argc == 4 && std::string(argv[1]) == "--make")
         return MakeFiles(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::string(argv[1]) == "--ours")
-        return RunOurs(argc, argv);
+        return RunOurs(argc, argv, kResampleBicubic);
+    if (argc >= 3 && std::string(argv[1]) == "--ours-lanczos")
+        return RunOurs(argc, argv, kResampleLanczos);
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int chunks = std::clamp(argc > 2 ? std::atoi(argv[2]) : 10, 1, files);
     const std::string self = fs::canonical("/proc/self/exe").string();
@@ -254,7 +264,8 @@ int main(int argc, char** argv)
 
     std::vector<Tool> tools = {{"ours (convert job)", dir / "ours", {}},
                                {"mogrify -filter Catrom", dir / "mogrify", {}},
-                               {"vipsthumbnail", dir / "vips", {}}};
+                               {"vipsthumbnail", dir / "vips", {}},
+                               {"ours, Lanczos", dir / "ours-lanczos", {}}};
     for (Tool& t : tools)
         fs::create_directories(t.out);
 
@@ -327,7 +338,7 @@ int main(int argc, char** argv)
     for (const Tool& t : tools) {
         const long outputs = std::distance(fs::directory_iterator(t.out), fs::directory_iterator());
         std::printf("%-24s %9.1f %9.1f %10.0f %8.0f %9.2f %10.0f %s\n", t.name, t.total.wall, t.total.cpu,
-                    1000.0 * t.total.cpu / files, t.total.mb, t.psnrCount ? t.psnr / t.psnrCount : 0.0,
+                    1000.0 * t.total.cpu / files, t.total.mb, MeanPsnr(t),
                     outputs ? double(t.bytes) / 1024.0 / double(outputs) : 0.0,
                     t.total.ok && outputs == files ? "" : "(failed or incomplete)");
     }
@@ -346,8 +357,9 @@ int main(int argc, char** argv)
     std::printf("  one core, cpu             %.2f\n", ours.total.cpu / vips.total.cpu);
     std::printf("  every core, wall          %.2f\n", oursAll.wall / vipsAll.wall);
     std::printf("  peak memory per worker    %.2f\n", oursAll.mb / cores / vipsAll.mb);
-    std::printf("  PSNR difference           %+.2f dB\n",
-                (ours.psnrCount ? ours.psnr / ours.psnrCount : 0.0) - (vips.psnrCount ? vips.psnr / vips.psnrCount : 0.0));
+    std::printf("  PSNR difference           %+.2f dB\n", MeanPsnr(ours) - MeanPsnr(vips));
+    std::printf("  with Lanczos, as vips: one core, wall %.2f; PSNR difference %+.2f dB\n",
+                tools[kOursLanczos].total.wall / vips.total.wall, MeanPsnr(tools[kOursLanczos]) - MeanPsnr(vips));
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return 0;
