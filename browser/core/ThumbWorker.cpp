@@ -76,7 +76,6 @@ int CThumbWorker::NextJob(CTaskRun& run, int pass, RGBQUAD* canvas)
 
 void CThumbWorker::Run(CTaskRun& run)
 {
-    CBackgroundTask::RunBehindInterface();
     for (int pass = 0; pass < 2 && !run.IsCancelled(); ++pass) {
         RGBQUAD canvas{};
         for (int i = NextJob(run, pass, &canvas); i >= 0; i = NextJob(run, pass, &canvas))

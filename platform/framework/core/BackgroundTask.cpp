@@ -1,11 +1,7 @@
 #include "platform/framework/core/BackgroundTask.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,16 +84,4 @@ bool CBackgroundTask::Answer(WPARAM generation, int answer)
 int CBackgroundTask::ProcessorCount()
 {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-void CBackgroundTask::RunBehindInterface()
-{
-    // Linux keeps a nice value per thread: ten steps give such a thread about a tenth of the
-    // weight of a normal one when they contend for a processor.
-    constexpr int kSteps = 10;
-    const id_t thread = static_cast<id_t>(gettid());
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, thread, std::min(now + kSteps, 19));
 }

@@ -68,10 +68,6 @@ public:
 
     // The number of threads the machine runs at once, at least 1.
     static int ProcessorCount();
-    // For a work function that keeps every core busy for long (thumbnails): lowers the calling
-    // thread's scheduling priority, so that the interface thread gets a processor as soon as it
-    // wakes. On an otherwise idle machine the work still has every core.
-    static void RunBehindInterface();
 
 private:
     void Finished();
