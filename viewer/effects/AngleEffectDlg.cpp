@@ -53,8 +53,8 @@ bool CAngleEffectDlg::FollowDial()
 void CAngleEffectDlg::ShowMove(bool changed, UINT code)
 {
     ShowValues();
-    if (changed && !OnParamChanged(static_cast<int>(code)))
-        UpdatePreview();
+    if (changed)
+        PreviewChange(static_cast<int>(code));
 }
 
 void CAngleEffectDlg::OnChangeAngle()

@@ -46,8 +46,7 @@ void CBrightnessContrastDlg::OnHScroll(UINT code, UINT pos, QObject* control)
             m_nBrightness = brightness;
             m_nContrast = contrast;
             ReadSliders();
-            if (!OnParamChanged(static_cast<int>(code)))
-                UpdatePreview();
+            PreviewChange(static_cast<int>(code));
         }
     }
     CEffectDialog::OnHScroll(code, pos, control);

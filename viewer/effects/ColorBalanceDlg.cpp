@@ -67,8 +67,7 @@ void CColorBalanceDlg::OnHScroll(UINT code, UINT pos, QObject* control)
         }
         if (changed) {
             ReadSliders();
-            if (!OnParamChanged(static_cast<int>(code)))
-                UpdatePreview();
+            PreviewChange(static_cast<int>(code));
         }
     }
     CEffectDialog::OnHScroll(code, pos, control);

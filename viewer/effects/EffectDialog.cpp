@@ -132,6 +132,12 @@ bool CEffectDialog::OnParamChanged(int scrollCode)
     return false;
 }
 
+void CEffectDialog::PreviewChange(int scrollCode)
+{
+    if (!OnParamChanged(scrollCode))
+        UpdatePreview();
+}
+
 bool CEffectDialog::UpdatePreview()
 {
     return !UpdateData(true) || PreviewValues();

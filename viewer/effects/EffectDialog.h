@@ -3,9 +3,9 @@
 // open the image view shows the effect on the whole picture, computed by the view's worker
 // from the picture saved when the dialog opened. The base keeps that protocol:
 //  - opening saves the view's picture as the backup every preview starts from;
-//  - a change arrives through OnParamChanged with the scroll code of its slider message; a
-//    drag (SB_THUMBTRACK) waits until 500 ms after the last move (timer 800), any other code
-//    previews at once (the subclass then calls UpdatePreview);
+//  - a change arrives through PreviewChange (OnParamChanged, then UpdatePreview) with the
+//    scroll code of its slider message; a drag (SB_THUMBTRACK) waits until 500 ms after the
+//    last move (timer 800), any other code previews at once;
 //  - a preview copies the six values into EffectParams and starts the view's operation
 //    without commit, unless they equal, bit for bit, the values last sent;
 //  - "预览" off shows the saved picture, on shows the current values again; "默认" shows
@@ -18,8 +18,7 @@
 // change the picture) in its constructor, places its controls in Body(), sets up controls and
 // m_params in OnInitDialog after calling the base, exchanges its members in DoDataExchange
 // after calling the base, and reports a change by writing m_params and calling
-// OnParamChanged(code), then UpdatePreview() when that returns false. Slider messages arrive
-// in OnHScroll. The table slot of EffectParams is not touched here: a dialog that previews
+// PreviewChange(code). Slider messages arrive in OnHScroll. The table slot of EffectParams is not touched here: a dialog that previews
 // through a table puts it there itself before UpdatePreview.
 
 #include "platform/framework/DataExchange.h"
@@ -59,6 +58,9 @@ public:
     // Kills a pending debounce; SB_THUMBTRACK arms it again (500 ms) and answers true, any
     // other code answers false: the caller previews at once.
     virtual bool OnParamChanged(int scrollCode);
+    // A change the user made with the scroll code it came with: previewed after the debounce
+    // for a drag, at once otherwise.
+    void PreviewChange(int scrollCode);
     // An operation of the view finished.
     virtual void OnOperationDone() {}
     // "默认" has put the saved picture back; the subclass resets its controls and m_params.

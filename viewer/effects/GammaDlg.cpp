@@ -40,8 +40,7 @@ void CGammaDlg::OnHScroll(UINT code, UINT pos, QObject* control)
     if (control == m_sliderGamma && m_sliderGamma->GetPos() != m_nGamma) {
         m_nGamma = m_sliderGamma->GetPos();
         m_params[0] = GammaFromPosition(m_nGamma);
-        if (!OnParamChanged(static_cast<int>(code)))
-            UpdatePreview();
+        PreviewChange(static_cast<int>(code));
     }
     CEffectDialog::OnHScroll(code, pos, control);
 }

@@ -50,8 +50,7 @@ void CHueSaturationDlg::OnHScroll(UINT code, UINT pos, QObject* control)
             m_params[0] = 1.0f;
             for (int k = 0; k < 3; ++k)
                 m_params[k + 1] = static_cast<float>(m_nPositions[k]);
-            if (!OnParamChanged(static_cast<int>(code)))
-                UpdatePreview();
+            PreviewChange(static_cast<int>(code));
         }
     }
     CEffectDialog::OnHScroll(code, pos, control);

@@ -252,8 +252,7 @@ void CLevelsDlg::PreviewLevels(int scrollCode)
             ShowPictureAtOpening();
         return;
     }
-    if (!OnParamChanged(scrollCode))
-        UpdatePreview();
+    PreviewChange(scrollCode);
 }
 
 void CLevelsDlg::ShowPictureAtOpening()

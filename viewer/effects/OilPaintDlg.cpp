@@ -72,8 +72,7 @@ void COilPaintDlg::OnHScroll(UINT code, UINT pos, QObject* control)
             m_nBrushSize = m_nBrushPos;
             m_nSmoothness = m_nSmoothnessPos;
             UpdateData(false);
-            if (!OnParamChanged(static_cast<int>(code)))
-                UpdatePreview();
+            PreviewChange(static_cast<int>(code));
         }
     }
     CEffectDialog::OnHScroll(code, pos, control);

@@ -45,8 +45,7 @@ void COneValueEffectDlg::OnHScroll(UINT code, UINT pos, QObject* control)
     if (control == m_sliderValue && m_sliderValue->GetPos() != m_nValue) {
         m_nValue = m_sliderValue->GetPos();
         m_params[0] = static_cast<float>(m_nValue * 10);
-        if (!OnParamChanged(static_cast<int>(code)))
-            UpdatePreview();
+        PreviewChange(static_cast<int>(code));
     }
     CEffectDialog::OnHScroll(code, pos, control);
 }

@@ -131,8 +131,8 @@ void CRotateDlg::OnHScroll(UINT code, UINT /*pos*/, QObject* control)
     }
     m_fAngle = static_cast<float>(pos * 0.01);
     ShowValues();
-    if (changed && !OnParamChanged(static_cast<int>(code)))
-        UpdatePreview();
+    if (changed)
+        PreviewChange(static_cast<int>(code));
 }
 
 void CRotateDlg::OnChangeAngle()

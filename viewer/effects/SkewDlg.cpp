@@ -49,8 +49,7 @@ void CSkewDlg::OnHScroll(UINT code, UINT pos, QObject* control)
             m_nX = m_sliderX->GetPos();
             m_nY = m_sliderY->GetPos();
             MapPositions();
-            if (!OnParamChanged(static_cast<int>(code)))
-                UpdatePreview();
+            PreviewChange(static_cast<int>(code));
         }
     }
     CEffectDialog::OnHScroll(code, pos, control);
