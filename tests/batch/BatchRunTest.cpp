@@ -8,11 +8,11 @@
 #include "BatchFixtures.h"
 #include "support/KitPictures.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 #include <fstream>
 #include <map>
@@ -391,11 +391,11 @@ TEST_F(BatchRunTest, ExtractedFramesAreNumberedByTheirPlaceInTheSelection)
 {
     std::filesystem::create_directories(src());
     const QString pages = src("pages.tif");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
-                                {"-size", "10x5", "xc:red", "-size", "20x5", "xc:green", "-size", "30x5", "xc:blue",
-                                 "-size", "40x5", "xc:white", "-size", "50x5", "xc:black", pages}),
-              0)
-        << "ImageMagick's convert (imagemagick) did not run";
+    // Made through the shell, not QProcess: Qt starts its child in a way the thread checker
+    // does not follow, and it then reports the run's locked ledger as racing.
+    ASSERT_TRUE(lxtest::ToolInstalled("convert", "imagemagick"));
+    ASSERT_TRUE(lxtest::RunsCleanly("convert -size 10x5 xc:red -size 20x5 xc:green -size 30x5 xc:blue "
+                                    "-size 40x5 xc:white -size 50x5 xc:black '" + pages.toStdString() + "'"));
     CExtractFramesJob job;
     Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
     job.m_sources << pages;
