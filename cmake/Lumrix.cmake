@@ -57,6 +57,18 @@ function(lumrix_library target)
   endif()
 endfunction()
 
+# How long one test may run before CTest ends it, in seconds: widget tests and display-free
+# ones (which include the slow comparisons against ImageMagick) apart; a sanitizer build runs
+# everything several times slower. A watchdog in the test main ends a test a little earlier,
+# naming it and the windows it left open.
+set(LUMRIX_GUI_TEST_TIMEOUT 60)
+set(LUMRIX_CORE_TEST_TIMEOUT 120)
+if(LUMRIX_SANITIZE OR LUMRIX_TSAN)
+  set(LUMRIX_TEST_TIMEOUT_FACTOR 4)
+else()
+  set(LUMRIX_TEST_TIMEOUT_FACTOR 1)
+endif()
+
 # lumrix_tests(<name> [GUI] [THREADS] [TIMEOUT <s>] DEPS <targets...>)
 # One test program per tests/<folder>, from every *Test.cpp there. Tests without GUI join the
 # core_tests target and the "core" label, which the sanitizer build runs. THREADS marks a
@@ -74,8 +86,14 @@ function(lumrix_tests name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    if(ARG_GUI)
+      set(ARG_TIMEOUT ${LUMRIX_GUI_TEST_TIMEOUT})
+    else()
+      set(ARG_TIMEOUT ${LUMRIX_CORE_TEST_TIMEOUT})
+    endif()
   endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${LUMRIX_TEST_TIMEOUT_FACTOR}")
+  math(EXPR deadline "${timeout} - 10")
   set(target test_${name})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -98,8 +116,9 @@ function(lumrix_tests name)
   # the case's bytes.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMRIX_TEST_DEADLINE=${deadline}")
 endfunction()

@@ -3,6 +3,7 @@
 // and tests running side by side never share a settings store. SANE gets a private
 // configuration too (see SaneTestBackend.h).
 #include "support/TempDir.h"
+#include "support/TestWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -55,5 +56,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
+    lxtest::TestWatchdog::InstallFromEnvironment();
     return RUN_ALL_TESTS();
 }
