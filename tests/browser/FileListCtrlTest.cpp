@@ -4,6 +4,7 @@
 #include "browser/FileListToolBar.h"
 #include "controls/FlatSliderCtrl.h"
 #include "support/LargeFiles.h"
+#include "support/OwnTime.h"
 #include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -443,10 +444,15 @@ TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
     f.list->FillFolder(Q(dir.path()));
     ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsRunning() != 0; }));
     lxtest::SpinUntil([] { return false; }, 30);
+    lxtest::ProcessCpuClock work;
     QElapsedTimer switching;
     switching.start();
     f.list->FillFolder(Q(dir / "other"));
-    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(100));
+    // The read stopped within its chunk instead of going to its end: the switch cost next to
+    // no processor time, and returned long before a whole read could have, however busy the
+    // machine.
+    EXPECT_LT(work.Restart(), lxtest::AtOnceMs(50));
+    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(5000));
     EXPECT_TRUE(f.Show(Q(dir / "other")));
 }
 

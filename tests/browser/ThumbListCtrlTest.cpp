@@ -3,6 +3,7 @@
 #include "core/ThumbTestImages.h"
 #include "platform/gdi/ClientDC.h"
 #include "support/LargeFiles.h"
+#include "support/OwnTime.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -236,10 +237,9 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        QElapsedTimer timer;
-        timer.start();
+        lxtest::ThreadOwnClock own;
         const int row = c.act();
-        EXPECT_LT(timer.elapsed(), lxtest::AtOnceMs(100));
+        EXPECT_LT(own.Restart(), lxtest::AtOnceMs(100));
         ASSERT_EQ(row, 1);
         EXPECT_TRUE(f.list.IsReading());
         ASSERT_TRUE(f.WaitRead());
@@ -259,10 +259,15 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     f.list.AddFile(Q(dir / "big.bmp"));
     Spin(50);
     // Another folder while a read runs: the read stops within its chunk.
+    lxtest::ProcessCpuClock work;
     QElapsedTimer switching;
     switching.start();
     f.list.FillFolder(Q(other.path()));
-    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(100));
+    // The read stopped within its chunk instead of going to its end: the switch cost next to
+    // no processor time, and returned long before a whole read could have, however busy the
+    // machine.
+    EXPECT_LT(work.Restart(), lxtest::AtOnceMs(50));
+    EXPECT_LT(switching.elapsed(), lxtest::AtOnceMs(5000));
     EXPECT_FALSE(f.list.IsReading());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/registry/RegistryStore.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -299,8 +300,7 @@ TEST_F(WatermarkPageTest, PictureMarkFromTheFileDialogShowsInItsCorner)
     wizardtest::NextModal answer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(mark);
-        static_cast<QDialog*>(dialog)->accept();
+        lxtest::ChooseFile(dialog, mark);
     });
     Click(P::IDC_BROWSE_MARK);
 

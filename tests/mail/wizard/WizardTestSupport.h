@@ -4,6 +4,8 @@
 // for what they do on timers.
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
@@ -11,28 +13,57 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace wizardtest {
 
 // Runs `action` on the next modal window (message box or dialog) once it is open, as long
-// as the object lives.
+// as the object lives. A window the action should have closed and that is still open after
+// half a minute fails the test, naming it, and is closed, so the test cannot hang on it.
 class NextModal {
 public:
+    static constexpr int kCloseWithinMs = 30000;
+
     explicit NextModal(std::function<void(QWidget*)> action, QWidget* except = nullptr)
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this, action, except] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (m_didAnswer)
+                return CheckClosed(modal);
             if (!modal || modal == except)
                 return;
-            m_timer.stop();
+            m_didAnswer = true;
+            m_answered = modal;
+            m_sinceAnswer.start();
             action(modal);
         });
         m_timer.start();
     }
-    bool Answered() const { return !m_timer.isActive(); }
+    bool Answered() const { return m_didAnswer; }
 
 private:
+    void CheckClosed(QWidget* modal)
+    {
+        if (!m_answered || modal != m_answered) {
+            m_timer.stop();
+            return;
+        }
+        if (m_sinceAnswer.elapsed() < kCloseWithinMs)
+            return;
+        m_timer.stop();
+        ADD_FAILURE() << "the answered " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\" stayed open";
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
     QTimer m_timer;
+    bool m_didAnswer = false;
+    QPointer<QWidget> m_answered;
+    QElapsedTimer m_sinceAnswer;
 };
 
 // Closes the next message box, leaving other modal windows alone, and keeps its text and

@@ -313,6 +313,9 @@ TEST_F(FolderMonitorTest, AFolderDeletedWhileItsWatchStartsLeavesTheMonitorSound
         if (round % 64 == 0)
             QCoreApplication::sendPostedEvents();
     }
+    // The last watch may still be told that its folder went: stopping it waits for the worker,
+    // so whatever it had to say is posted by then and delivered before the handler is cleared.
+    monitor.UnwatchDirectory(Q(dir / "brief"));
     QCoreApplication::sendPostedEvents();
     std::cout << "watch started: " << results[ERROR_SUCCESS] << ", folder gone before the check: "
               << results[ERROR_BAD_PATHNAME] << ", gone before the kernel's watch: " << results[ERROR_PATH_NOT_FOUND]

@@ -91,18 +91,22 @@ void LetLeftoverProgramsFinish()
 // opened, as a mail program in the foreground keeps it running.
 TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
 {
+    // A program that ends is waited for as long as a loaded machine may need to start it; the
+    // one that keeps running is given half a second, and must not be waited for to its end.
+    constexpr int kEnds = 30000, kKeepsRunning = 500;
     struct Case {
         const char* name;
         std::string ending;
         bool present;
+        int waitMs;
         MailClientOutcome outcome;
         int exitCode;
     } cases[] = {
-        {"took it", "exit 0", true, MailClientOutcome::Opened, 0},
-        {"no mail program", "exit 3", true, MailClientOutcome::NoMailProgram, 3},
-        {"other failure", "exit 4", true, MailClientOutcome::Failed, 4},
-        {"still running", "sleep 1", true, MailClientOutcome::Opened, 0},
-        {"no xdg-email", "", false, MailClientOutcome::NotStarted, 0},
+        {"took it", "exit 0", true, kEnds, MailClientOutcome::Opened, 0},
+        {"no mail program", "exit 3", true, kEnds, MailClientOutcome::NoMailProgram, 3},
+        {"other failure", "exit 4", true, kEnds, MailClientOutcome::Failed, 4},
+        {"still running", "sleep 2", true, kKeepsRunning, MailClientOutcome::Opened, 0},
+        {"no xdg-email", "", false, kEnds, MailClientOutcome::NotStarted, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +115,10 @@ TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
         message.recipients = {QStringLiteral("a@b.cn")};
         QElapsedTimer clock;
         clock.start();
-        const MailClientResult result = OpenMailClient(message, 500);
-        EXPECT_LT(clock.elapsed(), 1500);
+        const MailClientResult result = OpenMailClient(message, c.waitMs);
+        if (c.waitMs == kKeepsRunning) {
+            EXPECT_LT(clock.elapsed(), 1900) << "waited for the program to end";
+        }
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.exitCode, c.exitCode);
     }
