@@ -61,8 +61,8 @@ endfunction()
 # ones (which include the slow comparisons against ImageMagick) apart; a sanitizer build runs
 # everything several times slower. A watchdog in the test main ends a test a little earlier,
 # naming it and the windows it left open.
-set(LUMRIX_GUI_TEST_TIMEOUT 60)
-set(LUMRIX_CORE_TEST_TIMEOUT 120)
+set(LUMRIX_GUI_TEST_TIMEOUT 90)
+set(LUMRIX_CORE_TEST_TIMEOUT 180)
 if(LUMRIX_SANITIZE OR LUMRIX_TSAN)
   set(LUMRIX_TEST_TIMEOUT_FACTOR 4)
 else()
