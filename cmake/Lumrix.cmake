@@ -15,6 +15,13 @@ set(CMAKE_AUTORCC ON)
 
 set(LUMRIX_WARNINGS -Wall -Wextra -Werror)
 
+if(LUMRIX_FUZZ OR LUMRIX_SANITIZE OR LUMRIX_TSAN)
+  # The sanitizers' reports need line tables only, and they are made to run at -O1: full debug
+  # information at -O2 made these builds a third slower to compile.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+endif()
+
 if(LUMRIX_FUZZ)
   # Coverage for the fuzzers in every library; the fuzz targets add the fuzzer's own main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
