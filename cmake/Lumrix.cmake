@@ -66,7 +66,7 @@ endfunction()
 
 # How long one test may run before CTest ends it, in seconds: widget tests and display-free
 # ones (which include the slow comparisons against ImageMagick) apart; a sanitizer build runs
-# everything several times slower. A watchdog in the test main ends a test a little earlier,
+# everything several times slower. A watchdog in the test main ends a test earlier,
 # naming it and the windows it left open.
 set(LUMRIX_GUI_TEST_TIMEOUT 90)
 set(LUMRIX_CORE_TEST_TIMEOUT 180)
@@ -100,7 +100,9 @@ function(lumrix_tests name)
     endif()
   endif()
   math(EXPR timeout "${ARG_TIMEOUT} * ${LUMRIX_TEST_TIMEOUT_FACTOR}")
-  math(EXPR deadline "${timeout} - 10")
+  # The watchdog counts from the test's start, after the program has loaded, which a busy
+  # machine can make take seconds.
+  math(EXPR deadline "${timeout} * 3 / 4")
   set(target test_${name})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)

@@ -233,8 +233,10 @@ TEST_F(ViewerAppTest, WithAViewerRunningTheFileIsHandedOverAndSettingsAreLeftAlo
 
     ViewerInThread viewer;
     viewer.start();
-    while (!viewer.started)
+    const QDeadlineTimer started(10000);
+    while (!viewer.started && !started.hasExpired())
         QThread::msleep(5);
+    ASSERT_TRUE(viewer.started) << "the running viewer's thread did not start";
     ASSERT_TRUE(viewer.ready);
     const QString file = root + QStringLiteral("/pics/a.jpg");
     EXPECT_FALSE(StartAndExit({QStringLiteral("/ed"), file}));
@@ -242,7 +244,7 @@ TEST_F(ViewerAppTest, WithAViewerRunningTheFileIsHandedOverAndSettingsAreLeftAlo
     while (!viewer.handled && !deadline.hasExpired())
         QThread::msleep(5);
     viewer.quit();
-    viewer.wait();
+    ASSERT_TRUE(viewer.wait(QDeadlineTimer(10000))) << "the running viewer's thread did not end";
 
     EXPECT_EQ(viewer.received, QStringLiteral("Update image file|") + file);
     EXPECT_EQ(g_opened.viewers + g_opened.browsers, 0);

@@ -352,11 +352,11 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
     for (const UINT command : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO}) {
         const bool move = command == ID_FILE_MOVE_TO;
         SCOPED_TRACE(move ? "move" : "copy");
-        lxtest::ScratchMount other;
+        // Two file systems in memory, so that how busy the machine's disk is does not matter.
+        lxtest::ScratchMount here, other;
         if (!other.Mounted())
             GTEST_SKIP() << other.Why();
-        lxtest::TempDir tmp;
-        const fs::path pics = tmp / "pics";
+        const fs::path pics = here / "pics";
         fs::create_directories(pics);
         // Pictures of 2 MB each: a small PNG with padding after its end.
         const std::string padding(2 << 20, '\0');

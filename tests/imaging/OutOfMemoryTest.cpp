@@ -2,6 +2,7 @@
 // the program goes on. The files are small, their pictures some hundred megabytes; a child
 // process decodes them with its address space limited to what it already uses plus a little.
 #include "imaging/ImageEx.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ int UnderLimit(const std::function<void(CImageEx&)>& prepare, const std::functio
                                               : kFailedWithText);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_TRUE(lxtest::WaitForChild(child, status, "working under an address-space cap"));
     return status;
 }
 

@@ -3,7 +3,7 @@
 // without a word. A widget test also hears which windows were open: the usual hang is a modal
 // dialog nobody answered, or one that was answered and did not close.
 //
-// The deadline comes from LUMRIX_TEST_DEADLINE (seconds), which the build sets a little under
+// The deadline comes from LUMRIX_TEST_DEADLINE (seconds), which the build sets a quarter under
 // each program's CTest time-out; without it the watchdog does nothing.
 
 #include <gtest/gtest.h>

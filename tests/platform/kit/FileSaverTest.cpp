@@ -1,6 +1,7 @@
 // Saving over files that are protected, linked, in a closed folder or on a full disk: the
 // right outcome, and a message that names the cause and the file.
 #include "platform/kit/FileSaver.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(FileSaverTest, WritableFileInAClosedFolderIsWrittenInPlace)
         ::_exit(saved ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(lxtest::WaitForChild(child, status, "saving without write access"));
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: save failed, 2: cannot drop privileges, 3: folder writable";

@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -261,7 +262,7 @@ TEST_F(RegistryStoreTest, TwoProcessesLoseNothing)
     ::close(readyPipe[1]);   // both children start together
     for (pid_t child : children) {
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(lxtest::WaitForChild(child, status, "writing the store beside another"));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
