@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -30,8 +30,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 
 std::string ReadFile(const std::filesystem::path& path)
 {
+    // In one read: through a stream iterator a byte at a time, megabytes took seconds.
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 } // namespace lxtest
