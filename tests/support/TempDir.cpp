@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 namespace lxtest {
@@ -30,11 +30,16 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 
 std::string ReadFile(const std::filesystem::path& path)
 {
-    // In one read: through a stream iterator a byte at a time, megabytes took seconds.
+    // In large chunks: through a stream iterator, a byte at a time, megabytes took seconds.
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    std::string bytes;
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(path, error); !error)
+        bytes.reserve(size);
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 } // namespace lxtest
