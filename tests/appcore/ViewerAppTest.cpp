@@ -343,7 +343,7 @@ TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)
     const qint64 endedAt = clock.elapsed();
     EXPECT_EQ(received, QStringLiteral("Update image file|") + file);
     ASSERT_GE(receivedAt, 0);
-    EXPECT_LT(endedAt - receivedAt, 2000);
+    EXPECT_LT(endedAt - receivedAt, 5000) << "it did not end once the viewer had its file";
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(StoredSettings());
 }

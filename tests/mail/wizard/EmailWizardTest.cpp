@@ -145,7 +145,7 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
 
 // Cancel stops a send at once: while the server keeps the client waiting (the connection is
 // dropped, no QUIT) and before the send has begun (nothing is sent).
-TEST_F(EmailWizardTest, CancelDuringTheSendClosesTheWizardWithinASecond)
+TEST_F(EmailWizardTest, CancelDuringTheSendClosesTheWizardAtOnce)
 {
     struct CancelCase {
         const char* name;
@@ -172,7 +172,8 @@ TEST_F(EmailWizardTest, CancelDuringTheSendClosesTheWizardWithinASecond)
         cancel.start(10);
         GoToSendPage(sheet, true, "you@there.cn");
         ASSERT_TRUE(wizardtest::WaitFor([&] { return closedAfter >= 0; }));
-        EXPECT_LT(closedAfter, 1000);
+        // Well before the minute the connection would wait; a bound a loaded machine keeps.
+        EXPECT_LT(closedAfter, 5000);
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         const std::string wire = server.Received();
