@@ -246,11 +246,12 @@ TEST_P(ImagePreviewAnimationTest, FramesStepAtTheFilesDelay)
         EXPECT_EQ(Centre(wnd), kRed);
         return;
     }
-    // One late step makes the next one shorter, so the steps are measured on average; a busy
-    // machine may make them later, never sooner.
+    // One late step makes the next one shorter, so the steps are measured on average. A busy
+    // machine may see a change late, which shortens the mean too: the bounds leave room for
+    // that and still tell the delay from the unfloored one or one several times as long.
     ASSERT_GE(changes.size(), 3u) << c.label;
     const qint64 mean = (changes.back() - changes.front()) / qint64(changes.size() - 1);
-    EXPECT_GE(mean, c.expectedMs - 15) << c.label;
+    EXPECT_GE(mean, c.expectedMs * 2 / 3) << c.label;
     EXPECT_LE(mean, 2 * c.expectedMs + 250) << c.label;
 }
 
