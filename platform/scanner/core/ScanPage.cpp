@@ -105,7 +105,12 @@ std::uint8_t CScanPage::Sample(const Frame& frame, int y, int index)
     const std::uint8_t* line = frame.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.params.bytes_per_line);
     switch (frame.params.depth) {
     case 1: {
-        const bool set = (line[index / 8] >> (7 - index % 8)) & 1;
+        // An interleaved colour line packs its bits by channel: a byte of red for eight pixels,
+        // then one of green, then one of blue.
+        const bool rgb = frame.params.format == SANE_FRAME_RGB;
+        const int pixel = rgb ? index / 3 : index;
+        const int byte = rgb ? pixel / 8 * 3 + index % 3 : pixel / 8;
+        const bool set = (line[byte] >> (7 - pixel % 8)) & 1;
         // In grey line art a set bit is black ink; in colour it is full intensity.
         return (set != (frame.params.format == SANE_FRAME_GRAY)) ? 255 : 0;
     }

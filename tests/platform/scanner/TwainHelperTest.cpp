@@ -7,8 +7,10 @@
 // pages; and a page larger than the memory left is told and the program goes on.
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
+#include "platform/scanner/ScannerStrings.h"
 #include "platform/scanner/TwainHelper.h"
 #include "platform/scanner/core/SaneLibrary.h"
+#include "res/StringTable.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
 
@@ -241,6 +243,21 @@ TEST(TwainHelperTest, FeederUnderAnotherNameGivesAllItsPages)
     AcquireWithDialogs(window, -1);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(window.pictures.size(), 10u);   // the backend's feeder holds ten sheets
+}
+
+// A device that ends the page before its first byte: the user hears that the page was empty.
+TEST(TwainHelperTest, EmptyPageIsToldAsAFailure)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    PassThroughSane sane(dir, {{"LUMRIX_SANE_EMPTY_PAGES", "1"}});
+    ScanWindow window;
+    lxtest::ScanDialogDriver driver({}, {});
+    AcquireWithDialogs(window, 1);
+    EXPECT_TRUE(window.pictures.empty());
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_EQ(driver.messages[0], LoadStringRes(IDS_SCAN_EMPTY_PAGE));
+    EXPECT_EQ(window.LastResult(), TWRC_FAILURE);
 }
 
 constexpr const char* kUnderCapChild = "LUMRIX_SCAN_UNDER_CAP";

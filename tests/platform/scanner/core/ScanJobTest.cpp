@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -186,6 +188,32 @@ TEST(ScanJobTest, ReadFailureLeavesStatusAndDeliversNothing)
     EXPECT_EQ(scanned.status, SANE_STATUS_JAMMED);
     EXPECT_TRUE(scanned.pages.empty());
     EXPECT_EQ(CSaneLibrary::Instance().StatusText(scanned.status), "Document feeder jammed");
+}
+
+// 1-bit colour, which scanimage does not take: the test backend's pattern is blocks of eight
+// pixels in one colour each, which only a decode of SANE's layout (a byte per channel for
+// each eight pixels) gives; a decode of other bit orders breaks each block into fringes.
+TEST(ScanJobTest, ColourLineArtKeepsEachBlockOneColour)
+{
+    OpenTestDevice open({"depth 1"});
+    ASSERT_EQ(open.status, SANE_STATUS_GOOD);
+    CScanSettings settings = open.device->ReadSettings();
+    settings.mode = "Color";
+    settings.resolution = 25;
+    const Scanned scanned = RunJob(open.device, settings, 1);
+    ASSERT_EQ(scanned.status, SANE_STATUS_GOOD);
+    ASSERT_EQ(scanned.pages.size(), 1u);
+    const CxImage& got = scanned.pages[0];
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < int(got.GetHeight()); ++y)
+        for (int x = 0; x < int(got.GetWidth()); ++x) {
+            const RGBQUAD p = got.GetPixelColor(x, y);
+            const RGBQUAD first = got.GetPixelColor(x - x % 8, y);
+            colours.insert({p.rgbRed, p.rgbGreen, p.rgbBlue});
+            EXPECT_TRUE(p.rgbRed == first.rgbRed && p.rgbGreen == first.rgbGreen && p.rgbBlue == first.rgbBlue)
+                << "pixel " << x << " of line " << y;
+        }
+    EXPECT_GE(colours.size(), 4u);
 }
 
 TEST(SaneLibraryTest, MissingLibraryDoesNotLoad)

@@ -5,6 +5,7 @@
 //   LUMRIX_SANE_BLOCK_MS     how long they block, whatever anyone else does meanwhile
 //   LUMRIX_SANE_RENAME_SOURCE "<name>=<shown name>": a value of the source option the
 //                            program sees under another name, both ways
+//   LUMRIX_SANE_EMPTY_PAGES  any value: every read ends the page before its first byte
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -172,6 +173,10 @@ SANE_Status sane_start(SANE_Handle handle)
 SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length)
 {
     Enter("sane_read");
+    if (!Env("LUMRIX_SANE_EMPTY_PAGES").empty()) {
+        *length = 0;
+        return SANE_STATUS_EOF;
+    }
     return RealEntry<decltype(&sane_read)>("sane_read")(handle, data, maxLength, length);
 }
 
