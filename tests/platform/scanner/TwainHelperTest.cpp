@@ -11,6 +11,7 @@
 #include "platform/scanner/TwainHelper.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
+#include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
 
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -200,7 +200,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
         // Cancelled while searching: the device used last stays the one to scan from.
         ASSERT_TRUE(window.SelectSource());
         ASSERT_TRUE(driver.searchCancelled.isValid());
-        EXPECT_LT(driver.searchCancelled.elapsed(), 1000);
+        EXPECT_LT(driver.searchCancelled.elapsed(), lxtest::AtOnceMs(1000));
 
         int turns = 0;
         QTimer ticker;
@@ -211,7 +211,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
 
         ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30000)) << "the scan ended by 取消";
         ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during the read";
-        EXPECT_LT(driver.cancelled.elapsed(), 1000);
+        EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
         EXPECT_TRUE(window.pictures.empty());
         EXPECT_EQ(window.LastResult(), TWRC_CANCEL);
         EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
@@ -284,6 +284,8 @@ TEST(TwainHelperTest, PageLargerThanMemoryInChild)
 
 TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
 {
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
     const std::string command = std::string(kUnderCapChild) + "=1 /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild 2>&1";
     FILE* child = popen(command.c_str(), "r");
