@@ -286,7 +286,8 @@ TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
 {
     if (lxtest::kUnderAddressSanitizer)
         GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
-    const std::string command = std::string(kUnderCapChild) + "=1 /proc/" + std::to_string(getpid()) +
+    // The child's own deadline: a child that hangs fails here, with what it wrote so far.
+    const std::string command = std::string(kUnderCapChild) + "=1 timeout -k 5 120 /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
@@ -296,7 +297,7 @@ TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
         output += buffer;
     const int status = pclose(child);
     ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "124: the child did not end within 120 s\n" << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     EXPECT_NE(output.find("message: "), std::string::npos) << output;
 }
