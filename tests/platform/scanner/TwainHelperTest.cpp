@@ -23,10 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -286,16 +288,16 @@ TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
 {
     if (lxtest::kUnderAddressSanitizer)
         GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
-    // The child's own deadline: a child that hangs fails here, with what it wrote so far.
+    lxtest::TempDir dir;
+    const std::filesystem::path out = dir / "child.txt";
+    // Waits for the child itself, not for the end of its output (which a process it started
+    // could hold open), and no longer than its deadline.
     const std::string command = std::string(kUnderCapChild) + "=1 timeout -k 5 120 /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild 2>&1";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, child))
-        output += buffer;
-    const int status = pclose(child);
+                                "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild > '" + out.string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "124: the child did not end within 120 s\n" << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
