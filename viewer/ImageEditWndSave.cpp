@@ -82,9 +82,11 @@ bool CImageEditWnd::SaveAs(bool showNewEntry)
 void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
 {
     CImageEx picture;
-    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size())) ||
-        !picture.IsValid())
+    // A picture too large for the memory left is said so: the scan exists nowhere else.
+    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size()))) {
+        ShowKitError(picture.GetLastError());
         return;
+    }
     const QString path = GetSaveImagePath(this, QString());
     if (path.isEmpty())
         return;

@@ -17,8 +17,8 @@ constexpr UINT WM_SCAN_DONE = WM_APP + 0x563;
 
 }   // namespace
 
-CScanProgressDlg::CScanProgressDlg(CScanJob& job, PageHandler onPage, QWidget* parent)
-    : QDialog(parent), m_job(job), m_onPage(std::move(onPage))
+CScanProgressDlg::CScanProgressDlg(std::shared_ptr<CScanJob> job, PageHandler onPage, QWidget* parent)
+    : QDialog(parent), m_job(std::move(job)), m_onPage(std::move(onPage))
 {
     setObjectName(QStringLiteral("scan-progress"));
     setWindowTitle(LoadStringRes(IDS_SCAN));
@@ -36,21 +36,23 @@ CScanProgressDlg::CScanProgressDlg(CScanJob& job, PageHandler onPage, QWidget* p
     layout->addWidget(m_cancelButton, 0, Qt::AlignRight);
 }
 
-CScanProgressDlg::~CScanProgressDlg() = default;
+CScanProgressDlg::~CScanProgressDlg()
+{
+    m_task.Release();
+}
 
-void CScanProgressDlg::Run()
+bool CScanProgressDlg::Run()
 {
     const HWND self = GetSafeHwnd(this);
-    m_task.Start([this, self](CTaskRun& run) {
-        m_job.Run(
-            m_cancel,
-            // The page stays the worker's; the interface reads it while the worker waits.
+    m_task.Start([job = m_job, self](CTaskRun& run) {
+        job->Run(
+            run.CancelFlag(),
+            // The page stays the worker's; the interface takes it while the worker waits.
             [&run, self](CScanPage& page) { return run.Ask(self, WM_SCAN_PAGE, reinterpret_cast<LPARAM>(&page), 0) != 0; },
             [&run, self](int percent) { run.Post(self, WM_SCAN_PROGRESS, percent); });
         run.Post(self, WM_SCAN_DONE);
     });
-    exec();
-    m_task.Stop();
+    return exec() == QDialog::Accepted;
 }
 
 bool CScanProgressDlg::event(QEvent* event)
@@ -63,7 +65,7 @@ bool CScanProgressDlg::event(QEvent* event)
     switch (m->message) {
     case WM_SCAN_PROGRESS: OnProgress(int(m->lParam)); break;
     case WM_SCAN_PAGE: OnPage(m->wParam, reinterpret_cast<CScanPage*>(m->lParam)); break;
-    case WM_SCAN_DONE: OnDone(m->wParam); break;
+    case WM_SCAN_DONE: OnDone(); break;
     default: return QDialog::event(event);
     }
     return true;
@@ -76,13 +78,13 @@ void CScanProgressDlg::OnProgress(int percent)
 
 void CScanProgressDlg::OnPage(WPARAM generation, CScanPage* page)
 {
-    const bool more = !m_cancel.load() && m_onPage(*page);
+    const bool more = m_onPage(*page);
     m_task.Answer(generation, more ? 1 : 0);
     m_label->setText(LoadStringRes(IDS_SCANNING_PAGE).arg(++m_page));
     m_progress->setValue(0);
 }
 
-void CScanProgressDlg::OnDone(WPARAM)
+void CScanProgressDlg::OnDone()
 {
     m_task.Join();
     done(QDialog::Accepted);
@@ -90,8 +92,7 @@ void CScanProgressDlg::OnDone(WPARAM)
 
 void CScanProgressDlg::reject()
 {
-    // The worker ends within a read and its closing report ends the dialog.
-    m_cancel = true;
-    m_cancelButton->setEnabled(false);
-    m_label->setText(LoadStringRes(IDS_SCAN_CANCELLING));
+    m_job->Cancel();
+    m_task.Release();
+    QDialog::reject();
 }

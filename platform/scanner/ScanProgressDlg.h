@@ -1,16 +1,17 @@
 #pragma once
 // The progress of a scan: runs the read loop on a worker, shows the page being read and how
 // far it is, and hands each complete page to the interface thread while the worker waits, so
-// pages arrive one after another in order. 取消 stops the device within a read and drops the
-// page being read; the dialog ends when the worker has ended.
+// pages arrive one after another in order. 取消 tells the device to stop (sane_cancel, from
+// the interface thread while the worker may be blocked in a read) and closes the dialog at
+// once; the job is left to end on its worker, whatever the device does, and is dropped.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/ScanJob.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -22,11 +23,12 @@ public:
     // Takes a page on the interface thread; false stops the scan.
     using PageHandler = std::function<bool(CScanPage& page)>;
 
-    CScanProgressDlg(CScanJob& job, PageHandler onPage, QWidget* parent);
+    CScanProgressDlg(std::shared_ptr<CScanJob> job, PageHandler onPage, QWidget* parent);
     ~CScanProgressDlg() override;
 
-    // Runs the job; returns when it has ended, whether finished, failed or cancelled.
-    void Run();
+    // Runs the job. True when it has ended (finished or failed: its status tells), false when
+    // the user cancelled it; a cancelled job is no longer the caller's to read.
+    bool Run();
 
 protected:
     bool event(QEvent* event) override;
@@ -35,14 +37,13 @@ protected:
 private:
     void OnProgress(int percent);
     void OnPage(WPARAM generation, CScanPage* page);
-    void OnDone(WPARAM generation);
+    void OnDone();
 
-    CScanJob& m_job;
+    std::shared_ptr<CScanJob> m_job;
     PageHandler m_onPage;
     QLabel* m_label = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancelButton = nullptr;
     int m_page = 1;
-    std::atomic<bool> m_cancel{false};
     CBackgroundTask m_task;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/scanner/ScannerStrings.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -35,13 +36,21 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
 
     setCursor(Qt::BusyCursor);
     const HWND self = GetSafeHwnd(this);
-    m_task.Start([this, self](CTaskRun& run) {
-        CSaneDevice::List(m_found);
+    m_found = std::make_shared<std::vector<SaneDeviceInfo>>();
+    m_task.Start([found = m_found, self](CTaskRun& run) {
+        // The search holds SANE, so a window that goes meanwhile cannot end it under the search.
+        if (CSaneLibrary::Instance().Load()) {
+            CSaneDevice::List(*found);
+            CSaneLibrary::Instance().Unload();
+        }
         run.Post(self, WM_SOURCES_LISTED);
     });
 }
 
-CSourceSelectDlg::~CSourceSelectDlg() = default;
+CSourceSelectDlg::~CSourceSelectDlg()
+{
+    m_task.Release();
+}
 
 bool CSourceSelectDlg::event(QEvent* event)
 {
@@ -61,8 +70,8 @@ void CSourceSelectDlg::OnListed(WPARAM generation)
         return;
     m_task.Join();
     unsetCursor();
-    m_status->setText(m_found.empty() ? LoadStringRes(IDS_NO_SOURCES) : LoadStringRes(IDS_SCAN_DEVICE));
-    for (const SaneDeviceInfo& device : m_found) {
+    m_status->setText(m_found->empty() ? LoadStringRes(IDS_NO_SOURCES) : LoadStringRes(IDS_SCAN_DEVICE));
+    for (const SaneDeviceInfo& device : *m_found) {
         const QString name = QString::fromStdString(device.name);
         auto* item = new QListWidgetItem(QStringLiteral("%1 %2 (%3)").arg(QString::fromStdString(device.vendor),
                                                                           QString::fromStdString(device.model), name),

@@ -1,12 +1,16 @@
 #pragma once
 // The scanner selection dialog: lists the devices SANE finds, on a worker because a search of
 // the network can take seconds, with a busy cursor meanwhile. The default device is chosen
-// when it is listed, else the first one.
+// when it is listed, else the first one. A dialog closed during the search goes at once and
+// leaves the search to end on its worker, which owns what it fills.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/SaneDevice.h"
 
 #include <QDialog>
+
+#include <memory>
+#include <vector>
 
 class QDialogButtonBox;
 class QLabel;
@@ -33,6 +37,6 @@ private:
     QLabel* m_status = nullptr;
     QListWidget* m_list = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
-    std::vector<SaneDeviceInfo> m_found;   // written by the worker until it has ended
+    std::shared_ptr<std::vector<SaneDeviceInfo>> m_found;   // the worker's until its closing report
     CBackgroundTask m_task;
 };

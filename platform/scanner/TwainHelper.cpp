@@ -2,6 +2,7 @@
 
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/scanner/SaneCall.h"
 #include "platform/scanner/ScanProgressDlg.h"
 #include "platform/scanner/ScanSettingsDlg.h"
 #include "platform/scanner/ScannerStrings.h"
@@ -9,8 +10,9 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
-#include <QApplication>
 #include <QWidget>
+
+#include <new>
 
 namespace {
 
@@ -65,7 +67,9 @@ BOOL CTwainHelper::LoadSourceManager(QWidget* owner)
     if (!owner)
         return FALSE;
     m_parent = owner;
-    if (!CSaneLibrary::Instance().Load()) {
+    bool loaded = false;
+    CSaneCall::RunBlocking([&loaded] { loaded = CSaneLibrary::Instance().Load(); });
+    if (!loaded) {
         m_nLastResult = TWRC_FAILURE;
         m_status.ConditionCode = TWCC_BUMMER;
         return FALSE;
@@ -81,8 +85,14 @@ void CTwainHelper::UnloadSourceManager()
 {
     if (!m_bLoaded)
         return;
-    CloseManager();
-    CSaneLibrary::Instance().Unload();
+    DisableSource();
+    m_bSourceOpen = FALSE;
+    m_bManagerOpen = FALSE;
+    // A scan still ending on its worker keeps the device, and with it SANE, until it is done.
+    CSaneCall::RunBlocking([device = std::move(m_device)]() mutable {
+        device.reset();
+        CSaneLibrary::Instance().Unload();
+    });
     m_bLoaded = FALSE;
 }
 
@@ -142,15 +152,22 @@ BOOL CTwainHelper::OpenSource(const TW_IDENTITY* source)
         m_bSourceKnown = GetDefaultSource();
     if (m_sourceId.ProductName.isEmpty())
         return FALSE;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SANE_Status status = m_device.Open(m_sourceId.ProductName.toStdString());
-    QApplication::restoreOverrideCursor();
+    auto device = std::make_shared<CSaneDevice>();
+    const std::string name = m_sourceId.ProductName.toStdString();
+    SANE_Status status = SANE_STATUS_GOOD;
+    std::string failure;
+    CSaneCall::Run([&] {
+        status = device->Open(name);
+        if (status != SANE_STATUS_GOOD)
+            failure = CSaneLibrary::Instance().StatusText(status);
+    });
     m_bSourceOpen = Record(status);
-    if (m_bSourceOpen)
+    if (m_bSourceOpen) {
+        m_device = std::move(device);
         WriteProfileString(kSection, kDefaultSource, m_sourceId.ProductName);
-    else
-        ShowFailure(LoadStringRes(IDS_SOURCE_OPEN_FAILED)
-                        .arg(m_sourceId.ProductName, QString::fromStdString(CSaneLibrary::Instance().StatusText(status))));
+    } else {
+        ShowFailure(LoadStringRes(IDS_SOURCE_OPEN_FAILED).arg(m_sourceId.ProductName, QString::fromStdString(failure)));
+    }
     return m_bSourceOpen;
 }
 
@@ -177,7 +194,9 @@ BOOL CTwainHelper::EnableSource()
 {
     if (!m_bSourceOpen || m_bSourceEnabled)
         return FALSE;
-    auto* dialog = new CScanSettingsDlg(m_device.ReadSettings(), m_parent);
+    CScanSettings settings;
+    CSaneCall::Run([&] { settings = m_device->ReadSettings(); });
+    auto* dialog = new CScanSettingsDlg(settings, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, dialog, [this, dialog] {
         m_settings = dialog->Settings();
@@ -229,16 +248,27 @@ int CTwainHelper::DecideTransfer(const TW_IMAGEINFO&)
 
 void CTwainHelper::TransferImages()
 {
-    CScanJob job(m_device, m_settings, m_nTransferCount);
+    m_nLastResult = TWRC_SUCCESS;
+    auto job = std::make_shared<CScanJob>(m_device, m_settings, m_nTransferCount);
     CScanProgressDlg progress(job, [this](CScanPage& page) { return TransferPage(page); }, m_parent);
-    progress.Run();
-    const SANE_Status status = job.Status();
-    if (status == SANE_STATUS_CANCELLED) {
+    const bool ended = progress.Run();
+    // A page the window could not take has said so and stopped the job.
+    if (m_nLastResult == TWRC_FAILURE)
+        return;
+    if (!ended || job->Status() == SANE_STATUS_CANCELLED) {
         m_nLastResult = TWRC_CANCEL;
         return;
     }
-    if (!Record(status))
-        ShowFailure(LoadStringRes(IDS_SCAN_FAILED).arg(QString::fromStdString(CSaneLibrary::Instance().StatusText(status))));
+    if (!Record(job->Status()))
+        ShowScanFailure(*job);
+}
+
+void CTwainHelper::ShowScanFailure(const CScanJob& job)
+{
+    if (job.EndedOnEmptyPage())
+        ShowFailure(LoadStringRes(IDS_SCAN_EMPTY_PAGE));
+    else
+        ShowFailure(LoadStringRes(IDS_SCAN_FAILED).arg(QString::fromStdString(job.StatusText())));
 }
 
 bool CTwainHelper::TransferPage(CScanPage& page)
@@ -251,9 +281,15 @@ bool CTwainHelper::TransferPage(CScanPage& page)
     case 2: return false;
     default: break;
     }
-    const std::vector<std::uint8_t> dib = page.ToPackedDib(int(m_settings.resolution));
-    m_nLastResult = TWRC_XFERDONE;
-    OnImageAcquired(QByteArray(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size())), info);
+    try {
+        const QByteArray dib = page.TakePackedDib(int(m_settings.resolution));
+        m_nLastResult = TWRC_XFERDONE;
+        OnImageAcquired(dib, info);
+    } catch (const std::bad_alloc&) {
+        Record(SANE_STATUS_NO_MEM);
+        ShowFailure(LoadStringRes(IDS_SCAN_NO_MEMORY));
+        return false;
+    }
     return true;
 }
 
@@ -262,14 +298,7 @@ void CTwainHelper::CloseSource()
     if (!m_bSourceOpen)
         return;
     DisableSource();
-    m_device.Close();
+    // A scan still ending on its worker closes the device itself when it lets go of it.
+    CSaneCall::Run([device = std::move(m_device)]() mutable { device.reset(); });
     m_bSourceOpen = FALSE;
-}
-
-void CTwainHelper::CloseManager()
-{
-    if (!m_bManagerOpen)
-        return;
-    CloseSource();
-    m_bManagerOpen = FALSE;
 }

@@ -15,6 +15,10 @@
 //
 // Failures are shown to the user with SANE's text for the status; the condition code stays in
 // the status member.
+//
+// No call into SANE but sane_cancel is made on the interface thread: loading, opening, the
+// device's options, closing and unloading run on workers (CSaneCall) while the window paints
+// under a busy cursor, and a scan reads on its own worker.
 
 #include "platform/scanner/core/SaneDevice.h"
 
@@ -24,6 +28,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class CScanJob;
 class CScanPage;
 class QWidget;
 
@@ -137,10 +144,10 @@ private:
     // Hands a page over as the window's picture; false stops the acquisition.
     bool TransferPage(CScanPage& page);
     void CloseSource();
-    void CloseManager();
     // Records a SANE status as the last result and condition code; TRUE for success.
     BOOL Record(SANE_Status status);
     void ShowFailure(const QString& text);
+    void ShowScanFailure(const CScanJob& job);
 
     TW_IDENTITY m_appId;
     TW_IDENTITY m_sourceId;
@@ -155,7 +162,8 @@ private:
     WORD m_nModalUI = 1;
     short m_nTransferCount = -1;
 
-    CSaneDevice m_device;
+    // Shared with a scan that may still end on its worker after 取消; closed by its last owner.
+    std::shared_ptr<CSaneDevice> m_device;
     CScanSettings m_settings;
     QPointer<QWidget> m_sourceDialog;
 };

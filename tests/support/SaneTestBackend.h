@@ -18,11 +18,13 @@ namespace lxtest {
 
 inline const char* kSaneTestDevice = "test:0";
 
-// Writes the test backend's defaults: the colour test picture, then `lines` ("depth 16", ...).
+// Writes the test backend's defaults: the colour test picture at 8 bits, then `lines`
+// ("depth 16", ...). The backend keeps a default the file leaves out from the file before, so
+// the depth is always written.
 inline void WriteSaneTestConfig(const std::vector<std::string>& lines)
 {
     std::ofstream conf(std::filesystem::path(std::getenv("SANE_CONFIG_DIR")) / "test.conf");
-    conf << "test-picture \"Color pattern\"\n";
+    conf << "test-picture \"Color pattern\"\ndepth 8\n";
     for (const std::string& line : lines)
         conf << line << '\n';
 }

@@ -3,7 +3,10 @@
 // test device in the scanner list and presses OK, sets mode, resolution and source in the scan
 // dialog and presses 扫描, names each picture in the save dialog (an empty name cancels), and
 // answers message boxes with OK, keeping their texts. With `cancelDuringRead` it presses 取消
-// in the progress dialog once the page is partly read.
+// in the progress dialog once the page is partly read, with `cancelWhen` once the dialog
+// shows and that condition holds; with `cancelSearch` it presses Cancel in the scanner list while it is still
+// searching. Each dialog is answered once: a click queued for a dialog that has already
+// closed would start what it starts a second time.
 
 #include "support/EventLoopWait.h"
 #include "support/SaneTestBackend.h"
@@ -11,14 +14,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <functional>
 
 namespace lxtest {
 
@@ -26,6 +33,7 @@ struct ScanChoices {
     QString mode = QStringLiteral("Gray");
     int resolution = 50;
     QString source = QStringLiteral("Flatbed");
+    double size = 0;   // width and height of the area in millimetres; 0 keeps the device's
 };
 
 class ScanDialogDriver {
@@ -38,11 +46,14 @@ public:
     }
 
     bool cancelDuringRead = false;
+    std::function<bool()> cancelWhen;
+    bool cancelSearch = false;
     QStringList savePaths;
     QStringList messages;
     int saveDialogs = 0;
     bool sawScanDialog = false;
-    QElapsedTimer cancelled;   // started when 取消 was pressed
+    QElapsedTimer cancelled;         // started when 取消 was pressed
+    QElapsedTimer searchCancelled;   // started when Cancel was pressed in the scanner list
 
 private:
     static QWidget* Visible(const QString& name)
@@ -63,9 +74,11 @@ private:
         } else if (QWidget* select = Visible(QStringLiteral("select-source"))) {
             ChooseTestDevice(select);
         } else if (QWidget* settings = Visible(QStringLiteral("scan-settings"))) {
-            SetAndScan(settings);
+            if (settings != m_scanned)
+                SetAndScan(settings);
         } else if (QWidget* progress = Visible(QStringLiteral("scan-progress"))) {
-            if (cancelDuringRead && !cancelled.isValid() && progress->findChild<QProgressBar*>()->value() > 0) {
+            const bool read = progress->findChild<QProgressBar*>()->value() > 0;
+            if (!cancelled.isValid() && ((cancelWhen && cancelWhen()) || (cancelDuringRead && read))) {
                 cancelled.start();
                 progress->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
             }
@@ -83,10 +96,16 @@ private:
         ChooseFile(dialog, path);
     }
 
-    static void ChooseTestDevice(QWidget* dialog)
+    void ChooseTestDevice(QWidget* dialog)
     {
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("sources"));
-        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        if (cancelSearch && !ok->isEnabled()) {
+            searchCancelled.start();
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
         if (!ok->isEnabled())
             return;   // still listing
         for (int i = 0; i < list->count(); ++i)
@@ -98,15 +117,20 @@ private:
     void SetAndScan(QWidget* dialog)
     {
         sawScanDialog = true;
+        m_scanned = dialog;
         dialog->findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentText(m_choices.mode);
         dialog->findChild<QSpinBox*>(QStringLiteral("resolution"))->setValue(m_choices.resolution);
         dialog->findChild<QComboBox*>(QStringLiteral("source"))->setCurrentText(m_choices.source);
+        if (m_choices.size > 0)
+            for (const char* side : {"width", "height"})
+                dialog->findChild<QDoubleSpinBox*>(QLatin1String(side))->setValue(m_choices.size);
         // Clicked from the event loop: the scan runs its own dialogs, which this timer answers.
         QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("scan")), &QPushButton::click,
                                   Qt::QueuedConnection);
     }
 
     ScanChoices m_choices;
+    QPointer<QWidget> m_scanned;   // the scan dialog whose 扫描 is pressed
     QTimer m_timer;
 };
 

@@ -30,29 +30,29 @@ unsigned CBackgroundTask::StartPool(int threads, Work work, Work whenDone)
 {
     Stop();
     threads = std::max(1, threads);
-    m_run = std::make_unique<CTaskRun>(NextGeneration());
-    m_finished.store(false);
-    m_running.store(threads);
+    m_run = std::make_shared<CTaskRun>(NextGeneration());
+    m_progress = std::make_shared<Progress>();
+    m_progress->running.store(threads);
     for (int i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this, run = m_run.get(), work, whenDone] {
+        m_threads.emplace_back([run = m_run, progress = m_progress, work, whenDone] {
             work(*run);
-            if (m_running.fetch_sub(1) != 1)
+            if (progress->running.fetch_sub(1) != 1)
                 return;
             if (whenDone)
                 whenDone(*run);
-            Finished();
+            progress->Finished();
         });
     }
     return m_run->Generation();
 }
 
-void CBackgroundTask::Finished()
+void CBackgroundTask::Progress::Finished()
 {
     {
-        std::lock_guard lock(m_finishMutex);
-        m_finished.store(true);
+        std::lock_guard lock(mutex);
+        finished.store(true);
     }
-    m_finishedChanged.notify_all();
+    finishedChanged.notify_all();
 }
 
 void CBackgroundTask::Stop()
@@ -61,6 +61,17 @@ void CBackgroundTask::Stop()
         m_run->Cancel();
     Join();
     m_run.reset();
+}
+
+void CBackgroundTask::Release()
+{
+    if (m_run)
+        m_run->Cancel();
+    for (std::thread& thread : m_threads)
+        thread.detach();
+    m_threads.clear();
+    m_run.reset();
+    m_progress = std::make_shared<Progress>();
 }
 
 void CBackgroundTask::Join()
@@ -72,8 +83,9 @@ void CBackgroundTask::Join()
 
 bool CBackgroundTask::WaitFinished(int ms)
 {
-    std::unique_lock lock(m_finishMutex);
-    return m_finishedChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished.load(); });
+    const std::shared_ptr<Progress> progress = m_progress;
+    std::unique_lock lock(progress->mutex);
+    return progress->finishedChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return progress->finished.load(); });
 }
 
 bool CBackgroundTask::Answer(WPARAM generation, int answer)

@@ -20,6 +20,10 @@
 // - Stop() = cancel + join; it returns once no thread of the task runs, and reports of the
 //   stopped run are stale from then on. The destructor stops. Join() waits for a run that is
 //   ending by itself (after its closing report) and keeps its generation current.
+// - Release() cancels the run and leaves its threads to end by themselves, for work blocked in
+//   a call that only its device can end (a scanner read): the caller goes on at once. Such
+//   work owns everything it uses (it captures shared owners, never the task's owner), and its
+//   reports are stale from then on.
 // - All members are for the owner's thread (the interface thread), except that the work gets
 //   its run.
 //
@@ -53,11 +57,12 @@ public:
     unsigned StartPool(int threads, Work work, Work whenDone = {});
     void Stop();
     void Join();
+    void Release();
 
     // From a start until Stop or Join.
     bool IsRunning() const { return !m_threads.empty(); }
     // Every thread of the current run has returned from its work (and `whenDone`).
-    bool IsFinished() const { return m_finished.load(); }
+    bool IsFinished() const { return m_progress->finished.load(); }
     // Waits at most `ms` for IsFinished.
     bool WaitFinished(int ms);
     // The current run's generation; 0 after Stop and before the first start.
@@ -70,12 +75,16 @@ public:
     static int ProcessorCount();
 
 private:
-    void Finished();
+    // What the threads of a run share with the task; a released run keeps its own.
+    struct Progress {
+        std::atomic<int> running{0};
+        std::atomic<bool> finished{false};
+        std::mutex mutex;
+        std::condition_variable finishedChanged;
+        void Finished();
+    };
 
-    std::unique_ptr<CTaskRun> m_run;
+    std::shared_ptr<CTaskRun> m_run;
     std::vector<std::thread> m_threads;
-    std::atomic<int> m_running{0};
-    std::atomic<bool> m_finished{false};
-    std::mutex m_finishMutex;
-    std::condition_variable m_finishedChanged;
+    std::shared_ptr<Progress> m_progress = std::make_shared<Progress>();
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,10 +45,14 @@ ScanRange RangeOf(const SANE_Option_Descriptor& d)
 SANE_Status CSaneDevice::Open(const std::string& name)
 {
     Close();
+    if (!CSaneLibrary::Instance().Load())
+        return SANE_STATUS_INVAL;
     SANE_Handle handle = nullptr;
     const SANE_Status status = Api().open(name.c_str(), &handle);
-    if (status != SANE_STATUS_GOOD)
+    if (status != SANE_STATUS_GOOD) {
+        CSaneLibrary::Instance().Unload();
         return status;
+    }
     m_handle = handle;
     m_name = name;
     return status;
@@ -58,6 +64,7 @@ void CSaneDevice::Close()
         return;
     Api().close(m_handle);
     m_handle = nullptr;
+    CSaneLibrary::Instance().Unload();
 }
 
 const SANE_Option_Descriptor* CSaneDevice::Descriptor(SANE_Int option) const
@@ -216,7 +223,13 @@ SANE_Status CSaneDevice::List(std::vector<SaneDeviceInfo>& devices)
 
 bool CSaneDevice::IsFeeder(const std::string& source)
 {
-    std::string lower(source);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos;
+    // The source option's values for feeders across SANE's backends; a bed or a film unit
+    // scans the same page again on every start, so only these end a run by running empty.
+    static const char* const kFeeders[] = {"ADF",    "ADF Front", "ADF Back", "ADF Duplex", "Automatic Document Feeder",
+                                           "Duplex", "Document Feeder"};
+    const auto same = [&source](std::string_view name) {
+        return std::equal(source.begin(), source.end(), name.begin(), name.end(),
+                          [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    };
+    return std::any_of(std::begin(kFeeders), std::end(kFeeders), same);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // An open SANE device: its options that the scan dialog offers, and the calls of a scan.
-// Opening and the options belong to the interface thread; the scan calls to the worker that
-// reads, while the interface leaves the device alone.
+// Every call may block for as long as the device likes (a network scanner), so all of them run
+// on workers, one at a time; only Cancel may come from another thread meanwhile, as SANE
+// allows. An open device holds SANE (a user of CSaneLibrary) until it is closed, so SANE ends
+// only after its last device.
 
 #include "platform/scanner/core/ScanSettings.h"
 
@@ -40,7 +42,7 @@ public:
 
     // The devices SANE finds; this may take seconds (network scanners), so a worker asks.
     static SANE_Status List(std::vector<SaneDeviceInfo>& devices);
-    // A source name that stands for a document feeder.
+    // A source that is a document feeder: one of the names SANE's backends give their feeders.
     static bool IsFeeder(const std::string& source);
 
 private:

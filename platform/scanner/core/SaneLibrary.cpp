@@ -27,8 +27,9 @@ CSaneLibrary& CSaneLibrary::Instance()
 
 void CSaneLibrary::SetLibraryName(const std::string& name)
 {
-    LibraryName() = name;
     CSaneLibrary& library = Instance();
+    std::lock_guard lock(library.m_mutex);
+    LibraryName() = name;
     if (library.m_users == 0 && library.m_library) {
         dlclose(library.m_library);
         library.m_library = nullptr;
@@ -58,8 +59,15 @@ bool CSaneLibrary::OpenLibrary()
     return complete;
 }
 
+bool CSaneLibrary::IsLoaded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_users > 0;
+}
+
 bool CSaneLibrary::Load()
 {
+    std::lock_guard lock(m_mutex);
     if (m_users > 0) {
         ++m_users;
         return true;
@@ -77,6 +85,7 @@ bool CSaneLibrary::Load()
 
 void CSaneLibrary::Unload()
 {
+    std::lock_guard lock(m_mutex);
     if (m_users == 0)
         return;
     if (--m_users == 0)

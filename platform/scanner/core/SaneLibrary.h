@@ -1,13 +1,16 @@
 #pragma once
 // SANE's library, opened at run time so that the program runs where no scanner software is
-// installed. SANE is initialised once per process however many windows use it: the first user
-// loads the library and calls sane_init, the last one calls sane_exit.
+// installed. SANE is initialised once per process however many users hold it (windows, open
+// devices, a device search): the first user loads the library and calls sane_init, the last
+// one calls sane_exit.
 //
-// Interface thread only for Load and Unload; a worker may call the entries while a user holds
+// Load and Unload may come from any thread; as they may call into SANE, which can take seconds,
+// the interface thread leaves them to a worker. The entries may be called while a user holds
 // the library.
 
 #include <sane/sane.h>
 
+#include <mutex>
 #include <string>
 
 struct SaneEntries {
@@ -34,7 +37,7 @@ public:
     bool Load();
     // Removes a user; the last one calls sane_exit.
     void Unload();
-    bool IsLoaded() const { return m_users > 0; }
+    bool IsLoaded() const;
     const SaneEntries& Api() const { return m_api; }
     // SANE's own text for a status, in English when the library is not loaded.
     std::string StatusText(SANE_Status status) const;
@@ -47,6 +50,7 @@ private:
     CSaneLibrary() = default;
     bool OpenLibrary();
 
+    mutable std::mutex m_mutex;   // guards what follows
     void* m_library = nullptr;
     SaneEntries m_api;
     int m_users = 0;

@@ -1,8 +1,10 @@
 #include "platform/scanner/core/ScanJob.h"
 
 #include "platform/scanner/core/SaneDevice.h"
+#include "platform/scanner/core/SaneLibrary.h"
 
 #include <climits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +15,8 @@ constexpr SANE_Int kReadChunk = 64 * 1024;
 
 }   // namespace
 
-CScanJob::CScanJob(CSaneDevice& device, CScanSettings settings, int pages)
-    : m_device(device), m_settings(std::move(settings)), m_pages(pages)
+CScanJob::CScanJob(std::shared_ptr<CSaneDevice> device, CScanSettings settings, int pages)
+    : m_device(std::move(device)), m_settings(std::move(settings)), m_pages(pages)
 {
 }
 
@@ -27,7 +29,26 @@ int CScanJob::PageLimit() const
 
 void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, const Progress& progress)
 {
-    m_status = m_device.Apply(m_settings);
+    try {
+        ReadPages(cancel, deliver, progress);
+    } catch (const std::bad_alloc&) {
+        // A page larger than the memory left ends this scan, not the program.
+        m_status = SANE_STATUS_NO_MEM;
+    }
+    // Ends the batch, as SANE asks after the last page, and stops a device still moving.
+    m_device->Cancel();
+    if (m_status != SANE_STATUS_GOOD && m_status != SANE_STATUS_CANCELLED)
+        m_statusText = CSaneLibrary::Instance().StatusText(m_status);
+}
+
+void CScanJob::Cancel()
+{
+    m_device->Cancel();
+}
+
+void CScanJob::ReadPages(const std::atomic<bool>& cancel, const Deliver& deliver, const Progress& progress)
+{
+    m_status = m_device->Apply(m_settings);
     for (int page = 0; m_status == SANE_STATUS_GOOD && page < PageLimit(); ++page) {
         if (cancel.load()) {
             m_status = SANE_STATUS_CANCELLED;
@@ -41,6 +62,11 @@ void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, cons
         m_status = status;
         if (status == SANE_STATUS_GOOD && cancel.load())
             m_status = SANE_STATUS_CANCELLED;
+        // The device said the page was over before sending any of it.
+        if (m_status == SANE_STATUS_GOOD && scanned.Height() == 0) {
+            m_emptyPage = true;
+            m_status = SANE_STATUS_IO_ERROR;
+        }
         if (m_status != SANE_STATUS_GOOD)
             break;
         if (!deliver(scanned)) {
@@ -49,18 +75,16 @@ void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, cons
         }
         ++m_delivered;
     }
-    // Ends the batch, as SANE asks after the last page, and stops a device still moving.
-    m_device.Cancel();
 }
 
 SANE_Status CScanJob::ReadPage(CScanPage& page, const std::atomic<bool>& cancel, const Progress& progress)
 {
     do {
-        SANE_Status status = m_device.Start();
+        SANE_Status status = m_device->Start();
         if (status != SANE_STATUS_GOOD)
             return status;
         SANE_Parameters params{};
-        status = m_device.GetParameters(params);
+        status = m_device->GetParameters(params);
         if (status != SANE_STATUS_GOOD)
             return status;
         std::string reason;
@@ -80,11 +104,11 @@ SANE_Status CScanJob::ReadFrame(CScanPage& page, const std::atomic<bool>& cancel
     for (;;) {
         if (cancel.load() && !m_cancelSent) {
             // The device answers the next read with SANE_STATUS_CANCELLED.
-            m_device.Cancel();
+            m_device->Cancel();
             m_cancelSent = true;
         }
         SANE_Int length = 0;
-        const SANE_Status status = m_device.Read(buffer.data(), kReadChunk, length);
+        const SANE_Status status = m_device->Read(buffer.data(), kReadChunk, length);
         if (status == SANE_STATUS_EOF)
             return m_cancelSent ? SANE_STATUS_CANCELLED : SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)

@@ -11,13 +11,13 @@ std::size_t RowBytes(int width, int bitsPerPixel)
     return (static_cast<std::size_t>(width) * bitsPerPixel + 31) / 32 * 4;
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
+void Put16(QByteArray& out, std::size_t at, std::uint32_t value)
 {
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    out[qsizetype(at)] = static_cast<char>(value);
+    out[qsizetype(at + 1)] = static_cast<char>(value >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
+void Put32(QByteArray& out, std::size_t at, std::uint32_t value)
 {
     Put16(out, at, value & 0xFFFF);
     Put16(out, at + 2, value >> 16);
@@ -49,6 +49,8 @@ bool CScanPage::BeginFrame(const SANE_Parameters& params, std::string& reason)
     }
     m_width = params.pixels_per_line;
     m_frames.push_back({params, {}});
+    if (params.lines > 0)
+        m_frames.back().bytes.reserve(static_cast<std::size_t>(params.bytes_per_line) * static_cast<std::size_t>(params.lines));
     m_complete = params.last_frame != 0;
     return true;
 }
@@ -103,7 +105,12 @@ std::uint8_t CScanPage::Sample(const Frame& frame, int y, int index)
     const std::uint8_t* line = frame.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.params.bytes_per_line);
     switch (frame.params.depth) {
     case 1: {
-        const bool set = (line[index / 8] >> (7 - index % 8)) & 1;
+        // An interleaved colour line packs its bits by channel: a byte of red for eight pixels,
+        // then one of green, then one of blue.
+        const bool rgb = frame.params.format == SANE_FRAME_RGB;
+        const int pixel = rgb ? index / 3 : index;
+        const int byte = rgb ? pixel / 8 * 3 + index % 3 : pixel / 8;
+        const bool set = (line[byte] >> (7 - pixel % 8)) & 1;
         // In grey line art a set bit is black ink; in colour it is full intensity.
         return (set != (frame.params.format == SANE_FRAME_GRAY)) ? 255 : 0;
     }
@@ -125,7 +132,7 @@ const CScanPage::Frame* CScanPage::FrameOf(SANE_Frame format) const
     return nullptr;
 }
 
-std::vector<std::uint8_t> CScanPage::ToPackedDib(int dpi) const
+QByteArray CScanPage::TakePackedDib(int dpi)
 {
     const int height = Height();
     if (height <= 0 || !m_complete)
@@ -133,7 +140,7 @@ std::vector<std::uint8_t> CScanPage::ToPackedDib(int dpi) const
     const int bits = BitsPerPixel();
     const std::size_t colours = bits == 24 ? 0 : (std::size_t{1} << bits);
     const std::size_t offset = kHeaderSize + 4 * colours;
-    std::vector<std::uint8_t> dib(offset + RowBytes(m_width, bits) * static_cast<std::size_t>(height));
+    QByteArray dib(qsizetype(offset + RowBytes(m_width, bits) * static_cast<std::size_t>(height)), '\0');
 
     const auto pelsPerMeter = static_cast<std::uint32_t>(dpi * 10000 / 254);
     Put32(dib, 0, kHeaderSize);
@@ -147,13 +154,15 @@ std::vector<std::uint8_t> CScanPage::ToPackedDib(int dpi) const
     Put32(dib, 32, static_cast<std::uint32_t>(colours));
     for (std::size_t i = 0; i < colours; ++i) {
         const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));
-        std::fill_n(dib.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + 4 * i), 3, level);
+        std::fill_n(dib.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + 4 * i), 3, static_cast<char>(level));
     }
-    WriteRows(dib, offset, height);
+    WriteRows(reinterpret_cast<std::uint8_t*>(dib.data()) + offset, height);
+    m_frames.clear();
+    m_frames.shrink_to_fit();
     return dib;
 }
 
-void CScanPage::WriteRows(std::vector<std::uint8_t>& dib, std::size_t offset, int height) const
+void CScanPage::WriteRows(std::uint8_t* rows, int height) const
 {
     const int bits = BitsPerPixel();
     const std::size_t rowBytes = RowBytes(m_width, bits);
@@ -166,7 +175,7 @@ void CScanPage::WriteRows(std::vector<std::uint8_t>& dib, std::size_t offset, in
     const int shift = planes ? 0 : 1;
     for (int y = 0; y < height; ++y) {
         // DIB rows run bottom-up.
-        std::uint8_t* row = dib.data() + offset + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        std::uint8_t* row = rows + static_cast<std::size_t>(height - 1 - y) * rowBytes;
         for (int x = 0; x < m_width; ++x) {
             if (bits == 1) {
                 if (Sample(first, y, x))

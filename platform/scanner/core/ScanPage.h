@@ -7,6 +7,8 @@
 
 #include <sane/sane.h>
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,8 @@ class CScanPage {
 public:
     // Starts a frame with its parameters. False (with the reason) for a frame this page
     // cannot take: an unknown format or depth, or a frame whose size differs from the first.
+    // A frame of known height takes its memory at once, so a page too large for the memory
+    // left fails (std::bad_alloc) before the device is read.
     bool BeginFrame(const SANE_Parameters& params, std::string& reason);
     // Bytes of the current frame as sane_read gives them.
     void AddBytes(const SANE_Byte* data, std::size_t size);
@@ -28,8 +32,9 @@ public:
     std::size_t ExpectedBytes() const;
     std::size_t BytesRead() const { return m_bytesRead; }
 
-    // The packed bitmap, with `dpi` recorded as its resolution. Empty when no line arrived.
-    std::vector<std::uint8_t> ToPackedDib(int dpi) const;
+    // The packed bitmap, with `dpi` recorded as its resolution; empty when no line arrived.
+    // The frames are let go of as the bitmap is made, so the page is then held by it alone.
+    QByteArray TakePackedDib(int dpi);
     int Width() const { return m_width; }
     int Height() const;
     // 1, 8 or 24.
@@ -43,7 +48,7 @@ private:
     // Sample `index` of line `y` of a frame, scaled to 8 bits.
     static std::uint8_t Sample(const Frame& frame, int y, int index);
     const Frame* FrameOf(SANE_Frame format) const;
-    void WriteRows(std::vector<std::uint8_t>& dib, std::size_t offset, int height) const;
+    void WriteRows(std::uint8_t* rows, int height) const;
 
     std::vector<Frame> m_frames;
     int m_width = 0;

@@ -1,17 +1,35 @@
 // The scanner helper against SANE's test backend, driven through its dialogs as a user would:
 // a feeder run hands its pictures over in order, 取消 in the progress dialog stops a slow read
 // within a second with nothing handed over, a failing device is shown with SANE's text, and
-// without libsane nothing loads and every call fails.
+// without libsane nothing loads and every call fails. Behind a pass-through SANE library that
+// blocks calls like a slow network scanner, the interface thread makes no call but sane_cancel
+// and 取消 or a cancelled search return at once; a feeder under a name of its own gives all its
+// pages; and a page larger than the memory left is told and the program goes on.
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
+#include "platform/scanner/ScannerStrings.h"
 #include "platform/scanner/TwainHelper.h"
 #include "platform/scanner/core/SaneLibrary.h"
+#include "res/StringTable.h"
+#include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +137,171 @@ TEST(TwainHelperTest, WithoutLibsaneNothingLoadsAndEveryCallFails)
     CSaneLibrary::SetLibraryName("libsane.so.1");
     ScanWindow window;
     EXPECT_TRUE(window.IsSourceManagerLoaded());
+}
+
+// The pass-through SANE library in place of libsane.so.1 while it lives, set up through the
+// environment it reads (see passthrough/SanePassThrough.cpp), logging into `log`.
+class PassThroughSane {
+public:
+    PassThroughSane(const lxtest::TempDir& dir, const std::map<std::string, std::string>& settings)
+        : log(dir / "sane-calls.log"), m_settings(settings)
+    {
+        m_settings["LUMRIX_SANE_LOG"] = log.string();
+        for (const auto& [name, value] : m_settings)
+            setenv(name.c_str(), value.c_str(), 1);
+        CSaneLibrary::SetLibraryName(LUMRIX_SANE_PASSTHROUGH);
+    }
+    ~PassThroughSane()
+    {
+        CSaneLibrary::SetLibraryName("libsane.so.1");
+        for (const auto& [name, value] : m_settings)
+            unsetenv(name.c_str());
+    }
+    // Each call so far with the thread that made it.
+    std::vector<std::pair<std::string, long>> Calls() const
+    {
+        std::vector<std::pair<std::string, long>> calls;
+        std::ifstream in(log);
+        std::string call;
+        long thread = 0;
+        while (in >> call >> thread)
+            calls.emplace_back(call, thread);
+        return calls;
+    }
+    bool Called(const std::string& name) const
+    {
+        for (const auto& [call, thread] : Calls())
+            if (call == name)
+                return true;
+        return false;
+    }
+
+    const std::filesystem::path log;
+
+private:
+    std::map<std::string, std::string> m_settings;
+};
+
+// A device that takes 5 s for its search, its opening and every read, whatever it is told
+// meanwhile: cancelling the search and 取消 during the read return within a second, the
+// window's event loop turns while the device opens, and of all the calls into SANE only
+// sane_cancel comes from the interface thread.
+TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
+{
+    const long interfaceThread = syscall(SYS_gettid);
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    PassThroughSane sane(dir, {{"LUMRIX_SANE_BLOCK", "sane_get_devices,sane_open,sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
+    WriteProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source"), QLatin1String(lxtest::kSaneTestDevice));
+    {
+        ScanWindow window;
+        ASSERT_TRUE(window.IsSourceManagerLoaded());
+        lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 50, QStringLiteral("Flatbed")}, {});
+        driver.cancelSearch = true;
+        driver.cancelWhen = [&] { return sane.Called("sane_read"); };
+        // Cancelled while searching: the device used last stays the one to scan from.
+        ASSERT_TRUE(window.SelectSource());
+        ASSERT_TRUE(driver.searchCancelled.isValid());
+        EXPECT_LT(driver.searchCancelled.elapsed(), lxtest::AtOnceMs(1000));
+
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(50);
+        ASSERT_TRUE(window.Acquire(1));
+        EXPECT_GT(turns, 0) << "the event loop did not turn while the device opened";
+
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30000)) << "the scan ended by 取消";
+        ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during the read";
+        EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
+        EXPECT_TRUE(window.pictures.empty());
+        EXPECT_EQ(window.LastResult(), TWRC_CANCEL);
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+    // SANE ends after the dropped read has returned and closed the device.
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30000)) << "sane_exit in " << sane.log;
+
+    bool cancelledFromInterface = false;
+    for (const auto& [call, thread] : sane.Calls()) {
+        if (call == "sane_cancel")
+            cancelledFromInterface |= thread == interfaceThread;
+        else
+            EXPECT_NE(thread, interfaceThread) << call << " on the interface thread";
+    }
+    EXPECT_TRUE(cancelledFromInterface);
+    for (const char* call : {"sane_init", "sane_get_devices", "sane_open", "sane_control_option", "sane_close"})
+        EXPECT_TRUE(sane.Called(call)) << call;
+}
+
+// The test backend's feeder under a name that says nothing of a feeder: the source option's
+// value is a feeder's all the same, and every sheet arrives.
+TEST(TwainHelperTest, FeederUnderAnotherNameGivesAllItsPages)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    PassThroughSane sane(dir, {{"LUMRIX_SANE_RENAME_SOURCE", "Automatic Document Feeder=Duplex"}});
+    ScanWindow window;
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Duplex")}, {});
+    AcquireWithDialogs(window, -1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(window.pictures.size(), 10u);   // the backend's feeder holds ten sheets
+}
+
+// A device that ends the page before its first byte: the user hears that the page was empty.
+TEST(TwainHelperTest, EmptyPageIsToldAsAFailure)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    PassThroughSane sane(dir, {{"LUMRIX_SANE_EMPTY_PAGES", "1"}});
+    ScanWindow window;
+    lxtest::ScanDialogDriver driver({}, {});
+    AcquireWithDialogs(window, 1);
+    EXPECT_TRUE(window.pictures.empty());
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_EQ(driver.messages[0], LoadStringRes(IDS_SCAN_EMPTY_PAGE));
+    EXPECT_EQ(window.LastResult(), TWRC_FAILURE);
+}
+
+constexpr const char* kUnderCapChild = "LUMRIX_SCAN_UNDER_CAP";
+
+// Run by the test below in a child process whose address space is capped: a 16-bit colour page
+// of 200 x 200 mm at 1200 dpi (over 500 MB) is more than is left.
+TEST(TwainHelperTest, PageLargerThanMemoryInChild)
+{
+    if (!std::getenv(kUnderCapChild))
+        GTEST_SKIP() << "runs in the child of PageLargerThanMemoryIsToldAndTheProgramGoesOn";
+    lxtest::WriteSaneTestConfig({"depth 16"});
+    ScanWindow window;
+    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 1200, QStringLiteral("Flatbed"), 200}, {});
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const rlimit cap{limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+    AcquireWithDialogs(window, 1);
+    EXPECT_TRUE(window.pictures.empty());
+    ASSERT_EQ(driver.messages.size(), 1);
+    std::printf("message: %s\n", driver.messages[0].toStdString().c_str());
+}
+
+TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir dir;
+    const std::filesystem::path out = dir / "child.txt";
+    // Waits for the child itself, not for the end of its output (which a process it started
+    // could hold open), and no longer than its deadline.
+    const std::string command = std::string(kUnderCapChild) + "=1 timeout -k 5 120 /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild > '" + out.string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "124: the child did not end within 120 s\n" << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("message: "), std::string::npos) << output;
 }
 
 }   // namespace

@@ -214,3 +214,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackgroundTaskAskTest, ::testing::ValuesIn(kAskC
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A released run is cancelled and left to end by itself: neither Release nor the task's end
+// waits for it, and the report it posts on its way out is stale.
+TEST(BackgroundTaskTest, ReleasedRunEndsByItselfWhileTheOwnerGoesOn)
+{
+    TaskReceiver window;
+    const HWND hwnd = window.Hwnd();
+    auto device = std::make_shared<std::atomic<bool>>(false);   // the call the work is blocked in
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    unsigned generation = 0;
+    {
+        CBackgroundTask task;
+        generation = task.Start([device, ended, sawCancel, hwnd](CTaskRun& run) {
+            WaitFor(*device);
+            *sawCancel = run.IsCancelled();
+            run.Post(hwnd, WM_TEST_REPORT);
+            *ended = true;
+        });
+        task.Release();
+        EXPECT_FALSE(task.IsRunning());
+        EXPECT_FALSE(task.IsCurrent(generation));
+    }
+    EXPECT_FALSE(ended->load());   // the task's end did not wait for it
+    *device = true;
+    ASSERT_TRUE(ProcessUntil([&] { return !window.got.empty(); })) << "the released run's last report";
+    EXPECT_TRUE(sawCancel->load());
+    EXPECT_EQ(window.got[0].wParam, generation);
+}

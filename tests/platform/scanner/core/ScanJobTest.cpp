@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -24,17 +26,17 @@ public:
         lxtest::WriteSaneTestConfig(conf);
         loaded = CSaneLibrary::Instance().Load();
         if (loaded)
-            status = device.Open(lxtest::kSaneTestDevice);
+            status = device->Open(lxtest::kSaneTestDevice);
     }
     ~OpenTestDevice()
     {
-        device.Close();
+        device->Close();
         if (loaded)
             CSaneLibrary::Instance().Unload();
     }
     bool loaded = false;
     SANE_Status status = SANE_STATUS_INVAL;
-    CSaneDevice device;
+    std::shared_ptr<CSaneDevice> device = std::make_shared<CSaneDevice>();
 };
 
 struct Scanned {
@@ -42,7 +44,7 @@ struct Scanned {
     SANE_Status status = SANE_STATUS_GOOD;
 };
 
-Scanned RunJob(CSaneDevice& device, const CScanSettings& settings, int pages)
+Scanned RunJob(const std::shared_ptr<CSaneDevice>& device, const CScanSettings& settings, int pages)
 {
     Scanned out;
     CScanJob job(device, settings, pages);
@@ -50,9 +52,10 @@ Scanned RunJob(CSaneDevice& device, const CScanSettings& settings, int pages)
     job.Run(
         cancel,
         [&](CScanPage& page) {
-            const std::vector<std::uint8_t> dib = page.ToPackedDib(int(settings.resolution));
+            const QByteArray dib = page.TakePackedDib(int(settings.resolution));
             CxImage image;
-            EXPECT_TRUE(image.CreateFromHANDLE(dib.data(), dib.size())) << image.GetLastError();
+            EXPECT_TRUE(image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(dib.constData()), std::size_t(dib.size())))
+                << image.GetLastError();
             out.pages.push_back(std::move(image));
             return true;
         },
@@ -84,7 +87,7 @@ TEST_P(ScanMatchesScanimage, SizeAndPixels)
     OpenTestDevice open(c.conf);
     ASSERT_TRUE(open.loaded);
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device.ReadSettings();
+    CScanSettings settings = open.device->ReadSettings();
     settings.mode = c.mode;
     settings.resolution = c.dpi;
     const Scanned scanned = RunJob(open.device, settings, 1);
@@ -129,7 +132,7 @@ TEST_P(FeederRun, DeliversPagesUntilCountOrEmpty)
     const FeederCase& c = GetParam();
     OpenTestDevice open({});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device.ReadSettings();
+    CScanSettings settings = open.device->ReadSettings();
     settings.source = c.source;
     settings.mode = "Gray";
     settings.resolution = 25;
@@ -152,7 +155,7 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
 {
     OpenTestDevice open({"read-delay true", "read-delay-duration 200000", "read-limit true", "read-limit-size 4096"});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device.ReadSettings();
+    CScanSettings settings = open.device->ReadSettings();
     settings.mode = "Color";
     settings.resolution = 300;
     CScanJob job(open.device, settings, 1);
@@ -181,10 +184,36 @@ TEST(ScanJobTest, ReadFailureLeavesStatusAndDeliversNothing)
 {
     OpenTestDevice open({"read-status-code \"SANE_STATUS_JAMMED\""});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    const Scanned scanned = RunJob(open.device, open.device.ReadSettings(), 1);
+    const Scanned scanned = RunJob(open.device, open.device->ReadSettings(), 1);
     EXPECT_EQ(scanned.status, SANE_STATUS_JAMMED);
     EXPECT_TRUE(scanned.pages.empty());
     EXPECT_EQ(CSaneLibrary::Instance().StatusText(scanned.status), "Document feeder jammed");
+}
+
+// 1-bit colour, which scanimage does not take: the test backend's pattern is blocks of eight
+// pixels in one colour each, which only a decode of SANE's layout (a byte per channel for
+// each eight pixels) gives; a decode of other bit orders breaks each block into fringes.
+TEST(ScanJobTest, ColourLineArtKeepsEachBlockOneColour)
+{
+    OpenTestDevice open({"depth 1"});
+    ASSERT_EQ(open.status, SANE_STATUS_GOOD);
+    CScanSettings settings = open.device->ReadSettings();
+    settings.mode = "Color";
+    settings.resolution = 25;
+    const Scanned scanned = RunJob(open.device, settings, 1);
+    ASSERT_EQ(scanned.status, SANE_STATUS_GOOD);
+    ASSERT_EQ(scanned.pages.size(), 1u);
+    const CxImage& got = scanned.pages[0];
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < int(got.GetHeight()); ++y)
+        for (int x = 0; x < int(got.GetWidth()); ++x) {
+            const RGBQUAD p = got.GetPixelColor(x, y);
+            const RGBQUAD first = got.GetPixelColor(x - x % 8, y);
+            colours.insert({p.rgbRed, p.rgbGreen, p.rgbBlue});
+            EXPECT_TRUE(p.rgbRed == first.rgbRed && p.rgbGreen == first.rgbGreen && p.rgbBlue == first.rgbBlue)
+                << "pixel " << x << " of line " << y;
+        }
+    EXPECT_GE(colours.size(), 4u);
 }
 
 TEST(SaneLibraryTest, MissingLibraryDoesNotLoad)
