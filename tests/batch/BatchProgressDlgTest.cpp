@@ -26,6 +26,7 @@
 using batchtest::FilesIn;
 using batchtest::LoadPicture;
 using batchtest::MakePicture;
+using batchtest::WriteBmpResizedTo;
 
 namespace {
 
@@ -106,14 +107,7 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     for (int i = 0; i < 4; ++i)
         job.m_sources << MakePicture(dir / ("big" + std::to_string(i) + ".bmp"), 2400, 1800, CXIMAGE_FORMAT_BMP);
     const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    job.m_nFormat = CXIMAGE_FORMAT_BMP;
-    job.m_strExtension = QStringLiteral(".bmp");
-    job.m_strFolder = QString::fromStdString(out.string());
-    job.m_bResize = 1;
-    job.m_bByWidth = 1;
-    job.m_nWidth = 6000;
-    job.m_nHeight = 1;
+    WriteBmpResizedTo(job, out, 6000);
     job.m_nResampleMode = kResampleLanczos;
 
     CBatchProgressDlg dialog(&job);
@@ -194,16 +188,9 @@ TEST(BatchProgressDlgTest, ShowsTheFileBeingWorkedOnWithItsOwnRows)
     for (int workers : {1, 2, 3}) {
         SCOPED_TRACE(workers);
         const auto out = dir / ("out" + std::to_string(workers));
-        std::filesystem::create_directories(out);
         CConvertJob job;
         job.m_sources = sources;
-        job.m_nFormat = CXIMAGE_FORMAT_BMP;
-        job.m_strExtension = QStringLiteral(".bmp");
-        job.m_strFolder = QString::fromStdString(out.string());
-        job.m_bResize = 1;
-        job.m_bByWidth = 1;
-        job.m_nWidth = 30;
-        job.m_nHeight = 1;
+        WriteBmpResizedTo(job, out, 30);
         job.m_nWorkers = workers;
         job.m_pfnThreadProc = SecondFileHeldThreadProc;
         std::promise<void> go;
