@@ -1,8 +1,8 @@
 #pragma once
 // The modal dialog that runs a batch job: it installs its callbacks into the job, starts the
 // job's worker, shows the title, the file the run is on and its rows, the files of the run,
-// and closes when the worker ends. Cancel stops the worker within a
-// row and waits for it. Escape and Enter do nothing, so only Cancel or the end closes it.
+// and closes when the worker ends. Cancel stops the worker within a row and waits for it.
+// Escape and Enter do nothing, so only Cancel or the end closes it.
 //
 // The job's thread procedure runs on the dialog's background task. The callbacks are plain
 // functions called on that thread; they hand their reports to the dialog through its outbox
