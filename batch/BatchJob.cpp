@@ -32,6 +32,12 @@ void CBatchJob::NotifyFile(int index, int total, const QString& path) const
         m_pfnOnFile(index, total, path.toUtf8().constData());
 }
 
+void CBatchJob::NotifyFileStart(const QString& path) const
+{
+    if (m_pfnOnFileStart)
+        m_pfnOnFileStart(path.toUtf8().constData());
+}
+
 void CBatchJob::NotifyEnd() const
 {
     if (m_pfnOnEnd)

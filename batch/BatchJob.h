@@ -1,6 +1,6 @@
 #pragma once
 // One run of the batch processor over a list of pictures: the sources, the output options
-// the wizard pages collect, the worker procedure and four plain callbacks through which the
+// the wizard pages collect, the worker procedure and the plain callbacks through which the
 // worker reports to the progress dialog. The concrete jobs derive from it and add their own
 // step to the shared per-file loop.
 //
@@ -23,6 +23,7 @@ class CBatchJob;
 using BatchThreadProc = void (*)(CBatchJob* job);
 using BatchBeginProc = void (*)();
 using BatchFileProc = void (*)(int index, int total, const char* path);
+using BatchFileStartProc = void (*)(const char* path);
 using BatchEndProc = void (*)();
 
 // Output naming of BuildOutputName.
@@ -45,6 +46,8 @@ public:
 
     void NotifyBegin() const;
     void NotifyFile(int index, int total, const QString& path) const;
+    // The run moved on to the file at `path`: its rows are reported from now on.
+    void NotifyFileStart(const QString& path) const;
     void NotifyEnd() const;
     // Resizes when asked and hands the save options of every format to the image. A picture
     // decoded reduced gives its full size, from which the resized size is taken. False when
@@ -82,6 +85,7 @@ public:
     BatchThreadProc m_pfnThreadProc = nullptr;
     BatchBeginProc m_pfnOnBegin = nullptr;
     BatchFileProc m_pfnOnFile = nullptr;
+    BatchFileStartProc m_pfnOnFileStart = nullptr;
     BatchEndProc m_pfnOnEnd = nullptr;
     ImageProgressProc m_pfnOnRows = nullptr;
     BYTE m_bByWidth = 0;

@@ -22,10 +22,16 @@ QString CBatchLedger::Key(const QString& path)
 
 int CBatchLedger::Take()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_taken >= Count() || !m_job.m_bRunning)
-        return -1;
-    return m_taken++;
+    int item = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_taken >= Count() || !m_job.m_bRunning)
+            return -1;
+        item = m_taken++;
+    }
+    // The item may be the one shown next, whose start the report is waiting to hand on.
+    m_changed.notify_all();
+    return item;
 }
 
 void CBatchLedger::Loaded(int item, bool loaded)
@@ -119,17 +125,28 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
 {
     std::unique_lock lock(m_mutex);
     const auto ready = [this] {
-        return !m_rows.empty() || (m_reported < m_taken && m_slots[static_cast<std::size_t>(m_reported)].finished);
+        return !m_rows.empty()
+               || (m_reported < m_taken
+                   && (m_started < m_reported || m_slots[static_cast<std::size_t>(m_reported)].finished));
     };
     m_changed.wait_for(lock, std::chrono::milliseconds(ms), ready);
     Report report;
-    report.rows = std::exchange(m_rows, {});
-    for (; m_reported < m_taken && m_slots[static_cast<std::size_t>(m_reported)].finished; ++m_reported) {
+    // Rows are only taken from the item shown, so those waiting are all of the first item.
+    std::vector<std::pair<int, int>> rows = std::exchange(m_rows, {});
+    for (; m_reported < m_taken; ++m_reported) {
         Slot& slot = m_slots[static_cast<std::size_t>(m_reported)];
-        const bool loaded = slot.load == Load::kLoaded;
-        if (loaded && slot.counts)
+        Report::Item& item = report.items.emplace_back();
+        item.path = Path(m_reported);
+        item.started = m_started < m_reported;
+        m_started = m_reported;
+        item.rows = std::exchange(rows, {});
+        if (!slot.finished)
+            break;
+        item.loaded = slot.load == Load::kLoaded;
+        if (item.loaded && slot.counts)
             m_lastNumber = slot.number;
-        report.files.push_back({loaded, m_lastNumber, Path(m_reported), std::move(slot.failures)});
+        item.number = m_lastNumber;
+        item.failures = std::move(slot.failures);
     }
     return report;
 }

@@ -52,17 +52,20 @@ public:
     };
     Output WaitOutput(int item);
 
-    // Pool side: what happened since the last call, handed on in item order. Waits at most
-    // `ms` for something to happen.
+    // Pool side: what happened since the last call, handed on in item order: the item shown
+    // (the first not yet handed on) and, when it has finished, the items after it up to the
+    // first that has not. Waits at most `ms` for something to happen.
     struct Report {
-        std::vector<std::pair<int, int>> rows;   // row reports of the item shown now
-        struct File {
+        struct Item {
+            QString path;
+            bool started = false;   // first handed on: its start goes before its rows
+            std::vector<std::pair<int, int>> rows;
+            // Set once the item has finished.
             bool loaded = false;
             int number = 0;
-            QString path;
             std::vector<QString> failures;
         };
-        std::vector<File> files;
+        std::vector<Item> items;
     };
     Report TakeReport(int ms);
     // Every item taken has finished and been handed on.
@@ -96,6 +99,7 @@ private:
     int m_settledCount = 0;   // items whose number and target are known
     int m_loadedCount = 0;    // loaded items among them
     int m_reported = 0;       // items handed on to the report
+    int m_started = -1;       // the last item whose start was handed on
     int m_lastNumber = 0;     // number of the last item reported
     std::set<QString> m_sourceKeys;
     std::set<QString> m_claimedKeys;

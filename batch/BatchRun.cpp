@@ -73,14 +73,16 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
 
 void CBatchRun::Report(CBatchLedger::Report report, int total)
 {
-    if (m_job.m_pfnOnRows)
-        for (const auto& [done, rows] : report.rows)
-            m_job.m_pfnOnRows(done, rows);
-    for (const CBatchLedger::Report::File& file : report.files) {
-        for (const QString& reason : file.failures)
-            m_job.AddFailure(file.path, reason);
-        if (file.loaded)
-            m_job.NotifyFile(file.number, total, file.path);
+    for (const CBatchLedger::Report::Item& item : report.items) {
+        if (item.started)
+            m_job.NotifyFileStart(item.path);
+        if (m_job.m_pfnOnRows)
+            for (const auto& [done, rows] : item.rows)
+                m_job.m_pfnOnRows(done, rows);
+        for (const QString& reason : item.failures)
+            m_job.AddFailure(item.path, reason);
+        if (item.loaded)
+            m_job.NotifyFile(item.number, total, item.path);
     }
 }
 

@@ -27,9 +27,9 @@ public:
     // Runs `work` once for each of `paths` (item i works on paths[i]), each item on one of the
     // job's workers, and returns when every item taken has ended. Items are taken in list
     // order and none after a cancel; a cancel stops the pictures of every item within a row.
-    // Failures, the per-file callback (for each item that loaded, with its number and the
-    // total) and row reports (of the first item not yet reported) reach the job here, in item
-    // order.
+    // The start of each item taken (before its rows), failures, the per-file callback (for
+    // each item that loaded, with its number and the total) and row reports (of the first item
+    // not yet reported) reach the job here, in item order.
     using ItemWork = std::function<void(CBatchItem& item)>;
     void ForEach(const QStringList& paths, BatchNumbering numbering, const ItemWork& work);
 

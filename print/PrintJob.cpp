@@ -10,8 +10,31 @@
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <cmath>
+
+namespace {
+
+// The face of Chinese text on paper. A PDF maps each glyph back to one character, the lowest
+// the face maps to it; the Noto CJK faces also map the Kangxi radicals (U+2F00 on) to the
+// glyphs of many common ideographs, so "片" would come back as "⽚". This face maps each of its
+// glyphs from one character only.
+constexpr const char* kPrintChineseFace = "WenQuanYi Zen Hei";
+
+// True when the font draws a Kangxi radical with the glyph of the ideograph it stands for.
+bool SharesIdeographGlyphsWithRadicals(const QFont& font)
+{
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (char16_t radical = 0x2F00; radical <= 0x2FD5; ++radical) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QChar(radical) + QChar::decomposition(radical));
+        if (glyphs.size() == 2 && glyphs[0] != 0 && glyphs[0] == glyphs[1])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 LOGFONT PrintTextBlock::DefaultPrintFont()
 {
@@ -124,7 +147,12 @@ private:
     {
         LOGFONT lf = block.font;
         lf.lfHeight = PrintFontHeight(lf.lfHeight, m_dpiX);
+        // Text in such a face could not be found in the document: it is printed in one whose
+        // characters come back as printed.
+        if (SharesIdeographGlyphsWithRadicals(LogFontToQFont(lf)))
+            SetFaceName(lf, QString::fromUtf8(kPrintChineseFace));
         font.CreateFontIndirect(&lf);
+        font.SetFallbackFaces({QString::fromUtf8(kPrintChineseFace)});
         height = QFontMetrics(font.ToQFont(), &m_device).height();
     }
 

@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -275,6 +276,10 @@ void CEditFrameWnd::OnToolbarReset(int toolbarId)
     combo->setObjectName(QStringLiteral("button-%1").arg(ID_VIEWER_ZOOM_COMBO));
     for (int row = 0; row < static_cast<int>(g_zoomPresets.size()); ++row)
         combo->addItem(ZoomPresetText(row), g_zoomPresets[row].value);
+    // A zoom no row holds is shown as the placeholder: in the rows' colour, not as a hint.
+    QPalette palette = combo->palette();
+    palette.setColor(QPalette::PlaceholderText, palette.color(QPalette::ButtonText));
+    combo->setPalette(palette);
     combo->setCurrentIndex(FindZoomPreset(ZoomActualSize));
 }
 
@@ -290,6 +295,16 @@ void CEditFrameWnd::SelectZoomItem(int row)
         return;
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(row);
+}
+
+void CEditFrameWnd::ShowZoomText(const QString& text)
+{
+    QComboBox* combo = ZoomCombo();
+    if (!combo)
+        return;
+    const QSignalBlocker quiet(combo);
+    combo->setPlaceholderText(text);
+    combo->setCurrentIndex(-1);
 }
 
 int CEditFrameWnd::GetZoomComboRow() const

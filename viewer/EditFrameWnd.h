@@ -87,6 +87,7 @@ public:
     bool IsFullScreen() const override { return m_bFullScreen; }
     // Selects a row of the zoom presets in the toolbar's zoom box without running the command.
     void SelectZoomItem(int row) override;
+    void ShowZoomText(const QString& text) override;
     int GetZoomComboRow() const override;
     int GetCurrentIndex() const override { return m_nCurrent; }
     void SetFrameTitle(const QString& title) override { setWindowTitle(title); }

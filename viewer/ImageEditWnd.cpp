@@ -282,8 +282,21 @@ void CImageEditWnd::UpdateFileStatus()
     SetPaneText(kPaneFileDate, known ? FormatFileTime(status.created) : QString());
 }
 
+void CImageEditWnd::UpdateZoomBox()
+{
+    IImageViewFrame* frame = Frame();
+    if (!frame)
+        return;
+    const int row = m_bZoomFromMode ? FindZoomPreset(m_nZoomPreset) : FindZoomPercent(m_zoom);
+    if (row >= 0)
+        frame->SelectZoomItem(row);
+    else
+        frame->ShowZoomText(ZoomPercentText(m_zoom));
+}
+
 void CImageEditWnd::UpdateZoomStatus()
 {
+    UpdateZoomBox();
     if (!m_document.HasPicture()) {
         SetPaneText(kPaneZoom, QString());
         SetPaneText(kPaneImageInfo, QString());

@@ -100,6 +100,9 @@ public:
 
     void UpdateFileStatus();
     void UpdateZoomStatus();
+    // The zoom box says what the zoom is: the row of the zoom mode while the zoom is the
+    // mode's, else the row of a percentage equal to it, else the percentage as text.
+    void UpdateZoomBox();
 
     // --- Operations and undo --------------------------------------------------------------
     // Starts `command` on the worker with the values in EffectParams. commit: one undo step

@@ -22,6 +22,8 @@ public:
     virtual bool IsFullScreen() const = 0;
     // Selects that row of g_zoomPresets in the zoom box without sending a command.
     virtual void SelectZoomItem(int row) = 0;
+    // Shows a zoom no row holds: the box has no row selected and shows `text`.
+    virtual void ShowZoomText(const QString& text) = 0;
     // The zoom box's selected row, or -1 when the toolbar has no zoom box.
     virtual int GetZoomComboRow() const = 0;
     virtual void SetFrameTitle(const QString& title) = 0;

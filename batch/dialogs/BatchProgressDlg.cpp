@@ -41,6 +41,11 @@ void BatchBeginCallback()
     Report({CBatchProgressDlg::Report::Begin, 0, 0, {}});
 }
 
+void BatchFileStartCallback(const char* path)
+{
+    Report({CBatchProgressDlg::Report::FileStart, 0, 0, QString::fromUtf8(path)});
+}
+
 void BatchFileCallback(int index, int total, const char* path)
 {
     Report({CBatchProgressDlg::Report::File, index, total, QString::fromUtf8(path)});
@@ -114,6 +119,7 @@ bool CBatchProgressDlg::OnInitDialog()
         return false;
     m_job->m_pfnOnBegin = BatchBeginCallback;
     m_job->m_pfnOnEnd = BatchEndCallback;
+    m_job->m_pfnOnFileStart = BatchFileStartCallback;
     m_job->m_pfnOnFile = BatchFileCallback;
     m_job->m_pfnOnRows = BatchRowProgressCallback;
     m_task.Start([job = m_job, dialog = GetSafeHwnd(this), outbox = &m_reports](CTaskRun& run) {
@@ -142,6 +148,10 @@ void CBatchProgressDlg::OnReports(WPARAM generation)
         switch (report.kind) {
         case Report::Begin:
             m_title->setText(m_job->m_strTitle);
+            break;
+        case Report::FileStart:
+            m_path->setPlainText(report.path);
+            m_rows->setValue(0);
             break;
         case Report::File:
             m_counter->setText(QStringLiteral("%1 / %2").arg(report.first).arg(report.second));

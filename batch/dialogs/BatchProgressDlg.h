@@ -1,8 +1,8 @@
 #pragma once
-// The modal dialog that runs a batch job: it installs its four callbacks into the job, starts
-// the job's worker, shows the title, the rows of the current file, the files of the run and
-// the path just processed, and closes when the worker ends. Cancel stops the worker within a
-// row and waits for it. Escape and Enter do nothing, so only Cancel or the end closes it.
+// The modal dialog that runs a batch job: it installs its callbacks into the job, starts the
+// job's worker, shows the title, the file the run is on and its rows, the files of the run,
+// and closes when the worker ends. Cancel stops the worker within a row and waits for it.
+// Escape and Enter do nothing, so only Cancel or the end closes it.
 //
 // The job's thread procedure runs on the dialog's background task. The callbacks are plain
 // functions called on that thread; they hand their reports to the dialog through its outbox
@@ -49,7 +49,7 @@ public:
 
     // What a callback tells the dialog.
     struct Report {
-        enum Kind { Begin, File, Rows, End } kind;
+        enum Kind { Begin, FileStart, File, Rows, End } kind;
         int first = 0;
         int second = 0;
         QString path;
@@ -83,6 +83,7 @@ private:
 
 // The worker's callbacks; they report to the open progress dialog, if any.
 void BatchBeginCallback();
+void BatchFileStartCallback(const char* path);
 void BatchFileCallback(int index, int total, const char* path);
 void BatchEndCallback();
 int BatchRowProgressCallback(int done, int total);

@@ -58,6 +58,11 @@ BOOL CFont::CreatePointFont(int pointSize, const char* faceName, CDC* dc)
     return CreateFontIndirect(&lf);
 }
 
+void CFont::SetFallbackFaces(const QStringList& faces)
+{
+    m_font.setFamilies(QStringList{m_font.family()} + faces);
+}
+
 int CFont::GetLogFont(LOGFONT* lf) const
 {
     if (!lf || !GetSafeHandle())

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class CDC;
 
@@ -21,6 +22,9 @@ public:
     // pointSize is in tenths of a point; the height follows the context's vertical resolution
     // (96 dots per inch without one).
     BOOL CreatePointFont(int pointSize, const char* faceName, CDC* dc = nullptr);
+    // Faces tried in order for the characters the font's own face lacks, before the system's
+    // own fallback.
+    void SetFallbackFaces(const QStringList& faces);
     int GetLogFont(LOGFONT* lf) const;
 
     const LOGFONT& LogFont() const { return m_logFont; }

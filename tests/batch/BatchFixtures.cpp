@@ -1,5 +1,7 @@
 #include "BatchFixtures.h"
 
+#include "batch/BatchJob.h"
+
 #include <QDir>
 
 namespace batchtest {
@@ -33,6 +35,18 @@ CImageEx LoadPicture(const QString& path)
 QStringList FilesIn(const std::filesystem::path& folder)
 {
     return QDir(QString::fromStdString(folder.string())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void WriteBmpResizedTo(CBatchJob& job, const std::filesystem::path& folder, int width)
+{
+    std::filesystem::create_directories(folder);
+    job.m_nFormat = CXIMAGE_FORMAT_BMP;
+    job.m_strExtension = QStringLiteral(".bmp");
+    job.m_strFolder = QString::fromStdString(folder.string());
+    job.m_bResize = 1;
+    job.m_bByWidth = 1;
+    job.m_nWidth = width;
+    job.m_nHeight = 1;
 }
 
 } // namespace batchtest

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <ostream>
 
+class CBatchJob;
+
 namespace batchtest {
 
 // A width x height picture of `bpp` bits (24 or 8 with a grey palette) with a gradient, saved
@@ -21,5 +23,8 @@ CImageEx LoadPicture(const QString& path);
 
 // The names of the files in a folder, sorted.
 QStringList FilesIn(const std::filesystem::path& folder);
+
+// Makes the job write BMP files into `folder` (made here), each resized to `width` pixels wide.
+void WriteBmpResizedTo(CBatchJob& job, const std::filesystem::path& folder, int width);
 
 } // namespace batchtest

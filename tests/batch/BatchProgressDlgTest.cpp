@@ -1,3 +1,4 @@
+#include "batch/BatchRun.h"
 #include "batch/ConvertJob.h"
 #include "batch/dialogs/BatchProgressDlg.h"
 
@@ -5,10 +6,12 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -17,11 +20,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using batchtest::FilesIn;
 using batchtest::LoadPicture;
 using batchtest::MakePicture;
+using batchtest::WriteBmpResizedTo;
 
 namespace {
 
@@ -102,14 +107,7 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     for (int i = 0; i < 4; ++i)
         job.m_sources << MakePicture(dir / ("big" + std::to_string(i) + ".bmp"), 2400, 1800, CXIMAGE_FORMAT_BMP);
     const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    job.m_nFormat = CXIMAGE_FORMAT_BMP;
-    job.m_strExtension = QStringLiteral(".bmp");
-    job.m_strFolder = QString::fromStdString(out.string());
-    job.m_bResize = 1;
-    job.m_bByWidth = 1;
-    job.m_nWidth = 6000;
-    job.m_nHeight = 1;
+    WriteBmpResizedTo(job, out, 6000);
     job.m_nResampleMode = kResampleLanczos;
 
     CBatchProgressDlg dialog(&job);
@@ -154,6 +152,83 @@ TEST(BatchProgressDlgTest, CancelWaitsForASlowWorkerWithTheWindowAlive)
     EXPECT_TRUE(releasedByTheWindow) << "the window froze while it waited";
     EXPECT_TRUE(cancelOffWhileWaiting);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The work of the run's second file waits for this until the test has looked at the dialog.
+std::shared_future<void> g_secondFileGo;
+std::atomic<bool> g_secondFileHeld{false};
+
+// The convert job's shrink, with the second file held before it is loaded.
+void SecondFileHeldThreadProc(CBatchJob* job)
+{
+    CBatchRun run(*job);
+    run.ForEach(job->m_sources, BatchNumbering::kLoadedCount, [job](CBatchItem& item) {
+        if (item.Index() == 1) {
+            g_secondFileHeld = true;
+            if (g_secondFileGo.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+                ADD_FAILURE() << "the test never let the second file go";
+        }
+        CImageEx& image = item.NewImage();
+        if (!item.Load(image))
+            return;
+        item.AttachProgress(image);
+        if (item.Check(job->ApplyOutputOptions(image), image))
+            item.SaveOutput(image);
+    });
+}
+
+// While the second file is worked on, the dialog names it and its rows start from nothing,
+// with the first file counted; on every worker count, whatever the workers after it have done.
+TEST(BatchProgressDlgTest, ShowsTheFileBeingWorkedOnWithItsOwnRows)
+{
+    lxtest::TempDir dir;
+    QStringList sources;
+    for (const char* name : {"small.bmp", "large.bmp", "third.bmp"})
+        sources << MakePicture(dir / std::string(name), 60, 400, CXIMAGE_FORMAT_BMP);
+    for (int workers : {1, 2, 3}) {
+        SCOPED_TRACE(workers);
+        const auto out = dir / ("out" + std::to_string(workers));
+        CConvertJob job;
+        job.m_sources = sources;
+        WriteBmpResizedTo(job, out, 30);
+        job.m_nWorkers = workers;
+        job.m_pfnThreadProc = SecondFileHeldThreadProc;
+        std::promise<void> go;
+        g_secondFileGo = go.get_future().share();
+        g_secondFileHeld = false;
+
+        CBatchProgressDlg dialog(&job);
+        int firstFileRows = 0;
+        QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog,
+                         [&](int value) { firstFileRows = std::max(firstFileRows, value); });
+        QString shownPath, counter;
+        int rows = -1, files = -1;
+        // Looks at the dialog from its own event loop until it names the held file or the time
+        // is up, then lets the file go.
+        QTimer look;
+        const QDeadlineTimer deadline(10000);
+        QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
+            const bool shown = g_secondFileHeld && dialog.PathEdit()->toPlainText() == sources[1];
+            if (!shown && !deadline.hasExpired())
+                return;
+            look.stop();
+            EXPECT_TRUE(shown) << "the dialog never named the held second file";
+            shownPath = dialog.PathEdit()->toPlainText();
+            rows = dialog.RowBar()->value();
+            counter = dialog.Counter()->text();
+            files = dialog.FileBar()->value();
+            go.set_value();
+        });
+        look.start(5);
+        dialog.DoModal();
+        EXPECT_GT(firstFileRows, 0) << "the first file's rows were never shown";
+        EXPECT_EQ(shownPath, sources[1]);
+        EXPECT_EQ(rows, 0);
+        EXPECT_EQ(counter, QStringLiteral("1 / 3"));
+        EXPECT_EQ(files, 33);
+        EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("3 / 3"));
+        EXPECT_EQ(FilesIn(out).size(), 3);
+    }
 }
 
 } // namespace

@@ -527,15 +527,18 @@ protected:
         std::map<QString, std::string> outputs;   // name -> bytes
     };
 
-    // Shrinks the sources into `folder` on `workers` workers, reporting to `onFile`.
+    // Shrinks the sources into `folder` on `workers` workers, reporting to `onFile` (and to
+    // `onStart` and `onRows` when given).
     Outcome Run(const QStringList& sources, int workers, const std::filesystem::path& folder,
-                BatchFileProc onFile = OnFile)
+                BatchFileProc onFile = OnFile, BatchFileStartProc onStart = nullptr, ImageProgressProc onRows = nullptr)
     {
         g_calls = {};
         std::filesystem::create_directories(folder);
         CConvertJob job;
         Prepare(job, CXIMAGE_FORMAT_PNG, ".png", GetParam().naming);
         job.m_pfnOnFile = onFile;
+        job.m_pfnOnFileStart = onStart;
+        job.m_pfnOnRows = onRows;
         job.m_strFolder = QString::fromStdString(folder.string());
         job.m_bResize = 1;
         job.m_bByWidth = 1;
@@ -590,6 +593,53 @@ TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
         EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == bytes) << name.toStdString();
     for (std::size_t i = 1; i < cut.files.size(); ++i)
         EXPECT_LE(cut.files[i - 1].first, cut.files[i].first);
+}
+
+// The reports of a run in the order they reached the job: "start NAME", "rows", "file NAME".
+std::vector<std::string> g_events;
+
+std::string FileName(const char* path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// Each file is started once, in list order, whether it then loads or not, and before its own
+// rows and its file report, however many workers run: a progress display that shows the file
+// started shows the one whose rows follow.
+TEST_P(BatchWorkersTest, EachFileStartsInListOrderBeforeItsRowsAndItsReport)
+{
+    const QStringList sources = MakeMixedSources(src());
+    std::vector<std::string> started;
+    for (const QString& source : sources)
+        started.push_back("start " + FileName(source.toUtf8().constData()));
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        g_events.clear();
+        Run(
+            sources, workers, dir.path() / ("w" + std::to_string(workers)),
+            [](int, int, const char* path) { g_events.push_back("file " + FileName(path)); },
+            [](const char* path) { g_events.push_back("start " + FileName(path)); },
+            [](int, int) {
+                g_events.emplace_back("rows");
+                return 0;
+            });
+        std::vector<std::string> starts;
+        std::string current;
+        int rows = 0;
+        for (const std::string& event : g_events) {
+            if (event.rfind("start ", 0) == 0) {
+                starts.push_back(event);
+                current = event.substr(6);
+            } else if (event == "rows") {
+                ++rows;
+                EXPECT_FALSE(current.empty()) << "rows before any file started";
+            } else {
+                EXPECT_EQ(event.substr(5), current) << "a file reported while another was shown";
+            }
+        }
+        EXPECT_EQ(starts, started);
+        EXPECT_GT(rows, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, BatchWorkersTest,

@@ -83,6 +83,45 @@ TEST_F(PrintJobTest, RunsGiveTheirPagesAndTexts)
     }
 }
 
+// Chinese text printed in each block comes back from the PDF as the characters printed, so it
+// can be searched and copied: among them are ideographs whose glyphs the Noto CJK faces share
+// with Kangxi radicals (片 一 人 大 小 山 日 月 水 火 文 高). The blocks' own face lacks them, or,
+// in the last cases, is such a CJK face.
+TEST_F(PrintJobTest, ChineseTextComesBackFromThePdfAsPrinted)
+{
+    struct Case {
+        const char* name;
+        PrintTextBlock PrintRunSettings::*block;
+        const char* face;
+        const char* text;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"Caption", &PrintRunSettings::caption, "Arial", "照片 <FileName>", "照片 一人山水.png"},
+        {"Header", &PrintRunSettings::header, "Arial", "第<PageNumber>页 日月 火", "第1页 日月 火"},
+        {"Footer", &PrintRunSettings::footer, "Arial", "高大 小文 片", "高大 小文 片"},
+        {"CaptionInNotoSansCjk", &PrintRunSettings::caption, "Noto Sans CJK SC", "照片 <FileName>", "照片 一人山水.png"},
+        {"HeaderInNotoSerifCjk", &PrintRunSettings::header, "Noto Serif CJK SC", "高大 小文 片", "高大 小文 片"},
+    };
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString picture = Folder() + QStringLiteral("/一人山水.png");
+    ASSERT_TRUE(image.save(picture));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintRunSettings s;
+        s.paths = {picture};
+        PrintTextBlock& block = s.*c.block;
+        block.use = TRUE;
+        SetFaceName(block.font, QString::fromUtf8(c.face));
+        block.text = QString::fromUtf8(c.text);
+        const QString pdf = Folder() + QStringLiteral("/%1.pdf").arg(QString::fromUtf8(c.name));
+        ASSERT_EQ(PrintToPdfFile(s, pdf, 300, m_run, m_cache), PrintRunResult::Printed);
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.printed))) << text.toStdString();
+    }
+}
+
 TEST_F(PrintJobTest, PictureAtItsOwnSizeKeepsItsPhysicalWidth)
 {
     PrintRunSettings s;

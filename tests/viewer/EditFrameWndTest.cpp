@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QThread>
@@ -44,6 +45,7 @@
 
 namespace {
 
+using viewertest::Choose;
 using viewertest::Spin;
 using viewertest::WaitUntil;
 
@@ -266,6 +268,81 @@ TEST_F(EditFrameWndTest, AutoPlayCancelledAtTheSaveQuestionStops)
     EXPECT_TRUE(frame->View()->IsModified());
     EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_AUTO_PLAY).m_check.value_or(1), 0);
     EXPECT_TRUE(Enabled(frame, ID_VIEWER_NEXT_IMAGE));
+}
+
+// What the zoom box shows: its row, or the text it shows while no row is selected.
+QString ZoomBoxText(const QComboBox* box)
+{
+    return box->currentIndex() >= 0 ? box->currentText() : box->placeholderText();
+}
+
+void ClickViewCentre(CEditFrameWnd* frame)
+{
+    QWidget* port = frame->View()->viewport();
+    const QPoint centre = port->rect().center();
+    viewertest::Mouse(port, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    viewertest::Mouse(port, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+}
+
+void WheelAwayWithCtrl(CEditFrameWnd* frame)
+{
+    QWidget* port = frame->View()->viewport();
+    const QPointF at = port->rect().center();
+    QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &wheel);
+}
+
+// Every change of zoom shows in the zoom box, whichever way the user made it: a zoom no row
+// holds is shown as its percentage with no row selected, one a row holds selects that row,
+// and a zoom mode selects its row again whenever it sets the zoom.
+TEST_F(EditFrameWndTest, ZoomBoxFollowsEveryChangeOfZoom)
+{
+    lxtest::TempDir dir;
+    CEditFrameWnd* frame = Open(MakePictures(dir, 1), 0);
+    ASSERT_NE(frame, nullptr);
+    QComboBox* box = frame->ZoomCombo();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([frame] { return frame->View()->HasImage(); })) << "the picture never loaded";
+    ASSERT_EQ(ZoomBoxText(box), QStringLiteral("适应窗口大小"));
+    // A percentage no row holds reads like a row, not greyed like a hint.
+    EXPECT_EQ(box->palette().color(QPalette::PlaceholderText), box->palette().color(QPalette::ButtonText));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* shows;
+        bool rowSelected;
+    };
+    const Step steps[] = {
+        {"ZoomOutToolClick", [frame] { Choose(frame, ID_TOOL_ZOOM_OUT); ClickViewCentre(frame); }, "50 %", true},
+        {"ZoomOutToolClickAgain", [frame] { ClickViewCentre(frame); }, "25 %", false},
+        {"CtrlWheelAway", [frame] { WheelAwayWithCtrl(frame); }, "12.5 %", false},
+        {"ZoomInToolClick", [frame] { Choose(frame, ID_TOOL_ZOOM_IN); ClickViewCentre(frame); }, "25 %", false},
+        {"ActualSizeCommand", [frame] { Choose(frame, ID_ZOOM_ACTUAL_SIZE); }, "图像大小", true},
+        {"CtrlWheelFromActualSize", [frame] { WheelAwayWithCtrl(frame); }, "50 %", true},
+        {"ResizeReappliesTheMode",
+         [frame] {
+             const QSize before = frame->View()->size();
+             frame->resize(frame->width() + 40, frame->height() + 30);
+             ASSERT_TRUE(WaitUntil([&] { return frame->View()->size() != before; })) << "the view never resized";
+         },
+         "图像大小", true},
+        {"PercentRowOfTheBox",
+         [box] {
+             const int row = box->findText(QStringLiteral("200 %"));
+             box->setCurrentIndex(row);
+             emit box->activated(row);
+         },
+         "200 %", true},
+        {"ZoomInToolAfterTheRow", [frame] { ClickViewCentre(frame); }, "300 %", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(ZoomBoxText(box), QString::fromUtf8(step.shows));
+        EXPECT_EQ(box->currentIndex() >= 0, step.rowSelected);
+    }
 }
 
 // The viewer opens at fit-window zoom, so a large photograph is first shown from a reduced

@@ -34,6 +34,7 @@ public:
     void ShowProgressPane(bool on) override { progressShown = on; }
     bool IsFullScreen() const override { return fullScreen; }
     void SelectZoomItem(int row) override { zoomRow = row; }
+    void ShowZoomText(const QString&) override { zoomRow = -1; }
     int GetZoomComboRow() const override { return zoomRow; }
     void SetFrameTitle(const QString& t) override { title = t; }
     void SendFrameCommand(UINT id) override { sent.push_back(id); }

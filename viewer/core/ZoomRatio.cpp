@@ -57,6 +57,20 @@ int FindZoomPreset(int value)
     return -1;
 }
 
+int FindZoomPercent(ZoomRatio zoom)
+{
+    for (std::size_t row = 0; row < g_zoomPresets.size(); ++row)
+        if (g_zoomPresets[row].value > 0 && zoom.numerator * 100 == zoom.denominator * g_zoomPresets[row].value)
+            return static_cast<int>(row);
+    return -1;
+}
+
+QString ZoomPercentText(ZoomRatio zoom)
+{
+    const double percent = std::round(zoom.Value() * 10000) / 100;
+    return QStringLiteral("%1 %").arg(percent);
+}
+
 ZoomRatio ZoomForMode(int preset, int clientW, int clientH, int imageW, int imageH)
 {
     auto noLarger = [](ZoomRatio z) { return ZoomRatioLess(z, g_zoomActualSize) ? z : g_zoomActualSize; };

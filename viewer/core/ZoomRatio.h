@@ -73,6 +73,10 @@ inline constexpr std::array<ZoomPreset, 10> g_zoomPresets = {{
 }};
 // The row holding `value`, or -1.
 int FindZoomPreset(int value);
+// The percentage row whose zoom is exactly `zoom`, or -1.
+int FindZoomPercent(ZoomRatio zoom);
+// `zoom` as the zoom box writes a percentage: "25 %", "62.5 %", "33.33 %".
+QString ZoomPercentText(ZoomRatio zoom);
 
 // The zoom a mode (or a percentage) gives an image of imageW x imageH in a client of
 // clientW x clientH; the fit modes never enlarge and keep a margin of 5 pixels a side.
