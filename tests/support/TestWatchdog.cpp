@@ -7,8 +7,11 @@
 #include <QWidget>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace lxtest {
 
@@ -31,6 +34,17 @@ std::string OpenWindows()
     }
 #endif
     return text.empty() ? "  no window open\n" : text;
+}
+
+// Ends the programs the test started: they share its output, and CTest waits for the output
+// to close before it notices that the test has ended.
+void KillChildren()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child; children >> child;)
+            ::kill(child, SIGKILL);
+    }
 }
 
 } // namespace
@@ -105,12 +119,14 @@ void TestWatchdog::Expire(const std::string& test)
         QMetaObject::invokeMethod(app, [] {
             std::fprintf(stderr, "%s", OpenWindows().c_str());
             std::fflush(stderr);
+            KillChildren();
             std::_Exit(124);
         }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::seconds(5));
     }
     std::fprintf(stderr, "  the test's thread is blocked outside the event loop\n");
     std::fflush(stderr);
+    KillChildren();
     std::_Exit(124);
 }
 
