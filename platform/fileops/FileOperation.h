@@ -41,14 +41,22 @@ struct FileOpHooks {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+enum class FileOpKind { Copy, Move, Delete };
+
 struct FileOpResult {
+    FileOpKind kind = FileOpKind::Copy;
     int done = 0;            // sources handled whole
     int skipped = 0;         // sources left alone, wholly or in part, because the user said so
     bool cancelled = false;  // the user stopped; later sources were not touched
     QStringList failed;      // sources that could not be handled (and so were kept)
     QString error;           // what went wrong with the first of them
+    // Files (links among them) under the sources, and how many of them were copied, moved or
+    // deleted: a folder stopped half-way counts the files that went.
+    int filesTotal = 0, filesDone = 0;
 
     bool Succeeded() const { return failed.isEmpty(); }
+    // The files left where they were (for a copy: not copied).
+    int FilesLeft() const { return filesTotal > filesDone ? filesTotal - filesDone : 0; }
 };
 
 // Copies each source (file or folder) into `folder` under its own name.
