@@ -9,14 +9,46 @@
 
 namespace {
 
+// How long the interface thread has to take a request before the process ends anyway.
+constexpr unsigned kGraceSeconds = 1;
+
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_firstSignal = 0;   // the signal of the first request
 bool g_requested = false;
 
-void OnSignal(int)
+// Ends the process as the signal would have without a handler. Async-signal-safe.
+void EndBy(int signal)
 {
-    const char byte = 1;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+void OnSignal(int signal)
+{
     // Only async-signal-safe work here: the event loop does the rest.
+    if (g_firstSignal != 0)
+        EndBy(signal);   // asked a second time
+    g_firstSignal = signal;
+    const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    alarm(kGraceSeconds);
+}
+
+void OnGraceOver(int)
+{
+    EndBy(g_firstSignal != 0 ? int(g_firstSignal) : SIGTERM);
+}
+
+void Handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -27,6 +59,8 @@ void InstallTerminationHandler()
         return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        // The interface thread runs: the close in order takes over from the watchdog.
+        alarm(0);
         char buffer[16];
         while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
         }
@@ -34,12 +68,10 @@ void InstallTerminationHandler()
         QApplication::closeAllWindows();
         QApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    Handle(SIGALRM, OnGraceOver);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
+        Handle(signal, OnSignal);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TerminationRequested()
