@@ -39,13 +39,31 @@ struct FileStamp {
     }
 };
 
-// The writers' count of a hive read without the lock: whatever a writer finds differs from it.
-constexpr quint64 kUnknownWrites = ~quint64(0);
+// How many times writers replaced the hive, as counted in its lock file (open on `fd`): a
+// writer learns from it whether the file changed since this process last read or wrote it
+// without reading the file (a new file's inode may be an old one's, and its times may not tell).
+quint64 WritesCounted(int fd)
+{
+    quint64 count = 0;
+    return ::pread(fd, &count, sizeof count, 0) == sizeof count ? count : 0;
+}
+
+// The count as it stands, read without the lock. Read before the hive, it is never newer than
+// what is read: a writer counts only after its file took the hive's name.
+quint64 WritesCountedNow(const QByteArray& lockPath)
+{
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    const quint64 count = WritesCounted(fd);
+    ::close(fd);
+    return count;
+}
 
 // A hive as last read from its file or written to it.
 struct CachedHive {
     FileStamp stamp;
-    quint64 writes = kUnknownWrites;   // the lock file's count of writes it was read at
+    quint64 writes = 0;   // the lock file's count of writes it was read at
     RegistryTree tree;
     bool readable = true;   // false when the file could not be opened (it is kept as it is)
     bool clean = true;      // false when the file held something that is no part of a store
@@ -97,14 +115,14 @@ CachedHive ReadHive(const QByteArray& path, const FileStamp& stamp, quint64 writ
 // The cached hive, read again only when its file changed since it was last read or written;
 // a writer holding the lock also gives the count of writes it found there. Called with
 // g_mutex held.
-CachedHive& CurrentHive(RegHive hive, quint64 writes = kUnknownWrites)
+CachedHive& CurrentHive(RegHive hive, std::optional<quint64> writes = std::nullopt)
 {
     const QString path = RegistryStore::FilePath(hive);
     const QByteArray native = QFile::encodeName(path);
     CachedHive& cached = g_cache[path];
     const FileStamp stamp = StampOf(native);
-    if (!(stamp == cached.stamp) || !stamp.exists || (writes != kUnknownWrites && writes != cached.writes))
-        cached = ReadHive(native, stamp, writes, hive);
+    if (!(stamp == cached.stamp) || !stamp.exists || (writes && *writes != cached.writes))
+        cached = ReadHive(native, stamp, writes ? *writes : WritesCountedNow(native + ".lock"), hive);
     return cached;
 }
 
@@ -146,14 +164,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     bool Locked() const { return m_fd >= 0; }
 
-    // How many times writers holding this lock replaced the hive: a count kept in the lock
-    // file, so a writer learns whether the file changed since it last wrote it without reading
-    // the file (a new file's inode may be an old one's, and its times may not tell).
-    quint64 Writes() const
-    {
-        quint64 count = 0;
-        return ::pread(m_fd, &count, sizeof count, 0) == sizeof count ? count : 0;
-    }
+    quint64 Writes() const { return WritesCounted(m_fd); }
     // Counts one more write; the new count.
     quint64 CountWrite()
     {
