@@ -77,6 +77,20 @@ TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
     }
 }
 
+// A request that comes while the interface thread is busy working (not stuck) waits for it: the
+// program then ends in order, as after a normal close.
+TEST(TerminationHandlerTest, BusyInterfaceThreadEndsInOrder)
+{
+    QProcess program;
+    program.start(ProbePath(), {QStringLiteral("busy")});
+    ASSERT_TRUE(program.waitForStarted(10000)) << "the probe did not start";
+    ASSERT_TRUE(program.waitForReadyRead(lxtest::AtOnceMs(10000))) << "the probe never said it was busy";
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the probe did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 // A copy that writes past the file-size limit fails with the system's text for EFBIG instead of
 // ending the program, and leaves nothing half-written behind.
 TEST(TerminationHandlerTest, FileSizeLimitFailsTheCopyAndTheProgramGoesOn)

@@ -3,6 +3,8 @@
 //   signal_probe block FIFO        opens the FIFO for reading, which blocks until a writer
 //                                  comes (none does); "blocking" on the standard output says
 //                                  the open is next;
+//   signal_probe busy              works for three seconds without taking events ("busy"
+//                                  says it begins), then runs the event loop;
 //   signal_probe copy FILE FOLDER  copies the file into the folder under a file-size limit of
 //                                  1 MiB and writes what the copy reported.
 
@@ -10,6 +12,7 @@
 #include "platform/fileops/FileOperation.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +27,18 @@ int Block(const char* fifo)
     std::puts("blocking");
     std::fflush(stdout);
     return ::open(fifo, O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1;
+}
+
+int BusyThenLoop()
+{
+    std::puts("busy");
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    volatile unsigned spin = 0;
+    while (clock.elapsed() < 3000)
+        spin = spin + 1;
+    return QApplication::exec();
 }
 
 int CopyUnderLimit(const QString& file, const QString& folder)
@@ -46,6 +61,8 @@ int main(int argc, char** argv)
     InstallTerminationHandler();
     if (argc == 3 && std::strcmp(argv[1], "block") == 0)
         return Block(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "busy") == 0)
+        return BusyThenLoop();
     if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
         return CopyUnderLimit(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return 2;
