@@ -3,7 +3,8 @@
 // lost on the way:
 // - a file is copied under a temporary name beside its target, synced, and renamed into place
 //   only when the whole copy is written, so a failed or cancelled copy never leaves half a
-//   file or spoils the file it was to replace;
+//   file or spoils the file it was to replace; what a process killed mid-copy left there goes
+//   with the next operation into that folder (the temporary name holds the process's pid);
 // - an existing target is replaced only when the question says so, and each target is asked
 //   about once;
 // - a move across file systems removes each source file only after its own copy is complete
@@ -11,7 +12,8 @@
 // - the folder chosen as destination and a selected file or folder that is a symbolic link
 //   are followed (a link to a picture is copied as the picture); links met inside a folder are
 //   copied as links and never followed; a link that leads nowhere is reported;
-// - a move or copy onto another name of the same file (a hard link) is reported, not done;
+// - a move or copy onto another name of the same file (a hard link), or of a link onto the
+//   file it leads to, is reported, not done;
 // - a rename takes a name, never a path, and never replaces another entry.
 
 #include <QString>
