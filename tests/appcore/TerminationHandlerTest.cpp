@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -37,30 +36,40 @@ bool InSystemCall(qint64 pid, long number)
            && syscall.readAll().startsWith(QByteArray::number(qlonglong(number)) + ' ');
 }
 
-struct SignalCase {
-    const char* name;
-    std::vector<int> sent;   // the signals, one after the other
-};
+// Whether `signal` waits to be delivered to the process (as /proc shows its pending sets).
+bool Pending(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) {
+            if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (signal - 1)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Starts the probe with `arguments` and waits until it says what it is about to do.
+void StartProbe(QProcess& program, const QStringList& arguments)
+{
+    program.start(ProbePath(), arguments);
+    ASSERT_TRUE(program.waitForStarted(10000)) << "the probe did not start";
+    ASSERT_TRUE(program.waitForReadyRead(lxtest::AtOnceMs(10000))) << "the probe said nothing";
+}
 
 // A program whose interface thread is stuck in open() of a FIFO ends within two seconds of
 // the signal that asks it to, by that signal.
 TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
 {
-    const SignalCase cases[] = {
-        {"SIGTERM", {SIGTERM}},
-        {"SIGINT", {SIGINT}},
-        {"SIGHUP", {SIGHUP}},
-        {"SIGTERM twice", {SIGTERM, SIGTERM}},
-    };
-    for (const SignalCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         lxtest::TempDir dir;
         const std::string fifo = (dir / "HKEY_CURRENT_USER.reg").string();
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         QProcess program;
-        program.start(ProbePath(), {QStringLiteral("block"), QString::fromStdString(fifo)});
-        ASSERT_TRUE(program.waitForStarted(10000)) << "the probe did not start";
-        ASSERT_TRUE(program.waitForReadyRead(lxtest::AtOnceMs(10000))) << "the probe never said it was about to block";
+        ASSERT_NO_FATAL_FAILURE(StartProbe(program, {QStringLiteral("block"), QString::fromStdString(fifo)}));
         EXPECT_EQ(program.readAllStandardOutput().trimmed(), "blocking");
         const QDeadlineTimer deadline(10000);
         while (!InSystemCall(program.processId(), SYS_openat) && !deadline.hasExpired())
@@ -69,12 +78,29 @@ TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
 
         QElapsedTimer clock;
         clock.start();
-        for (const int signal : c.sent)
-            ::kill(pid_t(program.processId()), signal);
+        ::kill(pid_t(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(lxtest::AtOnceMs(2000))) << "still running " << clock.elapsed() << " ms after the signal";
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-        EXPECT_EQ(program.exitCode(), c.sent.front());
+        EXPECT_EQ(program.exitCode(), signal);
     }
+}
+
+// A second request, once the first was delivered, ends the program at once, even while its
+// interface thread works on and would otherwise be waited for.
+TEST(TerminationHandlerTest, SecondRequestEndsAtOnce)
+{
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProbe(program, {QStringLiteral("busy")}));
+    const auto pid = pid_t(program.processId());
+    ::kill(pid, SIGTERM);
+    const QDeadlineTimer deadline(10000);
+    while (Pending(pid, SIGTERM) && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_FALSE(Pending(pid, SIGTERM)) << "the first request was never delivered";
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the probe did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program.exitCode(), SIGTERM);
 }
 
 // A request that comes while the interface thread is busy working (not stuck) waits for it: the
@@ -82,9 +108,7 @@ TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
 TEST(TerminationHandlerTest, BusyInterfaceThreadEndsInOrder)
 {
     QProcess program;
-    program.start(ProbePath(), {QStringLiteral("busy")});
-    ASSERT_TRUE(program.waitForStarted(10000)) << "the probe did not start";
-    ASSERT_TRUE(program.waitForReadyRead(lxtest::AtOnceMs(10000))) << "the probe never said it was busy";
+    ASSERT_NO_FATAL_FAILURE(StartProbe(program, {QStringLiteral("busy")}));
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000)) << "the probe did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
