@@ -4,19 +4,98 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
+// How long the interface thread has to take a request before the watchdog looks at it; a
+// thread that kept a processor busy meanwhile (it is working, not stuck in a call) gets more
+// of the same, up to the last.
+constexpr unsigned kGraceSeconds = 1;
+constexpr int kMostGraces = 10;
+// Processor time, in clock ticks, that shows a thread working through a grace period.
+constexpr long kWorkingTicks = 2;
+
 int g_pipe[2] = {-1, -1};
+char g_statPath[64];                         // /proc's status of the interface thread
+volatile sig_atomic_t g_firstSignal = 0;     // the signal of the first request
+volatile sig_atomic_t g_graces = 0;
+volatile long g_ticksSeen = -1;              // the interface thread's processor time, last seen
 bool g_requested = false;
 
-void OnSignal(int)
+// Ends the process as the signal would have without a handler. Async-signal-safe.
+void EndBy(int signal)
 {
-    const char byte = 1;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+// The interface thread's processor time (user and system), in clock ticks; -1 when /proc does
+// not tell. Async-signal-safe.
+long InterfaceThreadTicks()
+{
+    char text[1024];
+    const int fd = open(g_statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = 0;
+    // After the name in parentheses, fields 14 and 15 are the user and the system time.
+    const char* end = strrchr(text, ')');
+    if (!end)
+        return -1;
+    long used[2] = {0, 0};
+    int field = 2;
+    for (const char* c = end + 1; *c && field <= 15; ++c) {
+        if (*c == ' ')
+            ++field;
+        else if ((field == 14 || field == 15) && *c >= '0' && *c <= '9')
+            used[field - 14] = used[field - 14] * 10 + (*c - '0');
+    }
+    return used[0] + used[1];
+}
+
+void OnSignal(int signal)
+{
     // Only async-signal-safe work here: the event loop does the rest.
+    if (g_firstSignal != 0)
+        EndBy(signal);   // asked a second time
+    g_firstSignal = signal;
+    g_ticksSeen = InterfaceThreadTicks();
+    const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    alarm(kGraceSeconds);
+}
+
+void OnGraceOver(int)
+{
+    const long ticks = InterfaceThreadTicks();
+    const bool working = ticks >= 0 && g_ticksSeen >= 0 && ticks - g_ticksSeen >= kWorkingTicks;
+    if (working && g_graces + 1 < kMostGraces) {
+        g_graces = g_graces + 1;
+        g_ticksSeen = ticks;
+        alarm(kGraceSeconds);
+        return;
+    }
+    EndBy(g_firstSignal != 0 ? int(g_firstSignal) : SIGTERM);
+}
+
+void Handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -25,8 +104,11 @@ void InstallTerminationHandler()
 {
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    std::snprintf(g_statPath, sizeof g_statPath, "/proc/self/task/%d/stat", int(gettid()));
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        // The interface thread runs: the close in order takes over from the watchdog.
+        alarm(0);
         char buffer[16];
         while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
         }
@@ -34,12 +116,10 @@ void InstallTerminationHandler()
         QApplication::closeAllWindows();
         QApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    Handle(SIGALRM, OnGraceOver);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
+        Handle(signal, OnSignal);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TerminationRequested()

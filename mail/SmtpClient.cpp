@@ -213,6 +213,11 @@ bool CSmtpClient::SecureSession()
         return true;
     if (!SendCommand("STARTTLS\r\n") || !ReadReply())
         return false;
+    // Refused after it was offered: the message goes in clear only where a password may.
+    if (m_nReplyCode != 220 && !MayGoInClear()) {
+        SetError(QStringLiteral("The server refused the encrypted connection it offered; the message was not sent"));
+        return false;
+    }
     if (m_nReplyCode != 220)
         return true;
     m_socket.SetDeadline(m_timeouts.connectMs);
@@ -227,10 +232,14 @@ bool CSmtpClient::SecureSession()
     return true;
 }
 
+bool CSmtpClient::MayGoInClear() const
+{
+    return m_socket.IsPeerLocal() || m_bAllowPlainLogin;
+}
+
 bool CSmtpClient::Authenticate()
 {
-    // A password only travels encrypted, to this machine, or where the account allows it.
-    if (!m_socket.IsEncrypted() && !m_socket.IsPeerLocal() && !m_bAllowPlainLogin) {
+    if (!m_socket.IsEncrypted() && !MayGoInClear()) {
         SetError(QStringLiteral("The server offers no encrypted connection; the password was not sent"));
         return false;
     }

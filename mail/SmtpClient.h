@@ -74,6 +74,9 @@ private:
     QString SocketFailureText() const;
     bool Greet();
     bool SecureSession();
+    // Whether what must be encrypted (the password; the message, once the server refused the
+    // encryption it offered) may go in clear: to this machine, or where the account allows it.
+    bool MayGoInClear() const;
     bool Authenticate();
     bool SendRecipients(const CSmtpMessage& message);
     void SetError(const QString& text);

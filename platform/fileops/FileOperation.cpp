@@ -12,14 +12,18 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +187,48 @@ Extent Measure(const Path& path, bool follow)
     return sum;
 }
 
+// Temporary names of ours (of a file being copied, of a link being made), each followed by
+// the pid of the process that made it and '-'.
+constexpr char kCopyPrefix[] = ".lumrix-copy-";
+constexpr char kLinkPrefix[] = ".lumrix-link-";
+// A temporary file nobody wrote for this long, of a process that no longer runs, is a leftover.
+constexpr time_t kLeftoverSeconds = 10 * 60;
+
+// The pid in a temporary name of ours, or 0 for any other name.
+pid_t OwnerOf(const Path& name)
+{
+    for (const char* prefix : {kCopyPrefix, kLinkPrefix}) {
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const char* digits = name.c_str() + std::strlen(prefix);
+        char* end = nullptr;
+        const long pid = std::strtol(digits, &end, 10);
+        return end != digits && *end == '-' && pid > 0 ? pid_t(pid) : 0;
+    }
+    return 0;
+}
+
+bool IsRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporary files that copies of processes which died (killed mid-copy) left in
+// `folder`; a running copy's file is never touched.
+void RemoveLeftovers(const Path& folder)
+{
+    int err = 0;
+    const time_t now = ::time(nullptr);
+    for (const Path& name : FolderEntries(folder, err)) {
+        const pid_t owner = OwnerOf(name);
+        struct stat st{};
+        const Path path = Join(folder, name);
+        if (owner && !IsRunning(owner) && Lstat(path, st) && !S_ISDIR(st.st_mode)
+            && now - st.st_mtime >= kLeftoverSeconds)
+            ::unlink(path.c_str());
+    }
+}
+
 // One run of copies, moves or deletes: the hooks, the result and the progress so far.
 class Run {
 public:
@@ -199,6 +245,7 @@ public:
             m_progress.bytesTotal += e.bytes;
             m_progress.filesTotal += e.files;
         }
+        m_result.filesTotal = m_progress.filesTotal;
     }
 
     void BeginSource(const QString& source)
@@ -227,6 +274,13 @@ public:
         Report();
     }
 
+    // Clears a folder the run puts something into of the leftovers of dead processes, once.
+    void ClearLeftovers(const Path& folder)
+    {
+        if (m_cleared.insert(folder).second)
+            RemoveLeftovers(folder);
+    }
+
     // True once the user stopped, by the question or the cancel flag.
     bool Stopped()
     {
@@ -251,7 +305,7 @@ public:
             return EachEntry(from, [&](const Path& name) { return Copy(Join(from, name), Join(to, name), false); });
         }
         if (exists) {
-            if (const int err = CheckTarget(src, dst))
+            if (const int err = CheckTarget(from, src, dst))
                 return err;
             if (!MayReplace(from, to))
                 return 0;
@@ -272,6 +326,8 @@ public:
                 return EEXIST;
             if (!exists) {
                 const int err = RenameNoReplace(from, to);
+                if (!err)
+                    FilesDone(Measure(to, false).files);
                 if (err != EXDEV)
                     return err;
                 if (::mkdir(to.c_str(), (src.st_mode & 07777) | S_IRWXU) != 0)
@@ -283,7 +339,7 @@ public:
             return err;
         }
         if (exists) {
-            if (const int err = CheckTarget(src, dst))
+            if (const int err = CheckTarget(from, src, dst))
                 return err;
             if (!MayReplace(from, to))
                 return 0;
@@ -291,7 +347,7 @@ public:
         const int err = exists ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
         if (err != EXDEV) {
             if (!err)
-                FileDone();
+                FilesDone(1);
             return err;
         }
         if (const int copied = Place(from, src, to, exists, false))
@@ -313,7 +369,7 @@ public:
         }
         if (::unlink(path.c_str()) != 0)
             return errno;
-        FileDone();
+        FilesDone(1);
         return 0;
     }
 
@@ -334,12 +390,15 @@ private:
     }
 
     // Why an existing target cannot take the source's place: a folder, or the source itself
-    // under another name.
-    static int CheckTarget(const struct stat& src, const struct stat& dst)
+    // under another name. A link counts as what it leads to as well: put over its own target,
+    // it would leave a link to itself where the picture was.
+    static int CheckTarget(const Path& from, const struct stat& src, const struct stat& dst)
     {
         if (S_ISDIR(dst.st_mode))
             return EISDIR;
-        return SameFile(src, dst) ? kSameFile : 0;
+        struct stat led{};
+        const bool leadsThere = S_ISLNK(src.st_mode) && ::stat(from.c_str(), &led) == 0 && SameFile(led, dst);
+        return SameFile(src, dst) || leadsThere ? kSameFile : 0;
     }
 
     // Whether to go on with an existing target; stops the run when the user said so.
@@ -363,7 +422,7 @@ private:
         else if (S_ISREG(src.st_mode))
             err = CopyRegular(from, to, replace, follow);
         if (!err)
-            FileDone();
+            FilesDone(1);
         return err;
     }
 
@@ -379,7 +438,7 @@ private:
             ::close(in);
             return EINVAL;
         }
-        std::string temp = Join(FolderOf(to), ".lumrix-copy-XXXXXX");
+        std::string temp = TemporaryName(kCopyPrefix, to, "XXXXXX");
         const int out = ::mkostemp(temp.data(), O_CLOEXEC);
         if (out < 0) {
             const int err = errno;
@@ -433,7 +492,7 @@ private:
         if (!replace)
             return ::symlink(target.data(), to.c_str()) == 0 ? 0 : errno;
         // Made beside the target first, so a failure leaves the old entry in place.
-        const Path temp = Join(FolderOf(to), ".lumrix-link-" + std::to_string(::getpid()) + "-" + NameOf(to));
+        const Path temp = TemporaryName(kLinkPrefix, to, NameOf(to));
         if (::symlink(target.data(), temp.c_str()) != 0)
             return errno;
         if (::rename(temp.c_str(), to.c_str()) == 0)
@@ -443,9 +502,19 @@ private:
         return err;
     }
 
-    void FileDone()
+    // A temporary name beside `to`: the prefix, our pid and `tail`. The first in a folder
+    // clears that folder of the leftovers of dead processes.
+    Path TemporaryName(const char* prefix, const Path& to, const Path& tail)
     {
-        ++m_progress.filesDone;
+        const Path folder = FolderOf(to);
+        ClearLeftovers(folder);
+        return Join(folder, prefix + std::to_string(::getpid()) + "-" + tail);
+    }
+
+    void FilesDone(int count)
+    {
+        m_progress.filesDone += count;
+        m_result.filesDone += count;
         Report();
     }
 
@@ -460,9 +529,8 @@ private:
     FileOpProgress m_progress;
     std::vector<Extent> m_extents;   // of each source
     Extent m_base;                   // of the sources finished
+    std::set<Path> m_cleared;        // folders cleared of leftovers
 };
-
-enum class Kind { Copy, Move };
 
 // Why nothing can go into `folder` (followed when it is a link); 0 when it can.
 int FolderError(const Path& folder)
@@ -474,11 +542,11 @@ int FolderError(const Path& folder)
 }
 
 // Copies or moves one source into the folder `target`.
-int TransferOne(Kind kind, Run& run, const Path& from, const Path& target)
+int TransferOne(FileOpKind kind, Run& run, const Path& from, const Path& target)
 {
     // A selected link is copied as what it leads to, and moved as the link itself.
     struct stat st{};
-    if (!StatEntry(from, st, kind == Kind::Copy))
+    if (!StatEntry(from, st, kind == FileOpKind::Copy))
         return errno;   // gone, or a link that leads nowhere
     if (IsOwnPlace(from, target)) {
         run.skippedInside = true;   // already there: nothing to do
@@ -487,16 +555,19 @@ int TransferOne(Kind kind, Run& run, const Path& from, const Path& target)
     const Path to = Join(target, NameOf(from));
     if (S_ISDIR(st.st_mode) && IsWithin(to, from))
         return EINVAL;   // a folder into itself
-    return kind == Kind::Copy ? run.Copy(from, to, true) : run.Move(from, to);
+    return kind == FileOpKind::Copy ? run.Copy(from, to, true) : run.Move(from, to);
 }
 
-FileOpResult Transfer(Kind kind, const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
+FileOpResult Transfer(FileOpKind kind, const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
     FileOpResult result;
+    result.kind = kind;
     Run run(hooks, result);
-    run.MeasureSources(sources, kind == Kind::Copy);
+    run.MeasureSources(sources, kind == FileOpKind::Copy);
     const Path target = Native(folder);
     const int folderError = FolderError(target);
+    if (!folderError)
+        run.ClearLeftovers(target);
     for (int i = 0; i < sources.size() && !run.Stopped(); ++i) {
         const Path from = Native(sources[i]);
         run.BeginSource(sources[i]);
@@ -551,17 +622,18 @@ int MoveToTrash(const Path& path, Run& run)
 
 FileOpResult CopyFiles(const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
-    return Transfer(Kind::Copy, sources, folder, hooks);
+    return Transfer(FileOpKind::Copy, sources, folder, hooks);
 }
 
 FileOpResult MoveFiles(const QStringList& sources, const QString& folder, const FileOpHooks& hooks)
 {
-    return Transfer(Kind::Move, sources, folder, hooks);
+    return Transfer(FileOpKind::Move, sources, folder, hooks);
 }
 
 FileOpResult DeleteFiles(const QStringList& paths, bool toTrash, const FileOpHooks& hooks)
 {
     FileOpResult result;
+    result.kind = FileOpKind::Delete;
     const FileOpHooks noQuestions{nullptr, hooks.progress, hooks.cancel};
     Run run(noQuestions, result);
     run.MeasureSources(paths, false);

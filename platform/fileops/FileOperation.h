@@ -3,7 +3,8 @@
 // lost on the way:
 // - a file is copied under a temporary name beside its target, synced, and renamed into place
 //   only when the whole copy is written, so a failed or cancelled copy never leaves half a
-//   file or spoils the file it was to replace;
+//   file or spoils the file it was to replace; what a process killed mid-copy left there goes
+//   with the next operation into that folder (the temporary name holds the process's pid);
 // - an existing target is replaced only when the question says so, and each target is asked
 //   about once;
 // - a move across file systems removes each source file only after its own copy is complete
@@ -11,7 +12,8 @@
 // - the folder chosen as destination and a selected file or folder that is a symbolic link
 //   are followed (a link to a picture is copied as the picture); links met inside a folder are
 //   copied as links and never followed; a link that leads nowhere is reported;
-// - a move or copy onto another name of the same file (a hard link) is reported, not done;
+// - a move or copy onto another name of the same file (a hard link), or of a link onto the
+//   file it leads to, is reported, not done;
 // - a rename takes a name, never a path, and never replaces another entry.
 
 #include <QString>
@@ -41,14 +43,22 @@ struct FileOpHooks {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+enum class FileOpKind { Copy, Move, Delete };
+
 struct FileOpResult {
+    FileOpKind kind = FileOpKind::Copy;
     int done = 0;            // sources handled whole
     int skipped = 0;         // sources left alone, wholly or in part, because the user said so
     bool cancelled = false;  // the user stopped; later sources were not touched
     QStringList failed;      // sources that could not be handled (and so were kept)
     QString error;           // what went wrong with the first of them
+    // Files (links among them) under the sources, and how many of them were copied, moved or
+    // deleted: a folder stopped half-way counts the files that went.
+    int filesTotal = 0, filesDone = 0;
 
     bool Succeeded() const { return failed.isEmpty(); }
+    // The files left where they were (for a copy: not copied).
+    int FilesLeft() const { return filesTotal > filesDone ? filesTotal - filesDone : 0; }
 };
 
 // Copies each source (file or folder) into `folder` under its own name.

@@ -1,5 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/kit/FileReader.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,9 +17,14 @@
 
 namespace {
 
+// A settings store is a few kilobytes; anything far larger is no store of ours, and reading
+// it would only take the memory and the time of the start-up.
+constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
+
 // What the cached tree was read from; a rename by any writer changes the inode.
 struct FileStamp {
     bool exists = false;
+    mode_t mode = 0;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -26,15 +33,40 @@ struct FileStamp {
 
     bool operator==(const FileStamp& o) const
     {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+        return exists == o.exists && mode == o.mode && device == o.device && inode == o.inode && size == o.size
                && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
                && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 
+// How many times writers replaced the hive, as counted in its lock file (open on `fd`): a
+// writer learns from it whether the file changed since this process last read or wrote it
+// without reading the file (a new file's inode may be an old one's, and its times may not tell).
+quint64 WritesCounted(int fd)
+{
+    quint64 count = 0;
+    return ::pread(fd, &count, sizeof count, 0) == sizeof count ? count : 0;
+}
+
+// The count as it stands, read without the lock. Read before the hive, it is never newer than
+// what is read: a writer counts only after its file took the hive's name.
+quint64 WritesCountedNow(const QByteArray& lockPath)
+{
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    const quint64 count = WritesCounted(fd);
+    ::close(fd);
+    return count;
+}
+
+// A hive as last read from its file or written to it.
 struct CachedHive {
     FileStamp stamp;
+    quint64 writes = 0;   // the lock file's count of writes it was read at
     RegistryTree tree;
+    bool readable = true;   // false when the file could not be opened (it is kept as it is)
+    bool clean = true;      // false when the file held something that is no part of a store
 };
 
 std::mutex g_mutex;
@@ -45,43 +77,58 @@ FileStamp StampOf(const QByteArray& path)
     struct stat st {};
     if (::stat(path.constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return {true, st.st_mode, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool ReadWhole(const QByteArray& path, QByteArray& bytes)
+void WarnUnreadable(RegHive hive, const QString& why)
 {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return !file.exists();
-    bytes = file.readAll();
-    return true;
+    qWarning().noquote() << "registry store: unreadable" << RegistryStore::FilePath(hive) << ':' << why;
 }
 
-RegistryTree ParseHive(const QByteArray& bytes, RegHive hive, bool* clean)
+// Reads the hive's file as `stamp` found it: only a regular file of a store's size, opened
+// without blocking, so a pipe or a device in its place never stalls or floods the caller.
+CachedHive ReadHive(const QByteArray& path, const FileStamp& stamp, quint64 writes, RegHive hive)
 {
-    RegistryTree tree;
+    CachedHive read{stamp, writes, {}, true, true};
+    if (!stamp.exists)
+        return read;
+    if (!S_ISREG(stamp.mode) || std::size_t(stamp.size) > kMaxFileBytes) {
+        read.clean = false;
+        WarnUnreadable(hive, S_ISREG(stamp.mode) ? QStringLiteral("larger than a store") : QStringLiteral("no regular file"));
+        return read;
+    }
+    FileReader reader;
+    std::vector<BYTE> bytes;
+    if (!reader.Open(path.constData()) || !reader.ReadPrefix(kMaxFileBytes, bytes)) {
+        read.readable = false;
+        WarnUnreadable(hive, QString::fromStdString(reader.Error()));
+        return read;
+    }
     QStringList errors;
-    *clean = tree.Parse(bytes, RegistryStore::HiveName(hive), &errors);
-    if (!*clean)
-        qWarning().noquote() << "registry store: unreadable lines in" << RegistryStore::FilePath(hive) << ':'
-                             << errors.mid(0, 5).join(QLatin1String("; "));
-    return tree;
+    read.clean = read.tree.Parse(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                 RegistryStore::HiveName(hive), &errors);
+    if (!read.clean)
+        WarnUnreadable(hive, errors.mid(0, 5).join(QLatin1String("; ")));
+    return read;
 }
 
-// The cached tree of the hive, read again when the file changed. Called with g_mutex held.
-const RegistryTree& CurrentTree(RegHive hive)
+// The cached hive, read again only when its file changed since it was last read or written;
+// a writer holding the lock also gives the count of writes it found there. Called with
+// g_mutex held.
+CachedHive& CurrentHive(RegHive hive, std::optional<quint64> writes = std::nullopt)
 {
     const QString path = RegistryStore::FilePath(hive);
     const QByteArray native = QFile::encodeName(path);
     CachedHive& cached = g_cache[path];
     const FileStamp stamp = StampOf(native);
-    if (!(stamp == cached.stamp) || !stamp.exists) {
-        QByteArray bytes;
-        bool clean = true;
-        cached.tree = stamp.exists && ReadWhole(native, bytes) ? ParseHive(bytes, hive, &clean) : RegistryTree();
-        cached.stamp = stamp;
-    }
-    return cached.tree;
+    if (!(stamp == cached.stamp) || !stamp.exists || (writes && *writes != cached.writes))
+        cached = ReadHive(native, stamp, writes ? *writes : WritesCountedNow(native + ".lock"), hive);
+    return cached;
+}
+
+const RegistryTree& CurrentTree(RegHive hive)
+{
+    return CurrentHive(hive).tree;
 }
 
 bool MakePrivateFolder(const QString& folder)
@@ -116,6 +163,15 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool Locked() const { return m_fd >= 0; }
+
+    quint64 Writes() const { return WritesCounted(m_fd); }
+    // Counts one more write; the new count.
+    quint64 CountWrite()
+    {
+        const quint64 count = Writes() + 1;
+        [[maybe_unused]] const ssize_t written = ::pwrite(m_fd, &count, sizeof count, 0);
+        return count;
+    }
 
 private:
     int m_fd;
@@ -233,19 +289,19 @@ bool RegistryStore::Edit(RegHive hive, const std::function<bool(RegistryTree&)>&
     if (!fileLock.Locked())
         return false;
 
-    // Always read again under the lock: another process may have written since.
-    QByteArray bytes;
-    if (!ReadWhole(native, bytes))
+    // Under the lock the file is read again only when another writer replaced it since.
+    CachedHive& cached = CurrentHive(hive, fileLock.Writes());
+    if (!cached.readable)
         return false;
-    bool clean = true;
-    RegistryTree tree = ParseHive(bytes, hive, &clean);
-    if (!change(tree) && clean)
+    if (!change(cached.tree) && cached.clean)
         return true;
-    if (!clean && !MoveAside(path))
+    if ((!cached.clean && !MoveAside(path)) || !ReplaceFile(native, cached.tree.ToText(HiveName(hive)))) {
+        g_cache.erase(path);   // the tree holds a change the file does not
         return false;
-    if (!ReplaceFile(native, tree.ToText(HiveName(hive))))
-        return false;
-    g_cache[path] = {StampOf(native), std::move(tree)};
+    }
+    cached.stamp = StampOf(native);
+    cached.writes = fileLock.CountWrite();
+    cached.clean = true;
     return true;
 }
 

@@ -5,14 +5,18 @@
 // ~/.config/Lumrix Viewer. The folder is made with mode 0700 and the files with mode 0600.
 //
 // Every change is one transaction shared safely with other threads and other processes: take
-// an exclusive lock (a ".lock" file beside the hive), read the file again, change it, write a
-// temporary file and rename it over the old one, so that no change is lost and a crash never
-// leaves a half-written file. Reads see the last complete file (kept in memory while the
-// file is unchanged).
+// an exclusive lock (a ".lock" file beside the hive), read the file again when another writer
+// replaced it since this process last read or wrote it (its inode, size or times differ),
+// change the hive in memory, write a temporary file and rename it over the old one, so that no
+// change is lost and a crash never leaves a half-written file. Reads see the last complete
+// file (kept in memory while the file is unchanged).
 //
-// A file that cannot be read, wholly or in part, is never overwritten silently: reads use
-// what could be read; the next change moves the file aside as
-// "<hive>.reg.unreadable-<date>-<time>" and writes a fresh file from what was read.
+// Only a regular file of at most 16 MiB is read, opened without blocking. A file that cannot
+// be read, wholly or in part (something else in its place, too large, a line that is no part
+// of a store, a value cut short, keys nested deeper than the registry allows), is never
+// overwritten silently: it is warned about, reads use what could be read, and the next change
+// moves the file aside as "<hive>.reg.unreadable-<date>-<time>" and writes a fresh file from
+// what was read.
 //
 // Key paths are backslash-separated below the hive ("Software\\Lumrix Viewer\\Directory");
 // names ignore case. "" names a key's default value. Thread-safe.

@@ -8,6 +8,8 @@
 namespace {
 
 const char kHeader[] = "Windows Registry Editor Version 5.00";
+// The registry's own limit on key nesting; it also bounds every walk down the tree.
+constexpr qsizetype kMaxKeyDepth = 512;
 // Hex data lines are wrapped before this width, as registry exports do.
 constexpr qsizetype kLineWidth = 77;
 
@@ -415,6 +417,10 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
                 continue;
             }
             const QString path = trimmed.mid(1, trimmed.size() - 2).toString();
+            if (path.count(QLatin1Char('\\')) > kMaxKeyDepth) {
+                fail(first, QStringLiteral("key nested deeper than %1 levels").arg(kMaxKeyDepth));
+                continue;
+            }
             if (SameNoCase(path, hiveName)) {
                 section = &m_root;
             } else if (path.size() > hiveName.size() && path[hiveName.size()] == QLatin1Char('\\')
@@ -455,6 +461,12 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
         }
         if (!section) {
             fail(first, QStringLiteral("value outside a readable key"));
+            continue;
+        }
+        // Every line of a whole file ends in a line break; a value on the last line without one
+        // was cut short, however well its data reads.
+        if (i + 1 == lines.size()) {
+            fail(first, QStringLiteral("value cut short"));
             continue;
         }
         const auto value = ReadData(data);

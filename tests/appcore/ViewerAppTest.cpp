@@ -25,6 +25,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -322,6 +327,63 @@ TEST_F(ViewerAppTest, ProgramWritesTheRecordOnItsFirstExit)
     CEnvManager defaults;
     EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(StoreSettingsRecord(defaults)));
     EXPECT_EQ(StoredSettings()->size(), 73 + defaults.m_strStartFolder.toUtf8().size());
+}
+
+// A damaged settings store in each of the ways a store can be damaged: the program starts all
+// the same (a second or so on an idle machine), and on its way out keeps the damaged file
+// aside and writes a readable store.
+TEST_F(ViewerAppTest, ProgramStartsOverADamagedStoreAndKeepsItAside)
+{
+    namespace fs = std::filesystem;
+    QByteArray nested = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 200000; ++i)
+        nested += "\\k";
+    nested += "]\n\"x\"=dword:00000001\n";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> damage;   // makes the store file
+    } cases[] = {
+        {"FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+        {"200000 nested keys", [&](const fs::path& file) { lxtest::WriteFile(file, nested.toStdString()); }},
+        {"cut inside a value",
+         [](const fs::path& file) {
+             lxtest::WriteFile(file, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lumrix Viewer"
+                                     "\\App Settings]\n\"Settings\"=hex:70,08,00,00,01,\\\n  02,0");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxtest::TempDir store;
+        const fs::path file = store / "HKEY_CURRENT_USER.reg";
+        c.damage(file);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMRIX_CONFIG_DIR"), QString::fromStdString(store.path().string()));
+        program.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        program.start(ProgramPath(), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(WaitFor([&] { return IsSharedSlotOccupied(SLOT_BROWSER, 200) || program.state() == QProcess::NotRunning; }, 20000))
+            << "the browser never appeared";
+        ASSERT_EQ(program.state(), QProcess::Running) << "the program ended at start-up";
+        // How long start-up took is the machine's to say; a store that stalls it is caught by
+        // the deadline above.
+        std::printf("%s: started after %lld ms\n", c.name, static_cast<long long>(clock.elapsed()));
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end when asked";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        int aside = 0;
+        for (const auto& entry : fs::directory_iterator(store.path()))
+            aside += entry.path().filename().string().rfind("HKEY_CURRENT_USER.reg.unreadable-", 0) == 0;
+        EXPECT_EQ(aside, 1);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        RegistryTree written;
+        QStringList errors;
+        EXPECT_TRUE(written.Parse(QByteArray::fromStdString(lxtest::ReadFile(file)), "HKEY_CURRENT_USER", &errors))
+            << errors.join(' ').toStdString();
+    }
 }
 
 TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)

@@ -166,6 +166,59 @@ TEST(FileListCommandsTest, FileOperationsOnTheSelection)
     }
 }
 
+// A selected link moved or copied into the folder that holds its picture, answering 替换 if
+// asked: the picture stays whole, the link stays where it was, and a message says source and
+// target are the same file. On one file system and across two.
+TEST(FileListCommandsTest, LinkOntoItsOwnPictureIsTheSameFile)
+{
+    const struct {
+        const char* name;
+        UINT command;
+        bool acrossFileSystems;
+    } cases[] = {
+        {"copy", ID_FILE_COPY_TO, false},
+        {"move", ID_FILE_MOVE_TO, false},
+        {"copy across file systems", ID_FILE_COPY_TO, true},
+        {"move across file systems", ID_FILE_MOVE_TO, true},
+    };
+    lxtest::ScratchMount other{"size=16m"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.acrossFileSystems && !other.Mounted()) {
+            ADD_FAILURE() << other.Why();
+            continue;
+        }
+        lxtest::TempDir tmp;
+        const fs::path pics = tmp / "pics", photos = (c.acrossFileSystems ? other.path() : tmp.path()) / "photos";
+        fs::create_directories(pics);
+        fs::create_directories(photos);
+        ASSERT_TRUE(lxtest::WritePicture(photos / "x.png", 8, 8, RGBQUAD{7, 8, 9, 0}));
+        const std::string picture = Bytes(photos / "x.png");
+        fs::create_symlink(photos / "x.png", pics / "x.png");
+        lxtest::BrowserFixture f;
+        ASSERT_TRUE(f.Show(Q(pics)));
+        const FileOpQuestions saved = UserFileOpQuestions();
+        UserFileOpQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(photos); };
+        UserFileOpQuestions().askOverwrite = [](QWidget*, const QString&) { return OverwriteAnswer::Replace; };
+        f.list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        QString message;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&message] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start(10);
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
+        UserFileOpQuestions() = saved;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(photos / "x.png")));
+        EXPECT_EQ(Bytes(photos / "x.png"), picture);
+        EXPECT_EQ(fs::read_symlink(pics / "x.png"), photos / "x.png");
+        EXPECT_TRUE(message.contains(LoadStringRes(61910))) << message.toStdString();
+    }
+}
+
 // A rename keeps the list's text until the folder monitor reports it; a name that would lead
 // out of the folder or onto another file is refused with a message and changes nothing.
 TEST(FileListCommandsTest, RenameInPlace)
@@ -342,21 +395,24 @@ TEST(FileListCommandsTest, SlideShowSettingsPlayOnlyOnPlay)
     g_launchers = saved;
 }
 
-// Copying or moving many pictures to another file system runs on a worker: the window keeps
-// repainting (the interface thread never stalls 100 ms of its own), the list follows a move as it happens, the progress dialog
-// appears after about half a second with its bar moving, and its 取消 stops the work within a
-// second, leaving every picture whole in one place or the other and a summary of what was done.
+// Copying or moving many pictures, or the folder that holds them, to another file system runs
+// on a worker: the window keeps repainting (the interface thread never stalls 100 ms of its
+// own), the list follows a move as it happens, the progress dialog appears after about half a
+// second with its bar moving, and its 取消 stops the work within a second, leaving every
+// picture whole in one place or the other and a summary that counts the pictures that went
+// and the ones that stayed.
 TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
 {
     constexpr int kPictures = 40;
+    for (const bool wholeFolder : {false, true})
     for (const UINT command : {ID_FILE_COPY_TO, ID_FILE_MOVE_TO}) {
         const bool move = command == ID_FILE_MOVE_TO;
-        SCOPED_TRACE(move ? "move" : "copy");
+        SCOPED_TRACE(std::string(move ? "move" : "copy") + (wholeFolder ? " the folder" : " the pictures"));
         // Two file systems in memory, so that how busy the machine's disk is does not matter.
         lxtest::ScratchMount here, other;
         if (!other.Mounted())
             GTEST_SKIP() << other.Why();
-        const fs::path pics = here / "pics";
+        const fs::path pics = here / "pics", arrivals = wholeFolder ? other / "pics" : other.path();
         fs::create_directories(pics);
         // Pictures of 2 MB each: a small PNG with padding after its end.
         const std::string padding(2 << 20, '\0');
@@ -370,7 +426,7 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         SetCopyBlockPauseForTesting(20);
         lxtest::BrowserFixture f;
         f.frame->show();
-        ASSERT_TRUE(f.Show(Q(pics)));
+        ASSERT_TRUE(f.Show(Q(wholeFolder ? here.path() : pics)));
         const FileOpQuestions saved = UserFileOpQuestions();
         UserFileOpQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(other.path()); };
         for (int i = 0; i < f.list->GetItemCount(); ++i)
@@ -411,7 +467,7 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
                 shownAt = clock.elapsed();
             if (barValues.empty() || barValues.back() != dialog->Bar()->value())
                 barValues.push_back(dialog->Bar()->value());
-            const bool listFollowed = !move || fewestListed < kPictures - 1;
+            const bool listFollowed = !move || wholeFolder || fewestListed < kPictures - 1;
             if (barValues.size() >= 3 && listFollowed) {
                 EXPECT_FALSE(dialog->CurrentLabel()->text().isEmpty());
                 EXPECT_FALSE(dialog->CountLabel()->text().isEmpty());
@@ -443,16 +499,18 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         // not yet moved; nothing half-written is left.
         int arrived = 0;
         for (const auto& [name, bytes] : originals) {
-            const bool there = fs::exists(other / name), here = fs::exists(pics / name);
+            const bool there = fs::exists(arrivals / name), here = fs::exists(pics / name);
             arrived += there;
-            EXPECT_TRUE(!there || lxtest::ReadFile(other / name) == bytes) << name;
+            EXPECT_TRUE(!there || lxtest::ReadFile(arrivals / name) == bytes) << name;
             EXPECT_TRUE(!here || lxtest::ReadFile(pics / name) == bytes) << name;
             EXPECT_TRUE(move ? there != here : here) << name;
         }
         EXPECT_GT(arrived, 0);
         EXPECT_LT(arrived, kPictures);
-        EXPECT_EQ(std::distance(fs::directory_iterator(other.path()), fs::directory_iterator()), arrived);
-        EXPECT_TRUE(!move || fewestListed < kPictures) << fewestListed;
+        EXPECT_EQ(std::distance(fs::directory_iterator(arrivals), fs::directory_iterator()), arrived);
+        EXPECT_TRUE(!move || wholeFolder || fewestListed < kPictures) << fewestListed;
+        const QString counted = LoadStringRes(move ? 61908 : 61906).arg(arrived).arg(kPictures - arrived);
+        EXPECT_TRUE(summary.startsWith(counted)) << summary.toStdString();
     }
 }
 

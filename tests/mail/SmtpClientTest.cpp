@@ -220,7 +220,10 @@ TEST(SmtpClientTest, NothingIsSentWithoutASessionOrWithoutToRecipients)
     EXPECT_EQ(client.ErrorText(), QStringLiteral("No Recipients"));
 }
 
-TEST(SmtpClientTest, PasswordNeverCrossesTheNetworkUnencryptedUnlessAllowed)
+// Over the network (not the loopback) nothing that must be encrypted crosses in clear unless
+// the account allows it: not the password, and not the message once the server offered
+// STARTTLS and then refused it.
+TEST(SmtpClientTest, NothingCrossesTheNetworkUnencryptedUnlessAllowed)
 {
     QHostAddress external;
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
@@ -229,22 +232,39 @@ TEST(SmtpClientTest, PasswordNeverCrossesTheNetworkUnencryptedUnlessAllowed)
     }
     if (external.isNull())
         GTEST_SKIP() << "no address besides the loopback";
-    for (const bool allowed : {false, true}) {
-        mailtest::ScriptedSmtpServer server(kGreeting, {}, /*everyAddress=*/true);
-        {
-            CSmtpClient client(external.toString(), server.Port());
-            client.SetTimeouts({.idleMs = 5000});
-            client.SetCredentials("user", "secret", true);
-            client.SetAllowPlainLogin(allowed);
-            CMimeMultipartMessage message;
-            message.m_strFrom = "me@here.cn";
-            message.ParseRecipientList("you@there.cn", RecipientTo);
-            ASSERT_TRUE(client.OpenSession()) << client.ErrorText().toStdString();
-            EXPECT_EQ(client.Deliver(message), allowed) << client.ErrorText().toStdString();
-            client.CloseSession();
+    const struct {
+        const char* name;
+        Replies replies;
+        bool login;
+        std::string guarded;   // on the wire only when the account allows it
+        QString refusal;       // the error text otherwise
+    } cases[] = {
+        {"password", {}, true, "c2VjcmV0", "The server offers no encrypted connection; the password was not sent"},
+        {"message after STARTTLS refused",
+         {{"EHLO", "250-scripted\r\n250 STARTTLS\r\n"}, {"STARTTLS", "454 4.7.0 TLS not available\r\n"}}, false,
+         "MAIL From", "The server refused the encrypted connection it offered; the message was not sent"},
+    };
+    for (const auto& c : cases) {
+        for (const bool allowed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (allowed ? ", allowed" : ", not allowed"));
+            mailtest::ScriptedSmtpServer server(kGreeting, c.replies, /*everyAddress=*/true);
+            {
+                CSmtpClient client(external.toString(), server.Port());
+                client.SetTimeouts({.idleMs = 5000});
+                client.SetCredentials("user", "secret", c.login);
+                client.SetAllowPlainLogin(allowed);
+                CMimeMultipartMessage message;
+                message.m_strFrom = "me@here.cn";
+                message.ParseRecipientList("you@there.cn", RecipientTo);
+                const bool sent = client.OpenSession() && client.Deliver(message);
+                EXPECT_EQ(sent, allowed) << client.ErrorText().toStdString();
+                if (!allowed) {
+                    EXPECT_EQ(client.ErrorText(), c.refusal);
+                }
+                client.CloseSession();
+            }
+            EXPECT_EQ(server.Received().find(c.guarded) != std::string::npos, allowed) << server.Received();
         }
-        const bool passwordSent = server.Received().find("c2VjcmV0") != std::string::npos;
-        EXPECT_EQ(passwordSent, allowed);
     }
 }
 

@@ -15,8 +15,10 @@ constexpr UINT IDS_ERROR_CAPTION = 22300;
 constexpr UINT IDS_REPLACE_FILE = 61900;
 constexpr UINT IDS_DELETE_TO_TRASH = 61901;
 constexpr UINT IDS_DELETE_FOR_GOOD = 61902;
-constexpr UINT IDS_FILEOP_SUMMARY = 61906;
 constexpr UINT IDS_FILEOP_CANCELLED = 61907;
+constexpr UINT IDS_COPY_SUMMARY = 61906;
+constexpr UINT IDS_MOVE_SUMMARY = 61908;
+constexpr UINT IDS_DELETE_SUMMARY = 61909;
 
 FileOpQuestions DefaultQuestions()
 {
@@ -42,6 +44,18 @@ FileOpQuestions DefaultQuestions()
     return q;
 }
 
+// How many files went and how many stayed where they were, counted file by file (a folder
+// stopped half-way is neither done nor left whole).
+QString Summary(const FileOpResult& result)
+{
+    const UINT id = result.kind == FileOpKind::Copy   ? IDS_COPY_SUMMARY
+                    : result.kind == FileOpKind::Move ? IDS_MOVE_SUMMARY
+                                                      : IDS_DELETE_SUMMARY;
+    return LoadStringRes(id, QStringLiteral("%1 files done, %2 files left where they were."))
+        .arg(result.filesDone)
+        .arg(result.FilesLeft());
+}
+
 }   // namespace
 
 FileOpQuestions& UserFileOpQuestions()
@@ -56,10 +70,7 @@ void RunFileOperation(QWidget* owner, const QString& title, CFileOperationDlg::W
     const FileOpResult result = dialog.Run();
     if (result.Succeeded() && !result.cancelled)
         return;
-    QStringList lines{LoadStringRes(IDS_FILEOP_SUMMARY, QStringLiteral("%1 done, %2 skipped, %3 failed."))
-                          .arg(result.done)
-                          .arg(result.skipped)
-                          .arg(result.failed.size())};
+    QStringList lines{Summary(result)};
     if (result.cancelled)
         lines << LoadStringRes(IDS_FILEOP_CANCELLED, QStringLiteral("Stopped."));
     if (!result.error.isEmpty())

@@ -177,6 +177,12 @@ TEST_F(RegistryStoreTest, UnreadableFileIsMovedAsideAndReadablePartKept)
                     "\"kept\"=dword:00000007\n\"b\"=hex:01,zz\n", "kept"},
         {"other hive", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Software]\n\"x\"=dword:1\n"
                        "[HKEY_CURRENT_USER\\Software\\Lumrix Viewer\\Test]\n\"kept\"=dword:00000007\n", "kept"},
+        {"cut inside a value", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Lumrix Viewer\\Test]\n"
+                               "\"kept\"=dword:00000007\n\"Settings\"=hex:70,08,00,00,01,\\\n  02,0", "kept"},
+        {"nested deeper than the registry allows",
+         "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Lumrix Viewer\\Test]\n"
+         "\"kept\"=dword:00000007\n[HKEY_CURRENT_USER" + QByteArray(513 * 2, 'k').replace("kk", "\\k") + "]\n\"x\"=dword:1\n",
+         "kept"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
