@@ -3,6 +3,7 @@
 #include "appcore/ViewerApp.h"
 #include "imaging/ImageFormats.h"
 #include "platform/gdi/ClientDC.h"
+#include "platform/gdi/GdiColor.h"
 #include "platform/shell/ShellInfo.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 CImageEx g_folderPicture;
 
@@ -42,7 +44,34 @@ void CopyFileFacts(const CFileItem& from, CFileItem& to)
     to.m_strModified = from.m_strModified;
 }
 
+// The classic scheme's highlight, on which the yellow caption was designed.
+constexpr COLORREF kClassicHighlight = RGB(10, 36, 106);
+// Contrast that normal-sized text needs against its background to be read easily (WCAG AA).
+constexpr double kReadableContrast = 4.5;
+
+// Relative luminance of an sRGB colour, 0 for black to 1 for white.
+double Luminance(COLORREF c)
+{
+    const auto linear = [](BYTE v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
+
+double Contrast(COLORREF a, COLORREF b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
+
+COLORREF SelectionBandColor()
+{
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    return Contrast(highlight, kSelectedCaptionColor) >= kReadableContrast ? highlight : kClassicHighlight;
+}
 
 void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
                     COLORREF baseColor)

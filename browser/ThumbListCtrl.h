@@ -32,6 +32,12 @@ extern CImageEx g_folderPicture;
 void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
                     COLORREF baseColor);
 
+// The colour of a selected item's caption, and the band drawn behind a selected item: the
+// system highlight where that caption reads on it (dark enough), else the dark blue of the
+// classic scheme the caption colour was chosen for.
+constexpr COLORREF kSelectedCaptionColor = RGB(255, 255, 0);
+COLORREF SelectionBandColor();
+
 class CThumbListCtrl : public CCustomDrawListCtrl, public IFolderList {
 public:
     CThumbListCtrl();
