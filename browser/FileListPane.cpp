@@ -370,9 +370,9 @@ int CFileListPane::AddFile(const QString& path)
     return item;
 }
 
-void CFileListPane::RefreshFile(const QString& path)
+void CFileListPane::RereadFile(const QString& path)
 {
-    m_wndList->RefreshFile(path);
+    m_wndList->RereadFile(path);
 }
 
 void CFileListPane::RemoveItem(int item)
@@ -399,6 +399,12 @@ void CFileListPane::QueueModified(const QString& path)
 {
     if (GetImageFormatFromFileName(path) != -1 && !m_modified.contains(path))
         m_modified.append(path);
+}
+
+void CFileListPane::RenameQueued(const QString& oldPath, const QString& newPath)
+{
+    if (m_modified.removeAll(oldPath) > 0)
+        QueueModified(newPath);
 }
 
 QStringList CFileListPane::TakeModifiedFiles()

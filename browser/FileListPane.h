@@ -98,10 +98,11 @@ public:
     QString ListedFolder() const override;
     int FindFile(const QString& path) const override;
     int AddFile(const QString& path) override;
-    void RefreshFile(const QString& path) override;
+    void RereadFile(const QString& path) override;
     void RemoveItem(int item) override;
     void RenameItem(int item, const QString& newPath) override;
     void QueueModified(const QString& path) override;
+    void RenameQueued(const QString& oldPath, const QString& newPath) override;
 
 signals:
     void StatusTextChanged(int pane, const QString& text);

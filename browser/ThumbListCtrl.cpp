@@ -65,6 +65,15 @@ double Contrast(COLORREF a, COLORREF b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// What the record's name says of it: its type text, picture format and icon.
+void TakeKindFromName(CFileItem& item)
+{
+    item.m_strType = GetShellTypeName(item.m_strPath);
+    const int format = item.m_bFolder ? -1 : GetImageFormatFromFileName(item.m_strPath);
+    item.m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
+    item.m_nIcon = GetShellIconIndex(item.m_strPath);
+}
+
 } // namespace
 
 COLORREF SelectionBandColor()
@@ -222,25 +231,40 @@ int CThumbListCtrl::AddFile(const QString& path)
     auto item = std::make_unique<CFileItem>();
     item->m_bFolder = info.isDir() ? 1 : 0;
     item->m_strName = GetShellDisplayName(path);
-    item->m_strType = GetShellTypeName(path);
     item->m_strPath = path;
-    const int format = item->m_bFolder ? -1 : GetImageFormatFromFileName(path);
-    item->m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
-    item->m_nIcon = GetShellIconIndex(path);
+    TakeKindFromName(*item);
     CFileItem* raw = item.release();
     InsertRecord(raw, raw->m_strName);
     ReadInBackground(raw, false);
     return GetItemCount() - 1;
 }
 
+CFileItem* CThumbListCtrl::FindRecord(const QString& path) const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (CFileItem* item = GetRecord(i); item && item->m_strPath == path)
+            return item;
+    return nullptr;
+}
+
 void CThumbListCtrl::RefreshFile(const QString& path)
 {
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (CFileItem* item = GetRecord(i); item && item->m_strPath == path) {
-            ReadInBackground(item, true);
-            return;
-        }
-    }
+    if (CFileItem* item = FindRecord(path))
+        ReadInBackground(item, true);
+}
+
+void CThumbListCtrl::RereadFile(const QString& path)
+{
+    CFileItem* item = FindRecord(path);
+    if (!item)
+        return;
+    TakeKindFromName(*item);
+    LVITEM icon;
+    icon.mask = LVIF_IMAGE;
+    icon.iItem = RowOf(item);
+    icon.iImage = item->m_nIcon;
+    SetItem(&icon);
+    ReadInBackground(item, false);
 }
 
 // Header probes of any length and thumbnails of large pictures are made on the reader's
