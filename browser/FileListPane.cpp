@@ -283,6 +283,12 @@ void CFileListPane::OnSelChanged()
     emit StatusTextChanged(4, texts.date);
 }
 
+void CFileListPane::ClearPreviewWithoutSelection()
+{
+    if (m_wndList && m_wndList->GetSelectedCount() == 0)
+        OnSelChanged();
+}
+
 LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
 {
     const CFileItem* item = m_wndList ? m_wndList->GetRecord(nm->iItem) : nullptr;
@@ -304,6 +310,7 @@ void CFileListPane::OnFolderShown(const QString& folder)
         m_monitor.UnwatchDirectory(m_strWatched);
     m_strWatched = folder;
     ShowWatchNotice(m_monitor.WatchDirectory(folder, kFileListWatchFilter, &m_notifier));
+    ClearPreviewWithoutSelection();
 }
 
 // A list that does not follow its folder says so where the user looks, until a folder is
@@ -377,8 +384,11 @@ void CFileListPane::RereadFile(const QString& path)
 
 void CFileListPane::RemoveItem(int item)
 {
+    const bool selected = m_wndList->GetItemState(item, LVIS_SELECTED) != 0;
     m_wndList->RemoveFileAt(item);
     m_wndList->UpdateCountStatus();
+    if (selected)
+        ClearPreviewWithoutSelection();
 }
 
 void CFileListPane::RenameItem(int item, const QString& newPath)

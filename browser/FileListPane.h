@@ -118,6 +118,9 @@ private:
     void AddHandlers();
     void Layout();
     void OnSelChanged();
+    // After items went without a selection change being reported (a folder change, a selected
+    // file removed): a list left with nothing selected shows nothing in the preview.
+    void ClearPreviewWithoutSelection();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
     void OnFolderShown(const QString& folder);
     void ShowWatchNotice(DWORD error);
