@@ -23,6 +23,9 @@
 
 namespace {
 
+// The virtual-key code the list reports for the Delete key.
+constexpr WORD kVkDelete = 0x2E;
+
 struct ViewStyle {
     UINT command;
     int mode;
@@ -303,6 +306,14 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
     return 1;
 }
 
+// Delete runs the menu's delete command, which asks first and skips the Trash while Shift is
+// held.
+void CFileListPane::OnListKeyDown(WORD key)
+{
+    if (key == kVkDelete)
+        ExecuteCommand(CommandRoot(), ID_FILE_DELETE);
+}
+
 void CFileListPane::OnFolderShown(const QString& folder)
 {
     m_held.clear();
@@ -471,6 +482,8 @@ bool CFileListPane::event(QEvent* e)
             m->result = m_commands->OnBeginLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
         else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_ENDLABELEDIT)
             m->result = m_commands->OnEndLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
+        else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_KEYDOWN)
+            OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(hdr)->wVKey);
         return true;
     }
     default:

@@ -122,6 +122,7 @@ private:
     // file removed): a list left with nothing selected shows nothing in the preview.
     void ClearPreviewWithoutSelection();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
+    void OnListKeyDown(WORD key);
     void OnFolderShown(const QString& folder);
     void ShowWatchNotice(DWORD error);
     void OnFolderChange(UINT message, const QString& path, const QString& newPath);
