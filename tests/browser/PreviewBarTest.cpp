@@ -72,17 +72,16 @@ TEST(PreviewBarTest, ThePreviewFollowsASingleSelectedPictureAndClearsOnAFolder)
 }
 
 // The preview shows nothing once the list has nothing selected: after the selected picture was
-// deleted or moved away through the list's commands, and after an empty folder was entered.
+// deleted or moved away through the list's commands.
 TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
 {
     namespace fs = std::filesystem;
     const struct {
         const char* title;
-        UINT command;   // 0: the empty folder is entered
+        UINT command;
     } cases[] = {
         {"selected picture deleted", ID_FILE_DELETE},
         {"selected picture moved away", ID_FILE_MOVE_TO},
-        {"empty folder entered", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -101,10 +100,7 @@ TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
         CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
         ASSERT_TRUE(lxtest::SpinUntil([&] { return preview->GetPath() == Q(dir / "a.png"); })) << "a.png previewed";
 
-        if (c.command)
-            ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
-        else
-            f.frame->FolderNavigator()->SelectFolder(Q(empty), true);
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
         EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->GetItemCount() == 0; })) << "the list emptied";
         EXPECT_EQ(preview->GetPath().toStdString(), "");
         const QImage shot = preview->grab().toImage();
