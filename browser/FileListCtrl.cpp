@@ -395,7 +395,7 @@ BOOL CFileListCtrl::OnCustomDrawItem(CDC* dc, int item, UINT, LPARAM lParam)
     const bool selected = GetItemState(item, LVIS_SELECTED) != 0;
     const bool inactive = !selected && IsFocusLostSelected(item);
     if (selected)
-        dc->FillSolidRect(&highlight, GetSysColor(COLOR_HIGHLIGHT));
+        dc->FillSolidRect(&highlight, SelectionBandColor());
     else if (inactive)
         dc->FillSolidRect(&highlight, GetSysColor(COLOR_INACTIVECAPTION));
 
@@ -416,10 +416,10 @@ BOOL CFileListCtrl::OnCustomDrawItem(CDC* dc, int item, UINT, LPARAM lParam)
     const int bandBottom = std::max(label.bottom, cell.bottom);
     if (highlighted && !report) {
         const CRect band(cell.left, cell.bottom, cell.right, bandBottom);
-        dc->FillSolidRect(&band, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_INACTIVECAPTION));
+        dc->FillSolidRect(&band, selected ? SelectionBandColor() : GetSysColor(COLOR_INACTIVECAPTION));
     }
     if (selected)
-        dc->SetTextColor(RGB(255, 255, 0));
+        dc->SetTextColor(kSelectedCaptionColor);
 
     if (!report && record && !record->m_bFolder && HasPictureSize(*record)) {
         const QString caption = QStringLiteral("%1 x %2 x %3 b").arg(record->m_nWidth).arg(record->m_nHeight).arg(record->m_nBpp);
@@ -462,8 +462,8 @@ void CFileListCtrl::DrawName(CDC* dc, int item, const CRect& cell, const CRect& 
                 dc->DrawText(name, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
                 bandBottom = std::max(bandBottom, int(measured.bottom));
                 const CRect band(cell.left, cell.bottom, cell.right, bandBottom);
-                dc->FillSolidRect(&band, GetSysColor(GetItemState(item, LVIS_SELECTED) ? COLOR_HIGHLIGHT
-                                                                                       : COLOR_INACTIVECAPTION));
+                dc->FillSolidRect(&band, GetItemState(item, LVIS_SELECTED) ? SelectionBandColor()
+                                                                           : GetSysColor(COLOR_INACTIVECAPTION));
             }
         } else {
             name = ShortenCellName(name, room, width);

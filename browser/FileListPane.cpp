@@ -23,6 +23,9 @@
 
 namespace {
 
+// The virtual-key code the list reports for the Delete key.
+constexpr WORD kVkDelete = 0x2E;
+
 struct ViewStyle {
     UINT command;
     int mode;
@@ -283,6 +286,12 @@ void CFileListPane::OnSelChanged()
     emit StatusTextChanged(4, texts.date);
 }
 
+void CFileListPane::ClearPreviewWithoutSelection()
+{
+    if (m_wndList && m_wndList->GetSelectedCount() == 0)
+        OnSelChanged();
+}
+
 LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
 {
     const CFileItem* item = m_wndList ? m_wndList->GetRecord(nm->iItem) : nullptr;
@@ -295,6 +304,14 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
         OnViewEdit();
     }
     return 1;
+}
+
+// Delete runs the menu's delete command, which asks first and skips the Trash while Shift is
+// held.
+void CFileListPane::OnListKeyDown(WORD key)
+{
+    if (key == kVkDelete)
+        ExecuteCommand(CommandRoot(), ID_FILE_DELETE);
 }
 
 void CFileListPane::OnFolderShown(const QString& folder)
@@ -370,15 +387,18 @@ int CFileListPane::AddFile(const QString& path)
     return item;
 }
 
-void CFileListPane::RefreshFile(const QString& path)
+void CFileListPane::RereadFile(const QString& path)
 {
-    m_wndList->RefreshFile(path);
+    m_wndList->RereadFile(path);
 }
 
 void CFileListPane::RemoveItem(int item)
 {
+    const bool selected = m_wndList->GetItemState(item, LVIS_SELECTED) != 0;
     m_wndList->RemoveFileAt(item);
     m_wndList->UpdateCountStatus();
+    if (selected)
+        ClearPreviewWithoutSelection();
 }
 
 void CFileListPane::RenameItem(int item, const QString& newPath)
@@ -399,6 +419,12 @@ void CFileListPane::QueueModified(const QString& path)
 {
     if (GetImageFormatFromFileName(path) != -1 && !m_modified.contains(path))
         m_modified.append(path);
+}
+
+void CFileListPane::RenameQueued(const QString& oldPath, const QString& newPath)
+{
+    if (m_modified.removeAll(oldPath) > 0)
+        QueueModified(newPath);
 }
 
 QStringList CFileListPane::TakeModifiedFiles()
@@ -455,6 +481,8 @@ bool CFileListPane::event(QEvent* e)
             m->result = m_commands->OnBeginLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
         else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_ENDLABELEDIT)
             m->result = m_commands->OnEndLabelEdit(reinterpret_cast<const NMLVDISPINFO*>(hdr));
+        else if (hdr && hdr->idFrom == IDC_FILE_LIST && hdr->code == LVN_KEYDOWN)
+            OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(hdr)->wVKey);
         return true;
     }
     default:

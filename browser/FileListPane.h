@@ -98,10 +98,11 @@ public:
     QString ListedFolder() const override;
     int FindFile(const QString& path) const override;
     int AddFile(const QString& path) override;
-    void RefreshFile(const QString& path) override;
+    void RereadFile(const QString& path) override;
     void RemoveItem(int item) override;
     void RenameItem(int item, const QString& newPath) override;
     void QueueModified(const QString& path) override;
+    void RenameQueued(const QString& oldPath, const QString& newPath) override;
 
 signals:
     void StatusTextChanged(int pane, const QString& text);
@@ -117,7 +118,11 @@ private:
     void AddHandlers();
     void Layout();
     void OnSelChanged();
+    // After a selected file was removed, which reports no selection change: a list left with
+    // nothing selected shows nothing in the preview.
+    void ClearPreviewWithoutSelection();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
+    void OnListKeyDown(WORD key);
     void OnFolderShown(const QString& folder);
     void ShowWatchNotice(DWORD error);
     void OnFolderChange(UINT message, const QString& path, const QString& newPath);

@@ -148,7 +148,7 @@ BOOL CPendingListCtrl::OnCustomDrawItem(CDC* dc, int item, UINT, LPARAM)
     CGdiObject* oldBrush = dc->SelectStockObject(HOLLOW_BRUSH);
 
     if (GetItemState(item, LVIS_SELECTED))
-        dc->FillSolidRect(&cell, GetSysColor(COLOR_HIGHLIGHT));
+        dc->FillSolidRect(&cell, SelectionBandColor());
     else if (IsFocusLostSelected(item))
         dc->FillSolidRect(&cell, GetSysColor(COLOR_INACTIVECAPTION));
 

@@ -3,6 +3,7 @@
 #include "appcore/ViewerApp.h"
 #include "imaging/ImageFormats.h"
 #include "platform/gdi/ClientDC.h"
+#include "platform/gdi/GdiColor.h"
 #include "platform/shell/ShellInfo.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 CImageEx g_folderPicture;
 
@@ -42,7 +44,43 @@ void CopyFileFacts(const CFileItem& from, CFileItem& to)
     to.m_strModified = from.m_strModified;
 }
 
+// The classic scheme's highlight, on which the yellow caption was designed.
+constexpr COLORREF kClassicHighlight = RGB(10, 36, 106);
+// Contrast that normal-sized text needs against its background to be read easily (WCAG AA).
+constexpr double kReadableContrast = 4.5;
+
+// Relative luminance of an sRGB colour, 0 for black to 1 for white.
+double Luminance(COLORREF c)
+{
+    const auto linear = [](BYTE v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
+
+double Contrast(COLORREF a, COLORREF b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the record's name says of it: its type text, picture format and icon.
+void TakeKindFromName(CFileItem& item)
+{
+    item.m_strType = GetShellTypeName(item.m_strPath);
+    const int format = item.m_bFolder ? -1 : GetImageFormatFromFileName(item.m_strPath);
+    item.m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
+    item.m_nIcon = GetShellIconIndex(item.m_strPath);
+}
+
 } // namespace
+
+COLORREF SelectionBandColor()
+{
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    return Contrast(highlight, kSelectedCaptionColor) >= kReadableContrast ? highlight : kClassicHighlight;
+}
 
 void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
                     COLORREF baseColor)
@@ -193,25 +231,40 @@ int CThumbListCtrl::AddFile(const QString& path)
     auto item = std::make_unique<CFileItem>();
     item->m_bFolder = info.isDir() ? 1 : 0;
     item->m_strName = GetShellDisplayName(path);
-    item->m_strType = GetShellTypeName(path);
     item->m_strPath = path;
-    const int format = item->m_bFolder ? -1 : GetImageFormatFromFileName(path);
-    item->m_nFormat = format < 0 ? FILEITEM_FOLDER_FORMAT : static_cast<BYTE>(format);
-    item->m_nIcon = GetShellIconIndex(path);
+    TakeKindFromName(*item);
     CFileItem* raw = item.release();
     InsertRecord(raw, raw->m_strName);
     ReadInBackground(raw, false);
     return GetItemCount() - 1;
 }
 
+CFileItem* CThumbListCtrl::FindRecord(const QString& path) const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (CFileItem* item = GetRecord(i); item && item->m_strPath == path)
+            return item;
+    return nullptr;
+}
+
 void CThumbListCtrl::RefreshFile(const QString& path)
 {
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (CFileItem* item = GetRecord(i); item && item->m_strPath == path) {
-            ReadInBackground(item, true);
-            return;
-        }
-    }
+    if (CFileItem* item = FindRecord(path))
+        ReadInBackground(item, true);
+}
+
+void CThumbListCtrl::RereadFile(const QString& path)
+{
+    CFileItem* item = FindRecord(path);
+    if (!item)
+        return;
+    TakeKindFromName(*item);
+    LVITEM icon;
+    icon.mask = LVIF_IMAGE;
+    icon.iItem = RowOf(item);
+    icon.iImage = item->m_nIcon;
+    SetItem(&icon);
+    ReadInBackground(item, false);
 }
 
 // Header probes of any length and thumbnails of large pictures are made on the reader's

@@ -32,6 +32,12 @@ extern CImageEx g_folderPicture;
 void DrawItemShadow(CDC* dc, int left, int top, int right, int bottom, int depth, int lighter, int darker,
                     COLORREF baseColor);
 
+// The colour of a selected item's caption, and the band drawn behind a selected item: the
+// system highlight where that caption reads on it (dark enough), else the dark blue of the
+// classic scheme the caption colour was chosen for.
+constexpr COLORREF kSelectedCaptionColor = RGB(255, 255, 0);
+COLORREF SelectionBandColor();
+
 class CThumbListCtrl : public CCustomDrawListCtrl, public IFolderList {
 public:
     CThumbListCtrl();
@@ -41,8 +47,12 @@ public:
     // Index of the new item, or -1 when the path's status cannot be read. The file's facts and
     // thumbnail follow from the background reader.
     int AddFile(const QString& path);
-    // Reads the listed file again in the background.
+    // Reads the listed file again in the background; a file that no longer gives a picture
+    // keeps what was shown.
     void RefreshFile(const QString& path);
+    // Reads the listed file again as AddFile reads a new one: type and icon from its name, then
+    // its facts and thumbnail in the background, shown whatever they are.
+    void RereadFile(const QString& path);
     void RemoveAllItems();
     // Deletes one item and its record.
     void RemoveFileAt(int index);
@@ -100,6 +110,8 @@ private:
     void FinishListing();
     // WM_FOLDER_LISTED to the parent.
     void TellListed(bool complete);
+    // The first record whose path is exactly `path`; null when none.
+    CFileItem* FindRecord(const QString& path) const;
     void ReadInBackground(CFileItem* item, bool refresh);
     void OnItemsRead(unsigned generation);
     // The list index of the record; -1 when it is not listed.

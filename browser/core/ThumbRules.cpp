@@ -20,6 +20,45 @@ std::optional<std::uint64_t> RegularFileSize(const QByteArray& native)
     return std::uint64_t(st.st_size);
 }
 
+// How opaque the picture is at (x, y), y counted from the bottom: its alpha where it has one, 0
+// on its transparent palette entry, else fully.
+int OpacityAt(const CxImage& picture, long x, long y)
+{
+    if (picture.AlphaIsValid())
+        return picture.AlphaGet(x, y);
+    const long trans = picture.GetTransIndex();
+    return trans >= 0 && picture.GetBpp() <= 8 && picture.GetPixelIndex(x, y) == trans ? 0 : 255;
+}
+
+// Lays `picture` over `out` with its top-left corner at (left, top), counted from the top of
+// `out`. Where the picture is transparent, `out` shows through, and where `out` is transparent
+// too, so is the result: the list draws it over the cell's background.
+void LayOver(CImageEx& out, const CxImage& picture, int left, int top)
+{
+    const long w = static_cast<long>(picture.GetWidth());
+    const long h = static_cast<long>(picture.GetHeight());
+    const long outH = static_cast<long>(out.GetHeight());
+    for (long y = 0; y < h; ++y) {
+        const long oy = outH - 1 - (top + y);
+        for (long x = 0; x < w; ++x) {
+            const long ox = left + x;
+            if (!out.IsInside(ox, oy))
+                continue;
+            const int a = OpacityAt(picture, x, h - 1 - y);
+            const int under = out.AlphaIsValid() ? out.AlphaGet(ox, oy) : 255;
+            const int beneath = under * (255 - a) / 255;   // what shows of `out` through the picture
+            const int total = a + beneath;
+            if (total == 0)
+                continue;
+            const RGBQUAD o = picture.GetPixelColor(x, h - 1 - y, false);
+            const RGBQUAD u = out.GetPixelColor(ox, oy, false);
+            const auto mix = [&](BYTE over, BYTE below) { return static_cast<BYTE>((over * a + below * beneath) / total); };
+            out.SetPixelColor(ox, oy, RGBQUAD{mix(o.rgbBlue, u.rgbBlue), mix(o.rgbGreen, u.rgbGreen),
+                                              mix(o.rgbRed, u.rgbRed), static_cast<BYTE>(total)}, true);
+        }
+    }
+}
+
 } // namespace
 
 bool IsWithinDecodeBudget(int width, int height, std::uint64_t bytes)
@@ -130,7 +169,7 @@ void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture
             picture.Resample(nw, nh, kResampleNearest);
         const int x = (cw + 10) * (k % 2) + (cw - int(nw)) / 2 + 10;
         const int y = (ch + 10) * (k / 2) + (ch - int(nh)) / 2 + 20;
-        out.OverlayBlend(&picture, x, y, 255, nullptr);
+        LayOver(out, picture, x, y);
         ++k;
     }
 }

@@ -28,7 +28,9 @@ bool MakeFileThumbnail(const QString& path, int width, int height, int boxW, int
                        RGBQUAD canvas, CImageEx& image);
 
 // The folder's picture in `out`: `folderPicture` stretched to the box, with up to four of the
-// folder's pictures (in name order) laid over it in a two-by-two grid when `withPictures`.
+// folder's pictures (in name order) laid over it in a two-by-two grid when `withPictures`;
+// through a picture's transparent parts the folder picture shows, or the cell where it is
+// transparent itself.
 // `stop` (may be null) ends the search early. Boxes too low for the grid get the plain picture.
 void MakeFolderThumbnail(const QString& folderPath, const CxImage& folderPicture, int boxW,
                          int boxH, bool withPictures, CImageEx& out,

@@ -16,13 +16,27 @@ QString WithoutTrailingSlash(QString folder)
     return folder;
 }
 
-int AddOrRefresh(FolderFileList& list, const QString& path)
+int AddOrReread(FolderFileList& list, const QString& path)
 {
     const int item = list.FindFile(path);
     if (item < 0)
         return list.AddFile(path);
-    list.RefreshFile(path);
+    list.RereadFile(path);
     return item;
+}
+
+int FollowRename(FolderFileList& list, const QString& path, const QString& newPath)
+{
+    list.RenameQueued(path, newPath);
+    const int item = list.FindFile(path);
+    if (item < 0)
+        return AddOrReread(list, newPath);
+    if (list.FindFile(newPath) < 0)
+        list.RenameItem(item, newPath);
+    else if (newPath != path)
+        list.RemoveItem(item);
+    list.RereadFile(newPath);
+    return list.FindFile(newPath);
 }
 
 } // namespace
@@ -33,7 +47,7 @@ int FollowFolderChange(FolderFileList& list, UINT message, const QString& path, 
         return -1;
     switch (message) {
     case WM_FOLDER_FILE_ADDED:
-        return AddOrRefresh(list, path);
+        return AddOrReread(list, path);
     case WM_FOLDER_FILE_MODIFIED:
         list.QueueModified(path);
         return -1;
@@ -41,16 +55,8 @@ int FollowFolderChange(FolderFileList& list, UINT message, const QString& path, 
         if (const int item = list.FindFile(path); item >= 0)
             list.RemoveItem(item);
         return -1;
-    case WM_FOLDER_FILE_RENAMED: {
-        if (list.FindFile(path) < 0)
-            return AddOrRefresh(list, newPath);
-        if (const int replaced = list.FindFile(newPath); replaced >= 0 && newPath != path)
-            list.RemoveItem(replaced);
-        const int item = list.FindFile(path);
-        list.RenameItem(item, newPath);
-        list.RefreshFile(newPath);
-        return item;
-    }
+    case WM_FOLDER_FILE_RENAMED:
+        return FollowRename(list, path, newPath);
     default:
         return -1;
     }

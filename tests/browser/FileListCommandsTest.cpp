@@ -219,6 +219,55 @@ TEST(FileListCommandsTest, LinkOntoItsOwnPictureIsTheSameFile)
     }
 }
 
+// Delete pressed in the list asks the program's question and moves the selection to the Trash;
+// with Shift it asks the other question and deletes for good; No keeps everything.
+TEST(FileListCommandsTest, DeleteKeyInTheListDeletesTheSelection)
+{
+    const struct {
+        const char* title;
+        Qt::KeyboardModifiers modifiers;
+        QMessageBox::StandardButton answer;
+        const char* question;
+        QStringList leftInPics, inTrash;
+    } cases[] = {
+        {"Delete", Qt::NoModifier, QMessageBox::Yes, "确实要把这 1 项移到回收站吗?", {"b.png", "sub"}, {"a.png"}},
+        {"Shift+Delete", Qt::ShiftModifier, QMessageBox::Yes, "确实要永久删除这 1 项吗?\n删除后无法恢复。",
+         {"b.png", "sub"}, {}},
+        {"Delete answered No", Qt::NoModifier, QMessageBox::No, "确实要把这 1 项移到回收站吗?", {"a.png", "b.png", "sub"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Scene s;
+        // The program's own question and the keyboard's own Shift.
+        UserFileOpQuestions().confirmDelete = s.saved.confirmDelete;
+        UserFileOpQuestions().shiftHeld = s.saved.shiftHeld;
+        s.Select({"a.png"});
+        s.f.list->setFocus();
+        QStringList questions;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                questions << box->text();
+                box->button(c.answer)->click();
+            }
+        });
+        answer.start(10);
+        QTest::keyClick(s.f.list, Qt::Key_Delete, c.modifiers);
+        EXPECT_EQ(questions, QStringList{QString::fromUtf8(c.question)});
+        QStringList left;
+        for (const auto& e : fs::directory_iterator(s.pics))
+            left << QString::fromStdString(e.path().filename().string());
+        left.sort();
+        EXPECT_EQ(left, c.leftInPics);
+        QStringList trashed;
+        if (fs::exists(TrashFiles()))
+            for (const auto& e : fs::directory_iterator(TrashFiles()))
+                trashed << QString::fromStdString(e.path().filename().string());
+        EXPECT_EQ(trashed, c.inTrash);
+        fs::remove_all(TrashFiles().parent_path());
+    }
+}
+
 // A rename keeps the list's text until the folder monitor reports it; a name that would lead
 // out of the folder or onto another file is refused with a message and changes nothing.
 TEST(FileListCommandsTest, RenameInPlace)

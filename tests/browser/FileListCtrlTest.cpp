@@ -2,6 +2,8 @@
 
 #include "FileListTestSupport.h"
 #include "browser/FileListToolBar.h"
+#include "browser/PendingListCtrl.h"
+#include "browser/PendingTrayWnd.h"
 #include "controls/FlatSliderCtrl.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
@@ -396,6 +398,48 @@ TEST(FileListCtrlTest, AnAmpersandInANameIsDrawnAsItStands)
         ASSERT_GT(widths["RD.jpg"], 0);
         EXPECT_GE(widths["R&D.jpg"] - widths["RD.jpg"], 3) << widths["R&D.jpg"] << " against " << widths["RD.jpg"];
     }
+}
+
+// A selected item's yellow caption is drawn on a band it can be read on: the look's own
+// highlight where it is dark, the classic dark blue where the look's highlight is pale. The
+// basket's selected cells take the same colour.
+TEST(FileListCtrlTest, SelectedCaptionsSitOnADarkHighlight)
+{
+    lxtest::TempDir dir;
+    ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 8, 8, RGBQUAD{255, 255, 255, 0}));
+    lxtest::BrowserFixture f;
+    f.frame->show();
+    ASSERT_TRUE(f.Show(Q(dir.path())));
+    f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_ADD_TO_BASKET));
+    CPendingListCtrl* basket = f.frame->BasketPane()->Tray()->PendingList();
+    ASSERT_EQ(basket->GetItemCount(), 1);
+    basket->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+
+    const int lookBefore = f.frame->CurrentLook();
+    const struct {
+        const char* title;
+        UINT look;
+        QColor band;
+    } cases[] = {
+        {"Windows XP: its own blue", ID_VIEW_APPLOOK_WINXP, QColor(49, 106, 197)},
+        {"Office 2003: pale yellow replaced", ID_VIEW_APPLOOK_2003, QColor(10, 36, 106)},
+        {"Office XP: pale grey-blue replaced", ID_VIEW_APPLOOK_XP, QColor(10, 36, 106)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.look));
+        RECT icon{};
+        ASSERT_TRUE(f.list->GetItemRect(0, &icon, LVIR_ICON));
+        // The thumbnail cell is the box's width plus 12, centred in the icon rectangle.
+        const int left = icon.left + (icon.right - icon.left - (g_nThumbWidth + 12)) / 2;
+        const QImage list = f.list->viewport()->grab().toImage();
+        EXPECT_EQ(list.pixelColor(left + 2, icon.top + 2), c.band) << "cell";
+        EXPECT_EQ(list.pixelColor(left + 2, icon.bottom + 2), c.band) << "caption band";
+        ASSERT_TRUE(basket->GetItemRect(0, &icon, LVIR_ICON));
+        EXPECT_EQ(basket->viewport()->grab().toImage().pixelColor(icon.left + 4, icon.top + 4), c.band) << "basket";
+    }
+    ExecuteCommand(f.frame.get(), UINT(lookBefore));
 }
 
 constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;

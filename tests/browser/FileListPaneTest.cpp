@@ -6,6 +6,7 @@
 #include "browser/BrowserPanes.h"
 #include "controls/FlatSliderCtrl.h"
 #include "support/OwnNamespaces.h"
+#include "platform/shell/ShellInfo.h"
 
 #include <QMenuBar>
 
@@ -111,6 +112,92 @@ TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
     f.pane->QueueModified(a);
     f.pane->QueueModified(Q(dir / "A.png"));
     EXPECT_EQ(f.pane->TakeModifiedFiles(), (QStringList{a, Q(dir / "A.png")}));
+}
+
+// The colour at the middle of the picture drawn in the item's thumbnail cell.
+QColor CellPictureColour(const lxtest::BrowserFixture& f, int item)
+{
+    RECT icon{};
+    if (!f.list->GetItemRect(item, &icon, LVIR_ICON))
+        return {};
+    const QImage shot = f.list->viewport()->grab().toImage();
+    return shot.pixelColor((icon.left + icon.right) / 2, icon.top + (icon.bottom - icon.top - THUMB_CAPTION) / 2);
+}
+
+// Another program saves a picture into the shown folder, the way editors do or by rewriting the
+// file. The list shows what was saved - size, type, resolution and thumbnail - without a
+// refresh by the user: at once for a temporary file renamed onto the picture's name, when the
+// browser regains the focus for a rewrite in place.
+TEST(FileListPaneTest, APictureSavedByAnotherProgramShowsWhatWasSaved)
+{
+    namespace fs = std::filesystem;
+    enum class Save { RenameOntoANewName, RenameOverAListedPicture, RewriteInPlace };
+    const struct {
+        const char* title;
+        Save save;
+        const char* name;   // of the picture saved
+        int items;          // listed afterwards
+    } cases[] = {
+        {"temporary file renamed onto a new name", Save::RenameOntoANewName, "new.png", 3},
+        {"temporary file renamed over a listed picture", Save::RenameOverAListedPicture, "a.png", 2},
+        {"rewrite in place, then the window regains the focus", Save::RewriteInPlace, "a.png", 2},
+    };
+    const RGBQUAD blue{255, 0, 0, 0}, red{0, 0, 255, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        lxtest::TempDir tmp;
+        const fs::path dir = tmp / "pics", target = dir / c.name;
+        fs::create_directories(dir);
+        for (const char* name : {"a.png", "b.png"})
+            ASSERT_TRUE(lxtest::WritePicture(dir / name, 8, 8, blue));
+        ASSERT_TRUE(lxtest::WritePicture(tmp / "saved.png", 80, 60, red));
+        const std::string saved = lxtest::ReadFile(tmp / "saved.png");
+        lxtest::BrowserFixture f;
+        f.frame->show();
+        ASSERT_TRUE(f.Show(Q(dir)));
+        const int place = f.pane->FindFile(Q(target));
+
+        if (c.save == Save::RewriteInPlace) {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(lxtest::SpinUntil([&] { return other.isActiveWindow(); })) << "another window active";
+            lxtest::WriteFile(target, saved);
+            // Changes arrive in order: once a file made after the rewrite has come and gone in
+            // the list, the rewrite has been reported too.
+            lxtest::WriteFile(dir / "later.txt", "");
+            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.Names().contains("later.txt"); })) << "later.txt listed";
+            fs::remove(dir / "later.txt");
+            ASSERT_TRUE(lxtest::SpinUntil([&] { return !f.Names().contains("later.txt"); })) << "later.txt gone";
+            EXPECT_EQ(f.list->GetItemText(place, COL_RESOLUTION).toStdString(), "8 x 8 x 24")
+                << "read again before the focus came back";
+            f.frame->activateWindow();
+            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.frame->isActiveWindow(); })) << "browser active again";
+        } else {
+            const fs::path temp = dir / (std::string(c.name) + ".part");
+            lxtest::WriteFile(temp, "");
+            // The empty file is listed and read before the other program writes it.
+            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.pane->FindFile(Q(temp)) >= 0 && !f.list->IsReading(); }))
+                << "the empty temporary file listed and read";
+            lxtest::WriteFile(temp, saved);
+            fs::rename(temp, target);
+        }
+
+        const auto row = [&] { return f.pane->FindFile(Q(target)); };
+        EXPECT_TRUE(lxtest::SpinUntil([&] {
+            return row() >= 0 && f.list->GetItemText(row(), COL_RESOLUTION) == "80 x 60 x 24";
+        })) << "the saved picture's resolution shown";
+        ASSERT_GE(row(), 0);
+        if (place >= 0) {
+            EXPECT_EQ(row(), place) << "the picture keeps its place";
+        }
+        EXPECT_EQ(f.list->GetItemCount(), c.items) << f.Names().join(' ').toStdString();
+        EXPECT_EQ(f.list->GetItemText(row(), COL_SIZE).toStdString(),
+                  FileSizeText(std::int64_t(saved.size()), "MBs").toStdString());
+        EXPECT_EQ(f.list->GetItemText(row(), COL_TYPE).toStdString(), GetShellTypeName(Q(target)).toStdString());
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return CellPictureColour(f, row()) == QColor(255, 0, 0); }))
+            << "the saved picture's thumbnail drawn, not " << CellPictureColour(f, row()).name().toStdString();
+    }
 }
 
 // The entry of the View menu with the given text.

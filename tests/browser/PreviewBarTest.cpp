@@ -1,7 +1,9 @@
 #include "browser/PreviewBar.h"
 
 #include "FileListTestSupport.h"
+#include "browser/FileListCommands.h"
 #include "controls/ImagePreviewWnd.h"
+#include "platform/fileops/dialogs/FileOpQuestions.h"
 #include "platform/framework/ListCtrlTypes.h"
 
 #include <QImage>
@@ -66,6 +68,44 @@ TEST(PreviewBarTest, ThePreviewFollowsASingleSelectedPictureAndClearsOnAFolder)
             f.list->SetItemState(index(name), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         EXPECT_TRUE(lxtest::SpinUntil([&] { return near(centre(), step.colour); }, 10000)) << centre().name().toStdString();
         EXPECT_EQ(preview->GetPath().toStdString(), step.path.toStdString());
+    }
+}
+
+// The preview shows nothing once the list has nothing selected: after the selected picture was
+// deleted or moved away through the list's commands.
+TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* title;
+        UINT command;
+    } cases[] = {
+        {"selected picture deleted", ID_FILE_DELETE},
+        {"selected picture moved away", ID_FILE_MOVE_TO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        lxtest::TempDir tmp;
+        const fs::path dir = tmp / "pics", empty = tmp / "empty";
+        fs::create_directories(dir);
+        fs::create_directories(empty);
+        ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 64, 48, RGBQUAD{0, 0, 255, 0}));
+        const FileOpQuestions saved = UserFileOpQuestions();
+        UserFileOpQuestions().confirmDelete = [](QWidget*, int, bool) { return true; };
+        UserFileOpQuestions().shiftHeld = [] { return true; };   // for good: the Trash stays empty
+        UserFileOpQuestions().chooseFolder = [&](QWidget*, const QString&) { return Q(empty); };
+        lxtest::BrowserFixture f;
+        f.frame->show();
+        ASSERT_TRUE(f.Show(Q(dir)));
+        CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
+        ASSERT_TRUE(lxtest::SpinUntil([&] { return preview->GetPath() == Q(dir / "a.png"); })) << "a.png previewed";
+
+        ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
+        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->GetItemCount() == 0; })) << "the list emptied";
+        EXPECT_EQ(preview->GetPath().toStdString(), "");
+        const QImage shot = preview->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(255, 255, 255));
+        UserFileOpQuestions() = saved;
     }
 }
 

@@ -108,4 +108,60 @@ TEST(ThumbRulesTest, FolderPictureCarriesUpToFourPictures)
     EXPECT_GT(low.GetPixelColor(20, 15).rgbBlue, 200);
 }
 
+// A picture with transparent parts lies over the folder picture as it would over any
+// background: where it is transparent the folder picture shows, not the black its transparent
+// pixels hold, and where the folder picture is transparent too the thumbnail stays so, for the
+// list to draw the cell's background there.
+TEST(ThumbRulesTest, TransparentPicturesLieOverTheFolderPicture)
+{
+    // Three bands across a 42 x 20 picture: opaque red, half-transparent red, transparent black.
+    lxtest::TempDir dir;
+    CImageEx picture;
+    ASSERT_TRUE(picture.Create(42, 20, 24));
+    ASSERT_TRUE(picture.AlphaCreate());
+    const BYTE bandAlpha[] = {255, 128, 0};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 42; ++x) {
+            const BYTE a = bandAlpha[x / 14];
+            picture.SetPixelColor(x, y, RGBQUAD{0, 0, BYTE(a ? 255 : 0), a}, true);
+        }
+    ASSERT_TRUE(picture.Save(dir / "clip.png", CXIMAGE_FORMAT_PNG));
+
+    struct Expected {
+        BYTE red, green, alpha;
+    };
+    const struct {
+        const char* title;
+        BYTE folderAlpha;         // of the whole white folder picture
+        Expected bands[3];
+    } cases[] = {
+        {"over an opaque folder picture", 255, {{255, 0, 255}, {255, 127, 255}, {255, 255, 255}}},
+        {"over a transparent folder picture", 0, {{255, 0, 255}, {255, 0, 128}, {0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CxImage folder;
+        ASSERT_TRUE(folder.Create(92, 92, 24));
+        ASSERT_TRUE(folder.AlphaCreate());
+        for (int y = 0; y < 92; ++y)
+            for (int x = 0; x < 92; ++x)
+                folder.SetPixelColor(x, y, RGBQUAD{255, 255, 255, c.folderAlpha}, true);
+        CImageEx out;
+        MakeFolderThumbnail(Q(dir.path()), folder, 120, 90, true, out);
+        ASSERT_EQ(out.GetWidth(), 120u);
+        // Cell 0 is 45 x 25: the picture keeps its size at x 11, y 22 from the top.
+        for (int band = 0; band < 3; ++band) {
+            SCOPED_TRACE(band);
+            const int x = 11 + band * 14 + 7, y = 89 - (22 + 10);
+            const RGBQUAD got = out.GetPixelColor(x, y);
+            const Expected& want = c.bands[band];
+            EXPECT_EQ(got.rgbReserved, want.alpha);
+            if (want.alpha == 0)
+                continue;   // no colour shows where nothing is opaque
+            EXPECT_NEAR(got.rgbRed, want.red, 1);
+            EXPECT_NEAR(got.rgbGreen, want.green, 1);
+        }
+    }
+}
+
 } // namespace

@@ -44,7 +44,7 @@ protected:
 struct PanelCase {
     const char* title;
     std::function<void(const fs::path& dir, const fs::path& outside)> act;
-    QStringList after; // names in the folder, " (refreshed)" where the item was read again
+    QStringList after; // names in the folder, " (reread)" where the item was read again
 };
 
 void PrintTo(const PanelCase& c, std::ostream* os)
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& d, const fs::path& o) { fs::copy_file(o / "in.jpg", d / "in.jpg"); },
                   {"a.jpg", "A.jpg", "b.png", "in.jpg"}},
         PanelCase{"rename", [](const fs::path& d, const fs::path&) { fs::rename(d / "b.png", d / "c.png"); },
-                  {"a.jpg", "A.jpg", "c.png (refreshed)"}},
+                  {"a.jpg", "A.jpg", "c.png (reread)"}},
         PanelCase{"move out", [](const fs::path& d, const fs::path& o) { fs::rename(d / "a.jpg", o / "a.jpg"); },
                   {"A.jpg", "b.png"}},
         PanelCase{"temporary file renamed over a picture",
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       lxtest::WriteFile(d / ".a.jpg.tmp", "new picture");
                       fs::rename(d / ".a.jpg.tmp", d / "a.jpg");
                   },
-                  {"A.jpg", "b.png", "a.jpg (refreshed)"}},
+                  {"a.jpg (reread)", "A.jpg", "b.png"}},
         PanelCase{"delete one of two names differing in case",
                   [](const fs::path& d, const fs::path&) { fs::remove(d / "a.jpg"); }, {"A.jpg", "b.png"}},
         PanelCase{"delete the watched folder", [](const fs::path& d, const fs::path&) { fs::remove_all(d); }, {}}),

@@ -174,7 +174,7 @@ private:
     QStringList m_lines;
 };
 
-// A file list that keeps its items as text: the path, with " (refreshed)" once it was read
+// A file list that keeps its items as text: the path, with " (reread)" once it was read
 // again; queued modifications are kept apart.
 class StandInList : public FolderFileList {
 public:
@@ -198,10 +198,10 @@ public:
         m_items.push_back({path, false});
         return static_cast<int>(m_items.size()) - 1;
     }
-    void RefreshFile(const QString& path) override
+    void RereadFile(const QString& path) override
     {
         if (const int i = FindFile(path); i >= 0)
-            m_items[i].refreshed = true;
+            m_items[i].reread = true;
     }
     void RemoveItem(int item) override { m_items.erase(m_items.begin() + item); }
     void RenameItem(int item, const QString& newPath) override { m_items[item] = {newPath, false}; }
@@ -212,12 +212,19 @@ public:
             queued << path;
         }
     }
+    void RenameQueued(const QString& oldPath, const QString& newPath) override
+    {
+        if (m_queuedSet.remove(oldPath)) {
+            queued.removeOne(oldPath);
+            QueueModified(newPath);
+        }
+    }
 
     QStringList Items() const
     {
         QStringList out;
         for (const Item& item : m_items)
-            out << (item.refreshed ? item.path + " (refreshed)" : item.path);
+            out << (item.reread ? item.path + " (reread)" : item.path);
         return out;
     }
     std::set<QString> Paths() const
@@ -233,7 +240,7 @@ public:
 private:
     struct Item {
         QString path;
-        bool refreshed;
+        bool reread;
     };
     QString m_folder;
     std::vector<Item> m_items;
