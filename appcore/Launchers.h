@@ -23,7 +23,10 @@ struct Launchers {
     // Builds, loads and opens the browser main window; `startFolder` empty means the
     // start-folder rule. Null when the frame cannot be created.
     QWidget* (*createBrowser)(const QString& startFolder) = nullptr;
-    // Builds and loads a viewer frame on `paths` with `current` shown. Null on failure.
+    // The one way a viewer frame is made: builds it on `paths` with `current` shown, makes it
+    // m_pViewerFrame and the main window, hides the window that was the main window (the
+    // browser; none at start-up) and shows the viewer. An open viewer takes the new list
+    // instead. Null on failure, with the browser left as it was.
     QWidget* (*createViewer)(const QStringList& paths, int current) = nullptr;
     // Removes every file-type association (the "u" switch).
     void (*unregisterFileTypes)() = nullptr;

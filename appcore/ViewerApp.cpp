@@ -131,14 +131,7 @@ bool CViewerApp::OpenViewer(const QString& path)
     }
     SetWorkspaceMode(1);
     const ViewerFileList list = BuildViewerFileList(path);
-    QWidget* frame = g_launchers.createViewer(list.paths, list.current);
-    if (!frame) {
-        m_pViewerFrame = nullptr;
-        return false;
-    }
-    m_pViewerFrame = frame;
-    SetMainWindow(frame);
-    return true;
+    return g_launchers.createViewer(list.paths, list.current) != nullptr;
 }
 
 bool CViewerApp::OpenBrowser(const QString& folder)

@@ -1,7 +1,6 @@
 #include "browser/FileListPane.h"
 
 #include "appcore/Launchers.h"
-#include "appcore/ViewerApp.h"
 #include "browser/BrowserPanes.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
@@ -246,18 +245,7 @@ void CFileListPane::OnViewEdit()
             current = int(paths.size());
         paths.append(item->m_strPath);
     }
-
-    theApp.SetWorkspaceMode(1);
-    QWidget* viewer = create(paths, current);
-    if (!viewer) {
-        theApp.m_pViewerFrame = nullptr;
-        theApp.SetWorkspaceMode(0);
-        return;
-    }
-    theApp.m_pViewerFrame = viewer;
-    if (window() != this)
-        window()->hide();
-    viewer->show();
+    create(paths, current);
 }
 
 void CFileListPane::OnSelChanged()

@@ -170,7 +170,6 @@ private:
     QTimer m_handOverRetry;
 };
 
-// The application's viewer factory: makes the viewer frame on `paths` with `current` shown,
-// makes it the main window and shows it; an open viewer takes the new list instead. Null when
-// the frame cannot be built.
+// The one creation of the viewer frame, plugged in as the createViewer launcher (Launchers.h
+// gives what it does), through which start-up and the browser's View/Edit both open the viewer.
 QWidget* CreateViewerFrame(const QStringList& paths, int current);

@@ -54,12 +54,16 @@ QWidget* FakeBrowser(const QString& folder)
     return new QWidget;
 }
 
+// Does what the launcher promises of the viewer it makes: it becomes the main window.
 QWidget* FakeViewer(const QStringList& paths, int current)
 {
     ++g_opened.viewers;
     g_opened.viewerPaths = paths;
     g_opened.viewerCurrent = current;
-    return new QWidget;
+    auto* viewer = new QWidget;
+    theApp.m_pViewerFrame = viewer;
+    theApp.SetMainWindow(viewer);
+    return viewer;
 }
 
 void FakeUnregister()

@@ -322,14 +322,11 @@ TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile
             f.list->SetItemState(i, 0, LVIS_SELECTED);
         for (int i : c.selected)
             f.list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-        f.frame->show();
         g_viewer = &viewer;
         g_viewerCurrent = -1;
         ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_EDIT));
         EXPECT_EQ(g_viewerPaths, files);
         EXPECT_EQ(g_viewerCurrent, c.current);
-        EXPECT_TRUE(f.frame->isHidden());
-        EXPECT_EQ(theApp.m_pViewerFrame.data(), &viewer);
     }
 
     // A viewer that cannot be made leaves the browser as it was.
@@ -337,7 +334,6 @@ TEST(FileListPaneTest, ViewEditHandsEveryFileToTheViewerFromTheFirstSelectedFile
     g_viewer = nullptr;
     ASSERT_TRUE(ExecuteCommand(f.frame.get(), ID_VIEW_EDIT));
     EXPECT_FALSE(f.frame->isHidden());
-    EXPECT_EQ(theApp.m_pViewerFrame.data(), nullptr);
     g_launchers = saved;
 }
 

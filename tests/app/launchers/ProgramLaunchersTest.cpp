@@ -5,10 +5,14 @@
 #include "appcore/ViewerApp.h"
 #include "browser/MainFrame.h"
 #include "browser/FileListCommands.h"
+#include "platform/docking/Workspace.h"
+#include "platform/framework/core/Profile.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/kit/qt/KitClipboard.h"
 #include "records/FileItem.h"
 #include "support/KitPictures.h"
+#include "viewer/EditFrameWnd.h"
+#include "viewer/ImageEditWnd.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -230,6 +234,59 @@ TEST(ProgramLaunchersTest, ApplicationDialogsOpenFromTheMenuBar)
         });
         b.FromMenuBar(c.command);
         EXPECT_EQ(shown, c.dialog) << c.name;
+    }
+}
+
+// Start-up with "/ed FILE" and the browser's 查看/编辑 command make the viewer the same way: the
+// folder's pictures in name order with the chosen one current, the frame in m_pViewerFrame and
+// the main window, the viewer's workspace section; the browser hides behind the viewer and is
+// where closing it returns, while a viewer opened at start-up is its own first window.
+TEST(ProgramLaunchersTest, BothWaysOfOpeningTheViewerLeaveTheSameState)
+{
+    for (const bool fromBrowser : {false, true}) {
+        SCOPED_TRACE(fromBrowser ? "browser's 查看/编辑" : "command line /ed");
+        lxtest::TempDir dir;
+        QStringList pictures;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            ASSERT_TRUE(lxtest::WritePicture(dir / name, 8, 8, RGBQUAD{0, 0, 0, 0}));
+            pictures << Q(dir / name);
+        }
+        std::unique_ptr<Browser> browser;
+        if (fromBrowser) {
+            browser = std::make_unique<Browser>(dir.path());
+            // As start-up leaves it: the browser is the shown main window.
+            theApp.SetMainWindow(browser->f.frame.get());
+            browser->f.frame->show();
+            browser->f.pane->OnSort(ID_SORT_BY_NAME);
+            browser->SelectOnly("b.png");
+            browser->FromMenuBar(ID_VIEW_EDIT);
+        } else {
+            PlugInLaunchers();
+            WriteProfileInt(QStringLiteral("App Settings"), QStringLiteral("Donate Dialog"), 0);
+            ASSERT_TRUE(theApp.InitInstance({QStringLiteral("/ed"), pictures[1]}));
+        }
+
+        auto* frame = qobject_cast<CEditFrameWnd*>(theApp.m_pViewerFrame.data());
+        ASSERT_NE(frame, nullptr);
+        QStringList listed;
+        for (int i = 0; i < frame->GetCount(); ++i)
+            listed << frame->PathAt(i);
+        EXPECT_EQ(listed, pictures);
+        EXPECT_EQ(frame->GetCurrentIndex(), 1);
+        EXPECT_EQ(frame->View()->GetPath(), pictures[1]);
+        EXPECT_EQ(theApp.MainWindow(), frame);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
+        if (fromBrowser) {
+            EXPECT_TRUE(browser->f.frame->isHidden());
+            EXPECT_EQ(frame->m_pPrevMainWnd, browser->f.frame.get());
+        } else {
+            EXPECT_EQ(frame->m_pPrevMainWnd, frame);
+        }
+
+        theApp.DestroyViewerFrame();
+        theApp.SetMainWindow(nullptr);
+        g_launchers = {};
     }
 }
 
