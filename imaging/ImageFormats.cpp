@@ -1,73 +1,100 @@
 #include "imaging/ImageFormats.h"
 
+#include "platform/kit/codecs/ImageFormatTable.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
-struct ExtensionFormat {
-    const char* extension;
-    int format;
-};
-
-// What the browser lists and the loader is told.
-constexpr ExtensionFormat kLoadExtensions[] = {
-    {"bmp", CXIMAGE_FORMAT_BMP}, {"jpg", CXIMAGE_FORMAT_JPG},  {"jpeg", CXIMAGE_FORMAT_JPG},
-    {"gif", CXIMAGE_FORMAT_GIF}, {"png", CXIMAGE_FORMAT_PNG},  {"ico", CXIMAGE_FORMAT_ICO},
-    {"cur", CXIMAGE_FORMAT_ICO}, {"tiff", CXIMAGE_FORMAT_TIF}, {"tif", CXIMAGE_FORMAT_TIF},
-    {"tga", CXIMAGE_FORMAT_TGA}, {"pcx", CXIMAGE_FORMAT_PCX},  {"wbmp", CXIMAGE_FORMAT_WBMP},
-    {"wmf", CXIMAGE_FORMAT_WMF}, {"emf", CXIMAGE_FORMAT_WMF},  {"psd", CXIMAGE_FORMAT_PSD},
-    {"pcd", CXIMAGE_FORMAT_PCD},
-};
-
-// The save filter offers these too; without them Save As would have no format to write.
-constexpr ExtensionFormat kSaveOnlyExtensions[] = {
-    {"ras", CXIMAGE_FORMAT_RAS}, {"pnm", CXIMAGE_FORMAT_PNM}, {"pgx", CXIMAGE_FORMAT_PGX},
-};
-
-template <std::size_t N>
-int Lookup(const ExtensionFormat (&table)[N], const QString& extension)
+// The row with this lower-cased extension, or null.
+const ImageFormatRow* RowOfExtension(const QString& extension)
 {
-    for (const auto& row : table) {
-        if (extension == QLatin1String(row.extension))
-            return row.format;
-    }
-    return -1;
+    for (const ImageFormatRow& row : ImageFormatRows())
+        for (const char* name : row.extensions)
+            if (name && extension == QLatin1String(name))
+                return &row;
+    return nullptr;
 }
 
-// The formats Save As writes, as both dialogs list them; the open filter adds the read-only
-// ones after them.
-#define LX_WRITABLE_FORMAT_FILTERS                                                                  \
-    "Windows Bitmap Files(*.bmp)\0*.bmp\0"                                                         \
-    "JPEG Files(*.jpg,*.jpeg)\0*.jpg;*.jpeg\0"                                                     \
-    "Graphics Interchange Format(*.gif)\0*.gif\0"                                                  \
-    "Portable NetWork Graphics(*.png)\0*.png\0"                                                    \
-    "Tag Image File Format(*.tif,*.tiff)\0*.tif;*.tiff\0"                                          \
-    "Targa Files(*.tga)\0*.tga\0"                                                                  \
-    "ZSoft Publisher's Paintbrush(*.pcx)\0*.pcx\0"                                                 \
-    "Wireless Bitmap(*.wbmp)\0*.wbmp\0"                                                            \
-    "Windows (Enhanced)Metafile Format(*.wmf,*.emf)\0*.wmf;*.emf\0"                                \
-    "RAS File(*.ras)\0*.ras\0"                                                                     \
-    "PNM File(*.pnm)\0*.pnm\0"                                                                     \
-    "PGX File(*.pgx)\0*.pgx\0"
+bool SavedAs(const ImageFormatRow& row)
+{
+    return row.conversionName != nullptr;
+}
 
-const char kOpenFilter[] =
-    "All Support Image Files\0"
-    "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg;"
-    "*.psd;*.pcd;*.ico;*.cur\0"
-    LX_WRITABLE_FORMAT_FILTERS
-    "Photoshop Image(*.psd)\0*.psd\0"
-    "Kodak PhotoCD Image(*.pcd)\0*.pcd\0"
-    "Icon File(*.ico)\0*.ico\0"
-    "Cursor File(*.cur)\0*.cur\0"
-    "All Files(*.*)\0*.*\0";
+// "*.jpg;*.jpeg" for the row's extensions from `first` on, at most `count` of them.
+std::string Patterns(const ImageFormatRow& row, std::size_t first = 0, std::size_t count = 2)
+{
+    std::string patterns;
+    for (std::size_t i = first; i < row.extensions.size() && i < first + count && row.extensions[i]; ++i)
+        patterns += (patterns.empty() ? "*." : ";*.") + std::string(row.extensions[i]);
+    return patterns;
+}
 
-const char kSaveFilter[] = LX_WRITABLE_FORMAT_FILTERS;
+void AppendPatterns(std::string& list, const std::string& patterns)
+{
+    if (!patterns.empty())
+        list += (list.empty() ? "" : ";") + patterns;
+}
 
-#undef LX_WRITABLE_FORMAT_FILTERS
+void AppendPair(std::string& filter, const std::string& description, const std::string& patterns)
+{
+    filter += description + '\0' + patterns + '\0';
+}
+
+// The filter pairs of the formats Save As writes (`saved`) or of those it does not: one pair
+// for all of a row's extensions, or one for each when the row names each apart.
+std::string RowPairs(bool saved)
+{
+    std::string filter;
+    for (const ImageFormatRow& row : ImageFormatRows()) {
+        if (SavedAs(row) != saved || !row.dialogNames[0])
+            continue;
+        if (!row.dialogNames[1])
+            AppendPair(filter, row.dialogNames[0], Patterns(row));
+        else
+            for (std::size_t i = 0; i < row.dialogNames.size(); ++i)
+                AppendPair(filter, row.dialogNames[i], Patterns(row, i, 1));
+    }
+    return filter;
+}
+
+// The extensions the browser lists, of the formats Save As writes (`saved`) or the others.
+std::string ListedPatterns(bool saved)
+{
+    std::string list;
+    for (const ImageFormatRow& row : ImageFormatRows())
+        if (SavedAs(row) == saved && row.listed)
+            AppendPatterns(list, Patterns(row));
+    return list;
+}
+
+// The open dialog's first pair names every listed extension and, between the written and
+// the read-only formats, three that choose no format: such a file is loaded by detection.
+const std::string& OpenFilter()
+{
+    static const std::string filter = [] {
+        std::string all = ListedPatterns(true);
+        AppendPatterns(all, "*.j2k;*.jp2;*.jbg");
+        AppendPatterns(all, ListedPatterns(false));
+        std::string open;
+        AppendPair(open, "All Support Image Files", all);
+        open += RowPairs(true) + RowPairs(false);
+        AppendPair(open, "All Files(*.*)", "*.*");
+        return open;
+    }();
+    return filter;
+}
+
+const std::string& SaveFilter()
+{
+    static const std::string filter = RowPairs(true);
+    return filter;
+}
 
 } // namespace
 
-const char* const g_szImageFilters[2] = {kOpenFilter, kSaveFilter};
+const char* const g_szImageFilters[2] = {OpenFilter().c_str(), SaveFilter().c_str()};
 
 QString GetFileExtension(const QString& text)
 {
@@ -77,26 +104,20 @@ QString GetFileExtension(const QString& text)
 
 int GetImageFormatFromFileName(const QString& path)
 {
-    return Lookup(kLoadExtensions, GetFileExtension(path).toLower());
+    const ImageFormatRow* row = RowOfExtension(GetFileExtension(path).toLower());
+    return row && row->listed ? static_cast<int>(row->type) : -1;
 }
 
 int GetSaveFormatFromFileName(const QString& path)
 {
-    const int format = GetImageFormatFromFileName(path);
-    return format >= 0 ? format : Lookup(kSaveOnlyExtensions, GetFileExtension(path).toLower());
+    const ImageFormatRow* row = RowOfExtension(GetFileExtension(path).toLower());
+    return row ? static_cast<int>(row->type) : -1;
 }
 
 bool CanSaveImageFormat(const QString& path)
 {
-    switch (GetImageFormatFromFileName(path)) {
-    case -1:
-    case CXIMAGE_FORMAT_ICO:
-    case CXIMAGE_FORMAT_PSD:
-    case CXIMAGE_FORMAT_PCD:
-        return false;
-    default:
-        return true;
-    }
+    const ImageFormatRow* row = RowOfExtension(GetFileExtension(path).toLower());
+    return row && row->listed && SavedAs(*row);
 }
 
 QList<ImageFilterPair> ParseImageFilter(const char* filter)

@@ -1,6 +1,7 @@
 #pragma once
-// The table that decides which files are pictures: format ids, the extension lookups, which
-// formats can be saved, and the open and save filters of the file dialogs.
+// Which files are pictures: the extension lookups, which formats can be saved, and the open
+// and save filters of the file dialogs, all read from the kit's format table
+// (platform/kit/codecs/ImageFormatTable.h).
 //
 // Format ids are the kit's (platform/kit/CxImage.h): 0 detect from contents, 1..15 the kit's
 // codecs, 16 Photoshop, 17 PhotoCD, -1 "the extension names no format". Paths are compared

@@ -10,6 +10,7 @@
 #include "imaging/dialogs/PngOptionsDlg.h"
 #include "imaging/dialogs/TiffOptionsDlg.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/kit/codecs/ImageFormatTable.h"
 #include "res/StringTable.h"
 
 #include <QCheckBox>
@@ -20,21 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-const OutputFormatRow g_outputFormats[kOutputFormatCount] = {
-    {false, CXIMAGE_FORMAT_BMP, "Windows Bitmap (*.bmp)", ".bmp"},
-    {true, CXIMAGE_FORMAT_JPG, "JEPG Image (*.jpg,*.jpeg)", ".jpg"},
-    {true, CXIMAGE_FORMAT_GIF, "Graphics Interchange Format(*.gif)", ".gif"},
-    {true, CXIMAGE_FORMAT_PNG, "Portable NetWork Graphics(*.png)", ".png"},
-    {true, CXIMAGE_FORMAT_TIF, "Tag Image File Format(*.tif,*.tiff)", ".tif"},
-    {false, CXIMAGE_FORMAT_TGA, "Targa Files(*.tga)", ".tga"},
-    {false, CXIMAGE_FORMAT_PCX, "ZSoft Publisher's Paintbrush(*.pcx)", ".pcx"},
-    {false, CXIMAGE_FORMAT_WBMP, "Wireless Bitmap(*.wbmp)", ".wbmp"},
-    {false, CXIMAGE_FORMAT_WMF, "Windows (Enhanced)Metafile Format(*.wmf,*.emf)", ".wmf"},
-    {false, CXIMAGE_FORMAT_RAS, "RAS File(*.ras)", ".ras"},
-    {false, CXIMAGE_FORMAT_PNM, "PNM File(*.pnm)", ".pnm"},
-    {false, CXIMAGE_FORMAT_PGX, "PGX File(*.pgx)", ".pgx"},
-};
 
 const ResampleChoice g_resampleChoices[kResampleChoiceCount] = {
     {"Nearest Neighbour", kResampleNearest},      {"Bilinear (pixel corner)", kResampleBilinear},
@@ -53,6 +39,31 @@ constexpr int kMaxBoxSide = 30000;
 int ProfileInt(const QString& section, const char* entry, int fallback)
 {
     return static_cast<int>(GetProfileInt(section, QString::fromLatin1(entry), fallback));
+}
+
+using RunDialog = void (*)(QWidget* parent);
+
+template <class Dialog>
+void Run(QWidget* parent)
+{
+    Dialog(parent).DoModal();
+}
+
+// The dialog of a format's save options; null when it has none.
+RunDialog OptionsDialogOf(DWORD format)
+{
+    switch (format) {
+    case CXIMAGE_FORMAT_JPG:
+        return Run<CJpegOptionsDlg>;
+    case CXIMAGE_FORMAT_GIF:
+        return Run<CGifOptionsDlg>;
+    case CXIMAGE_FORMAT_PNG:
+        return Run<CPngOptionsDlg>;
+    case CXIMAGE_FORMAT_TIF:
+        return Run<CTiffOptionsDlg>;
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -125,8 +136,9 @@ void CFormatSizePage::OnInitDialog()
     m_btnOptions->setEnabled(false);
     m_wndFormat->blockSignals(true);
     m_wndFormat->clear();
-    for (const OutputFormatRow& row : g_outputFormats)
-        m_wndFormat->addItem(QString::fromLatin1(row.description), row.hasOptions);
+    for (const ImageFormatRow& row : ImageFormatRows())
+        if (row.conversionName)
+            m_wndFormat->addItem(QString::fromLatin1(row.conversionName), static_cast<uint>(row.type));
     m_wndFormat->setCurrentIndex(0);
     m_wndFormat->blockSignals(false);
 
@@ -134,7 +146,7 @@ void CFormatSizePage::OnInitDialog()
     EnableSizeControls();
     // A stored row or method outside the lists keeps the first format and the default method.
     const int format = ProfileInt(kConversionSection, "Format", 0);
-    if (format >= 0 && format < kOutputFormatCount)
+    if (format >= 0 && format < m_wndFormat->count())
         m_wndFormat->setCurrentIndex(format);
     m_bResize = ProfileInt(kConversionSection, "Is Thumb", m_bResize);
     m_nWidth = ProfileInt(kConversionSection, "Width", m_nWidth);
@@ -200,27 +212,18 @@ void CFormatSizePage::EnableBackColorControls()
 
 void CFormatSizePage::OnFormatChange()
 {
-    m_btnOptions->setEnabled(m_wndFormat->currentData().toBool());
+    m_btnOptions->setEnabled(OptionsDialogOf(CurrentFormat()) != nullptr);
+}
+
+DWORD CFormatSizePage::CurrentFormat() const
+{
+    return m_wndFormat->currentData().toUInt();
 }
 
 void CFormatSizePage::OnFormatOptions()
 {
-    switch (m_wndFormat->currentIndex()) {
-    case 1:
-        CJpegOptionsDlg(this).DoModal();
-        break;
-    case 2:
-        CGifOptionsDlg(this).DoModal();
-        break;
-    case 3:
-        CPngOptionsDlg(this).DoModal();
-        break;
-    case 4:
-        CTiffOptionsDlg(this).DoModal();
-        break;
-    default:
-        break;
-    }
+    if (const RunDialog run = OptionsDialogOf(CurrentFormat()))
+        run(this);
 }
 
 void CFormatSizePage::OnResize()
@@ -272,12 +275,12 @@ bool CFormatSizePage::OnWizardNext()
 
     m_nResampleMode = g_resampleChoices[m_nResampleIndex].method;
     if (CBatchJob* job = SheetJob()) {
-        const OutputFormatRow& row = g_outputFormats[format];
+        const ImageFormatRow& row = *FindImageFormatRow(CurrentFormat());
         job->m_nResampleMode = m_nResampleMode;
         job->m_clrPad = m_bUseBackColor ? static_cast<int>(m_clrBack) : -1;
         job->m_bByWidth = static_cast<BYTE>(m_bByWidth);
-        job->m_nFormat = row.format;
-        job->m_strExtension = QString::fromLatin1(row.extension);
+        job->m_nFormat = static_cast<int>(row.type);
+        job->m_strExtension = QLatin1Char('.') + QString::fromLatin1(row.extensions[0]);
         job->m_nJpegQuality = g_imageSaveOptions.nJpegQuality;
         job->m_bResize = static_cast<BYTE>(m_bResize);
         job->m_nHeight = m_nHeight;

@@ -16,16 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// One row of the output format list.
-struct OutputFormatRow {
-    bool hasOptions;
-    int format;
-    const char* description;
-    const char* extension;
-};
-inline constexpr int kOutputFormatCount = 12;
-extern const OutputFormatRow g_outputFormats[kOutputFormatCount];
-
 // One item of the resampling list: its text and the kit's interpolation method number.
 struct ResampleChoice {
     const char* text;
@@ -65,6 +55,8 @@ public:
     COLORREF m_clrBack = 0;
 
 private:
+    // The format id of the chosen row of the format list.
+    DWORD CurrentFormat() const;
     // Reads the controls into the page values; false when a box holds no valid size.
     bool UpdateData();
     // Writes the page values into the controls.

@@ -6,6 +6,7 @@
 #include "platform/kit/SparseFileCopy.h"
 #include "platform/kit/TiffDirectories.h"
 #include "platform/kit/codecs/BmpCodec.h"
+#include "platform/kit/codecs/ImageFormatTable.h"
 
 #include <cstring>
 
@@ -19,12 +20,7 @@ constexpr std::size_t kGifProbeBytes = std::size_t(16) << 20;
 
 bool IsLoadableType(DWORD type)
 {
-    return type >= CXIMAGE_FORMAT_BMP && type <= CXIMAGE_FORMAT_PCD;
-}
-
-bool IsSavableType(DWORD type)
-{
-    return type >= CXIMAGE_FORMAT_BMP && type <= CXIMAGE_FORMAT_RAS;
+    return FindImageFormatRow(type) != nullptr;
 }
 
 } // namespace
@@ -177,7 +173,7 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesys
         SetLastError("Encode: invalid image");
         return false;
     }
-    const ImageCodec* codec = IsSavableType(imageType) ? FindCodec(imageType) : nullptr;
+    const ImageCodec* codec = FindCodec(imageType);
     if (!codec || !codec->CanEncode()) {
         SetLastError("Encode: format not supported for writing");
         return false;
@@ -213,7 +209,7 @@ bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<co
     m_lastError.clear();
     if (more.empty())
         return Save(path, imageType);
-    const ImageCodec* codec = IsSavableType(imageType) ? FindCodec(imageType) : nullptr;
+    const ImageCodec* codec = FindCodec(imageType);
     if (!codec || !codec->CanEncodeFrames()) {
         SetLastError("Encode: this format holds one picture");
         return false;
@@ -236,7 +232,7 @@ bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<co
 
 bool CxImage::CanSaveFrames(DWORD imageType)
 {
-    const ImageCodec* codec = IsSavableType(imageType) ? FindCodec(imageType) : nullptr;
+    const ImageCodec* codec = FindCodec(imageType);
     return codec && codec->CanEncodeFrames();
 }
 

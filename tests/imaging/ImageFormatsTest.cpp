@@ -1,4 +1,6 @@
 #include "imaging/ImageFormats.h"
+#include "imaging/ProgramDecoders.h"
+#include "platform/kit/codecs/ImageCodec.h"
 
 #include "support/CaseNames.h"
 
@@ -95,6 +97,64 @@ TEST(ImageFormatsTest, SaveFilterIsRowsTwoToThirteenOfOpenFilter)
     EXPECT_EQ(save[1].description, QStringLiteral("JPEG Files(*.jpg,*.jpeg)"));
     EXPECT_EQ(save.last().description, QStringLiteral("PGX File(*.pgx)"));
     EXPECT_EQ(open.last().description, QStringLiteral("All Files(*.*)"));
+}
+
+// Both dialogs' filters, pair by pair, as the user sees them listed.
+TEST(ImageFormatsTest, FiltersListTheirPairsInOrder)
+{
+    const QString writable[][2] = {
+        {"Windows Bitmap Files(*.bmp)", "*.bmp"},
+        {"JPEG Files(*.jpg,*.jpeg)", "*.jpg;*.jpeg"},
+        {"Graphics Interchange Format(*.gif)", "*.gif"},
+        {"Portable NetWork Graphics(*.png)", "*.png"},
+        {"Tag Image File Format(*.tif,*.tiff)", "*.tif;*.tiff"},
+        {"Targa Files(*.tga)", "*.tga"},
+        {"ZSoft Publisher's Paintbrush(*.pcx)", "*.pcx"},
+        {"Wireless Bitmap(*.wbmp)", "*.wbmp"},
+        {"Windows (Enhanced)Metafile Format(*.wmf,*.emf)", "*.wmf;*.emf"},
+        {"RAS File(*.ras)", "*.ras"},
+        {"PNM File(*.pnm)", "*.pnm"},
+        {"PGX File(*.pgx)", "*.pgx"},
+    };
+    const QString readOnly[][2] = {
+        {"Photoshop Image(*.psd)", "*.psd"},
+        {"Kodak PhotoCD Image(*.pcd)", "*.pcd"},
+        {"Icon File(*.ico)", "*.ico"},
+        {"Cursor File(*.cur)", "*.cur"},
+        {"All Files(*.*)", "*.*"},
+    };
+    QStringList save, open{QStringLiteral("All Support Image Files|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.tga;"
+                                          "*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg;*.psd;*.pcd;*.ico;*.cur")};
+    for (const auto& pair : writable)
+        save.append(pair[0] + QLatin1Char('|') + pair[1]);
+    open += save;
+    for (const auto& pair : readOnly)
+        open.append(pair[0] + QLatin1Char('|') + pair[1]);
+
+    auto listed = [](const char* filter) {
+        QStringList pairs;
+        for (const auto& pair : ParseImageFilter(filter))
+            pairs.append(pair.description + QLatin1Char('|') + pair.patterns);
+        return pairs;
+    };
+    EXPECT_EQ(listed(g_szImageFilters[IMAGE_FILTER_OPEN]), open);
+    EXPECT_EQ(listed(g_szImageFilters[IMAGE_FILTER_SAVE]), save);
+}
+
+// A file whose name says nothing is tried by every decoder in this order.
+TEST(ImageFormatsTest, DetectionTriesTheFormatsInTheKitsOrder)
+{
+    RegisterProgramDecoders();
+    std::vector<DWORD> order;
+    for (const ImageCodec* codec : DetectionOrder())
+        order.push_back(codec->Type());
+    const std::vector<DWORD> expected = {
+        CXIMAGE_FORMAT_BMP, CXIMAGE_FORMAT_JPG, CXIMAGE_FORMAT_ICO, CXIMAGE_FORMAT_GIF,  CXIMAGE_FORMAT_PNG,
+        CXIMAGE_FORMAT_TIF, CXIMAGE_FORMAT_TGA, CXIMAGE_FORMAT_PCX, CXIMAGE_FORMAT_WBMP, CXIMAGE_FORMAT_WMF,
+        CXIMAGE_FORMAT_JP2, CXIMAGE_FORMAT_JPC, CXIMAGE_FORMAT_PGX, CXIMAGE_FORMAT_PNM,  CXIMAGE_FORMAT_RAS,
+        CXIMAGE_FORMAT_PSD, CXIMAGE_FORMAT_PCD,
+    };
+    EXPECT_EQ(order, expected);
 }
 
 // Every extension the save filter offers must lead to a format that can be written.

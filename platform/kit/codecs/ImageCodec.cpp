@@ -1,5 +1,8 @@
 #include "platform/kit/codecs/ImageCodec.h"
 
+#include "platform/kit/codecs/ImageFormatTable.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -184,13 +187,18 @@ bool ImageCodec::CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp,
 
 namespace {
 
-// Detection tries the formats in this order.
-constexpr std::array<DWORD, 17> kDetectionOrder = {
-    CXIMAGE_FORMAT_BMP, CXIMAGE_FORMAT_JPG, CXIMAGE_FORMAT_ICO, CXIMAGE_FORMAT_GIF, CXIMAGE_FORMAT_PNG,
-    CXIMAGE_FORMAT_TIF, CXIMAGE_FORMAT_TGA, CXIMAGE_FORMAT_PCX, CXIMAGE_FORMAT_WBMP, CXIMAGE_FORMAT_WMF,
-    CXIMAGE_FORMAT_JP2, CXIMAGE_FORMAT_JPC, CXIMAGE_FORMAT_PGX, CXIMAGE_FORMAT_PNM, CXIMAGE_FORMAT_RAS,
-    CXIMAGE_FORMAT_PSD, CXIMAGE_FORMAT_PCD,
-};
+// The format ids by detection rank.
+std::vector<DWORD> TypesInDetectionOrder()
+{
+    std::vector<const ImageFormatRow*> rows;
+    for (const ImageFormatRow& row : ImageFormatRows())
+        rows.push_back(&row);
+    std::ranges::sort(rows, {}, &ImageFormatRow::detectionRank);
+    std::vector<DWORD> types;
+    for (const ImageFormatRow* row : rows)
+        types.push_back(row->type);
+    return types;
+}
 
 struct Registry {
     std::mutex lock;
@@ -212,8 +220,9 @@ Registry& TheRegistry()
 {
     static Registry* registry = [] {
         auto* r = new Registry;
-        for (auto& codec : MakeBuiltinCodecs())
-            r->Add(std::move(codec));
+        for (const ImageFormatRow& row : ImageFormatRows())
+            if (row.makeCodec)
+                r->Add(row.makeCodec());
         return r;
     }();
     return *registry;
@@ -243,8 +252,9 @@ std::vector<const ImageCodec*> DetectionOrder()
 {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
+    static const std::vector<DWORD> order = TypesInDetectionOrder();
     std::vector<const ImageCodec*> codecs;
-    for (DWORD type : kDetectionOrder)
+    for (DWORD type : order)
         if (r.byType[type])
             codecs.push_back(r.byType[type]);
     return codecs;

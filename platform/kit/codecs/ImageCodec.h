@@ -102,15 +102,11 @@ public:
     static bool CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp, DWORD type);
 };
 
-// The kit's own codecs are registered built in; the program's own decoders (Photoshop,
+// The kit's own codecs (the format table's) are registered built in; the program's own decoders (Photoshop,
 // PhotoCD) and the Qt-based metafile codec register at start through this call. A later
 // registration of the same type replaces the earlier one.
 void RegisterCodec(std::unique_ptr<ImageCodec> codec);
 const ImageCodec* FindCodec(DWORD type);
-// Registered codecs in detection order: BMP, JPEG, ICO, GIF, PNG, TIFF, TGA, PCX, WBMP,
-// WMF/EMF, JP2, JPC, PGX, PNM, RAS, PSD, PCD — by type id, whatever order codecs were
-// registered in.
+// Registered codecs in the detection order of the format table (ImageFormatTable.h),
+// whatever order they were registered in.
 std::vector<const ImageCodec*> DetectionOrder();
-
-// The kit's own codecs, made once when the registry is first used (BuiltinCodecs.cpp).
-std::vector<std::unique_ptr<ImageCodec>> MakeBuiltinCodecs();

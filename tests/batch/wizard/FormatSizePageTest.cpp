@@ -137,26 +137,37 @@ INSTANTIATE_TEST_SUITE_P(
                  kResampleBilinear, -1}),
     [](const auto& info) { return std::string(info.param.title); });
 
-// Each format row: its id and extension reach the job, and only JPEG, GIF, PNG and TIFF
+// Each format row: its text, its id and extension reach the job, and only JPEG, GIF, PNG and TIFF
 // offer an options dialog, each its own.
 TEST(FormatSizePage, EveryFormatRowReachesTheJobAndOpensItsOwnOptions)
 {
     wizardtest::ClearBatchProfile();
     const struct {
+        const char* text;
         int format;
         const char* extension;
         int optionsDialog;  // 0: the button is disabled
-    } rows[12] = {{CXIMAGE_FORMAT_BMP, ".bmp", 0},  {CXIMAGE_FORMAT_JPG, ".jpg", 238}, {CXIMAGE_FORMAT_GIF, ".gif", 237},
-                  {CXIMAGE_FORMAT_PNG, ".png", 240}, {CXIMAGE_FORMAT_TIF, ".tif", 174}, {CXIMAGE_FORMAT_TGA, ".tga", 0},
-                  {CXIMAGE_FORMAT_PCX, ".pcx", 0},  {CXIMAGE_FORMAT_WBMP, ".wbmp", 0}, {CXIMAGE_FORMAT_WMF, ".wmf", 0},
-                  {CXIMAGE_FORMAT_RAS, ".ras", 0},  {CXIMAGE_FORMAT_PNM, ".pnm", 0}, {CXIMAGE_FORMAT_PGX, ".pgx", 0}};
+    } rows[] = {{"Windows Bitmap (*.bmp)", CXIMAGE_FORMAT_BMP, ".bmp", 0},
+                {"JEPG Image (*.jpg,*.jpeg)", CXIMAGE_FORMAT_JPG, ".jpg", 238},
+                {"Graphics Interchange Format(*.gif)", CXIMAGE_FORMAT_GIF, ".gif", 237},
+                {"Portable NetWork Graphics(*.png)", CXIMAGE_FORMAT_PNG, ".png", 240},
+                {"Tag Image File Format(*.tif,*.tiff)", CXIMAGE_FORMAT_TIF, ".tif", 174},
+                {"Targa Files(*.tga)", CXIMAGE_FORMAT_TGA, ".tga", 0},
+                {"ZSoft Publisher's Paintbrush(*.pcx)", CXIMAGE_FORMAT_PCX, ".pcx", 0},
+                {"Wireless Bitmap(*.wbmp)", CXIMAGE_FORMAT_WBMP, ".wbmp", 0},
+                {"Windows (Enhanced)Metafile Format(*.wmf,*.emf)", CXIMAGE_FORMAT_WMF, ".wmf", 0},
+                {"RAS File(*.ras)", CXIMAGE_FORMAT_RAS, ".ras", 0},
+                {"PNM File(*.pnm)", CXIMAGE_FORMAT_PNM, ".pnm", 0},
+                {"PGX File(*.pgx)", CXIMAGE_FORMAT_PGX, ".pgx", 0}};
     CConvertJob job;
     wizardtest::SheetUnderTest under(&job);
     auto* page = under.Add<CFormatSizePage>();
     under.Show();
     auto* formats = Item<QComboBox>(page, IDC_FORMAT);
     auto* options = Item<QPushButton>(page, IDC_FORMAT_OPTIONS);
-    for (int row = 0; row < 12; ++row) {
+    ASSERT_EQ(formats->count(), int(std::size(rows)));
+    for (int row = 0; row < formats->count(); ++row) {
+        EXPECT_EQ(formats->itemText(row), QString::fromLatin1(rows[row].text)) << row;
         formats->setCurrentIndex(row);
         EXPECT_EQ(options->isEnabled(), rows[row].optionsDialog != 0) << row;
         if (rows[row].optionsDialog) {
