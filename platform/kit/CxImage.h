@@ -314,6 +314,9 @@ protected:
 private:
     // A probe of a file longer than the prefix read for it.
     bool ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix);
+    // A full decode of a file longer than that prefix: its format is found by a probe, and a
+    // codec that reads files decodes it through a window instead of from a copy of it all.
+    bool DecodeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix);
     // One decoder's attempt: `decode` fills a fresh image, whose picture is taken only on
     // success; otherwise `error` gets the decoder's text, and running out of memory sets
     // `outOfMemory`.
@@ -321,8 +324,9 @@ private:
                      bool& outOfMemory);
     // A large JPEG (by its first bytes, loaded as a JPEG or by detection) decoded straight
     // from the file: true when it decoded, false (error set) when the read failed, was
-    // cancelled or ran out of memory. Nothing when the file is no such JPEG or its data did
-    // not decode: the load then goes on from memory, which gives every decoder its chance and
-    // the error texts as always.
+    // cancelled or ran out of memory, or its data did not decode and the file is longer than
+    // a probe's prefix. Nothing when the file is no such JPEG or a short one did not decode:
+    // the load then goes on from memory, which gives every decoder its chance and the error
+    // texts as always.
     std::optional<bool> LoadJpegFromFile(FileReader& file, DWORD imageType);
 };

@@ -41,14 +41,41 @@ bool CxImage::Load(const std::filesystem::path& path, DWORD imageType, std::vect
     if (m_escape != 1)
         if (const std::optional<bool> streamed = LoadJpegFromFile(file, imageType))
             return *streamed;
-    const bool read = m_escape == 1 ? file.ReadPrefix(kProbeBytes, buffer) : file.ReadAll(buffer);
-    if (!read) {
+    if (!file.ReadPrefix(kProbeBytes, buffer)) {
         SetLastError(file.Error());
         return false;
     }
-    if (m_escape == 1 && buffer.size() < file.Size())
-        return ProbeLargeFile(file, imageType, buffer);
-    return Decode(buffer.data(), buffer.size(), imageType);
+    if (buffer.size() == file.Size())
+        return Decode(buffer.data(), buffer.size(), imageType);
+    return m_escape == 1 ? ProbeLargeFile(file, imageType, buffer) : DecodeLargeFile(file, imageType, buffer);
+}
+
+bool CxImage::DecodeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix)
+{
+    // The header tells the format, so a file that is no picture is refused having read no
+    // more than a probe does.
+    CxImage probe;
+    probe.m_escape = 1;
+    probe.m_frame = m_frame;
+    if (!probe.ProbeLargeFile(file, imageType, prefix)) {
+        SetLastError(probe.GetLastError());
+        return false;
+    }
+    const ImageCodec* codec = FindCodec(probe.GetType());
+    if (!codec->CanDecodeFile()) {
+        if (!file.ReadAll(prefix)) {
+            SetLastError(file.Error());
+            return false;
+        }
+        return Decode(prefix.data(), prefix.size(), probe.GetType());
+    }
+    std::vector<BYTE>().swap(prefix);
+    std::string error;
+    bool outOfMemory = false;
+    if (TakeDecoded(*codec, [&](CxImage& out) { return codec->DecodeFile(file, out, *this); }, error, outOfMemory))
+        return true;
+    SetLastError(outOfMemory ? std::string(kOutOfMemory) : !file.Error().empty() ? file.Error() : error);
+    return false;
 }
 
 bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE>& prefix)
@@ -123,7 +150,8 @@ std::optional<bool> CxImage::LoadJpegFromFile(FileReader& file, DWORD imageType)
     bool outOfMemory = false;
     if (TakeDecoded(*codec, [&](CxImage& out) { return codec->DecodeFile(file, out, *this); }, error, outOfMemory))
         return true;
-    if (!outOfMemory && file.Error().empty() && !bCancel.load(std::memory_order_relaxed))
+    // A file longer than a probe's prefix has no other decoder to try: its header is a JPEG's.
+    if (!outOfMemory && file.Error().empty() && !bCancel.load(std::memory_order_relaxed) && file.Size() <= kProbeBytes)
         return std::nullopt;
     SetLastError(outOfMemory ? std::string(kOutOfMemory) : error);
     return false;
@@ -150,6 +178,9 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
     if (typed && attempt(*typed, typedError))
         return true;
     std::string error;
+    // A decoder that knew the format but found the picture over the size cap says so, even
+    // when the load named no type.
+    std::string refusal = "Decode: Unknown or wrong format";
     for (const ImageCodec* codec : DetectionOrder()) {
         if (bCancel.load(std::memory_order_relaxed) || outOfMemory)
             break;
@@ -157,13 +188,15 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
             continue;
         if (attempt(*codec, error))
             return true;
+        if (error == kPictureTooLarge)
+            refusal = error;
     }
     if (bCancel.load(std::memory_order_relaxed))
         SetLastError("Decode: cancelled");
     else if (outOfMemory)
         SetLastError(kOutOfMemory);
     else
-        SetLastError(typed ? typedError : "Decode: Unknown or wrong format");
+        SetLastError(typed ? typedError : refusal);
     return false;
 }
 

@@ -1,6 +1,8 @@
 #include "controls/ImagePreviewWnd.h"
 
 #include "MessageRecorder.h"
+#include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include "platform/framework/WindowStyles.h"
@@ -354,6 +356,32 @@ TEST(ImagePreviewWndTest, UnreadableFileShowsTheEmptyWindow)
         EXPECT_TRUE(WaitFor([&] { return Centre(wnd) == kWhite; })) << b.name;
         EXPECT_EQ(wnd.grab().toImage().convertToFormat(QImage::Format_RGB32), empty) << b.name;
         EXPECT_TRUE(wnd.GetPath().isEmpty()) << b.name;
+    }
+}
+
+// Gigabyte files that are no pictures, named like a TIFF and a JPEG: the loader refuses each
+// from its header, reading a bounded prefix and taking no memory of the file's size.
+TEST(ImagePreviewWndTest, LargeFileThatIsNoPictureCostsOnlyItsHeader)
+{
+    lxtest::TempDir dir;
+    const auto good = dir / "red.gif";
+    lxtest::WriteFile(good, MakeGif({{1, 0}}));
+    CImagePreviewWnd wnd;
+    wnd.resize(120, 90);
+    for (const char* name : {"big.tif", "big.jpg"}) {
+        const auto path = dir / name;
+        lxtest::WriteFile(path, "");
+        std::filesystem::resize_file(path, std::uint64_t(1) << 30);
+        wnd.LoadFile(QString::fromStdString(good.string()));
+        ASSERT_TRUE(WaitFor([&] { return Centre(wnd) == kRed; })) << name;
+        lxtest::ResetPeakMemory();
+        const std::uint64_t memory = lxtest::MemoryKb();
+        const std::uint64_t read = lxtest::BytesRead();
+        wnd.LoadFile(QString::fromStdString(path.string()));
+        EXPECT_TRUE(WaitFor([&] { return Centre(wnd) == kWhite; })) << name << ": the empty window";
+        EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(8) << 20) << name;
+        EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << name << ": kB at the peak";
+        EXPECT_TRUE(wnd.GetPath().isEmpty()) << name;
     }
 }
 

@@ -14,6 +14,8 @@
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 #include "res/FrameResources.h"
+#include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "viewer/ImageEditWnd.h"
@@ -427,6 +429,43 @@ TEST_F(EditFrameWndTest, FilesThatDoNotLoadAreShownAndSteppedPast)
         check(i);
     }
     EXPECT_EQ(frame->GetCount(), count);
+}
+
+// Gigabyte files that are no pictures, named like a TIFF and a JPEG, after a picture: stepping
+// onto each reads a bounded prefix of it and takes no memory of its size; the view gives the
+// reason and the file's name.
+TEST_F(EditFrameWndTest, LargeFilesThatAreNoPicturesCostOnlyTheirHeaders)
+{
+    lxtest::TempDir dir;
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(picture.save(PathOf(dir / "a.png")));
+    const char* const names[] = {"a.png", "big.tif", "big.jpg"};
+    QStringList paths;
+    for (const char* name : names) {
+        if (paths.size() > 0) {
+            lxtest::WriteFile(dir / name, "");
+            std::filesystem::resize_file(dir / name, std::uint64_t(1) << 30);
+        }
+        paths << PathOf(dir / name);
+    }
+    CEditFrameWnd* frame = Open(paths, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(500, 400);
+    frame->show();
+    for (int i = 1; i < paths.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        lxtest::ResetPeakMemory();
+        const std::uint64_t memory = lxtest::MemoryKb();
+        const std::uint64_t read = lxtest::BytesRead();
+        viewertest::Choose(frame, ID_VIEWER_NEXT_IMAGE);
+        EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(8) << 20);
+        EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << "kB more at the peak";
+        ASSERT_EQ(frame->GetCurrentIndex(), i);
+        const QString failure = frame->View()->GetLoadFailure();
+        EXPECT_TRUE(failure.endsWith(QString::fromUtf8(names[i]))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(u'\n')) << failure.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,9 +62,7 @@ bool Fail(CxImage& out, const char* text)
 // or the last row, makes the file damaged.
 bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& out, const CxImage& settings)
 {
-    const BYTE* data = in.Data();
-    const std::size_t size = in.Size();
-    std::size_t p = bits;
+    in.Seek(bits);
     const bool four = h.compression == kRle4;
     const long w = h.width;
     // Writers may code a row's padding to its 4-byte end too; those pixels are dropped.
@@ -88,10 +86,10 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         return true;
     };
     while (y < h.height) {
-        if (size - p < 2)
+        const BYTE* pair = in.Span(2);
+        if (!pair)
             return Fail(out, "BMP: RLE data truncated");
-        const BYTE count = data[p], value = data[p + 1];
-        p += 2;
+        const BYTE count = pair[0], value = pair[1];
         if (count) {
             if (count > stored - x)
                 return Fail(out, "BMP: RLE run past the end of a row");
@@ -106,10 +104,10 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         } else if (value == 1) {
             return true;
         } else if (value == 2) {
-            if (size - p < 2)
+            const BYTE* move = in.Span(2);
+            if (!move)
                 return Fail(out, "BMP: RLE data truncated");
-            const long dx = data[p], dy = data[p + 1];
-            p += 2;
+            const long dx = move[0], dy = move[1];
             if (dx > stored - x || dy > h.height - y)
                 return Fail(out, "BMP: RLE move past the end of the picture");
             x += dx;
@@ -118,13 +116,13 @@ bool DecodeRle(ByteReader& in, std::size_t bits, const DibHeader& h, CxImage& ou
         } else {
             const std::size_t bytes = four ? (value + 1u) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
-            if (size - p < padded)
+            const BYTE* literal = in.Span(padded);
+            if (!literal)
                 return Fail(out, "BMP: RLE data truncated");
             if (value > stored - x)
                 return Fail(out, "BMP: RLE run past the end of a row");
             for (int i = 0; i < value; ++i)
-                put(four ? ((i & 1) ? (data[p + i / 2] & 0x0F) : (data[p + i / 2] >> 4)) : data[p + i]);
-            p += padded;
+                put(four ? ((i & 1) ? (literal[i / 2] & 0x0F) : (literal[i / 2] >> 4)) : literal[i]);
         }
     }
     return true;
@@ -253,7 +251,6 @@ bool DecodeDibBits(ByteReader& in, std::size_t bits, const DibHeader& h, const s
     if (outBpp <= 8)
         out.SetPalette(palette.data(), static_cast<DWORD>(palette.size()));
 
-    const BYTE* data = in.Data() + bits;
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     const bool plain32 = h.bpp == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
     BYTE* alphaPlane = nullptr;
@@ -265,8 +262,11 @@ bool DecodeDibBits(ByteReader& in, std::size_t bits, const DibHeader& h, const s
     const std::size_t rowAvail = static_cast<std::size_t>(srcRow);
     for (int y = 0; y < oh; ++y) {
         const long fileRow = h.topDown ? h.height - 1 - long(y) * s : long(y) * s;
-        const BYTE* src = data + std::size_t(fileRow) * rowAvail;
-        const std::size_t avail = std::min<std::size_t>(rowAvail, size - bits - std::size_t(fileRow) * rowAvail);
+        const std::size_t at = bits + std::size_t(fileRow) * rowAvail;
+        const std::size_t avail = std::min<std::size_t>(rowAvail, size - at);
+        const BYTE* src = in.Seek(at) ? in.Span(avail) : nullptr;
+        if (!src)
+            return Fail(out, "BMP: file truncated");
         BYTE* dst = out.GetBits(static_cast<DWORD>(y));
         if (h.bpp <= 8 || (h.bpp == 24 && s == 1)) {
             std::memcpy(dst, src, std::min<std::size_t>(avail, out.GetEffWidth()));
@@ -329,6 +329,7 @@ class BmpCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_BMP; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {
@@ -345,11 +346,10 @@ public:
             SetHeaderInfo(out, static_cast<DWORD>(h.width), static_cast<DWORD>(h.height), h.bpp);
             return true;
         }
-        // Some writers leave the offset zero; the pixels then follow the palette.
-        const std::size_t bits = offBits ? offBits : in.Tell();
-        if (bits < in.Tell())
+        // An offset inside the headers or the palette, zero among them, marks a damaged file.
+        if (offBits < in.Tell())
             return Fail(out, "BMP: pixel data overlaps the headers");
-        return DecodeDibBits(in, bits, h, palette, out, settings, true);
+        return DecodeDibBits(in, offBits, h, palette, out, settings, true);
     }
 
     bool Encode(const CxImage& image, ByteWriter& out) const override

@@ -6,6 +6,12 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <new>
+
+ByteReader::ByteReader(FileReader& file)
+    : m_data(nullptr), m_size(std::size_t(file.Size())), m_windowSize(0), m_file(&file)
+{
+}
 
 bool ByteReader::Seek(std::size_t pos)
 {
@@ -15,14 +21,64 @@ bool ByteReader::Seek(std::size_t pos)
     return true;
 }
 
-bool ByteReader::Read(void* dst, std::size_t n)
+bool ByteReader::Hold(std::size_t n)
 {
     if (n > Remaining())
         return false;
-    if (n)
-        std::memcpy(dst, m_data + m_pos, n);
-    m_pos += n;
+    const std::size_t into = m_pos - m_windowAt;
+    if (m_pos >= m_windowAt && into <= m_windowSize && n <= m_windowSize - into)
+        return true;
+    if (!m_file)
+        return false;
+    const std::size_t size = std::min(std::max(n, kWindowBytes), Remaining());
+    try {
+        if (m_window.size() < size)
+            m_window.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_data = m_window.data();
+    m_windowAt = m_pos;
+    m_windowSize = 0;
+    if (!m_file->ReadAt(m_pos, size, m_window.data()))
+        return false;
+    m_windowSize = size;
     return true;
+}
+
+const BYTE* ByteReader::Span(std::size_t n)
+{
+    if (!Hold(n))
+        return nullptr;
+    const BYTE* p = m_data + (m_pos - m_windowAt);
+    m_pos += n;
+    return p;
+}
+
+bool ByteReader::Read(void* dst, std::size_t n)
+{
+    if (n == 0)
+        return true;
+    // A large read from a file goes straight to its target instead of through the window.
+    if (m_file && n >= kWindowBytes && n <= Remaining()) {
+        if (!m_file->ReadAt(m_pos, n, static_cast<BYTE*>(dst)))
+            return false;
+        m_pos += n;
+        return true;
+    }
+    const BYTE* p = Span(n);
+    if (!p)
+        return false;
+    std::memcpy(dst, p, n);
+    return true;
+}
+
+bool ByteReader::Peek(void* dst, std::size_t n)
+{
+    const std::size_t at = m_pos;
+    const bool read = Read(dst, n);
+    m_pos = at;
+    return read;
 }
 
 bool ByteReader::ReadU8(BYTE& v) { return Read(&v, 1); }
@@ -69,6 +125,12 @@ bool ByteReader::Skip(std::size_t n)
         return false;
     m_pos += n;
     return true;
+}
+
+void ByteReader::EndAt(std::size_t size)
+{
+    m_size = std::min(m_size, size);
+    m_pos = std::min(m_pos, m_size);
 }
 
 bool ByteWriter::Write(const void* src, std::size_t n)
@@ -126,10 +188,10 @@ bool ImageCodec::EncodeFile(const CxImage& image, ByteWriter& out, const std::fi
     return Encode(image, out);
 }
 
-bool ImageCodec::DecodeFile(FileReader&, CxImage& out, const CxImage&) const
+bool ImageCodec::DecodeFile(FileReader& file, CxImage& out, const CxImage& settings) const
 {
-    out.SetLastError("Decode: this format is read from memory");
-    return false;
+    ByteReader in(file);
+    return Decode(in, out, settings);
 }
 
 bool ImageCodec::Encode(const CxImage& image, ByteWriter&) const
@@ -160,7 +222,7 @@ bool ImageCodec::CheckSize(std::uint64_t width, std::uint64_t height, CxImage& o
         return false;
     }
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > kMaxPixels) {
-        out.SetLastError("Decode: picture too large");
+        out.SetLastError(kPictureTooLarge);
         return false;
     }
     return true;

@@ -14,32 +14,56 @@
 // Largest picture a decoder accepts (width * height); bigger claims are refused before any
 // allocation.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+// What a decoder says of a picture over that size.
+constexpr const char* kPictureTooLarge = "Decode: picture too large";
 
-// Bounds-checked reading over a byte range (a memory-mapped file or a buffer).
+// Bounds-checked reading over a byte range in memory, or over a file through a window that
+// holds the bytes read last, so that a decoder reading a file needs no copy of all of it.
 class ByteReader {
 public:
-    ByteReader(const BYTE* data, std::size_t size) : m_data(data), m_size(data ? size : 0) {}
+    ByteReader(const BYTE* data, std::size_t size) : m_data(data), m_size(data ? size : 0), m_windowSize(m_size) {}
+    // Reads `file` from its start. A read the file cannot answer (it shrank, failed or the
+    // load was cancelled) fails as a read past the end does; the reason is the file's Error().
+    explicit ByteReader(FileReader& file);
 
     std::size_t Size() const { return m_size; }
     std::size_t Tell() const { return m_pos; }
     bool Seek(std::size_t pos);
     std::size_t Remaining() const { return m_size - m_pos; }
-    // The whole range.
-    const BYTE* Data() const { return m_data; }
+    // The whole range in memory; null when reading a file.
+    const BYTE* Data() const { return m_file ? nullptr : m_data; }
 
     // False (and nothing read, position unchanged) past the end.
     bool Read(void* dst, std::size_t n);
+    // The next `n` bytes without copying them, valid until the next read; the position moves
+    // past them. Null (position unchanged) past the end.
+    const BYTE* Span(std::size_t n);
+    // The next `n` bytes without moving the position.
+    bool Peek(void* dst, std::size_t n);
     bool ReadU8(BYTE& v);
     bool ReadLE16(WORD& v);
     bool ReadLE32(DWORD& v);
     bool ReadBE16(WORD& v);
     bool ReadBE32(DWORD& v);
     bool Skip(std::size_t n);
+    // Ends the range at `size` (when that is shorter): what lies after is read as past the end.
+    void EndAt(std::size_t size);
+
+    // Bytes a file is read by at least; a larger span grows the window to its size.
+    static constexpr std::size_t kWindowBytes = std::size_t(64) << 10;
 
 private:
+    // Makes [m_pos, m_pos + n) lie in the window.
+    bool Hold(std::size_t n);
+
     const BYTE* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
+    // What m_data holds: the bytes [m_windowAt, m_windowAt + m_windowSize) of the range.
+    std::size_t m_windowAt = 0;
+    std::size_t m_windowSize;
+    FileReader* m_file = nullptr;
+    std::vector<BYTE> m_window;
 };
 
 // Growable output with seek; writing past the end grows the buffer (gaps are zero).
@@ -73,9 +97,10 @@ public:
     // progress hook apply. On failure: false and out.SetLastError(text). On success `out`
     // holds picture, type, frame count/delay, DPI.
     virtual bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const = 0;
-    // Codecs whose library reads a stream decode a file through a small buffer, as the
-    // library's own tools do, instead of from a copy of the whole file: a large file then
-    // costs no fresh memory of its size. Same contract as Decode; false when not offered.
+    // Codecs that read their input in order, or seek in it without needing all of it at
+    // once, decode a file through a small buffer instead of from a copy of the whole file: a
+    // large file then costs no fresh memory of its size. Same contract as Decode; the default
+    // decodes a ByteReader over the file, which such a codec must read without Data().
     virtual bool CanDecodeFile() const { return false; }
     virtual bool DecodeFile(FileReader& file, CxImage& out, const CxImage& settings) const;
     virtual bool CanEncode() const { return false; }

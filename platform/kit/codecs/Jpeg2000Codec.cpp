@@ -20,6 +20,7 @@ constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0
 constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr OPJ_UINT32 kMaxComponents = 4;
 constexpr std::uint64_t kMinTilePixels = 256;
+constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
 // can declare a picture whose decoding takes seconds and gigabytes. Beyond kFreeSamples, a
 // picture needs a byte of file per kSamplesPerByte samples: far less than any photograph or
@@ -186,8 +187,9 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 
 // Checks the image and tile sizes of the stream's SIZ segment before OpenJPEG sees it: it
 // lays out every tile as soon as it reads the header, so a picture cut into tiles of a few
-// pixels each would cost it far more than its bytes.
-bool SizeIsSound(const ByteReader& file, bool jp2)
+// pixels each would cost it far more than its bytes. A picture over the kit's size cap fails
+// with the cap's text, as in every other codec.
+bool SizeIsSound(const ByteReader& file, bool jp2, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
     const std::size_t start = CodeStreamStart(file, jp2);
@@ -195,18 +197,20 @@ bool SizeIsSound(const ByteReader& file, bool jp2)
     DWORD v[8] = {};
     if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || !in.ReadBE16(siz) || soc != 0xFF4F
         || siz != 0xFF51 || !in.ReadBE16(length) || !in.ReadBE16(caps))
-        return false;
+        return Fail(out, kHostileSize);
     for (DWORD& x : v)
         if (!in.ReadBE32(x))
-            return false;
+            return Fail(out, kHostileSize);
     // Image end, image origin, tile size, tile origin.
     const auto [xEnd, yEnd, x0, y0, tileW, tileH, tileX0, tileY0] = v;
     if (xEnd <= x0 || yEnd <= y0 || tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0)
+        return Fail(out, kHostileSize);
+    if (!ImageCodec::CheckSize(xEnd - x0, yEnd - y0, out))
         return false;
     const std::uint64_t pixels = std::uint64_t{xEnd - x0} * (yEnd - y0);
     const std::uint64_t tiles = (std::uint64_t{xEnd - tileX0} + tileW - 1) / tileW
                                 * ((std::uint64_t{yEnd - tileY0} + tileH - 1) / tileH);
-    return pixels <= kMaxPixels && (tiles == 1 || pixels / tiles >= kMinTilePixels);
+    return tiles == 1 || pixels / tiles >= kMinTilePixels || Fail(out, kHostileSize);
 }
 
 BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
@@ -225,8 +229,8 @@ public:
         if (in.Size() < sigSize || std::memcmp(in.Data(), sig, sigSize) != 0)
             return Fail(out, jp2 ? "Not a JP2 file" : "Not a JPEG 2000 code stream");
 
-        if (!SizeIsSound(in, jp2))
-            return Fail(out, "JPEG 2000: bad or hostile picture size");
+        if (!SizeIsSound(in, jp2, out))
+            return false;
 
         std::string error;
         CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -254,10 +258,6 @@ public:
         if (!CheckSize(w, h, out))
             return false;
         const OPJ_UINT32 used = std::min(image->numcomps, kMaxComponents);
-        // OpenJPEG holds every sample as a 32-bit value while it decodes: the samples of all
-        // components together keep within the kit's pixel cap.
-        if (1ull * w * h * used > kMaxPixels)
-            return Fail(out, "JPEG 2000: picture too large");
         const WORD bpp = used == 1 ? 8 : 24;
         if (IsProbe(settings)) {
             SetHeaderInfo(out, w, h, bpp);

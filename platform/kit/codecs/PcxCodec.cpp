@@ -84,6 +84,7 @@ class PcxCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_PCX; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {
@@ -101,14 +102,18 @@ public:
             return false;
         if (1ull * h.bytesPerLine * 8 < 1ull * w * h.bitsPerPixel)
             return Fail(out, "PCX: scan line shorter than the picture");
-        // The pixels end where an end palette begins, so that they never run into it.
-        const BYTE* endPalette = EndPalette(in, h);
-        ByteReader pixels(in.Data(), endPalette ? in.Size() - kEndPaletteSize : in.Size());
-        pixels.Seek(kHeaderSize);
+        // An 8-bit picture's colours are the palette at the file's end; a file without it was
+        // cut short. The pixels end where the palette begins, so that they never run into it.
+        std::array<BYTE, kEndPaletteSize> endPalette{};
+        const bool mapped = h.bitsPerPixel == 8 && h.planes == 1;
+        if (mapped && !ReadEndPalette(in, endPalette))
+            return Fail(out, "PCX: file ends before its palette");
+        in.EndAt(mapped ? in.Size() - kEndPaletteSize : in.Size());
+        in.Seek(kHeaderSize);
         // A run covers at most 63 bytes, so the file's size bounds the picture.
         const std::size_t lineBytes = std::size_t{h.bytesPerLine} * h.planes;
         const unsigned long long pixelBytes = 1ull * lineBytes * height;
-        if (pixels.Remaining() < (h.encoding == 1 ? (pixelBytes + 62) / 63 * 2 : pixelBytes))
+        if (in.Remaining() < (h.encoding == 1 ? (pixelBytes + 62) / 63 * 2 : pixelBytes))
             return Fail(out, "PCX: file too short for its pixels");
         if (IsProbe(settings)) {
             SetHeaderInfo(out, w, height, bpp);
@@ -116,7 +121,7 @@ public:
         }
 
         std::array<RGBQUAD, 256> palette{};
-        ReadPalette(endPalette, h, palette);
+        ReadPalette(endPalette.data(), h, palette);
         if (!out.Create(w, height, bpp, Type()))
             return false;
         if (bpp <= 8)
@@ -126,7 +131,7 @@ public:
             return Fail(out, "PCX: no memory for the alpha plane");
 
         std::vector<BYTE> line(lineBytes);
-        kitcodec::ByteRuns rle(pixels, h.encoding == 1, NextPcxRun);
+        kitcodec::ByteRuns rle(in, h.encoding == 1, NextPcxRun);
         for (DWORD r = 0; r < height; ++r) {
             if (!RowDone(settings, out, r, height))
                 return false;
@@ -221,26 +226,23 @@ private:
 
     static WORD ClampDpi(long dpi) { return static_cast<WORD>(dpi < 0 ? 0 : dpi > 0xFFFF ? 0xFFFF : dpi); }
 
-    // The marker and colours of the 256-colour palette after the pixels of an 8-bit file, or
-    // null when the file has none.
-    static const BYTE* EndPalette(const ByteReader& in, const PcxHeader& h)
+    // The marker and colours of the 256-colour palette after the pixels of an 8-bit file;
+    // false when the file does not end with one.
+    static bool ReadEndPalette(ByteReader& in, std::array<BYTE, kEndPaletteSize>& palette)
     {
-        if (h.bitsPerPixel != 8 || h.planes != 1 || in.Size() < kHeaderSize + kEndPaletteSize)
-            return nullptr;
-        const BYTE* tail = in.Data() + in.Size() - kEndPaletteSize;
-        return tail[0] == kEndPaletteMarker ? tail : nullptr;
+        return in.Size() >= kHeaderSize + kEndPaletteSize && in.Seek(in.Size() - kEndPaletteSize)
+               && in.Read(palette.data(), palette.size()) && palette[0] == kEndPaletteMarker;
     }
 
-    // Paletted pictures: 8-bit ones take the end palette, or greys without one; the others use
-    // the header's 16 colours. A two-colour file whose header colours are equal (many writers
+    // Paletted pictures: 8-bit ones take the end palette; the others use the header's 16
+    // colours. A two-colour file whose header colours are equal (many writers
     // leave them zero) is black and white.
     static void ReadPalette(const BYTE* endPalette, const PcxHeader& h, std::array<RGBQUAD, 256>& palette)
     {
         if (h.bitsPerPixel == 8 && h.planes == 1) {
             for (unsigned i = 0; i < 256; ++i) {
                 const BYTE* rgb = endPalette + 1 + i * 3;
-                const BYTE grey = static_cast<BYTE>(i);
-                palette[i] = endPalette ? RGBQUAD{rgb[2], rgb[1], rgb[0], 0} : RGBQUAD{grey, grey, grey, 0};
+                palette[i] = RGBQUAD{rgb[2], rgb[1], rgb[0], 0};
             }
             return;
         }

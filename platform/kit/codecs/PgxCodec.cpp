@@ -15,8 +15,8 @@ bool IsBlank(BYTE c) { return c == ' ' || c == '\t'; }
 bool SkipBlanks(ByteReader& in)
 {
     BYTE c = 0;
-    while (in.Remaining() > 0 && IsBlank(in.Data()[in.Tell()]))
-        in.ReadU8(c);
+    while (in.Peek(&c, 1) && IsBlank(c))
+        in.Skip(1);
     return in.Remaining() > 0;
 }
 
@@ -26,8 +26,8 @@ bool ReadNumber(ByteReader& in, DWORD& value)
         return false;
     value = 0;
     int digits = 0;
-    while (in.Remaining() > 0) {
-        const BYTE c = in.Data()[in.Tell()];
+    BYTE c = 0;
+    while (in.Peek(&c, 1)) {
         if (c < '0' || c > '9')
             break;
         if (++digits > 9)
@@ -55,8 +55,8 @@ bool ReadHeader(ByteReader& in, PgxHeader& h)
         return false;
     if (!SkipBlanks(in))
         return false;
-    const BYTE sign = in.Data()[in.Tell()];
-    if (sign == '+' || sign == '-') {
+    BYTE sign = 0;
+    if (in.Peek(&sign, 1) && (sign == '+' || sign == '-')) {
         h.isSigned = sign == '-';
         in.Skip(1);
     }
@@ -66,7 +66,8 @@ bool ReadHeader(ByteReader& in, PgxHeader& h)
     SkipBlanks(in);
     if (!in.ReadU8(c))
         return false;
-    if (c == '\r' && in.Remaining() > 0 && in.Data()[in.Tell()] == '\n')
+    BYTE next = 0;
+    if (c == '\r' && in.Peek(&next, 1) && next == '\n')
         in.ReadU8(c);
     return c == '\n' && h.depth >= 1 && h.depth <= 32;
 }
@@ -75,6 +76,7 @@ class PgxCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_PGX; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {

@@ -311,10 +311,12 @@ class PngCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_PNG; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {
-        if (in.Size() < 8 || png_sig_cmp(in.Data(), 0, 8) != 0) {
+        png_byte signature[8];
+        if (!in.Peek(signature, sizeof signature) || png_sig_cmp(signature, 0, sizeof signature) != 0) {
             out.SetLastError("PNG: not a PNG file");
             return false;
         }

@@ -61,13 +61,7 @@ public:
     }
 
 private:
-    bool Peek(BYTE& c) const
-    {
-        if (m_in.Remaining() == 0)
-            return false;
-        c = m_in.Data()[m_in.Tell()];
-        return true;
-    }
+    bool Peek(BYTE& c) const { return m_in.Peek(&c, 1); }
 
     ByteReader& m_in;
 };
@@ -76,6 +70,7 @@ class PnmCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_PNM; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {

@@ -57,6 +57,7 @@ class RasCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_RAS; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {

@@ -124,6 +124,7 @@ class TgaCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_TGA; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {

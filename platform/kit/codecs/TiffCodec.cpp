@@ -21,13 +21,11 @@ constexpr tmsize_t kMaxAlloc = tmsize_t(1) << 30;
 
 // The bytes libtiff reads from or writes to.
 struct Stream {
-    const BYTE* data = nullptr;
-    std::size_t size = 0;
+    ByteReader* reader = nullptr;
     ByteWriter* writer = nullptr;
     std::uint64_t pos = 0;
 
-    std::size_t Size() const { return writer ? writer->Size() : size; }
-    const BYTE* Bytes() const { return writer ? writer->Buffer().data() : data; }
+    std::size_t Size() const { return writer ? writer->Size() : reader->Size(); }
 };
 
 tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n)
@@ -36,7 +34,11 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n)
     if (n <= 0 || s->pos >= s->Size())
         return 0;
     const std::size_t k = std::min<std::uint64_t>(std::uint64_t(n), s->Size() - s->pos);
-    std::memcpy(buf, s->Bytes() + s->pos, k);
+    // A writer reads back what it wrote, to link a page's directory to the next.
+    if (s->writer)
+        std::memcpy(buf, s->writer->Buffer().data() + s->pos, k);
+    else if (!s->reader->Seek(std::size_t(s->pos)) || !s->reader->Read(buf, k))
+        return -1;
     s->pos += k;
     return tmsize_t(k);
 }
@@ -61,13 +63,14 @@ toff_t StreamSeek(thandle_t h, toff_t off, int whence)
 int StreamClose(thandle_t) { return 0; }
 toff_t StreamSize(thandle_t h) { return static_cast<Stream*>(h)->Size(); }
 
+// Bytes in memory are lent to libtiff as they stand; a file is read through the reader.
 int StreamMap(thandle_t h, void** base, toff_t* size)
 {
     auto* s = static_cast<Stream*>(h);
-    if (s->writer)
+    if (s->writer || !s->reader->Data())
         return 0;
-    *base = const_cast<BYTE*>(s->data);
-    *size = s->size;
+    *base = const_cast<BYTE*>(s->reader->Data());
+    *size = s->reader->Size();
     return 1;
 }
 
@@ -130,6 +133,39 @@ Page ReadPage(TIFF* tif)
         p.photometric = p.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     p.tiled = TIFFIsTiled(tif);
     return p;
+}
+
+// The photometric value the current directory stores. libtiff takes a palette page without a
+// colour map it can use (none, or one of the wrong size) for grey, which would show a
+// coloured picture in grey; the stored value tells such a page apart. 0 when not found.
+std::uint32_t StoredPhotometric(TIFF* tif, ByteReader& in)
+{
+    const bool big = TIFFIsBigEndian(tif), bigTiff = TIFFIsBigTIFF(tif);
+    const auto read = [&](int bytes, std::uint64_t& v) {
+        BYTE b[8] = {};
+        if (!in.Read(b, std::size_t(bytes)))
+            return false;
+        v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint64_t(b[i]) << (8 * (big ? bytes - 1 - i : i));
+        return true;
+    };
+    std::uint64_t count = 0;
+    if (TIFFCurrentDirOffset(tif) > in.Size() || !in.Seek(std::size_t(TIFFCurrentDirOffset(tif)))
+        || !read(bigTiff ? 8 : 2, count))
+        return 0;
+    const std::size_t entryBytes = bigTiff ? 20 : 12;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t at = in.Tell();
+        std::uint64_t tag = 0, type = 0, n = 0, value = 0;
+        if (!read(2, tag) || !read(2, type) || !read(bigTiff ? 8 : 4, n) || !read(2, value))
+            return 0;
+        if (tag == TIFFTAG_PHOTOMETRIC)
+            return std::uint32_t(value);
+        if (!in.Seek(at + entryBytes))
+            return 0;
+    }
+    return 0;
 }
 
 void ReadResolution(TIFF* tif, CxImage& out)
@@ -309,8 +345,7 @@ struct DecodeBuffers {
 bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
 {
     Stream stream;
-    stream.data = in.Data();
-    stream.size = in.Size();
+    stream.reader = &in;
     std::string error;
     TiffPtr tif = Open(stream, "r", error);
     if (!tif)
@@ -322,6 +357,10 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
     Page p = ReadPage(tif.get());
     if (!ImageCodec::CheckSize(p.width, p.height, out))
         return false;
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (StoredPhotometric(tif.get(), in) == PHOTOMETRIC_PALETTE
+        && !TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &red, &green, &blue))
+        return Fail(out, "TIFF: palette picture without a usable colour map");
     out.SetNumFrames(pages);
     if (ImageCodec::IsProbe(settings)) {
         ImageCodec::SetHeaderInfo(out, p.width, p.height, WORD(std::min(p.bits * p.samples, 0xFFFF)));
@@ -518,11 +557,13 @@ class TiffCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_TIF; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {
-        const BYTE* d = in.Data();
-        const bool magic = in.Size() >= 8 && ((d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0) ||
-                                              (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
+        BYTE d[8];
+        const bool magic = in.Peek(d, sizeof d)
+                           && ((d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0)
+                               || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
         if (!magic)
             return Fail(out, "TIFF: not a TIFF file");
         return DecodeTiff(in, out, settings);

@@ -41,6 +41,7 @@ class WbmpCodec : public ImageCodec {
 public:
     DWORD Type() const override { return CXIMAGE_FORMAT_WBMP; }
     bool CanEncode() const override { return true; }
+    bool CanDecodeFile() const override { return true; }
 
     bool Decode(ByteReader& in, CxImage& out, const CxImage& settings) const override
     {

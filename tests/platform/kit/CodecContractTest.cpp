@@ -16,7 +16,7 @@ struct Contract {
     DWORD format;
     PictureKind kind;
     WORD probeBpp;
-    // Bytes at the end that a reader may do without (a footer, the PCX end palette).
+    // Bytes at the end that a reader may do without (a footer).
     std::size_t optionalTail;
     // JPEG 2000 readers decode what a cut code stream still holds, by design.
     bool cutMayDecode = false;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Contract{"TgaRgba", CXIMAGE_FORMAT_TGA, PictureKind::Rgba, 24, 26},
                       Contract{"PcxBilevel", CXIMAGE_FORMAT_PCX, PictureKind::Bilevel, 1, 0},
                       Contract{"PcxSixteenColours", CXIMAGE_FORMAT_PCX, PictureKind::Palette16, 4, 0},
-                      Contract{"PcxMapped", CXIMAGE_FORMAT_PCX, PictureKind::Palette256, 8, 769},
+                      Contract{"PcxMapped", CXIMAGE_FORMAT_PCX, PictureKind::Palette256, 8, 0},
                       Contract{"PcxRgb", CXIMAGE_FORMAT_PCX, PictureKind::Rgb, 24, 0},
                       Contract{"Wbmp", CXIMAGE_FORMAT_WBMP, PictureKind::Bilevel, 1, 0},
                       Contract{"Jp2", CXIMAGE_FORMAT_JP2, PictureKind::Rgb, 24, 0, true},

@@ -100,11 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Header colours left zero by the writer: black and white.
         Fixture{"PcxMonoWithoutColours", CXIMAGE_FORMAT_PCX, PcxHeader(1, 3, 1, 1, 2) + Bytes({0xA0, 0}), 3, 1,
                 Join({kWhite, kBlack, kWhite})},
-        // Without the end palette the bytes are greys.
-        Fixture{"Pcx8BitNoEndPalette", CXIMAGE_FORMAT_PCX, PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC2, 0x40, 0x40, 0x7F}), 2,
-                2, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x7F, 0x7F, 0x7F}},
         // Every scan line is coded on its own: a run from one line into the next is damage.
-        Fixture{"Pcx8BitRunAcrossLines", CXIMAGE_FORMAT_PCX, PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC3, 0x40, 0x7F}), 0, 0,
+        Fixture{"Pcx8BitRunAcrossLines", CXIMAGE_FORMAT_PCX, PcxHeader(8, 2, 2, 1, 2) + Bytes({0xC3, 0x40, 0x7F})
+                                                          + '\x0C' + std::string(768, '\0'),
+                0, 0,
                 {}},
         Fixture{"PcxWindowInsideOut", CXIMAGE_FORMAT_PCX,
                 Bytes({10, 5, 1, 8}) + LE16(5) + LE16(0) + LE16(1) + LE16(0) + std::string(200, '\0'), 0, 0, {}},

@@ -1,9 +1,12 @@
 // Load plumbing: typed attempt, detection, error texts, probe, hand-over only on success.
 // Two stand-in decoders take the ids of the program's own decoders, which the kit alone does
 // not register.
+#include "KitTestSupport.h"
+
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
 #include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +280,154 @@ TEST_F(CxImageFileTest, ProbeOfALargeFileOfZerosFailsAfterItsPrefix)
     EXPECT_FALSE(probe.Load(path, CXIMAGE_FORMAT_TIF));
     EXPECT_LT(lxtest::BytesRead() - before, std::uint64_t(2) << 20);
     EXPECT_STRNE(probe.GetLastError(), "");
+}
+
+// A full load of a gigabyte file costs its picture, not its size: small pictures followed by
+// a gigabyte of nothing (a TIFF's directory at the very end), and gigabyte files that are no
+// picture, which are refused from their headers. Loaded by their type and by detection.
+TEST_F(CxImageFileTest, LoadOfALargeFileCostsItsPictureNotItsSize)
+{
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    struct Case {
+        const char* name;
+        DWORD type;
+        DWORD width, height;   // 0 for a file that is no picture
+    } cases[] = {
+        {"small.png", CXIMAGE_FORMAT_PNG, 64, 48}, {"small.bmp", CXIMAGE_FORMAT_BMP, 64, 48},
+        {"small.tif", CXIMAGE_FORMAT_TIF, 64, 48}, {"small.pcx", CXIMAGE_FORMAT_PCX, 64, 48},
+        {"zeros.tif", CXIMAGE_FORMAT_TIF, 0, 0},   {"zeros.jpg", CXIMAGE_FORMAT_JPG, 0, 0},
+        {"zeros.png", CXIMAGE_FORMAT_PNG, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (c.width && c.type == CXIMAGE_FORMAT_TIF) {
+            ASSERT_TRUE(lxtest::WriteSparseTiff(path, kGiB, c.width, c.height));
+        } else if (c.width) {
+            CxImage picture;
+            ASSERT_TRUE(picture.Create(c.width, c.height, 24));
+            ASSERT_TRUE(picture.Save(path, c.type)) << picture.GetLastError();
+        } else {
+            lxtest::WriteFile(path, "");
+        }
+        std::filesystem::resize_file(path, kGiB);
+        for (DWORD type : {c.type, DWORD(0)}) {
+            CxImage image;
+            lxtest::ResetPeakMemory();
+            const std::uint64_t memory = lxtest::MemoryKb();
+            const std::uint64_t read = lxtest::BytesRead();
+            const bool loaded = image.Load(path, type);
+            EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(8) << 20) << "bytes read, type " << type;
+            EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(64u * 1024))
+                << "kB more at the peak, type " << type;
+            if (c.width) {
+                EXPECT_TRUE(loaded) << image.GetLastError();
+                EXPECT_EQ(image.GetWidth(), c.width);
+                EXPECT_EQ(image.GetHeight(), c.height);
+            } else {
+                EXPECT_FALSE(loaded);
+                EXPECT_STRNE(image.GetLastError(), "");
+            }
+        }
+    }
+}
+
+// Every codec that reads a file through a window decodes it as it decodes the file's bytes in
+// memory: pictures larger than the window, sampled by the decode scale, and cut short (which
+// fails with a text either way).
+TEST_F(CxImageFileTest, FileDecodesGiveWhatMemoryDecodesGive)
+{
+    using kittest::PictureKind;
+    const struct {
+        const char* name;
+        DWORD type;
+        PictureKind kind;
+        BYTE scale;
+        bool cut;
+    } cases[] = {
+        {"bmp", CXIMAGE_FORMAT_BMP, PictureKind::Rgb, 0, false},
+        {"bmp-scaled", CXIMAGE_FORMAT_BMP, PictureKind::Rgb, 3, false},
+        {"bmp-cut", CXIMAGE_FORMAT_BMP, PictureKind::Rgb, 0, true},
+        {"png", CXIMAGE_FORMAT_PNG, PictureKind::Rgba, 0, false},
+        {"png-cut", CXIMAGE_FORMAT_PNG, PictureKind::Rgba, 0, true},
+        {"tif", CXIMAGE_FORMAT_TIF, PictureKind::Rgb, 0, false},
+        {"tif-scaled", CXIMAGE_FORMAT_TIF, PictureKind::Rgb, 2, false},
+        {"tif-cut", CXIMAGE_FORMAT_TIF, PictureKind::Rgb, 0, true},
+        {"pcx", CXIMAGE_FORMAT_PCX, PictureKind::Palette256, 0, false},
+        {"pcx-cut", CXIMAGE_FORMAT_PCX, PictureKind::Palette256, 0, true},
+        {"tga", CXIMAGE_FORMAT_TGA, PictureKind::Rgba, 0, false},
+        {"ras", CXIMAGE_FORMAT_RAS, PictureKind::Rgb, 0, false},
+        {"pnm", CXIMAGE_FORMAT_PNM, PictureKind::Rgb, 0, false},
+        {"pgx", CXIMAGE_FORMAT_PGX, PictureKind::Grey, 0, false},
+        {"wbmp", CXIMAGE_FORMAT_WBMP, PictureKind::Bilevel, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageCodec* codec = FindCodec(c.type);
+        ASSERT_TRUE(codec->CanDecodeFile());
+        std::vector<BYTE> bytes;
+        const CxImage picture = kittest::MakePattern(c.kind, 1200, 800);
+        ASSERT_TRUE(picture.Encode(bytes, c.type)) << picture.GetLastError();
+        ASSERT_GT(bytes.size(), ByteReader::kWindowBytes);
+        if (c.cut)
+            bytes.resize(bytes.size() * 2 / 3);
+        const auto path = dir / c.name;
+        lxtest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        CxImage settings, fromMemory, fromFile;
+        settings.SetJpegScale(c.scale);
+        ByteReader memory(bytes.data(), bytes.size());
+        const bool memoryLoads = codec->Decode(memory, fromMemory, settings);
+        EXPECT_EQ(memoryLoads, !c.cut) << fromMemory.GetLastError();
+        FileReader file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_EQ(codec->DecodeFile(file, fromFile, settings), memoryLoads);
+        if (!memoryLoads) {
+            EXPECT_STRNE(fromFile.GetLastError(), "");
+        }
+        if (memoryLoads) {
+            EXPECT_EQ(kittest::ComparePixels(fromFile, fromMemory), "");
+            EXPECT_EQ(fromFile.AlphaIsValid(), fromMemory.AlphaIsValid());
+        }
+    }
+}
+
+// A file read through the window: reads across its edge, spans larger than it, a look ahead
+// that moves nothing, a shortened range, and a file that shrank meanwhile.
+TEST_F(CxImageFileTest, ByteReaderReadsAFileThroughItsWindow)
+{
+    std::string bytes(ByteReader::kWindowBytes * 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    const auto path = dir / "bytes";
+    lxtest::WriteFile(path, bytes);
+    FileReader file;
+    ASSERT_TRUE(file.Open(path));
+    ByteReader in(file);
+    EXPECT_EQ(in.Size(), bytes.size());
+    EXPECT_EQ(in.Data(), nullptr);
+    const auto at = [&](std::size_t pos, std::size_t n) { return bytes.substr(pos, n); };
+    std::string got(16, '\0');
+    ASSERT_TRUE(in.Seek(ByteReader::kWindowBytes - 8));
+    ASSERT_TRUE(in.Read(got.data(), 16));
+    EXPECT_EQ(got, at(ByteReader::kWindowBytes - 8, 16)) << "across the window's edge";
+    ASSERT_TRUE(in.Peek(got.data(), 16));
+    EXPECT_EQ(got, at(ByteReader::kWindowBytes + 8, 16));
+    EXPECT_EQ(in.Tell(), ByteReader::kWindowBytes + 8) << "a look ahead moves nothing";
+    const std::size_t large = ByteReader::kWindowBytes * 2;
+    ASSERT_TRUE(in.Seek(1));
+    const BYTE* span = in.Span(large);
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(span), large), at(1, large)) << "a span larger than the window";
+    EXPECT_EQ(in.Span(bytes.size()), nullptr);
+    EXPECT_EQ(in.Tell(), large + 1) << "a span past the end moves nothing";
+    in.EndAt(large);
+    EXPECT_EQ(in.Size(), large);
+    EXPECT_FALSE(in.Read(got.data(), 1)) << "past the shortened end";
+    std::filesystem::resize_file(path, 100);
+    ByteReader again(file);
+    ASSERT_TRUE(again.Seek(ByteReader::kWindowBytes * 2));
+    EXPECT_FALSE(again.Read(got.data(), 4)) << "the file shrank";
+    EXPECT_EQ(file.Error(), "Can't read file: it ended early (changed while being read)");
 }
 
 TEST(ByteReaderTest, RefusesReadsPastTheEnd)

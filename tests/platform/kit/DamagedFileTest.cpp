@@ -1,5 +1,6 @@
 // Damaged files for every decoder of the kit's own: files cut short, run-length data that
-// leaves its row or the picture, and pixel data placed over the headers. Each must fail with a
+// leaves its row or the picture, pixel data placed over the headers, and palette pictures
+// without their colours. Each must fail with a
 // text and leave the image it was loaded into as it was.
 #include "KitTestSupport.h"
 
@@ -79,6 +80,28 @@ std::string Icon(unsigned offset, std::size_t maskBytes = 32)
     return f + dib;
 }
 
+// A 4 x 2 TIFF of 8-bit palette indices, little-endian, its directory after the pixels; the
+// colour map entry holds `mapCount` values (768 fill it) at the file's end, or is left out
+// when `mapCount` is 0.
+std::string PaletteTiff(unsigned mapCount)
+{
+    const unsigned pixelsAt = 8, directoryAt = pixelsAt + 8, entries = mapCount ? 10 : 9;
+    const unsigned mapAt = directoryAt + 2 + entries * 12 + 4;
+    const auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        return Le16(tag) + Le16(type) + Le32(count) + (type == 3 && count == 1 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    std::string f = "II" + Le16(42) + Le32(directoryAt) + Bytes({0, 1, 2, 3, 3, 2, 1, 0}) + Le16(entries)
+                    + entry(256, 4, 1, 4) + entry(257, 4, 1, 2) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1)
+                    + entry(262, 3, 1, 3) + entry(273, 4, 1, pixelsAt) + entry(277, 3, 1, 1) + entry(278, 4, 1, 2)
+                    + entry(279, 4, 1, 8);
+    if (mapCount)
+        f += entry(320, 3, mapCount, mapAt);
+    f += Le32(0);
+    for (unsigned i = 0; i < 768; ++i)
+        f += Le16((i % 3) * 0x5555u);
+    return f;
+}
+
 // Cuts in the pixels of a good file: just after the header, halfway and one byte before the
 // pixels end (`trailer` bytes after them belong to no pixel).
 void AddCuts(std::vector<Damage>& cases, const std::string& name, DWORD format, const std::string& good,
@@ -107,6 +130,9 @@ std::vector<Damage> MakeCases()
     AddCuts(cases, "Pcx8", CXIMAGE_FORMAT_PCX, pcx8, 128, 769);
     cases.push_back({"Pcx8PixelsCutBeforeEndPalette", CXIMAGE_FORMAT_PCX,
                      pcx8.substr(0, pcx8.size() - 769 - 20) + pcx8.substr(pcx8.size() - 769)});
+    // Cut in the palette: without its colours the picture is no longer the one drawn.
+    cases.push_back({"Pcx8CutAtHalf", CXIMAGE_FORMAT_PCX, pcx8.substr(0, pcx8.size() / 2)});
+    cases.push_back({"Pcx8CutAtNineTenths", CXIMAGE_FORMAT_PCX, pcx8.substr(0, pcx8.size() * 9 / 10)});
     AddCuts(cases, "Tga", CXIMAGE_FORMAT_TGA, Encoded(rgb, CXIMAGE_FORMAT_TGA), 18, 26);
     AddCuts(cases, "Ras", CXIMAGE_FORMAT_RAS, Encoded(rgb, CXIMAGE_FORMAT_RAS), 32);
     AddCuts(cases, "Pnm", CXIMAGE_FORMAT_PNM, Encoded(rgb, CXIMAGE_FORMAT_PNM), 12);
@@ -122,6 +148,9 @@ std::vector<Damage> MakeCases()
     cases.push_back({"BmpRle8EndsBeforeLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({4, 1, 0, 0}))});
     cases.push_back({"BmpPixelsOverlapHeaders", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 30)});
     cases.push_back({"BmpPixelsOverlapPalette", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 14 + 40 + 8)});
+    cases.push_back({"BmpPixelOffsetZero", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'), 0)});
+    cases.push_back({"TiffPaletteWithoutColourMap", CXIMAGE_FORMAT_TIF, PaletteTiff(0)});
+    cases.push_back({"TiffColourMapCountHuge", CXIMAGE_FORMAT_TIF, PaletteTiff(0x40000000)});
     cases.push_back({"PcxRunPastScanLine", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC6, 7, 0xC2, 7}))});
     cases.push_back({"PcxRunPastPicture", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC5, 7}))});
     cases.push_back({"TgaRunPastPicture", CXIMAGE_FORMAT_TGA, Tga(Bytes({0x88, 1, 2, 3}))});
@@ -162,6 +191,7 @@ TEST(DamagedFileTest, UndamagedTwinsLoad)
         {"BmpRle8MoveToLastRow", CXIMAGE_FORMAT_BMP, Bmp(8, 1, Bytes({0, 2, 1, 1, 3, 9, 0, 1}))},
         {"Bmp8", CXIMAGE_FORMAT_BMP, Bmp(8, 0, std::string(8, '\x01'))},
         {"Pcx", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC4, 7}))},
+        {"TiffPalette", CXIMAGE_FORMAT_TIF, PaletteTiff(768)},
         {"Tga", CXIMAGE_FORMAT_TGA, Tga(Bytes({0x87, 1, 2, 3}))},
         {"Ras", CXIMAGE_FORMAT_RAS, Ras(Bytes({0x80, 7, 5}))},
         {"Ico", CXIMAGE_FORMAT_ICO, Icon(22)},

@@ -3,6 +3,7 @@
 #include "KitTestSupport.h"
 
 #include "platform/kit/CxImage.h"
+#include "platform/kit/codecs/ImageCodec.h"
 
 #include <gtest/gtest.h>
 #include <openjpeg.h>
@@ -163,6 +164,19 @@ TEST(Jpeg2000CodecTest, TinyTilesAreRefused)
     }
 }
 
+// A 64 x 64 RGB code stream whose size segment claims a square picture of `side`, as one tile.
+std::vector<BYTE> ClaimingSide(DWORD side)
+{
+    std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false);
+    if (bytes.size() <= 32)
+        return {};
+    // SOC, SIZ marker, length, capabilities, then image width/height at 8, tile size at 24.
+    for (const std::size_t at : {8u, 12u, 24u, 28u})
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = BYTE(side >> (24 - 8 * i));
+    return bytes;
+}
+
 // A stream of a few hundred bytes that declares a picture of tens of millions of samples (its
 // code blocks simply left empty) is refused before OpenJPEG decodes it; the probe still tells
 // the declared size.
@@ -173,12 +187,8 @@ TEST(Jpeg2000CodecTest, TinyStreamsOfHugePicturesAreRefused)
         bool loads;
     } cases[] = {{64, true}, {8192, false}};
     for (const Case& c : cases) {
-        std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false);
-        ASSERT_GT(bytes.size(), 32u);
-        // SOC, SIZ marker, length, capabilities, then image width/height at 8, tile size at 24.
-        for (const std::size_t at : {8u, 12u, 24u, 28u})
-            for (int i = 0; i < 4; ++i)
-                bytes[at + i] = BYTE(c.side >> (24 - 8 * i));
+        const std::vector<BYTE> bytes = ClaimingSide(c.side);
+        ASSERT_FALSE(bytes.empty());
         CxImage image;
         EXPECT_EQ(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC), c.loads) << c.side;
         if (!c.loads) {
@@ -188,6 +198,32 @@ TEST(Jpeg2000CodecTest, TinyStreamsOfHugePicturesAreRefused)
         probe.SetEscape(1);
         ASSERT_TRUE(probe.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << c.side;
         EXPECT_EQ(probe.GetWidth(), c.side);
+    }
+}
+
+// The size cap counts pixels as in every other codec, whatever the number of components: an
+// RGB picture of 12000 x 12000 is within it, one of 16400 x 16400 is over it and says so,
+// also when the load names no type and the format is found by detection.
+TEST(Jpeg2000CodecTest, SizeCapCountsPixelsAndSaysSo)
+{
+    struct Case {
+        DWORD side;   // written into the size segment as picture and tile size
+        bool withinCap;
+    } cases[] = {{12000, true}, {16400, false}};
+    for (const Case& c : cases) {
+        const std::vector<BYTE> bytes = ClaimingSide(c.side);
+        ASSERT_FALSE(bytes.empty());
+        for (DWORD type : {DWORD(CXIMAGE_FORMAT_JPC), DWORD(0)}) {
+            CxImage probe;
+            probe.SetEscape(1);
+            EXPECT_EQ(probe.Decode(bytes.data(), bytes.size(), type), c.withinCap) << c.side << " type " << type;
+            if (c.withinCap) {
+                EXPECT_EQ(probe.GetWidth(), c.side);
+                EXPECT_EQ(probe.GetBpp(), 24);
+            } else {
+                EXPECT_STREQ(probe.GetLastError(), kPictureTooLarge) << c.side << " type " << type;
+            }
+        }
     }
 }
 
