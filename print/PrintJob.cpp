@@ -65,6 +65,17 @@ void PrintImageCache::Clear()
     m_images.clear();
 }
 
+PrintImageCache& PrintCache()
+{
+    static PrintImageCache cache;
+    return cache;
+}
+
+const CImageEx* LoadPrintImageCached(const QString& path)
+{
+    return PrintCache().Load(path);
+}
+
 QString PrintDocumentName()
 {
     return QStringLiteral("Image morphal printing");
@@ -97,8 +108,8 @@ namespace {
 class PrintRun {
 public:
     PrintRun(const PrintRunSettings& s, QPagedPaintDevice& device, const std::atomic<bool>& run,
-             PrintImageCache& cache, const PrintRunReport& report)
-        : m_s(s), m_device(device), m_run(run), m_cache(cache), m_report(report)
+             const PrintRunReport& report)
+        : m_s(s), m_device(device), m_run(run), m_report(report)
     {
     }
 
@@ -208,7 +219,7 @@ private:
             return;
         const QString& path = m_s.paths[page - 1];
         Status(path, 0);
-        const CImageEx* image = m_cache.Load(path);
+        const CImageEx* image = LoadPrintImageCached(path);
         if (!image)
             return;
         const RECT placed = PlacePicture(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()),
@@ -251,7 +262,7 @@ private:
                     break;
                 const QString& path = m_s.paths[cell.picture];
                 Status(path, 0);
-                if (const CImageEx* image = m_cache.Load(path)) {
+                if (const CImageEx* image = LoadPrintImageCached(path)) {
                     m_dc.SelectObject(&m_fonts.caption);
                     DrawImageInCell(*image, m_dc, cell.cell, m_s.caption,
                                     ExpandFileFields(m_s.caption.text, path, *image), m_fonts.captionHeight, true);
@@ -264,7 +275,6 @@ private:
     const PrintRunSettings& m_s;
     QPagedPaintDevice& m_device;
     const std::atomic<bool>& m_run;
-    PrintImageCache& m_cache;
     const PrintRunReport& m_report;
     CDC m_dc;
     PrintBlockFonts m_fonts;
@@ -280,9 +290,9 @@ private:
 } // namespace
 
 PrintRunResult RunPrintJob(const PrintRunSettings& settings, QPagedPaintDevice& device,
-                           const std::atomic<bool>& run, PrintImageCache& cache, const PrintRunReport& report)
+                           const std::atomic<bool>& run, const PrintRunReport& report)
 {
-    return PrintRun(settings, device, run, cache, report).Print();
+    return PrintRun(settings, device, run, report).Print();
 }
 
 QPageLayout DefaultPrintPage()
@@ -291,8 +301,7 @@ QPageLayout DefaultPrintPage()
 }
 
 PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& path, int dpi,
-                              const std::atomic<bool>& run, PrintImageCache& cache, const PrintRunReport& report,
-                              const QPageLayout& page)
+                              const std::atomic<bool>& run, const PrintRunReport& report, const QPageLayout& page)
 {
     // The document is written beside its final name and moved there only when it is whole.
     const QString partial = path + QStringLiteral(".part");
@@ -304,7 +313,7 @@ PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& p
         QPageLayout layout = page;
         layout.setMargins(QMarginsF());
         writer.setPageLayout(layout);
-        result = RunPrintJob(settings, writer, run, cache, report);
+        result = RunPrintJob(settings, writer, run, report);
     }
     if (result == PrintRunResult::Printed) {
         QFile::remove(path);

@@ -73,6 +73,12 @@ private:
     std::map<QString, std::unique_ptr<CImageEx>> m_images;
 };
 
+// The pictures of the print dialog's preview and of the print run after it, emptied after
+// each run.
+PrintImageCache& PrintCache();
+// The cached picture of a path, loaded on a miss; null when it cannot be loaded.
+const CImageEx* LoadPrintImageCached(const QString& path);
+
 struct PrintRunReport {
     std::function<void(const QString& path)> status;
     std::function<void(int percent)> progress;
@@ -88,8 +94,7 @@ enum class PrintRunResult { Printed, Cancelled, Failed, NothingToPrint, NotStart
 // Prints the run on the device, which must have no margins of its own. run is cleared by the
 // user to cancel; the run checks it between drawing calls.
 PrintRunResult RunPrintJob(const PrintRunSettings& settings, QPagedPaintDevice& device,
-                           const std::atomic<bool>& run, PrintImageCache& cache,
-                           const PrintRunReport& report = {});
+                           const std::atomic<bool>& run, const PrintRunReport& report = {});
 
 // The name printed documents carry.
 QString PrintDocumentName();
@@ -100,8 +105,8 @@ QPageLayout DefaultPrintPage();
 // Prints the run into a PDF file of the given paper at the given resolution.
 // The file appears only when the run printed; a cancelled or failed run leaves no file behind.
 PrintRunResult PrintToPdfFile(const PrintRunSettings& settings, const QString& path, int dpi,
-                              const std::atomic<bool>& run, PrintImageCache& cache,
-                              const PrintRunReport& report = {}, const QPageLayout& page = DefaultPrintPage());
+                              const std::atomic<bool>& run, const PrintRunReport& report = {},
+                              const QPageLayout& page = DefaultPrintPage());
 
 // Draws a picture centred in the cell above the caption band of captionHeight, shrunk to fit;
 // when printing at its physical size for the device. The caption block's text, already filled

@@ -52,8 +52,8 @@ struct PaperMap {
 
 class PreviewPainter {
 public:
-    PreviewPainter(CDC& dc, const PrintRunSettings& s, const PrintPreviewPage& page, PrintImageCache& cache)
-        : m_dc(dc), m_s(s), m_page(page), m_cache(cache)
+    PreviewPainter(CDC& dc, const PrintRunSettings& s, const PrintPreviewPage& page)
+        : m_dc(dc), m_s(s), m_page(page)
     {
     }
 
@@ -128,7 +128,7 @@ private:
         if (index < 0 || index >= m_s.paths.size())
             return;
         const QString& path = m_s.paths[index];
-        const CImageEx* image = m_cache.Load(path);
+        const CImageEx* image = LoadPrintImageCached(path);
         const int captionHeight = image && m_s.caption.Printed() ? m_fonts.captionHeight : 0;
         const int w = image ? static_cast<int>(image->GetWidth()) : kMissingPicture.cx;
         const int h = (image ? static_cast<int>(image->GetHeight()) : kMissingPicture.cy) + captionHeight;
@@ -166,7 +166,7 @@ private:
         const auto cells = LayoutIndexSheet(m_page.page, static_cast<int>(m_s.paths.size()), grid, m_page.metrics, m_bands);
         for (const IndexSheetCell& cell : cells) {
             const QString& path = m_s.paths[cell.picture];
-            if (const CImageEx* image = m_cache.Load(path))
+            if (const CImageEx* image = LoadPrintImageCached(path))
                 DrawImageInCell(*image, m_dc, m_map(cell.cell), m_s.caption,
                                 ExpandFileFields(m_s.caption.text, path, *image), m_map.Length(m_fonts.captionHeight), false);
         }
@@ -176,7 +176,6 @@ private:
     CDC& m_dc;
     const PrintRunSettings& m_s;
     const PrintPreviewPage& m_page;
-    PrintImageCache& m_cache;
     PaperMap m_map;
     RECT m_printable{};
     PrintPageBands m_bands;
@@ -190,8 +189,7 @@ QString PrintPreviewInvalidText()
     return QStringLiteral("Please enter valid values!");
 }
 
-bool DrawPrintPreview(CDC& dc, const RECT& frame, const PrintRunSettings& settings, const PrintPreviewPage& page,
-                      PrintImageCache& cache)
+bool DrawPrintPreview(CDC& dc, const RECT& frame, const PrintRunSettings& settings, const PrintPreviewPage& page)
 {
-    return PreviewPainter(dc, settings, page, cache).Draw(frame);
+    return PreviewPainter(dc, settings, page).Draw(frame);
 }

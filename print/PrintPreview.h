@@ -18,5 +18,4 @@ QString PrintPreviewInvalidText();
 
 // Draws the page into frame (device pixels of dc). False when the index sheet's cells would
 // have no positive size; the print button is then of no use.
-bool DrawPrintPreview(CDC& dc, const RECT& frame, const PrintRunSettings& settings, const PrintPreviewPage& page,
-                      PrintImageCache& cache);
+bool DrawPrintPreview(CDC& dc, const RECT& frame, const PrintRunSettings& settings, const PrintPreviewPage& page);

@@ -216,7 +216,6 @@ private:
     // A page step of a scroll bar, which the bar reports before it moves.
     void OnScrollAction(QScrollBar* bar, int action);
     void ClientToAnchor(const QPoint& p, CPoint& anchor) const;
-    void DrawRubberBand(const QRect& r);
     // The document has a new picture (or a load failure): zoom, panes and title follow it.
     void ShowNewPicture();
     // The client size a picture opens for: the screen's while the view is not yet shown.

@@ -40,12 +40,6 @@ void CFolderChangeHandler::SetCurrentFolder(const QString& folder)
     m_strDir = folder;
 }
 
-QString CFolderChangeHandler::GetCurrentFolder() const
-{
-    std::lock_guard lock(m_lock);
-    return m_strDir;
-}
-
 void CFolderChangeHandler::AttachMonitor(CFolderMonitor* monitor)
 {
     CFolderMonitor* previous = GetMonitor();

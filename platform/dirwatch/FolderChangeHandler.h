@@ -51,7 +51,6 @@ public:
 
     // The folder of the most recent change; the monitor's worker sets it.
     virtual void SetCurrentFolder(const QString& folder);
-    QString GetCurrentFolder() const;
 
     // Called by the monitor when a watch that uses this handler has started: a handler serves
     // one monitor, so joining another removes its watches from the first.

@@ -58,11 +58,6 @@ void CKitColorButton::SetColumnsNumber(int columns)
     m_columns = columns > 0 ? columns : 1;
 }
 
-void CKitColorButton::SetPalette(const QList<COLORREF>& colors)
-{
-    m_palette = colors;
-}
-
 QMenu* CKitColorButton::BuildMenu()
 {
     auto* menu = new QMenu(this);

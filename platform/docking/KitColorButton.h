@@ -24,8 +24,7 @@ public:
     void EnableOtherButton(const QString& label);
     void SetColumnsNumber(int columns);
     int GetColumnsNumber() const { return m_columns; }
-    // The palette: the kit's forty standard colours unless set.
-    void SetPalette(const QList<COLORREF>& colors);
+    // The palette: the kit's forty standard colours.
     const QList<COLORREF>& GetPaletteColors() const { return m_palette; }
 
     // The drop-down, built afresh from the settings above each time it opens.

@@ -91,16 +91,6 @@ HIMAGELIST CListCtrl::GetImageList(int which) const
     return which == LVSIL_SMALL ? m_smallList.get() : m_normalList.get();
 }
 
-void CListCtrl::SetFont(CFont* font)
-{
-    if (!font || !font->GetSafeHandle())
-        return;
-    m_pFont = font;
-    setFont(font->ToQFont());
-    m_maxTextWidth = -1;
-    Relayout();
-}
-
 COLORREF CListCtrl::SetBkColor(COLORREF color)
 {
     const COLORREF old = GetBkColor();
@@ -173,33 +163,9 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int format, int 
     return column;
 }
 
-BOOL CListCtrl::DeleteColumn(int column)
-{
-    if (column < 0 || column >= GetColumnCount())
-        return FALSE;
-    m_headerModel->removeColumn(column);
-    m_columnFormats.erase(m_columnFormats.begin() + column);
-    if (column > 0)
-        for (Item& item : m_items)
-            if (static_cast<int>(item.subItems.size()) >= column)
-                item.subItems.erase(item.subItems.begin() + (column - 1));
-    if (m_sortColumn == column)
-        m_sortColumn = -1;
-    Relayout();
-    return TRUE;
-}
-
 int CListCtrl::GetColumnCount() const
 {
     return m_headerModel->columnCount();
-}
-
-BOOL CListCtrl::SetColumnWidth(int column, int width)
-{
-    if (column < 0 || column >= GetColumnCount())
-        return FALSE;
-    m_header->resizeSection(column, std::max(width, 0));
-    return TRUE;
 }
 
 int CListCtrl::GetColumnWidth(int column) const
@@ -322,48 +288,6 @@ BOOL CListCtrl::DeleteAllItems()
     return TRUE;
 }
 
-BOOL CListCtrl::SetItem(const LVITEM* lv)
-{
-    if (!lv || !IsValid(lv->iItem))
-        return FALSE;
-    Item& item = m_items[static_cast<size_t>(lv->iItem)];
-    if (lv->mask & LVIF_TEXT) {
-        if (lv->iSubItem == 0) {
-            item.text = lv->pszText;
-            item.textCallback = lv->textCallback;
-        } else {
-            SetItemText(lv->iItem, lv->iSubItem, lv->pszText);
-        }
-    }
-    if (lv->iSubItem == 0) {
-        if (lv->mask & LVIF_IMAGE)
-            item.image = lv->iImage;
-        if (lv->mask & LVIF_PARAM)
-            item.data = lv->lParam;
-    }
-    m_maxTextWidth = -1;
-    Update(lv->iItem);
-    if (lv->mask & LVIF_STATE)
-        ChangeState(lv->iItem, lv->state, lv->stateMask);
-    return TRUE;
-}
-
-BOOL CListCtrl::GetItem(LVITEM* lv) const
-{
-    if (!lv || !IsValid(lv->iItem))
-        return FALSE;
-    const Item& item = m_items[static_cast<size_t>(lv->iItem)];
-    if (lv->mask & LVIF_TEXT)
-        lv->pszText = GetItemText(lv->iItem, lv->iSubItem).left(std::max(lv->cchTextMax - 1, 0));
-    if (lv->mask & LVIF_IMAGE)
-        lv->iImage = item.image;
-    if (lv->mask & LVIF_PARAM)
-        lv->lParam = item.data;
-    if (lv->mask & LVIF_STATE)
-        lv->state = item.state & lv->stateMask;
-    return TRUE;
-}
-
 BOOL CListCtrl::SetItemText(int index, int subItem, const QString& text)
 {
     if (!IsValid(index) || subItem < 0 || (subItem > 0 && subItem >= GetColumnCount()))
@@ -480,21 +404,6 @@ UINT CListCtrl::GetSelectedCount() const
 {
     return static_cast<UINT>(std::count_if(m_items.begin(), m_items.end(),
                                            [](const Item& item) { return (item.state & LVIS_SELECTED) != 0; }));
-}
-
-POSITION CListCtrl::GetFirstSelectedItemPosition() const
-{
-    // The position is the index plus one, so that the first item is not null.
-    const int first = GetNextItem(-1, LVNI_SELECTED);
-    return first < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<quintptr>(first + 1));
-}
-
-int CListCtrl::GetNextSelectedItem(POSITION& pos) const
-{
-    const int index = static_cast<int>(reinterpret_cast<quintptr>(pos)) - 1;
-    const int next = GetNextItem(index, LVNI_SELECTED);
-    pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<quintptr>(next + 1));
-    return index;
 }
 
 // ---- Notifications ------------------------------------------------------------------------

@@ -35,9 +35,6 @@ class QLineEdit;
 class QStandardItemModel;
 class ListItemDelegate;
 
-// A position in the selected items, for GetFirstSelectedItemPosition / GetNextSelectedItem.
-using POSITION = void*;
-
 class CListCtrl : public QAbstractScrollArea {
 public:
     CListCtrl();
@@ -57,8 +54,6 @@ public:
     // The control holds the list until it is replaced or the control ends. Returns the old one.
     HIMAGELIST SetImageList(CImageList* list, int which);
     HIMAGELIST GetImageList(int which) const;
-    void SetFont(CFont* font);
-    CFont* GetFont() const { return m_pFont; }
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const;
     COLORREF SetTextColor(COLORREF color);
@@ -70,9 +65,7 @@ public:
 
     // ---- Columns --------------------------------------------------------------------------
     int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = -1);
-    BOOL DeleteColumn(int column);
     int GetColumnCount() const;
-    BOOL SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
     QHeaderView* GetHeaderCtrl() const { return m_header; }
 
@@ -84,8 +77,6 @@ public:
     int InsertItem(UINT mask, int index, const QString& text, UINT state, UINT stateMask, int image, LPARAM data);
     BOOL DeleteItem(int index);
     BOOL DeleteAllItems();
-    BOOL SetItem(const LVITEM* item);
-    BOOL GetItem(LVITEM* item) const;
     BOOL SetItemText(int index, int subItem, const QString& text);
     // The text as shown; a callback text is asked of the parent.
     QString GetItemText(int index, int subItem) const;
@@ -97,8 +88,6 @@ public:
     // The next item after `start` (-1: from the first) with the LVNI_ relation, or -1.
     int GetNextItem(int start, UINT flags) const;
     UINT GetSelectedCount() const;
-    POSITION GetFirstSelectedItemPosition() const;
-    int GetNextSelectedItem(POSITION& pos) const;
 
     // ---- Geometry -------------------------------------------------------------------------
     BOOL GetItemRect(int index, RECT* rect, UINT part) const;
@@ -106,8 +95,6 @@ public:
     // The item under the point, -1 for none; flags receives the LVHT_ part.
     int HitTest(CPoint point, UINT* flags = nullptr) const;
     BOOL EnsureVisible(int index, BOOL partialOk);
-    int GetTopIndex() const;
-    int GetCountPerPage() const;
     // The first and last item visible now; (0, -1) when none.
     std::pair<int, int> GetVisibleRange() const;
     BOOL Arrange(UINT code = 0);

@@ -179,17 +179,6 @@ std::pair<int, int> CListCtrl::GetVisibleRange() const
     return m_layout.ItemsIn(QRect(Offset(), viewport()->size()));
 }
 
-int CListCtrl::GetTopIndex() const
-{
-    const auto [first, last] = GetVisibleRange();
-    return last >= first ? first : 0;
-}
-
-int CListCtrl::GetCountPerPage() const
-{
-    return m_layout.PerPage();
-}
-
 BOOL CListCtrl::Arrange(UINT)
 {
     Relayout();

@@ -7,16 +7,6 @@
 
 #include <QImage>
 
-struct BITMAP {
-    LONG bmType = 0;
-    LONG bmWidth = 0;
-    LONG bmHeight = 0;
-    LONG bmWidthBytes = 0;
-    WORD bmPlanes = 1;
-    WORD bmBitsPixel = 32;
-    void* bmBits = nullptr;
-};
-
 class CBitmap : public CGdiObject {
 public:
     CBitmap() = default;
@@ -24,9 +14,6 @@ public:
 
     // Black pixels, the given size (at least 1 x 1, as the system makes them).
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-    // Takes a copy of the image's pixels.
-    BOOL CreateFromImage(const QImage& image);
-    int GetBitmap(BITMAP* bm) const;
     SIZE GetSize() const { return {m_image.width(), m_image.height()}; }
 
     const QImage& GetImage() const { return m_image; }

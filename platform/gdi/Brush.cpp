@@ -1,6 +1,5 @@
 #include "platform/gdi/Brush.h"
 
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/GdiColor.h"
 
 BOOL CBrush::CreateSolidBrush(COLORREF color)
@@ -19,18 +18,7 @@ BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color)
         return FALSE;
     m_style = BS_HATCHED;
     m_color = color;
-    m_hatch = hatch;
     m_brush = QBrush(ToQColor(color), styles[hatch]);
-    return SetCreated();
-}
-
-BOOL CBrush::CreatePatternBrush(const CBitmap* bitmap)
-{
-    if (!bitmap || bitmap->GetImage().isNull())
-        return FALSE;
-    m_style = BS_PATTERN;
-    m_color = 0;
-    m_brush = QBrush(bitmap->GetImage());
     return SetCreated();
 }
 
@@ -48,21 +36,6 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush)
     }
 }
 
-BOOL CBrush::CreateSysColorBrush(int index)
-{
-    return CreateSolidBrush(GetSysColor(index));
-}
-
-int CBrush::GetLogBrush(LOGBRUSH* brush) const
-{
-    if (!brush || !GetSafeHandle())
-        return 0;
-    brush->lbStyle = m_style;
-    brush->lbColor = m_color;
-    brush->lbHatch = static_cast<std::uintptr_t>(m_hatch);
-    return static_cast<int>(sizeof(LOGBRUSH));
-}
-
 CBrush* CBrush::NewNullBrush()
 {
     auto* brush = new CBrush;
@@ -76,6 +49,5 @@ void CBrush::Reset()
 {
     m_style = BS_NULL;
     m_color = 0;
-    m_hatch = 0;
     m_brush = QBrush();
 }

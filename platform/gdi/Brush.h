@@ -1,12 +1,10 @@
 #pragma once
 // A brush: solid colour, hatch pattern (drawn over the background colour when the context's
-// background mode is opaque), bitmap pattern, or none.
+// background mode is opaque), or none.
 
 #include "platform/gdi/GdiObject.h"
 
 #include <QBrush>
-
-class CBitmap;
 
 class CBrush : public CGdiObject {
 public:
@@ -16,10 +14,7 @@ public:
 
     BOOL CreateSolidBrush(COLORREF color);
     BOOL CreateHatchBrush(int hatch, COLORREF color);
-    BOOL CreatePatternBrush(const CBitmap* bitmap);
     BOOL CreateBrushIndirect(const LOGBRUSH* brush);
-    BOOL CreateSysColorBrush(int index);
-    int GetLogBrush(LOGBRUSH* brush) const;
 
     bool IsNull() const { return m_style == BS_NULL; }
     bool IsHatched() const { return m_style == BS_HATCHED; }
@@ -35,6 +30,5 @@ protected:
 private:
     UINT m_style = BS_NULL;
     COLORREF m_color = 0;
-    int m_hatch = 0;
     QBrush m_brush;
 };

@@ -278,30 +278,6 @@ int CDC::SetROP2(int mode)
     return old;
 }
 
-UINT CDC::SetTextAlign(UINT align)
-{
-    return std::exchange(m_state.textAlign, align);
-}
-
-int CDC::SetStretchBltMode(int mode)
-{
-    return std::exchange(m_state.stretchMode, mode);
-}
-
-int CDC::SetPolyFillMode(int mode)
-{
-    return std::exchange(m_state.polyFillMode, mode);
-}
-
-CPoint CDC::SetBrushOrg(int x, int y)
-{
-    const CPoint old = m_state.brushOrg;
-    m_state.brushOrg = CPoint(x, y);
-    if (Active())
-        m_painter->setBrushOrigin(x, y);
-    return old;
-}
-
 // ---- Coordinates --------------------------------------------------------------------------
 
 CPoint CDC::SetWindowOrg(int x, int y)
@@ -312,24 +288,11 @@ CPoint CDC::SetWindowOrg(int x, int y)
     return old;
 }
 
-CPoint CDC::SetViewportOrg(int x, int y)
-{
-    const CPoint old = m_state.viewportOrg;
-    m_state.viewportOrg = CPoint(x, y);
-    ApplyTransform();
-    return old;
-}
-
-CPoint CDC::OffsetViewportOrg(int dx, int dy)
-{
-    return SetViewportOrg(m_state.viewportOrg.x + dx, m_state.viewportOrg.y + dy);
-}
-
 void CDC::LPtoDP(POINT* points, int count) const
 {
     for (int i = 0; i < count; ++i) {
-        points[i].x += m_state.viewportOrg.x - m_state.windowOrg.x;
-        points[i].y += m_state.viewportOrg.y - m_state.windowOrg.y;
+        points[i].x -= m_state.windowOrg.x;
+        points[i].y -= m_state.windowOrg.y;
     }
 }
 
@@ -341,8 +304,8 @@ void CDC::LPtoDP(RECT* rect) const
 void CDC::DPtoLP(POINT* points, int count) const
 {
     for (int i = 0; i < count; ++i) {
-        points[i].x -= m_state.viewportOrg.x - m_state.windowOrg.x;
-        points[i].y -= m_state.viewportOrg.y - m_state.windowOrg.y;
+        points[i].x += m_state.windowOrg.x;
+        points[i].y += m_state.windowOrg.y;
     }
 }
 
@@ -355,8 +318,7 @@ void CDC::ApplyTransform()
 {
     if (!Active())
         return;
-    m_painter->setWorldTransform(QTransform::fromTranslate(m_state.viewportOrg.x - m_state.windowOrg.x,
-                                                           m_state.viewportOrg.y - m_state.windowOrg.y));
+    m_painter->setWorldTransform(QTransform::fromTranslate(-m_state.windowOrg.x, -m_state.windowOrg.y));
 }
 
 void CDC::ApplyClip()
@@ -386,7 +348,6 @@ void CDC::ApplyAll()
         return;
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::TextAntialiasing, true);
-    m_painter->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
     ApplyTransform();
     ApplyClip();
     ApplyComposition();
@@ -414,17 +375,6 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom)
     CRect r(NormalizedRect(left, top, right, bottom));
     LPtoDP(&r);
     m_state.clip = m_state.hasClip ? m_state.clip.intersected(r.ToQRect()) : QRegion(r.ToQRect());
-    m_state.hasClip = true;
-    ApplyClip();
-    return m_state.clip.isEmpty() ? NULLREGION : m_state.clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
-int CDC::ExcludeClipRect(int left, int top, int right, int bottom)
-{
-    CRect r(NormalizedRect(left, top, right, bottom));
-    LPtoDP(&r);
-    const QRegion base = m_state.hasClip ? m_state.clip : QRegion(DeviceRect());
-    m_state.clip = base.subtracted(r.ToQRect());
     m_state.hasClip = true;
     ApplyClip();
     return m_state.clip.isEmpty() ? NULLREGION : m_state.clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -463,16 +413,6 @@ BOOL CDC::PtVisible(int x, int y) const
     if (!DeviceRect().contains(p.ToQPoint()))
         return FALSE;
     return !m_state.hasClip || m_state.clip.contains(p.ToQPoint()) ? TRUE : FALSE;
-}
-
-BOOL CDC::RectVisible(const RECT* rect) const
-{
-    CRect r(*rect);
-    LPtoDP(&r);
-    const QRect q = r.ToQRect().intersected(DeviceRect());
-    if (q.isEmpty())
-        return FALSE;
-    return !m_state.hasClip || m_state.clip.intersects(q) ? TRUE : FALSE;
 }
 
 int CDC::SaveDC()

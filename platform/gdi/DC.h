@@ -65,7 +65,6 @@ public:
     static CDC* FromHandle(HDC hdc) { return hdc; }
     // The painter with this context's state, or null when there is nothing to draw on.
     QPainter* GetPainter();
-    QPaintDevice* GetDevice() const { return m_device; }
     // The pixels drawn on, when the context draws into an image; null otherwise.
     QImage* GetImage();
     BOOL IsPrinting() const { return m_bPrinting; }
@@ -82,7 +81,6 @@ public:
     // The region is copied as the clip region; the region kind is returned.
     int SelectObject(CRgn* region);
     CGdiObject* SelectStockObject(int index);
-    CPen* GetCurrentPen() const { return m_pen; }
     CBrush* GetCurrentBrush() const { return m_brush; }
     CFont* GetCurrentFont() const;
     CBitmap* GetCurrentBitmap() const { return m_bitmap; }
@@ -93,25 +91,11 @@ public:
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_state.bkColor; }
     int SetBkMode(int mode);
-    int GetBkMode() const { return m_state.bkMode; }
     int SetROP2(int mode);
-    int GetROP2() const { return m_state.rop2; }
-    UINT SetTextAlign(UINT align);
-    UINT GetTextAlign() const { return m_state.textAlign; }
-    int SetStretchBltMode(int mode);
-    int GetStretchBltMode() const { return m_state.stretchMode; }
-    int SetPolyFillMode(int mode);
-    int GetPolyFillMode() const { return m_state.polyFillMode; }
-    CPoint SetBrushOrg(int x, int y);
 
     // ---- Coordinates ----------------------------------------------------------------------
     CPoint SetWindowOrg(int x, int y);
     CPoint SetWindowOrg(POINT p) { return SetWindowOrg(p.x, p.y); }
-    CPoint GetWindowOrg() const { return m_state.windowOrg; }
-    CPoint SetViewportOrg(int x, int y);
-    CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
-    CPoint OffsetViewportOrg(int dx, int dy);
-    CPoint GetViewportOrg() const { return m_state.viewportOrg; }
     void LPtoDP(POINT* points, int count = 1) const;
     void LPtoDP(RECT* rect) const;
     void DPtoLP(POINT* points, int count = 1) const;
@@ -122,12 +106,9 @@ public:
     int GetClipBox(RECT* rect) const;
     int IntersectClipRect(int left, int top, int right, int bottom);
     int IntersectClipRect(const RECT* rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
-    int ExcludeClipRect(int left, int top, int right, int bottom);
-    int ExcludeClipRect(const RECT* rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
     // The region is in device coordinates; null with RGN_COPY removes the clip region.
     int SelectClipRgn(CRgn* region, int mode = RGN_COPY);
     BOOL PtVisible(int x, int y) const;
-    BOOL RectVisible(const RECT* rect) const;
     int SaveDC();
     // A positive number restores that saved state, -1 the last one.
     BOOL RestoreDC(int saved);
@@ -137,21 +118,17 @@ public:
     CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
-    CPoint GetCurrentPosition() const { return m_state.position; }
     BOOL Polyline(const POINT* points, int count);
-    BOOL Polygon(const POINT* points, int count);
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(const RECT* rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL Ellipse(int left, int top, int right, int bottom);
     BOOL Ellipse(const RECT* rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
-    BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
     void FillRect(const RECT* rect, CBrush* brush);
     // Fills with the colour, which also becomes the background colour.
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     // One-pixel frame with the brush.
     void FrameRect(const RECT* rect, CBrush* brush);
-    void InvertRect(const RECT* rect);
     // Top and left edges in the first colour, right and bottom in the second, one pixel wide.
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
@@ -160,21 +137,18 @@ public:
     BOOL DrawEdge(RECT* rect, UINT edge, UINT flags);
     // Every other pixel of the rectangle's frame inverted: drawn twice it vanishes.
     void DrawFocusRect(const RECT* rect);
-    BOOL FillRgn(CRgn* region, CBrush* brush);
     COLORREF SetPixel(int x, int y, COLORREF color);
     // CLR_INVALID when the point cannot be read.
     COLORREF GetPixel(int x, int y) const;
 
     // ---- Text -----------------------------------------------------------------------------
     BOOL TextOut(int x, int y, const QString& text);
-    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const QString& text);
     // Lays out and draws the text in the rectangle by the DT_ format; with DT_CALCRECT only
     // measures and widens or narrows the rectangle to the text. Returns the text's height
     // (with DT_VCENTER or DT_BOTTOM, the distance from the top to the text's bottom).
     int DrawText(const QString& text, RECT* rect, UINT format);
     int DrawText(const QString& text, const RECT* rect, UINT format);
     CSize GetTextExtent(const QString& text) const;
-    CSize GetOutputTextExtent(const QString& text) const { return GetTextExtent(text); }
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     QFontMetrics FontMetrics() const;
 
@@ -195,13 +169,7 @@ public:
     BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                     DWORD rop);
     BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
-    // Draws part of a device-independent bitmap; ySrc counts from the bottom row for bottom-up
-    // bitmaps, as the format has it. Returns the number of rows drawn, 0 on failure.
-    int StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
-    int SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan, UINT scanLines,
-                          const void* bits, const BITMAPINFO* info, UINT usage);
-    // Draws a Qt image scaled into the rectangle (the stretch mode decides the smoothing).
+    // Draws a Qt image scaled into the rectangle, without smoothing.
     BOOL DrawImage(const RECT* rect, const QImage& image);
 
     // ---- Paths ----------------------------------------------------------------------------
@@ -210,9 +178,7 @@ public:
     BOOL AbortPath();
     BOOL CloseFigure();
     BOOL FillPath();
-    BOOL StrokePath();
     BOOL StrokeAndFillPath();
-    BOOL SelectClipPath(int mode);
 
 protected:
     // The area a context without a device reports as its clip box.
@@ -236,12 +202,7 @@ private:
         COLORREF bkColor = RGB(255, 255, 255);
         int bkMode = OPAQUE;
         int rop2 = R2_COPYPEN;
-        UINT textAlign = TA_LEFT | TA_TOP;
-        int stretchMode = BLACKONWHITE;
-        int polyFillMode = ALTERNATE;
-        CPoint brushOrg;
         CPoint windowOrg;
-        CPoint viewportOrg;
         CPoint position;
         bool hasClip = false;
         QRegion clip;  // device coordinates
@@ -265,8 +226,7 @@ private:
     void FillWithBrush(const QPainterPath& path, const QBrush& brush, bool hatched);
     void FillDeviceRect(const QRect& logical, const QColor& color);
     void DrawTextLine(int x, int baseline, const QString& text, int underlineIndex);
-    void BlitImage(const QRect& dst, const QImage& src, const QRect& srcRect, DWORD rop, bool smooth, bool mirrorX,
-                   bool mirrorY);
+    void BlitImage(const QRect& dst, const QImage& src, const QRect& srcRect, DWORD rop, bool mirrorX, bool mirrorY);
     const QFont& CurrentFont() const;
     void BeginText();
     BOOL DrawStatePicture(CPoint pt, QImage picture, UINT flags, CBrush* brush, bool shapeByAlpha);

@@ -1,7 +1,6 @@
 // The device context's text, state drawing, pictures and paths.
 #include "platform/gdi/DC.h"
 
-#include "platform/gdi/Dib.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/TextLayout.h"
 
@@ -100,43 +99,13 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
         return FALSE;
     const QFontMetrics fm = FontMetrics();
     const int width = fm.horizontalAdvance(text);
-    int left = 0;
-    switch (m_state.textAlign & TA_CENTER) {
-    case TA_CENTER: left = -width / 2; break;
-    case TA_RIGHT: left = -width; break;
-    default: break;
-    }
-    int baseline = fm.ascent();
-    if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
-        baseline = 0;
-    else if (m_state.textAlign & TA_BOTTOM)
-        baseline = -fm.descent();
     BeginText();
     m_painter->translate(x, y);
     if (m_state.escapement != 0)
         m_painter->rotate(-m_state.escapement / 10.0);
     if (m_state.bkMode == OPAQUE)
-        m_painter->fillRect(QRect(left, baseline - fm.ascent(), width, fm.ascent() + fm.descent()),
-                            ToQColor(m_state.bkColor));
-    DrawTextLine(left, baseline, text, -1);
-    m_painter->restore();
-    return TRUE;
-}
-
-BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const QString& text)
-{
-    if (!Active())
-        return FALSE;
-    if (rect && (options & ETO_OPAQUE))
-        FillDeviceRect(CRect(*rect).ToQRect(), ToQColor(m_state.bkColor));
-    if (text.isEmpty())
-        return TRUE;
-    m_painter->save();
-    if (rect && (options & ETO_CLIPPED))
-        m_painter->setClipRect(CRect(*rect).ToQRect(), Qt::IntersectClip);
-    const int mode = (rect && (options & ETO_OPAQUE)) ? SetBkMode(TRANSPARENT) : m_state.bkMode;
-    TextOut(x, y, text);
-    SetBkMode(mode);
+        m_painter->fillRect(QRect(0, 0, width, fm.ascent() + fm.descent()), ToQColor(m_state.bkColor));
+    DrawTextLine(0, fm.ascent(), text, -1);
     m_painter->restore();
     return TRUE;
 }
@@ -279,8 +248,7 @@ BOOL CDC::DrawStatePicture(CPoint pt, QImage picture, UINT flags, CBrush* brush,
 
 // ---- Pictures -----------------------------------------------------------------------------
 
-void CDC::BlitImage(const QRect& dst, const QImage& src, const QRect& srcRect, DWORD rop, bool smooth, bool mirrorX,
-                    bool mirrorY)
+void CDC::BlitImage(const QRect& dst, const QImage& src, const QRect& srcRect, DWORD rop, bool mirrorX, bool mirrorY)
 {
     if (!Active() || dst.isEmpty() || srcRect.isEmpty())
         return;
@@ -300,7 +268,7 @@ void CDC::BlitImage(const QRect& dst, const QImage& src, const QRect& srcRect, D
         piece = piece.mirrored(mirrorX, mirrorY);
     m_painter->save();
     m_painter->setCompositionMode(BlitMode(rop));
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     m_painter->drawImage(QRectF(dst.left() + left, dst.top() + top, w, h), piece);
     m_painter->restore();
 }
@@ -325,8 +293,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
     // A negative extent runs from its origin leftwards or upwards; opposite signs mirror.
     const QRect dst = SpanRect(x, y, width, height);
     const QRect from = SpanRect(s.x, s.y, srcWidth, srcHeight);
-    BlitImage(dst, *image, from, rop, m_state.stretchMode == HALFTONE, (width < 0) != (srcWidth < 0),
-              (height < 0) != (srcHeight < 0));
+    BlitImage(dst, *image, from, rop, (width < 0) != (srcWidth < 0), (height < 0) != (srcHeight < 0));
     return TRUE;
 }
 
@@ -360,39 +327,13 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
     return TRUE;
 }
 
-int CDC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                       const void* bits, const BITMAPINFO* info, UINT /*usage*/, DWORD rop)
-{
-    if (!Active() || !info || !bits || srcWidth <= 0 || srcHeight <= 0)
-        return 0;
-    // Rows of a bottom-up bitmap are counted from its last row.
-    QRect area(xSrc, ySrc, srcWidth, srcHeight);
-    if (info->bmiHeader.biHeight > 0)
-        area.moveTop(std::abs(info->bmiHeader.biHeight) - ySrc - srcHeight);
-    const QImage part = DibToQImage(info, bits, area);
-    if (part.isNull())
-        return 0;
-    const QRect inside = area.intersected(QRect(0, 0, info->bmiHeader.biWidth, std::abs(info->bmiHeader.biHeight)));
-    const QRect from(area.left() - inside.left(), area.top() - inside.top(), area.width(), area.height());
-    BlitImage(SpanRect(x, y, width, height), part, from, rop, m_state.stretchMode == HALFTONE, width < 0, height < 0);
-    return srcHeight;
-}
-
-int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT /*startScan*/,
-                           UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage)
-{
-    const int w = static_cast<int>(std::min<DWORD>(width, INT32_MAX));
-    const int h = static_cast<int>(std::min<DWORD>(height, INT32_MAX));
-    return StretchDIBits(x, y, w, h, xSrc, ySrc, w, h, bits, info, usage, SRCCOPY) > 0 ? static_cast<int>(scanLines) : 0;
-}
-
 BOOL CDC::DrawImage(const RECT* rect, const QImage& image)
 {
     if (!rect || image.isNull() || !Active())
         return FALSE;
     m_painter->save();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == HALFTONE);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     m_painter->drawImage(CRect(*rect).ToQRect(), image);
     m_painter->restore();
     return TRUE;
@@ -436,16 +377,7 @@ BOOL CDC::FillPath()
 {
     if (!m_pathReady)
         return FALSE;
-    m_path.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     FillWithBrush(m_path, m_state.brush, m_state.brushHatched);
-    return AbortPath();
-}
-
-BOOL CDC::StrokePath()
-{
-    if (!m_pathReady)
-        return FALSE;
-    StrokeWide(m_path);
     return AbortPath();
 }
 
@@ -453,21 +385,7 @@ BOOL CDC::StrokeAndFillPath()
 {
     if (!m_pathReady)
         return FALSE;
-    m_path.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     FillWithBrush(m_path, m_state.brush, m_state.brushHatched);
     StrokeWide(m_path);
     return AbortPath();
-}
-
-BOOL CDC::SelectClipPath(int mode)
-{
-    if (!m_pathReady)
-        return FALSE;
-    const Qt::FillRule rule = m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    QRegion region(m_path.toFillPolygon().toPolygon(), rule);
-    region.translate(m_state.viewportOrg.x - m_state.windowOrg.x, m_state.viewportOrg.y - m_state.windowOrg.y);
-    CRgn rgn;
-    rgn.SetQRegion(region);
-    AbortPath();
-    return SelectClipRgn(&rgn, mode) != ERROR ? TRUE : FALSE;
 }

@@ -120,29 +120,6 @@ BOOL CDC::Polyline(const POINT* points, int count)
     return TRUE;
 }
 
-BOOL CDC::Polygon(const POINT* points, int count)
-{
-    if (!points || count < 2)
-        return FALSE;
-    QPolygon poly;
-    for (int i = 0; i < count; ++i)
-        poly.append(QPoint(points[i].x, points[i].y));
-    QPainterPath path;
-    path.addPolygon(poly);
-    path.closeSubpath();
-    if (m_pathOpen) {
-        m_path.addPath(path);
-        return TRUE;
-    }
-    path.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    FillWithBrush(path, m_state.brush, m_state.brushHatched);
-    if (PenIsThin())
-        ThinPolyline(poly.constData(), count, true);
-    else
-        StrokeWide(path);
-    return TRUE;
-}
-
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 {
     const QRect r = NormalizedRect(left, top, right, bottom);
@@ -201,27 +178,6 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height)
-{
-    const QRect r = NormalizedRect(left, top, right, bottom);
-    const QRectF frame(r.left(), r.top(), r.width() - 1, r.height() - 1);
-    QPainterPath path;
-    path.addRoundedRect(frame, width / 2.0, height / 2.0);
-    if (m_pathOpen) {
-        m_path.addPath(path);
-        return TRUE;
-    }
-    FillWithBrush(path, m_state.brush, m_state.brushHatched);
-    if (Active() && m_state.penStyle != PS_NULL) {
-        m_painter->save();
-        m_painter->setBrush(Qt::NoBrush);
-        m_painter->setPen(m_state.pen);
-        m_painter->drawPath(path);
-        m_painter->restore();
-    }
-    return TRUE;
-}
-
 void CDC::FillDeviceRect(const QRect& logical, const QColor& color)
 {
     if (!Active() || logical.isEmpty())
@@ -276,16 +232,6 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush)
                            {r.right - 1, r.top + 1, r.right, r.bottom - 1}};
     for (const CRect& e : edges)
         FillRect(&e, brush);
-}
-
-void CDC::InvertRect(const RECT* rect)
-{
-    if (!rect || !Active())
-        return;
-    m_painter->save();
-    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
-    m_painter->fillRect(CRect(*rect).ToQRect(), Qt::white);
-    m_painter->restore();
 }
 
 void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
@@ -388,19 +334,6 @@ void CDC::DrawFocusRect(const RECT* rect)
     m_painter->setPen(QPen(Qt::white, 1));
     m_painter->drawPoints(pixels);
     m_painter->restore();
-}
-
-BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
-{
-    if (!region || !brush || !Active())
-        return FALSE;
-    // Regions are in device coordinates.
-    m_painter->save();
-    m_painter->resetTransform();
-    m_painter->setClipRegion(region->ToQRegion(), Qt::IntersectClip);
-    m_painter->fillRect(region->ToQRegion().boundingRect(), brush->ToQBrush());
-    m_painter->restore();
-    return TRUE;
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color)

@@ -10,26 +10,6 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color)
     return SetCreated();
 }
 
-BOOL CPen::CreatePen(int style, int width, const LOGBRUSH* brush)
-{
-    return CreatePen(style | PS_GEOMETRIC, width, brush ? brush->lbColor : 0);
-}
-
-BOOL CPen::CreatePenIndirect(const LOGPEN* pen)
-{
-    return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : FALSE;
-}
-
-int CPen::GetLogPen(LOGPEN* pen) const
-{
-    if (!pen || !GetSafeHandle())
-        return 0;
-    pen->lopnStyle = static_cast<UINT>(m_style);
-    pen->lopnWidth = {m_width, 0};
-    pen->lopnColor = m_color;
-    return static_cast<int>(sizeof(LOGPEN));
-}
-
 const int* CPen::DashRuns(int style, int& count)
 {
     static const int dash[] = {18, 6};

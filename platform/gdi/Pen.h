@@ -13,10 +13,6 @@ public:
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
 
     BOOL CreatePen(int style, int width, COLORREF color);
-    // Geometric pen whose colour comes from a solid brush record.
-    BOOL CreatePen(int style, int width, const LOGBRUSH* brush);
-    BOOL CreatePenIndirect(const LOGPEN* pen);
-    int GetLogPen(LOGPEN* pen) const;
 
     int Style() const { return m_style & PS_STYLE_MASK; }
     int Width() const { return m_width; }

@@ -111,12 +111,6 @@ int CShellIconRegistry::GetCount() const
     return static_cast<int>(g_icons.size());
 }
 
-QString CShellIconRegistry::GetIconName(int index) const
-{
-    std::lock_guard lock(g_iconMutex);
-    return index >= 0 && index < static_cast<int>(g_icons.size()) ? g_icons[index].name : QString();
-}
-
 QPixmap CShellIconRegistry::GetIcon(int index, int size) const
 {
     IconEntry entry{QString(), false};

@@ -26,7 +26,6 @@ public:
     // Index of the icon with this theme name, registering it when new.
     int IndexOf(const QString& iconName, bool folder);
     int GetCount() const;
-    QString GetIconName(int index) const;
     // The icon at `size` pixels square; an unknown index gives the generic file icon.
     QPixmap GetIcon(int index, int size) const;
 };

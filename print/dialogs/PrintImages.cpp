@@ -134,11 +134,11 @@ void PrintJobThreadProc(CPrintImagesDlg* dlg)
         if (paper.cx > 0 && paper.cy > 0) {
             PrintRunReport report{PostStatus, PostProgress, {}};
             if (printer.pdf) {
-                outcome.result = PrintToPdfFile(settings, printer.outputFile, kPdfDpi, g_bPrintRun, PrintCache(),
-                                                report, PrinterPage(printer));
+                outcome.result = PrintToPdfFile(settings, printer.outputFile, kPdfDpi, g_bPrintRun, report,
+                                                PrinterPage(printer));
             } else if (std::unique_ptr<QPrinter> device = CreatePrinter(printer); device && device->isValid()) {
                 report.abandon = [&device] { device->abort(); };
-                outcome.result = RunPrintJob(settings, *device, g_bPrintRun, PrintCache(), report);
+                outcome.result = RunPrintJob(settings, *device, g_bPrintRun, report);
             } else {
                 outcome.result = PrintRunResult::Failed;
             }

@@ -89,17 +89,6 @@ unsigned ReadPage(const QLineEdit* edit, unsigned current)
 
 } // namespace
 
-PrintImageCache& PrintCache()
-{
-    static PrintImageCache cache;
-    return cache;
-}
-
-const CImageEx* LoadPrintImageCached(const QString& path)
-{
-    return PrintCache().Load(path);
-}
-
 QString CPrintImagesDlg::ControlName(int id)
 {
     return QStringLiteral("control-%1").arg(id);
@@ -696,6 +685,6 @@ void CPrintImagesDlg::paintEvent(QPaintEvent* e)
     page.pageCount = s.onePerPage ? static_cast<int>(m_paths.size()) : m_nPageCount;
     CPaintDC dc(this, e->region());
     const RECT rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool valid = DrawPrintPreview(dc, rect, s, page, PrintCache());
+    const bool valid = DrawPrintPreview(dc, rect, s, page);
     m_ok->setEnabled(valid);
 }

@@ -23,11 +23,6 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 
-// Pictures loaded for the dialog's preview and the print run after it, emptied after each run.
-PrintImageCache& PrintCache();
-// The cached picture of a path, loaded on a miss; null when it cannot be loaded.
-const CImageEx* LoadPrintImageCached(const QString& path);
-
 class CPrintImagesDlg : public QDialog {
     Q_OBJECT
 public:

@@ -13,6 +13,9 @@ using lxtest::RunTool;
 
 class PrintJobTest : public ::testing::Test {
 protected:
+    // Each test loads its own pictures, as each print run does.
+    void TearDown() override { PrintCache().Clear(); }
+
     // Black pictures pic1.png .. picN.png of 600 by 400 pixels.
     QStringList MakePictures(int count)
     {
@@ -29,7 +32,6 @@ protected:
     QString Folder() const { return QString::fromStdString(m_dir.path().string()); }
 
     lxtest::TempDir m_dir;
-    PrintImageCache m_cache;
     std::atomic<bool> m_run{true};
 };
 
@@ -64,7 +66,7 @@ TEST_F(PrintJobTest, RunsGiveTheirPagesAndTexts)
         std::vector<int> progress;
         const PrintRunReport report{{}, [&](int percent) { progress.push_back(percent); }, {}};
         const QString pdf = Folder() + QStringLiteral("/%1.pdf").arg(QString::fromUtf8(c.name));
-        ASSERT_EQ(PrintToPdfFile(s, pdf, 600, m_run, m_cache, report), PrintRunResult::Printed);
+        ASSERT_EQ(PrintToPdfFile(s, pdf, 600, m_run, report), PrintRunResult::Printed);
 
         EXPECT_EQ(PdfPages(pdf), c.pages);
         EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("Image morphal printing")));
@@ -127,7 +129,7 @@ TEST_F(PrintJobTest, PictureAtItsOwnSizeKeepsItsPhysicalWidth)
     PrintRunSettings s;
     s.paths = MakePictures(1);
     const QString pdf = Folder() + QStringLiteral("/inch.pdf");
-    ASSERT_EQ(PrintToPdfFile(s, pdf, 600, m_run, m_cache), PrintRunResult::Printed);
+    ASSERT_EQ(PrintToPdfFile(s, pdf, 600, m_run), PrintRunResult::Printed);
     // Rendered at 100 dpi, a 600-pixel picture on a 600-dpi page is 100 pixels wide.
     const QString base = Folder() + QStringLiteral("/inch");
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
@@ -148,7 +150,7 @@ TEST_F(PrintJobTest, CancelledRunLeavesNoFile)
     s.toPage = 3;
     const PrintRunReport report{[&](const QString&) { m_run = false; }, {}, {}};
     const QString pdf = Folder() + QStringLiteral("/cancel.pdf");
-    EXPECT_EQ(PrintToPdfFile(s, pdf, 300, m_run, m_cache, report), PrintRunResult::Cancelled);
+    EXPECT_EQ(PrintToPdfFile(s, pdf, 300, m_run, report), PrintRunResult::Cancelled);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
 }

@@ -33,14 +33,6 @@ void CUndoRing::Redo(PictureSnapshot& current)
     ++m_index;
 }
 
-PictureSnapshot CUndoRing::PopNewest()
-{
-    if (m_index == 0)
-        return {};
-    --m_index;
-    return std::exchange(m_steps[m_index], {});
-}
-
 void CUndoRing::Clear()
 {
     m_steps = {};

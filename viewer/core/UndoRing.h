@@ -26,8 +26,6 @@ public:
     // The newest step comes back into `current`, which goes to the redo side.
     void Undo(PictureSnapshot& current);
     void Redo(PictureSnapshot& current);
-    // Takes the newest step out again, for a change that did not happen.
-    PictureSnapshot PopNewest();
     void Clear();
 
     int Index() const { return m_index; }

@@ -86,12 +86,6 @@ constexpr EffectDialogCommand kCommands[] = {
 
 }   // namespace
 
-const EffectDialogCommand* FindEffectDialogCommand(UINT id)
-{
-    const auto it = std::find_if(std::begin(kCommands), std::end(kCommands), [id](const auto& c) { return c.id == id; });
-    return it == std::end(kCommands) ? nullptr : it;
-}
-
 bool RunEffectDialog(CImageEditWnd& view, const EffectDialogCommand& command)
 {
     if (!view.HasImage())

@@ -35,5 +35,3 @@ void AddEffectDialogCommands(CImageEditWnd& view);
 // Runs the command's dialog modally over the view and commits after OK; false when it was
 // cancelled or there is no picture.
 bool RunEffectDialog(CImageEditWnd& view, const EffectDialogCommand& command);
-// The command for `id`, or null.
-const EffectDialogCommand* FindEffectDialogCommand(UINT id);

@@ -1,4 +1,3 @@
-#include "platform/gdi/DC.h"
 #include "platform/gdi/Dib.h"
 
 #include "PixelPicture.h"
@@ -68,26 +67,6 @@ TEST(DibTest, UnsupportedFormsGiveNothing)
     header.biBitCount = 24;
     header.biCompression = 1;
     EXPECT_TRUE(DibToQImage(reinterpret_cast<const BITMAPINFO*>(&header), data, QRect(0, 0, 2, 2)).isNull());
-}
-
-TEST(DibTest, StretchDIBitsCountsSourceRowsFromTheBottom)
-{
-    // 1 x 3 bottom-up picture: stored rows red (bottom), green, blue (top).
-    BITMAPINFOHEADER header;
-    header.biWidth = 1;
-    header.biHeight = 3;
-    header.biBitCount = 24;
-    const BYTE data[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // rows padded to 4 bytes
-    QImage target(1, 2, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::white);
-    CDC dc;
-    dc.Attach(&target);
-    // Source rows 0..1 from the bottom are the red and green ones; drawn top-down green, red.
-    EXPECT_EQ(dc.StretchDIBits(0, 0, 1, 2, 0, 0, 1, 2, data, reinterpret_cast<const BITMAPINFO*>(&header),
-                               DIB_RGB_COLORS, SRCCOPY),
-              2);
-    dc.Detach();
-    EXPECT_EQ(lxtest::Picture(target, lxtest::DefaultLegend()), (std::vector<std::string>{"g", "r"}));
 }
 
 } // namespace
