@@ -337,6 +337,32 @@ LPARAM CListCtrl::GetItemData(int index) const
     return IsValid(index) ? m_items[static_cast<size_t>(index)].data : 0;
 }
 
+BOOL CListCtrl::SetItem(const LVITEM* lv)
+{
+    if (!lv || !IsValid(lv->iItem))
+        return FALSE;
+    Item& item = m_items[static_cast<size_t>(lv->iItem)];
+    if (lv->mask & LVIF_TEXT) {
+        if (lv->iSubItem == 0) {
+            item.text = lv->pszText;
+            item.textCallback = lv->textCallback;
+        } else {
+            SetItemText(lv->iItem, lv->iSubItem, lv->pszText);
+        }
+    }
+    if (lv->iSubItem == 0) {
+        if (lv->mask & LVIF_IMAGE)
+            item.image = lv->iImage;
+        if (lv->mask & LVIF_PARAM)
+            item.data = lv->lParam;
+    }
+    m_maxTextWidth = -1;
+    Update(lv->iItem);
+    if (lv->mask & LVIF_STATE)
+        ChangeState(lv->iItem, lv->state, lv->stateMask);
+    return TRUE;
+}
+
 BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
 {
     if (index == -1) {

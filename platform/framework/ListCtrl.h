@@ -83,6 +83,7 @@ public:
     BOOL SetItemData(int index, LPARAM data);
     LPARAM GetItemData(int index) const;
     // Sets the bits of `mask` to those of `state`, telling the parent of the change.
+    BOOL SetItem(const LVITEM* item);
     BOOL SetItemState(int index, UINT state, UINT mask);
     UINT GetItemState(int index, UINT mask) const;
     // The next item after `start` (-1: from the first) with the LVNI_ relation, or -1.
