@@ -118,7 +118,7 @@ TEST_F(PrintJobTest, ChineseTextComesBackFromThePdfAsPrinted)
         SetFaceName(block.font, QString::fromUtf8(c.face));
         block.text = QString::fromUtf8(c.text);
         const QString pdf = Folder() + QStringLiteral("/%1.pdf").arg(QString::fromUtf8(c.name));
-        ASSERT_EQ(PrintToPdfFile(s, pdf, 300, m_run, m_cache), PrintRunResult::Printed);
+        ASSERT_EQ(PrintToPdfFile(s, pdf, 300, m_run), PrintRunResult::Printed);
         const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.printed))) << text.toStdString();
     }
