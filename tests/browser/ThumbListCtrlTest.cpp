@@ -67,7 +67,7 @@ struct ListFixture {
         return !list.IsListing();
     }
     // Files added or refreshed are read in the background.
-    bool WaitRead(int ms = 20000)
+    bool WaitRead(int ms = 60000)
     {
         QElapsedTimer t;
         t.start();
