@@ -1,5 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -438,7 +439,7 @@ TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
         ::_exit(0);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(lxtest::WaitForChild(child, status, "copying over the file-size limit"));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy was not killed: " << status;
     const std::string dead = ".lumrix-copy-" + std::to_string(child) + "-";
     ASSERT_EQ(std::distance(fs::directory_iterator(dst), fs::directory_iterator()), 1);
