@@ -128,6 +128,9 @@ function(lumrix_tests name)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    # One value to each property: a list in these properties loses its separators on the way
+    # to the discovered tests, so the two variables go by two properties.
     PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMRIX_TEST_DEADLINE=${deadline}")
+               ENVIRONMENT "LUMRIX_TEST_DEADLINE=${deadline}"
+               ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()

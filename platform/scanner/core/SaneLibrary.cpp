@@ -1,6 +1,21 @@
 #include "platform/scanner/core/SaneLibrary.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
+
+// Backends that read on a thread of their own end it on sane_cancel with pthread_cancel, after
+// asking for asynchronous cancellation. A thread cancelled that way inside malloc or free dies
+// holding the allocator's lock and then waits for that lock itself while it exits, so the
+// sane_cancel that joins it never returns: a scan that fails at once (a jammed feeder) held
+// its worker, and 取消 the window, for good. Deferred cancellation ends the thread at its next
+// read, write or sleep instead. This definition takes the place of the C library's for every
+// library loaded later (the build exports it from each program that links the scanner).
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int, int* oldType)
+{
+    using Entry = int (*)(int, int*);
+    static const auto real = reinterpret_cast<Entry>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    return real(PTHREAD_CANCEL_DEFERRED, oldType);
+}
 
 namespace {
 
