@@ -15,11 +15,15 @@ set(CMAKE_AUTORCC ON)
 
 set(LUMRIX_WARNINGS -Wall -Wextra -Werror)
 
+# Backtraces and the sanitizers' reports need line tables only: full debug information made
+# every build a third slower to compile (a debugger's build can ask for -DCMAKE_BUILD_TYPE=Debug).
+# The sanitizer builds are made to run at -O1.
 if(LUMRIX_FUZZ OR LUMRIX_SANITIZE OR LUMRIX_TSAN)
-  # The sanitizers' reports need line tables only, and they are made to run at -O1: full debug
-  # information at -O2 made these builds a third slower to compile.
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+else()
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 endif()
 
 if(LUMRIX_FUZZ)
