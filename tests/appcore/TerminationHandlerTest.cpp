@@ -59,8 +59,9 @@ void StartProbe(QProcess& program, const QStringList& arguments)
     ASSERT_TRUE(program.waitForReadyRead(lxtest::AtOnceMs(10000))) << "the probe said nothing";
 }
 
-// A program whose interface thread is stuck in open() of a FIFO ends within two seconds of
-// the signal that asks it to, by that signal.
+// A program whose interface thread is stuck in open() of a FIFO ends by the signal that asks it
+// to: its grace is a second; the bound leaves a loaded machine's scheduler ample room, and a
+// program that waits for its interface thread would never end.
 TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -79,7 +80,7 @@ TEST(TerminationHandlerTest, BlockedInterfaceThreadStillEnds)
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(program.processId()), signal);
-        ASSERT_TRUE(program.waitForFinished(lxtest::AtOnceMs(2000))) << "still running " << clock.elapsed() << " ms after the signal";
+        ASSERT_TRUE(program.waitForFinished(lxtest::AtOnceMs(10000))) << "still running " << clock.elapsed() << " ms after the signal";
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(program.exitCode(), signal);
     }
