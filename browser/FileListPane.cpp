@@ -309,6 +309,7 @@ void CFileListPane::OnFolderShown(const QString& folder)
         m_monitor.UnwatchDirectory(m_strWatched);
     m_strWatched = folder;
     ShowWatchNotice(m_monitor.WatchDirectory(folder, kFileListWatchFilter, &m_notifier));
+    ClearPreviewWithoutSelection();
 }
 
 // A list that does not follow its folder says so where the user looks, until a folder is

@@ -118,8 +118,8 @@ private:
     void AddHandlers();
     void Layout();
     void OnSelChanged();
-    // After a selected file was removed, which reports no selection change: a list left with
-    // nothing selected shows nothing in the preview.
+    // After items went without a selection change being reported (another folder entered, a
+    // selected file removed): a list left with nothing selected shows nothing in the preview.
     void ClearPreviewWithoutSelection();
     LRESULT OnDblClk(const NMLISTVIEW* nm);
     void OnListKeyDown(WORD key);

@@ -115,6 +115,9 @@ void CImagePreviewWnd::ShowOwn(std::shared_ptr<const CxImage> image)
 
 void CImagePreviewWnd::LoadFile(const QString& path)
 {
+    // The previous file's loader is dropped instead of waited for: it stops at its next row or
+    // read on its own, and what it reports goes to its own outbox, which nobody reads.
+    m_loader.Release();
     StopAnimation();
     if (path.isEmpty()) {
         m_bLoading = false;
@@ -125,8 +128,9 @@ void CImagePreviewWnd::LoadFile(const QString& path)
         return;
     }
     m_bLoading = true;
-    m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, path, w = width(), h = height()](CTaskRun& run) {
-        LoadProc(run, window, outbox, path, w, h);
+    m_outbox = std::make_shared<Outbox>();
+    m_loader.Start([window = GetSafeHwnd(this), outbox = m_outbox, path, w = width(), h = height()](CTaskRun& run) {
+        LoadProc(run, window, *outbox, path, w, h);
     });
 }
 
@@ -197,7 +201,7 @@ void CImagePreviewWnd::LoadProc(CTaskRun& run, HWND window, Outbox& outbox, cons
 
 void CImagePreviewWnd::OnLoaded(WPARAM generation)
 {
-    for (Loaded& loaded : m_outbox.Take(m_loader, generation)) {
+    for (Loaded& loaded : m_outbox->Take(m_loader, generation)) {
         if (loaded.frames.empty())
             OnFirstFrame(loaded);
         else

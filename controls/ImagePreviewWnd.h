@@ -9,8 +9,9 @@
 // thousandths of a degree.
 //
 // The loader only decodes into its own images and hands them over through its outbox; the
-// window swaps them in on its own thread and drops results of older loads. A new load, a null
-// path, StopAnimation and the destructor stop it.
+// window swaps them in on its own thread and drops results of older loads. StopAnimation and
+// the destructor stop it and wait for it; a new load or a null path drop it without waiting,
+// so a large picture still being decoded never holds up the next one or an emptied preview.
 
 #include "platform/framework/core/TaskOutbox.h"
 #include "platform/framework/core/WindowMessage.h"
@@ -132,6 +133,7 @@ private:
 
     // A load was started and its first frame has not come back yet.
     bool m_bLoading = false;
-    Outbox m_outbox;
+    // The current load's outbox; a dropped loader keeps its own to the end.
+    std::shared_ptr<Outbox> m_outbox = std::make_shared<Outbox>();
     CBackgroundTask m_loader;
 };

@@ -2,13 +2,19 @@
 
 #include "FileListTestSupport.h"
 #include "browser/FileListCommands.h"
+#include "browser/PathBar.h"
 #include "controls/ImagePreviewWnd.h"
 #include "platform/fileops/dialogs/FileOpQuestions.h"
 #include "platform/framework/ListCtrlTypes.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 
+#include "support/OwnTime.h"
 #include "support/QtPrinters.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +112,78 @@ TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
         const QImage shot = preview->grab().toImage();
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(255, 255, 255));
         UserFileOpQuestions() = saved;
+    }
+}
+
+// Enters a folder as a user does: its path typed into the address bar, then Return. Returns
+// the interface thread's own milliseconds in the Return key's handling.
+std::int64_t EnterFolder(lxtest::BrowserFixture& f, const QString& folder)
+{
+    QComboBox* combo = static_cast<CPathBar*>(f.pane->AddressBar())->Combo();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), folder);
+    lxtest::ThreadOwnClock own;
+    QTest::keyClick(combo, Qt::Key_Return);
+    return own.Restart();
+}
+
+// A large picture is still being decoded for the preview when the user enters another folder:
+// the preview empties at once, without the interface waiting for that decode, and then shows
+// the new folder's picture, if it has one, never the old one. An empty folder leaves the
+// status panes as they were.
+TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
+{
+    namespace fs = std::filesystem;
+    lxtest::TempDir tmp;
+    const fs::path big = tmp / "big" / "big.png";
+    fs::create_directories(big.parent_path());
+    // Large enough that its decode lasts well beyond the folder switch.
+    ASSERT_TRUE(lxtest::WritePicture(big, 8000, 8000, RGBQUAD{0, 0, 255, 0}));
+    const struct {
+        const char* title;
+        const char* picture;   // the entered folder's one picture; null: the folder is empty
+        QColor shown;          // the preview's centre once the folder is shown
+        const char* type;      // status pane 3 then
+    } cases[] = {
+        {"empty folder", nullptr, QColor(255, 255, 255), "8000x8000x24 png"},
+        {"folder with a picture", "green.png", QColor(0, 255, 0), "64x48x24 png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path entered = tmp / c.title;
+        fs::create_directories(entered);
+        if (c.picture) {
+            ASSERT_TRUE(lxtest::WritePicture(entered / c.picture, 64, 48, RGBQUAD{0, 255, 0, 0}));
+        }
+        const QString shown = c.picture ? Q(entered / c.picture) : QString();
+        lxtest::BrowserFixture f;
+        f.frame->show();
+        EnterFolder(f, Q(big.parent_path()));
+        ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60000)) << "big.png listed";
+        CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
+        ASSERT_TRUE(lxtest::SpinUntil([&] { return preview->GetPath() == Q(big); }, 60000)) << "big.png previewed";
+        // Picked again: the preview decodes it anew, and is at it when the folder changes.
+        f.list->SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        lxtest::SpinUntil([] { return false; }, 30);
+
+        // The switch may wait up to 40 ms for a short listing, never for the old decode, which
+        // takes most of a second.
+        EXPECT_LT(EnterFolder(f, Q(entered)), lxtest::AtOnceMs(150)) << "ms of the interface's own time";
+        EXPECT_EQ(f.list->GetFolder(), Q(entered));
+        EXPECT_EQ(preview->GetPath().toStdString(), "");
+        const auto centre = [&] {
+            const QImage shot = preview->grab().toImage();
+            return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        };
+        EXPECT_EQ(centre(), QColor(255, 255, 255));
+        bool oldShown = false;
+        EXPECT_TRUE(lxtest::SpinUntil([&] {
+            oldShown = oldShown || preview->GetPath() == Q(big);
+            return preview->GetPath() == shown && centre() == c.shown;
+        })) << "the preview showing " << shown.toStdString();
+        EXPECT_FALSE(oldShown);
+        EXPECT_EQ(f.StatusPane(3).toStdString(), c.type);
     }
 }
 

@@ -21,9 +21,9 @@
 //   stopped run are stale from then on. The destructor stops. Join() waits for a run that is
 //   ending by itself (after its closing report) and keeps its generation current.
 // - Release() cancels the run and leaves its threads to end by themselves, for work blocked in
-//   a call that only its device can end (a scanner read): the caller goes on at once. Such
-//   work owns everything it uses (it captures shared owners, never the task's owner), and its
-//   reports are stale from then on.
+//   a call only its device can end (a scanner read) or not worth a wait (an unwanted preview
+//   decode): the caller goes on at once. Such work owns everything it uses (it captures shared
+//   owners, never the task's owner), and its reports are stale from then on.
 // - All members are for the owner's thread (the interface thread), except that the work gets
 //   its run.
 //
