@@ -11,7 +11,8 @@
 // answer right.
 //
 // The workers post their reports (WM_OPERATION_PROGRESS, WM_PICTURE_REDUCED,
-// WM_PICTURE_DECODED) to the report target; its handler hands them back here. Everything else is for the interface thread.
+// WM_PICTURE_DECODED) to the report target; its handler hands them back here. Everything
+// else is for the interface thread.
 
 #include "imaging/ImageEx.h"
 #include "platform/gdi/Rect.h"
