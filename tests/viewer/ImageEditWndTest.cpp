@@ -52,11 +52,15 @@ TEST_P(ImageEditWndFitTest, ZoomAndPlace)
     // Through the zoom box, as the user picks a row.
     frame.zoomRow = FindZoomPreset(c.preset);
     frame.view.OnZoomCombo();
+    if (c.left >= 0) {
+        // The scroll bars the picture had at its size go once the zoom mode fits it.
+        ASSERT_TRUE(WaitUntil([&] { return frame.view.viewport()->size() == QSize(c.clientW, c.clientH); }))
+            << "the scroll bars never went";
+    }
     EXPECT_EQ(frame.view.GetZoomPreset(), c.preset);
     EXPECT_EQ(frame.view.GetZoom(), c.zoom);
     EXPECT_EQ(frame.panes[kPaneZoom], QString::fromLatin1(c.pane));
     if (c.left >= 0) {
-        EXPECT_EQ(frame.view.viewport()->size(), QSize(c.clientW, c.clientH));
         const CRect r = frame.view.GetImageRect();
         EXPECT_EQ(r.left, c.left);
         EXPECT_EQ(r.top, c.top);
