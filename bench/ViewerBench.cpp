@@ -1,7 +1,7 @@
 // The viewer with a 6000x4000 JPEG on the off-screen platform, side by side with
 // libjpeg-turbo's `djpeg` decoding the same file to nothing:
 //   open + first paint: the viewer frame made as the command line makes it (the folder's list,
-//   the frame, its bars, its zoom mode, the picture) until the view's first paint is done,
+//   the frame, its bars, its zoom mode, the picture) until the view first paints the picture,
 //   against djpeg alone (both as whole processes, and the frame's own time inside its process);
 //   the first paint is of a reduced decode, and the time until the full picture is shown too
 //   a repaint while panning at fit and at 1600 %
@@ -75,22 +75,23 @@ double PanRepaintMs(CImageEditWnd& view, int step)
     return Ms(start) / kRepaints;
 }
 
-// Tells when the first paint of a widget is done.
+// Tells when the first paint of the view that shows the picture is done.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintWatch(CImageEditWnd& view) : m_view(view) { view.viewport()->installEventFilter(this); }
     bool Painted() const { return m_painted; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The paint runs when the event is passed on; the loop that delivered it ends after.
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && m_view.Document().HasPicture())
             m_painted = true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    const CImageEditWnd& m_view;
     bool m_painted = false;
 };
 
@@ -107,12 +108,12 @@ int RunView(int argc, char** argv, const char* file)
     if (!frame || !frame->View())
         return 1;
     CImageEditWnd& view = *frame->View();
-    const PaintWatch firstPaint(view.viewport());
+    const PaintWatch firstPaint(view);
     while (!firstPaint.Painted())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double openMs = Ms(open);
     // The full picture replaces the reduced one when its message comes.
-    while (view.IsFullPicturePending())
+    while (view.IsLoading())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     Repaint(view);
     const double fullMs = Ms(open);

@@ -158,22 +158,20 @@ bool CEditFrameWnd::LoadFrame()
     AddEffectDialogCommands(*m_wndView);
     m_wndView->setObjectName(QStringLiteral("control-%1").arg(0xE900));
     setCentralWidget(m_wndView);
-    // The first picture decodes while the bars are built.
-    if (m_nCurrent >= 0 && m_nCurrent < GetCount())
-        m_wndView->PrepareOpen(PathAt(m_nCurrent), ZoomFitWindow);
+    // The first picture decodes while the bars are built. The zoom mode is in place before
+    // it starts, so that a large picture is first shown from a decode reduced to the window.
+    const bool showsEntry = m_nCurrent >= 0 && m_nCurrent < GetCount();
+    m_wndView->OnFitWindow();
+    if (showsEntry)
+        m_wndView->LoadImage(PathAt(m_nCurrent), -1);
     if (!CreateBars())
         return false;
     AddAccelerators();
 
-    // The zoom mode is in place before the first picture opens, so that a large picture is
-    // first shown from a decode reduced to the window.
     SelectZoomItem(FindZoomPreset(ZoomFitWindow));
     m_commands->SendCommand(ID_VIEWER_ZOOM_COMBO);
-
-    if (m_nCurrent >= 0 && m_nCurrent < GetCount()) {
-        m_wndView->OpenImage(PathAt(m_nCurrent));
+    if (showsEntry)
         UpdatePositionPane();
-    }
     theApp.PublishFrame(SLOT_VIEWER, this);
     LoadWorkspace();
     return true;
@@ -367,9 +365,9 @@ bool CEditFrameWnd::ShowImageAt(int n)
     // An entry that does not load is shown by its name and the reason, and the index stays on
     // it, so that the keys step on past it.
     m_nCurrent = n;
-    const bool loaded = m_wndView->OpenImage(PathAt(n));
+    const bool started = m_wndView->LoadImage(PathAt(n), -1);
     UpdatePositionPane();
-    return loaded;
+    return started;
 }
 
 void CEditFrameWnd::InsertEntry(int n, std::unique_ptr<CFileItem> item)

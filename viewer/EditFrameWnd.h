@@ -62,8 +62,9 @@ public:
     // viewer's shared slot; false when a required part fails.
     bool LoadFrame();
 
-    // Shows entry n, also when it does not load (the view then says why); false then, and
-    // when the user keeps unsaved changes, which leaves the index and the picture as they were.
+    // Shows entry n: the view loads it on its worker, and shows one that does not load by
+    // its name and the reason. False when the user keeps unsaved changes, which leaves the
+    // index and the picture as they were.
     bool ShowImageAt(int n) override;
     // Puts an entry before entry n (at the end when n is past it); the index keeps naming
     // the entry shown.

@@ -29,9 +29,6 @@ HWND g_hwndEffectDialog = nullptr;
 
 namespace {
 
-// How long a full decode waits for the first paint of the reduced picture.
-constexpr int kFullDecodeDelayMs = 40;
-
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -51,9 +48,6 @@ CImageEditWnd::CImageEditWnd(QWidget* parent) : QAbstractScrollArea(parent)
     m_document.SetReportTarget(g_hwndImageView);
     LoadSourceManager(this);
     AddCommands();
-    m_fullDecodeTimer.setSingleShot(true);
-    m_fullDecodeTimer.setInterval(kFullDecodeDelayMs);
-    connect(&m_fullDecodeTimer, &QTimer::timeout, this, [this] { StartFullDecode(); });
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnScrollAction(bar, action); });
 }
@@ -547,6 +541,10 @@ bool CImageEditWnd::event(QEvent* e)
             OnOperationProgress(m->wParam, m->lParam);
             return true;
         }
+        if (m->message == WM_PICTURE_REDUCED) {
+            OnPictureReduced(m->wParam);
+            return true;
+        }
         if (m->message == WM_PICTURE_DECODED) {
             OnPictureDecoded(m->wParam);
             return true;
@@ -585,7 +583,6 @@ void CImageEditWnd::paintEvent(QPaintEvent* e)
             const CRect r = GetImageRect();
             Draw(painter, *reduced.image, r.left, r.top, r.Width() + 1, r.Height() + 1);
         }
-        StartFullDecode();
         return;
     }
     const CImageEx& image = *GetImage();
@@ -728,7 +725,7 @@ void CImageEditWnd::StartCrop()
 
 void CImageEditWnd::UpdateToolCursor()
 {
-    if (IsBusy())
+    if (IsBusy() || (IsLoading() && !m_document.HasPicture()))
         viewport()->setCursor(Qt::WaitCursor);
     else if (m_nTool == ToolPan)
         viewport()->setCursor(m_bButtonDown ? Qt::ClosedHandCursor : Qt::OpenHandCursor);

@@ -17,7 +17,6 @@
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
@@ -47,23 +46,20 @@ public:
     void SetEnvironment(const CEnvManager* env) { m_pEnv = env; }
 
     // --- Pictures -------------------------------------------------------------------------
-    // Frame -1 loads the first frame and counts the file's frames; other values are clamped
-    // to the frames counted. False when the user kept unsaved changes (nothing changes then)
-    // or the file did not load: the view then shows the file's name and the kit's reason on
-    // its background, with no picture.
+    // Starts loading one frame of `path` on the document's worker; the window goes on
+    // painting and taking keys meanwhile, with the wait cursor while nothing is shown, and a
+    // newer load drops this one. Frame -1 loads the first frame and counts the file's frames;
+    // a JPEG larger than the zoom mode needs is then first shown from a reduced decode. Other
+    // values are clamped to the frames counted. Until the full picture is in, HasImage() is
+    // false, so no command, undo or save can work on the reduced one; zooming to where it
+    // lacks pixels waits for the full picture. A file that does not load is shown by its name
+    // and the kit's reason on the background, with no picture. False when the user kept
+    // unsaved changes: nothing changes then.
     bool LoadImage(const QString& path, int frame);
-    // Shows the first frame of `path` as LoadImage does, but a JPEG larger than the zoom mode
-    // needs is first shown from a reduced decode while the full picture decodes on a worker.
-    // Until the full picture is in, HasImage() is false, so no command, undo or save can work
-    // on the reduced one; zooming to where it lacks pixels waits for the full picture.
-    bool OpenImage(const QString& path);
-    // For a frame still building its bars: starts decoding `path` as OpenImage will want it
-    // under the zoom mode `preset`, reduced and then in full, so that OpenImage finds the
-    // reduced picture made or under way.
-    void PrepareOpen(const QString& path, int preset);
-    // True while the reduced picture is shown and the full one is decoding.
-    bool IsFullPicturePending() const { return m_document.IsFullPicturePending(); }
-    // Waits for the full picture and shows it.
+    // True from LoadImage until its decode has ended and the picture, or the reason it did
+    // not load, is shown.
+    bool IsLoading() const { return m_document.IsLoading(); }
+    // Waits for the full picture behind a reduced one and shows it.
     void WaitForFullPicture();
     const CImageEx* GetImage() const { return m_document.GetImage(); }
     bool HasImage() const override { return m_document.HasImage(); }
@@ -198,6 +194,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
     void OnOperationProgress(WPARAM wParam, LPARAM lParam);
+    void OnPictureReduced(WPARAM generation);
     void OnPictureDecoded(WPARAM generation);
 
 private:
@@ -220,7 +217,6 @@ private:
     void ShowNewPicture();
     // The client size a picture opens for: the screen's while the view is not yet shown.
     QSize OpeningClientSize() const;
-    void StartFullDecode();
     // The full picture took the reduced one's place.
     void ShowFullPicture();
     // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
@@ -228,7 +224,6 @@ private:
 
     const CEnvManager* m_pEnv = nullptr;
     CPictureDocument m_document;
-    QTimer m_fullDecodeTimer;   // starts the full decode when no paint came first
 
     CSelectionTools m_tools{*this};
 

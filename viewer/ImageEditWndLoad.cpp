@@ -1,5 +1,5 @@
-// Loading pictures into the image view: at once, or a large JPEG first from a reduced decode
-// while the full picture decodes on a worker.
+// Loading pictures into the image view: the document decodes the file on its worker (a large
+// JPEG first reduced) and the view shows what it reports.
 #include "viewer/ImageEditWnd.h"
 
 #include "appcore/ViewerApp.h"
@@ -16,43 +16,9 @@ bool CImageEditWnd::LoadImage(const QString& path, int frame)
     // Loading replaces every picture of the editor, so nothing may be running on them.
     WaitForOperation();
     ClearUndo();
-    viewport()->setCursor(Qt::WaitCursor);
-    const bool loaded = m_document.Load(path, frame);
+    m_document.StartLoad(path, frame, m_nZoomPreset, OpeningClientSize());
     UpdateToolCursor();
-    ShowNewPicture();
-    return loaded;
-}
-
-bool CImageEditWnd::OpenImage(const QString& path)
-{
-    if (!QuerySaveChanges())
-        return false;
-    WaitForOperation();
-    ClearUndo();
-    const QSize client = OpeningClientSize();
-    viewport()->setCursor(Qt::WaitCursor);
-    // A prepared decode has its full decode under way already.
-    if (m_document.OpenPrepared(path, m_nZoomPreset, client)) {
-        UpdateToolCursor();
-        ShowNewPicture();
-        return true;
-    }
-    ReducedPicture reduced = DecodeReduced(path, m_nZoomPreset, client);
-    UpdateToolCursor();
-    if (!reduced.image)
-        return LoadImage(path, -1);
-    m_document.OpenReduced(path, std::move(reduced));
-    ShowNewPicture();
-    // The full decode starts once the reduced picture is painted, so that the two do not
-    // share the processor on the way to the first paint; a view not painted starts it soon.
-    m_document.DecodeFullPictureLater();
-    m_fullDecodeTimer.start();
     return true;
-}
-
-void CImageEditWnd::PrepareOpen(const QString& path, int preset)
-{
-    m_document.PrepareOpen(path, preset, OpeningClientSize());
 }
 
 QSize CImageEditWnd::OpeningClientSize() const
@@ -62,7 +28,7 @@ QSize CImageEditWnd::OpeningClientSize() const
 
 void CImageEditWnd::ShowNewPicture()
 {
-    m_fullDecodeTimer.stop();
+    UpdateToolCursor();
     ApplyZoomMode(m_nZoomPreset);
     UpdateFileStatus();
     const QString& path = GetPath();
@@ -72,27 +38,30 @@ void CImageEditWnd::ShowNewPicture()
         title += QStringLiteral(" : %1").arg(GetFrame() + 1);
     if (IImageViewFrame* host = Frame())
         host->SetFrameTitle(title);
-    if (!GetLoadFailure().isEmpty())
-        viewport()->update();
-}
-
-void CImageEditWnd::StartFullDecode()
-{
-    m_fullDecodeTimer.stop();
-    m_document.StartFullDecode();
 }
 
 void CImageEditWnd::WaitForFullPicture()
 {
-    m_fullDecodeTimer.stop();
     if (m_document.WaitForFullPicture())
         ShowFullPicture();
 }
 
+void CImageEditWnd::OnPictureReduced(WPARAM generation)
+{
+    if (m_document.OnPictureReduced(generation))
+        ShowNewPicture();
+}
+
 void CImageEditWnd::OnPictureDecoded(WPARAM generation)
 {
-    if (m_document.OnPictureDecoded(generation))
+    // Behind a reduced picture the full one takes its place where the user has moved it.
+    const bool reducedShown = m_document.HasPicture();
+    if (!m_document.OnPictureDecoded(generation))
+        return;
+    if (reducedShown)
         ShowFullPicture();
+    else
+        ShowNewPicture();
 }
 
 void CImageEditWnd::ShowFullPicture()

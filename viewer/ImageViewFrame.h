@@ -37,7 +37,7 @@ public:
     virtual int GetCurrentIndex() const = 0;
     // The full path of entry n; empty outside the list.
     virtual QString PathAt(int n) const = 0;
-    // Shows entry n; false when it did not load or the user kept unsaved changes.
+    // Shows entry n, loaded on the view's worker; false when the user kept unsaved changes.
     virtual bool ShowImageAt(int n) = 0;
     // Puts an entry before entry n; the index keeps naming the entry shown.
     virtual void InsertEntry(int n, std::unique_ptr<CFileItem> item) = 0;

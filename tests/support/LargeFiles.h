@@ -1,6 +1,6 @@
 #pragma once
-// Large picture files that cost no disk (sparse: a header and holes), and the process's own
-// counts of bytes read and peak memory, to show what reading them costs.
+// Large picture files that cost no disk (sparse: a header and holes), and the process's and
+// the calling thread's own counts of bytes read and peak memory, to show what reading them costs.
 
 #include <cstdint>
 #include <filesystem>
@@ -73,7 +73,7 @@ inline bool WriteSparseBmp(const std::filesystem::path& path, std::uint32_t widt
     return WriteAt(path, 0, h) && (std::filesystem::resize_file(path, 54 + pixels), true);
 }
 
-// A value of /proc/self/io ("rchar": bytes read) or /proc/self/status ("VmHWM:", "VmRSS:" in kB).
+// A value of /proc/self/io or /proc/thread-self/io ("rchar": bytes read) or /proc/self/status ("VmHWM:", "VmRSS:" in kB).
 inline std::uint64_t ProcValue(const char* file, const std::string& key)
 {
     std::ifstream in(file);
@@ -89,6 +89,12 @@ inline std::uint64_t ProcValue(const char* file, const std::string& key)
 inline std::uint64_t BytesRead()
 {
     return ProcValue("/proc/self/io", "rchar:");
+}
+
+// The bytes the calling thread has read.
+inline std::uint64_t ThreadBytesRead()
+{
+    return ProcValue("/proc/thread-self/io", "rchar:");
 }
 
 // Peak resident memory in kB since the last ResetPeakMemory.

@@ -45,7 +45,7 @@ protected:
         frame.show();
         frame.SetClientSize(400, 300);
         const std::string path = SavePicture(dir, "picture.bmp", Pattern(64, 48));
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(viewertest::LoadPicture(frame.view, path));
         original = kittest::Colours(*frame.view.GetImage());
         dlg = std::make_unique<Dialog>(&frame.view);
         dlg->show();

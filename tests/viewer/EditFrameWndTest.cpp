@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QMenuBar>
@@ -257,6 +258,7 @@ TEST_F(EditFrameWndTest, AutoPlayCancelledAtTheSaveQuestionStops)
     const QStringList paths = MakePictures(dir, 4);
     CEditFrameWnd* frame = Open(paths, 1);
     ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(viewertest::WaitForPicture(frame, 1));
     viewertest::Choose(frame, ID_IMAGE_MIRROR);
     ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
     viewertest::MessageBoxAnswerer cancel(QMessageBox::Cancel);
@@ -359,8 +361,12 @@ TEST_F(EditFrameWndTest, FirstOpenShowsALargeJpegReducedFirst)
     CEditFrameWnd* frame = Open({path}, 0);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->View()->GetZoomPreset(), ZoomFitWindow);
-    EXPECT_TRUE(frame->View()->IsFullPicturePending());
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsFullPicturePending(); }));
+    bool reducedShown = false;
+    const viewertest::BeforeFullPicture watch(*frame->View(), [&] {
+        reducedShown = frame->View()->Document().HasPicture() && !frame->View()->HasImage();
+    });
+    ASSERT_TRUE(viewertest::WaitForPicture(frame, 0));
+    EXPECT_TRUE(reducedShown);
     EXPECT_EQ(frame->View()->GetImage()->GetWidth(), 3000u);
 }
 
@@ -394,7 +400,7 @@ TEST_F(EditFrameWndTest, FilesThatDoNotLoadAreShownAndSteppedPast)
     CImageEditWnd* view = frame->View();
     const auto check = [&](int i) {
         SCOPED_TRACE(entries[i].name);
-        EXPECT_EQ(frame->GetCurrentIndex(), i);
+        ASSERT_TRUE(viewertest::WaitForPicture(frame, i));
         EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%2").arg(i + 1).arg(count));
         EXPECT_EQ(view->GetPath(), paths[i]);
         EXPECT_EQ(view->HasImage(), entries[i].loads);
@@ -431,10 +437,11 @@ TEST_F(EditFrameWndTest, FilesThatDoNotLoadAreShownAndSteppedPast)
     EXPECT_EQ(frame->GetCount(), count);
 }
 
-// Gigabyte files that are no pictures, named like a TIFF and a JPEG, after a picture: stepping
-// onto each reads a bounded prefix of it and takes no memory of its size; the view gives the
-// reason and the file's name.
-TEST_F(EditFrameWndTest, LargeFilesThatAreNoPicturesCostOnlyTheirHeaders)
+// Gigabyte files that are no pictures, named like a TIFF and a JPEG, after a picture: the
+// next-picture key steps onto each; the interface thread reads none of it, the process reads a
+// bounded prefix and takes no memory of the file's size, and the view gives the reason and the
+// file's name.
+TEST_F(EditFrameWndTest, LargeFilesThatAreNoPicturesAreReadOffTheInterfaceThread)
 {
     lxtest::TempDir dir;
     QImage picture(16, 12, QImage::Format_RGB32);
@@ -453,15 +460,21 @@ TEST_F(EditFrameWndTest, LargeFilesThatAreNoPicturesCostOnlyTheirHeaders)
     ASSERT_NE(frame, nullptr);
     frame->resize(500, 400);
     frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the viewer never became the active window";
+    ASSERT_TRUE(viewertest::WaitForPicture(frame, 0));
     for (int i = 1; i < paths.size(); ++i) {
         SCOPED_TRACE(names[i]);
         lxtest::ResetPeakMemory();
         const std::uint64_t memory = lxtest::MemoryKb();
         const std::uint64_t read = lxtest::BytesRead();
-        viewertest::Choose(frame, ID_VIEWER_NEXT_IMAGE);
+        const std::uint64_t readHere = lxtest::ThreadBytesRead();
+        QTest::keyClick(frame->View(), Qt::Key_Right);
+        ASSERT_TRUE(viewertest::WaitForPicture(frame, i));
+        // The kit reads a prefix of 1 MiB to recognise a file; the interface thread none of it.
+        EXPECT_LT(lxtest::ThreadBytesRead() - readHere, std::uint64_t(64) << 10) << "bytes read on the interface thread";
         EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(8) << 20);
         EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << "kB more at the peak";
-        ASSERT_EQ(frame->GetCurrentIndex(), i);
         const QString failure = frame->View()->GetLoadFailure();
         EXPECT_TRUE(failure.endsWith(QString::fromUtf8(names[i]))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(u'\n')) << failure.toStdString();
@@ -603,7 +616,7 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
     // file is shown by the reason it does not load.
     const int at = c.handedLoads ? 1 : 3;
     EXPECT_EQ(frame->GetCount(), 4);
-    EXPECT_EQ(frame->GetCurrentIndex(), at);
+    ASSERT_TRUE(viewertest::WaitForPicture(frame, at));
     EXPECT_EQ(frame->PathAt(at), handed);
     EXPECT_EQ(frame->View()->GetPath(), handed);
     EXPECT_EQ(frame->View()->HasImage(), c.handedLoads);
@@ -877,6 +890,7 @@ TEST_F(HandOverBetweenProcesses, UnsavedEditIsSavedOnlyWhenTheUserSaysSo)
 {
     CEditFrameWnd* frame = Open(pictures, 0);
     ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(viewertest::WaitForPicture(frame, 0));
     viewertest::Choose(frame, ID_IMAGE_ROTATE_RIGHT);
     ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
     ASSERT_TRUE(frame->View()->IsModified());

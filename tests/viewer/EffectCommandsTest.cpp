@@ -55,7 +55,7 @@ protected:
         frame.show();
         frame.SetClientSize(400, 300);
         const std::string path = SavePicture(dir, "picture.bmp", Pattern(400, 300));
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(viewertest::LoadPicture(frame.view, path));
         original = Shown();
     }
 

@@ -90,7 +90,7 @@ protected:
         frame.show();
         frame.SetClientSize(400, 300);
         const std::string path = SavePicture(dir, "picture.bmp", Pattern(160, 120));
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(viewertest::LoadPicture(frame.view, path));
         original = Shown();
         dlg = std::make_unique<CTestEffectDlg>(&frame.view);
         dlg->show();

@@ -52,11 +52,15 @@ TEST_P(ImageEditWndFitTest, ZoomAndPlace)
     // Through the zoom box, as the user picks a row.
     frame.zoomRow = FindZoomPreset(c.preset);
     frame.view.OnZoomCombo();
+    if (c.left >= 0) {
+        // The scroll bars the picture had at its size go once the zoom mode fits it.
+        ASSERT_TRUE(WaitUntil([&] { return frame.view.viewport()->size() == QSize(c.clientW, c.clientH); }))
+            << "the scroll bars never went";
+    }
     EXPECT_EQ(frame.view.GetZoomPreset(), c.preset);
     EXPECT_EQ(frame.view.GetZoom(), c.zoom);
     EXPECT_EQ(frame.panes[kPaneZoom], QString::fromLatin1(c.pane));
     if (c.left >= 0) {
-        EXPECT_EQ(frame.view.viewport()->size(), QSize(c.clientW, c.clientH));
         const CRect r = frame.view.GetImageRect();
         EXPECT_EQ(r.left, c.left);
         EXPECT_EQ(r.top, c.top);
@@ -618,7 +622,7 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
             ASSERT_TRUE(Pattern(4, 4).Save(file, CXIMAGE_FORMAT_BMP));
         {
             MessageBoxAnswerer answer(QMessageBox::No);
-            ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file.string()), -1));
+            ASSERT_TRUE(LoadPicture(frame.view, file.string()));
         }
         if (c.gif) {
             ASSERT_EQ(frame.view.GetFrameCount(), 2);
@@ -718,9 +722,20 @@ struct ReducedOpenCase {
 
 class ImageEditWndReducedOpenTest : public ImageEditWndTest, public testing::WithParamInterface<ReducedOpenCase> {};
 
-// Whether reduced or not, the first paint has the full picture's geometry and panes; the full
-// picture then replaces the reduced one without moving it or counting as a change.
-TEST_P(ImageEditWndReducedOpenTest, FirstPaintThenFullPicture)
+// What the view showed while the full picture decoded.
+struct ShownMeanwhile {
+    bool picture = false;
+    bool fullPicture = false;
+    ZoomRatio zoom;
+    CSize size;
+    CRect rect;
+    QString info;
+    QImage shot;
+};
+
+// Whether reduced or not, the first picture shown has the full picture's geometry and panes;
+// the full picture then replaces the reduced one without moving it or counting as a change.
+TEST_P(ImageEditWndReducedOpenTest, FirstPictureThenFullPicture)
 {
     const ReducedOpenCase& c = GetParam();
     frame.zoomRow = FindZoomPreset(c.preset);
@@ -728,30 +743,37 @@ TEST_P(ImageEditWndReducedOpenTest, FirstPaintThenFullPicture)
     const std::string file = SaveQuadrantJpeg(dir, c.format == CXIMAGE_FORMAT_JPG ? "big.jpg" : "big.png", c.imageW, c.imageH, c.format);
     CImageEx plain;
     ASSERT_TRUE(plain.Load(file));
-    ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(file)));
-    EXPECT_EQ(frame.view.IsFullPicturePending(), c.reduced);
-    EXPECT_EQ(frame.view.HasImage(), !c.reduced);
+    ShownMeanwhile meanwhile;
+    const BeforeFullPicture watch(frame.view, [&] {
+        meanwhile = {frame.view.Document().HasPicture(), frame.view.HasImage(), frame.view.GetZoom(), frame.view.GetImageSize(),
+                     frame.view.GetImageRect(), frame.panes[kPaneImageInfo], frame.view.viewport()->grab().toImage()};
+    });
+    ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file), -1));
+    ASSERT_TRUE(WaitForPicture(frame.view, QString::fromStdString(file)));
+    ASSERT_TRUE(watch.Looked());
+    EXPECT_EQ(meanwhile.picture, c.reduced);
+    EXPECT_FALSE(meanwhile.fullPicture);
     const ZoomRatio zoom = ZoomForMode(c.preset, 400, 300, c.imageW, c.imageH);
-    EXPECT_EQ(frame.view.GetZoom(), zoom);
-    EXPECT_EQ(frame.view.GetImageSize(), CSize(c.imageW, c.imageH));
-    const CRect rect = frame.view.GetImageRect();
-    EXPECT_EQ(frame.panes[kPaneImageInfo],
-              QStringLiteral("%1x%2x24 %3").arg(c.imageW).arg(c.imageH).arg(c.format == CXIMAGE_FORMAT_JPG ? "jpg" : "png"));
-    ExpectQuadrants(frame.view.viewport()->grab().toImage(), rect, "first paint");
+    const QString info = QStringLiteral("%1x%2x24 %3").arg(c.imageW).arg(c.imageH).arg(c.format == CXIMAGE_FORMAT_JPG ? "jpg" : "png");
+    if (c.reduced) {
+        EXPECT_EQ(meanwhile.zoom, zoom);
+        EXPECT_EQ(meanwhile.size, CSize(c.imageW, c.imageH));
+        EXPECT_EQ(meanwhile.info, info);
+        ExpectQuadrants(meanwhile.shot, meanwhile.rect, "reduced picture");
+    }
 
-    ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending(); }));
     ASSERT_TRUE(frame.view.HasImage());
     EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(plain));
     EXPECT_EQ(frame.view.GetZoom(), zoom);
+    EXPECT_EQ(frame.panes[kPaneImageInfo], info);
     EXPECT_FALSE(frame.view.IsModified());
+    // A scrolled picture's place depends on the scroll bars' coming, so only a picture shown
+    // whole is compared.
     const CRect full = frame.view.GetImageRect();
-    ExpectQuadrants(frame.view.viewport()->grab().toImage(), full, "full picture");
-    // Where a plain load puts it (a scrolled picture's place depends on the scroll bars'
-    // coming, so only a picture shown whole is compared).
-    ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file), -1));
-    if (full.left >= 0 && full.top >= 0) {
-        EXPECT_EQ(frame.view.GetImageRect(), full);
+    if (c.reduced && full.left >= 0 && full.top >= 0) {
+        EXPECT_EQ(full, meanwhile.rect);
     }
+    ExpectQuadrants(frame.view.viewport()->grab().toImage(), full, "full picture");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -784,70 +806,37 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
     };
     const std::string file = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
     const QByteArray bytes = QByteArray::fromStdString(lxtest::ReadFile(file));
-    frame.view.OnFitWindow();
     for (const Case& c : cases) {
         frame.view.OnFitWindow();
         MessageBoxAnswerer answer(QMessageBox::No);
-        ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(file))) << c.name;
-        ASSERT_TRUE(frame.view.IsFullPicturePending()) << c.name;
-        for (UINT id : std::initializer_list<UINT>{ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_GRAY, ID_IMAGE_AUTO_LEVELS, ID_EDIT_UNDO, ID_EDIT_REDO})
-            EXPECT_FALSE(UpdateCmdUI(&frame, id).m_enabled.value()) << c.name << " " << id;
-        EXPECT_FALSE(ExecuteCommand(&frame, ID_IMAGE_ROTATE_RIGHT)) << c.name;
-        EXPECT_FALSE(frame.view.Save()) << c.name;
-        EXPECT_EQ(QByteArray::fromStdString(lxtest::ReadFile(file)), bytes) << c.name;
-        c.act(frame.view);
-        EXPECT_EQ(frame.view.HasImage(), c.fullAfter) << c.name;
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending() && !frame.view.IsBusy(); })) << c.name;
+        // While the reduced picture is shown and the full one is not yet taken in.
+        const BeforeFullPicture watch(frame.view, [&] {
+            ASSERT_TRUE(frame.view.Document().HasPicture()) << c.name;
+            for (UINT id : std::initializer_list<UINT>{ID_IMAGE_ROTATE_RIGHT, ID_IMAGE_GRAY, ID_IMAGE_AUTO_LEVELS, ID_EDIT_UNDO, ID_EDIT_REDO})
+                EXPECT_FALSE(UpdateCmdUI(&frame, id).m_enabled.value()) << c.name << " " << id;
+            EXPECT_FALSE(ExecuteCommand(&frame, ID_IMAGE_ROTATE_RIGHT)) << c.name;
+            EXPECT_FALSE(frame.view.Save()) << c.name;
+            EXPECT_EQ(QByteArray::fromStdString(lxtest::ReadFile(file)), bytes) << c.name;
+            c.act(frame.view);
+            EXPECT_EQ(frame.view.HasImage(), c.fullAfter) << c.name;
+        });
+        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file), -1)) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return watch.Looked() && !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadlineMs))
+            << c.name << ": the picture never loaded";
         EXPECT_EQ(frame.view.GetImageSize(), c.imageAfter) << c.name;
         EXPECT_TRUE(UpdateCmdUI(&frame, ID_IMAGE_ROTATE_RIGHT).m_enabled.value()) << c.name;
     }
 }
 
-// A decode started while the frame builds its bars serves the open that follows only when
-// it was for that file and zoom mode; otherwise it is dropped and the file opened is shown.
-TEST_F(ImageEditWndTest, PreparedOpenShowsTheFileOpened)
-{
-    frame.view.OnFitWindow();
-    const std::string big = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
-    const std::string other = SaveQuadrantJpeg(dir, "other.jpg", 1200, 1600);
-    const std::string png = SaveQuadrantJpeg(dir, "small.png", 1600, 1200, CXIMAGE_FORMAT_PNG);
-    const struct {
-        const char* name;
-        const std::string& prepared;
-        int preparedPreset;
-        const std::string& opened;
-        bool reduced;   // the open shows a reduced picture first
-    } cases[] = {
-        {"prepared for it", big, ZoomFitWindow, big, true},
-        {"prepared for another file", other, ZoomFitWindow, big, true},
-        {"prepared for another zoom mode", big, ZoomActualSize, big, true},
-        {"prepared for a PNG", png, ZoomFitWindow, png, false},
-    };
-    for (const auto& c : cases) {
-        CImageEx want;
-        ASSERT_TRUE(want.Load(c.opened)) << c.name;
-        frame.view.PrepareOpen(QString::fromStdString(c.prepared), c.preparedPreset);
-        ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(c.opened))) << c.name;
-        EXPECT_EQ(frame.view.IsFullPicturePending(), c.reduced) << c.name;
-        EXPECT_EQ(frame.view.GetImageSize(), CSize(want.GetWidth(), want.GetHeight())) << c.name;
-        ExpectQuadrants(frame.view.viewport()->grab().toImage(), frame.view.GetImageRect(), c.name);
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsFullPicturePending(); })) << c.name;
-        ASSERT_TRUE(frame.view.HasImage()) << c.name;
-        EXPECT_EQ(frame.view.GetPath(), QString::fromStdString(c.opened)) << c.name;
-        EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(want)) << c.name;
-        EXPECT_FALSE(frame.view.IsModified()) << c.name;
-    }
-}
-
-// Stepping on before a full decode ends drops it: only the picture stepped to is shown, also
-// when the next one loads at once or the steps come faster than any decode.
-TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleFullDecode)
+// Stepping on before a decode ends drops it: only the picture stepped to is shown, also when
+// the next one loads at once or the steps come faster than any decode.
+TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleDecode)
 {
     frame.view.OnFitWindow();
     struct Case {
         const char* name;
         std::vector<std::pair<int, int>> steps;   // picture sizes opened in turn; 0 x 0: a small PNG
-        bool paintBetween;                        // each reduced picture painted, so its decode runs
+        bool shownBetween;                        // each picture shown (reduced) before the next step
     } cases[] = {
         {"to another large JPEG", {{1600, 1200}, {1200, 1600}}, true},
         {"to a picture that loads at once", {{1600, 1200}, {0, 0}}, true},
@@ -862,15 +851,16 @@ TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleFullDecode)
             files.push_back(w ? SaveQuadrantJpeg(dir, name + ".jpg", w, h) : SaveQuadrantJpeg(dir, name + ".png", 40, 30, CXIMAGE_FORMAT_PNG));
         }
         for (const std::string& f : files) {
-            ASSERT_TRUE(frame.view.OpenImage(QString::fromStdString(f))) << c.name;
-            if (c.paintBetween)
-                frame.view.viewport()->grab();
+            ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(f), -1)) << c.name;
+            if (c.shownBetween) {
+                ASSERT_TRUE(WaitUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadlineMs))
+                    << c.name << ": " << f << " was never shown";
+            }
         }
         const CSize last = c.steps.back().first ? CSize(c.steps.back().first, c.steps.back().second) : CSize(40, 30);
+        ASSERT_TRUE(WaitForPicture(frame.view, QString::fromStdString(files.back()))) << c.name;
         // Every message of the dropped decodes arrives and is passed over.
-        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < settle || frame.view.IsFullPicturePending())
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Spin(300);
         ASSERT_TRUE(frame.view.HasImage()) << c.name;
         EXPECT_EQ(frame.view.GetPath(), QString::fromStdString(files.back())) << c.name;
         ASSERT_EQ(frame.view.GetImageSize(), last) << c.name;

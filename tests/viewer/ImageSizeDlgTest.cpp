@@ -37,7 +37,7 @@ protected:
         frame.view.SetEnvironment(&env);
         frame.show();
         const std::string path = SavePicture(dir, "size.bmp", Pattern(400, 300));
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(viewertest::LoadPicture(frame.view, path));
         dlg = std::make_unique<CImageSizeDlg>(&frame.view);
         dlg->m_nWidth = 400;
         dlg->m_nHeight = 300;

@@ -65,7 +65,7 @@ protected:
         frame.show();
         frame.SetClientSize(400, 300);
         const std::string path = SavePicture(dir, "levels.bmp", LevelsPicture());
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(viewertest::LoadPicture(frame.view, path));
         original = Shown();
     }
     void TearDown() override

@@ -83,7 +83,15 @@ protected:
         }
         return paths;
     }
-    CEditFrameWnd* Open(const QStringList& paths, int current) { return OpenViewer(paths, current); }
+    // The viewer made as the program makes it, once it shows the current picture.
+    CEditFrameWnd* Open(const QStringList& paths, int current)
+    {
+        CEditFrameWnd* frame = OpenViewer(paths, current);
+        if (frame) {
+            EXPECT_TRUE(WaitForPicture(frame, current));
+        }
+        return frame;
+    }
     static bool Enabled(CEditFrameWnd* frame, UINT id) { return UpdateCmdUI(frame, id).m_enabled.value_or(false); }
     static QStringList List(CEditFrameWnd* frame)
     {
@@ -159,6 +167,7 @@ TEST_F(ViewCommandsTest, FramesOfAThreeFrameGif)
     EXPECT_FALSE(Enabled(frame, ID_VIEWER_FIRST_FRAME));
     for (const Step& s : steps) {
         ASSERT_TRUE(ExecuteCommand(frame, s.command)) << s.command;
+        ASSERT_TRUE(WaitForPicture(*view, PathOf(file)));
         EXPECT_EQ(view->GetFrame(), s.frame);
         EXPECT_EQ(Colours(*view->GetImage())[0][0], s.colour);
         EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" : %1").arg(s.frame + 1))) << frame->windowTitle().toStdString();
@@ -215,6 +224,7 @@ TEST_F(ViewCommandsTest, SaveAsEachFormatAndBack)
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.extension);
         ASSERT_TRUE(frame->ShowImageAt(frame->GetCount() - 1));
+        ASSERT_TRUE(WaitForPicture(frame, frame->GetCount() - 1));
         ASSERT_EQ(view->GetPath(), pictures[0]);
         const int before = frame->GetCount();
         const QString target = PathOf(dir / (std::string("saved.") + c.extension));
@@ -225,7 +235,7 @@ TEST_F(ViewCommandsTest, SaveAsEachFormatAndBack)
         EXPECT_EQ(answer.proposed.value(0), pictures[0]);
         EXPECT_TRUE(answer.filters.value(0).startsWith(QStringLiteral("JPEG Files")));
         ASSERT_EQ(frame->GetCount(), before + 1);
-        EXPECT_EQ(frame->GetCurrentIndex(), before - 1);
+        ASSERT_TRUE(WaitForPicture(frame, before - 1));
         EXPECT_EQ(view->GetPath(), target);
         EXPECT_FALSE(view->IsModified());
         ASSERT_EQ(view->GetImage()->GetWidth(), 24u);
@@ -323,6 +333,7 @@ TEST_F(ViewCommandsTest, SavingKeepsFilesAndChanges)
     EXPECT_NE(lxtest::ReadFile(pictures[1].toStdString()), before);
 
     ASSERT_TRUE(frame->ReplaceFileList({PathOf(gif)}, 0));
+    ASSERT_TRUE(WaitForPicture(frame, 0));
     Change(frame);
     ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE));
     EXPECT_EQ(answer.shown, 3);

@@ -52,6 +52,62 @@ inline void Spin(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
+// How long a picture may take to load on a busy machine.
+constexpr int kLoadDeadlineMs = 60000;
+
+// Waits until the view shows what it loaded from `path`: the full picture, or the reason the
+// file did not load.
+inline testing::AssertionResult WaitForPicture(const CImageEditWnd& view, const QString& path)
+{
+    if (WaitUntil([&] { return view.GetPath() == path && !view.IsLoading(); }, kLoadDeadlineMs))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the view never showed " << path.toStdString() << " (it is on "
+                                       << view.GetPath().toStdString() << (view.IsLoading() ? ", loading)" : ")");
+}
+
+// Waits until the viewer shows picture n of its list, as WaitForPicture does for the view.
+inline testing::AssertionResult WaitForPicture(const CEditFrameWnd* frame, int n)
+{
+    if (frame->GetCurrentIndex() != n)
+        return testing::AssertionFailure() << "the viewer is on entry " << frame->GetCurrentIndex() << ", not " << n;
+    return WaitForPicture(*frame->View(), frame->PathAt(n));
+}
+
+// Loads `path` into the view and waits until it is shown.
+inline testing::AssertionResult LoadPicture(CImageEditWnd& view, const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    if (!view.LoadImage(file, -1))
+        return testing::AssertionFailure() << "the view kept its picture instead of loading " << path;
+    return WaitForPicture(view, file);
+}
+
+// Runs `look` once when the view is about to take the closing report of its decode: what the
+// view shows then is what it showed while the full picture decoded.
+class BeforeFullPicture : public QObject {
+public:
+    BeforeFullPicture(CImageEditWnd& view, std::function<void()> look) : m_look(std::move(look))
+    {
+        view.installEventFilter(this);
+    }
+    bool Looked() const { return m_looked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_looked && event->type() == CWndMessageEvent::Type()
+            && static_cast<CWndMessageEvent*>(event)->message == WM_PICTURE_DECODED) {
+            m_looked = true;
+            m_look();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_look;
+    bool m_looked = false;
+};
+
 // Answers every message box opened while it lives with `button` and counts them.
 struct MessageBoxAnswerer {
     explicit MessageBoxAnswerer(QMessageBox::StandardButton button)
@@ -153,7 +209,7 @@ protected:
         path = SavePicture(dir, "picture.bmp", img);
         // Changes of the previous case are dropped.
         MessageBoxAnswerer answer(QMessageBox::No);
-        ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(path), -1));
+        ASSERT_TRUE(LoadPicture(frame.view, path));
     }
     // Runs a command through the frame's route, as a menu would, and waits for its end.
     void Run(UINT id)

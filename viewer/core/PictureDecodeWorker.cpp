@@ -2,7 +2,9 @@
 
 #include "viewer/core/ZoomRatio.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 ReducedPicture DecodeReduced(const QString& path, int preset, QSize client, CTaskRun* run)
 {
@@ -25,19 +27,32 @@ ReducedPicture DecodeReduced(const QString& path, int preset, QSize client, CTas
 }
 
 struct CPictureDecodeWorker::Decode {
-    QString path;
+    PictureRequest request;
     CImageEx picture;
     bool loaded = false;
-    // Set by StartOpen only.
-    int preset = 0;
-    QSize client;
-    std::promise<ReducedPicture> reducedMade;
-    std::future<ReducedPicture> reduced;
+    int frames = 0;
+    std::mutex reducedLock;
+    ReducedPicture reduced;   // guarded by reducedLock
 
-    void DecodeFull(CTaskRun& run, HWND target)
+    void Run(CTaskRun& run, HWND target)
     {
+        if (request.frame == -1) {
+            ReducedPicture made = DecodeReduced(request.path, request.preset, request.client, &run);
+            const bool madeReduced = made.image != nullptr;
+            if (madeReduced) {
+                std::lock_guard lock(reducedLock);
+                reduced = std::move(made);
+            }
+            if (run.IsCancelled())
+                return;
+            if (madeReduced)
+                run.Post(target, WM_PICTURE_REDUCED);
+        }
         CTaskRun::CancelScope scope(run, picture.bCancel);
-        loaded = picture.LoadByExtension(path) && picture.IsValid();
+        picture.SetFrame(std::max(request.frame, 0));
+        loaded = picture.LoadByExtension(request.path) && picture.IsValid();
+        if (loaded && request.frame == -1)
+            frames = static_cast<int>(picture.GetNumFrames());
         run.Post(target, WM_PICTURE_DECODED);
     }
 };
@@ -47,40 +62,20 @@ CPictureDecodeWorker::~CPictureDecodeWorker()
     Stop();
 }
 
-void CPictureDecodeWorker::Start(HWND target, const QString& path)
+void CPictureDecodeWorker::Start(HWND target, PictureRequest request)
 {
     Stop();
     m_decode = std::make_shared<Decode>();
-    m_decode->path = path;
-    m_task.Start([decode = m_decode, target](CTaskRun& run) { decode->DecodeFull(run, target); });
+    m_decode->request = std::move(request);
+    m_task.Start([decode = m_decode, target](CTaskRun& run) { decode->Run(run, target); });
 }
 
-void CPictureDecodeWorker::StartOpen(HWND target, const QString& path, int preset, QSize client)
+ReducedPicture CPictureDecodeWorker::TakeReduced()
 {
-    Stop();
-    m_decode = std::make_shared<Decode>();
-    m_decode->path = path;
-    m_decode->preset = preset;
-    m_decode->client = client;
-    m_decode->reduced = m_decode->reducedMade.get_future();
-    m_task.Start([decode = m_decode, target](CTaskRun& run) {
-        ReducedPicture reduced = DecodeReduced(decode->path, decode->preset, decode->client, &run);
-        const bool goOn = reduced.image && !run.IsCancelled();
-        decode->reducedMade.set_value(std::move(reduced));
-        if (goOn)
-            decode->DecodeFull(run, target);
-    });
-}
-
-ReducedPicture CPictureDecodeWorker::TakeReduced(const QString& path, int preset, QSize client)
-{
-    ReducedPicture reduced;
-    if (m_task.IsRunning() && m_decode->reduced.valid() && m_decode->path == path && m_decode->preset == preset
-        && m_decode->client == client)
-        reduced = m_decode->reduced.get();
-    if (!reduced.image)
-        Stop();
-    return reduced;
+    if (!m_decode)
+        return {};
+    std::lock_guard lock(m_decode->reducedLock);
+    return std::exchange(m_decode->reduced, {});
 }
 
 void CPictureDecodeWorker::Stop()
@@ -89,17 +84,18 @@ void CPictureDecodeWorker::Stop()
     m_decode.reset();
 }
 
-std::unique_ptr<CImageEx> CPictureDecodeWorker::TakeResult(QString* error)
+DecodedPicture CPictureDecodeWorker::TakeResult()
 {
     if (!m_task.IsRunning())
-        return nullptr;
+        return {};
     m_task.Join();
-    std::unique_ptr<CImageEx> out;
+    DecodedPicture out;
     if (m_decode->loaded && !m_decode->picture.bCancel.load()) {
-        out = std::make_unique<CImageEx>();
-        out->Transfer(m_decode->picture);
-    } else if (error) {
-        *error = QString::fromUtf8(m_decode->picture.GetLastError());
+        out.image = std::make_unique<CImageEx>();
+        out.image->Transfer(m_decode->picture);
+        out.frames = m_decode->frames;
+    } else {
+        out.error = QString::fromUtf8(m_decode->picture.GetLastError());
     }
     m_decode.reset();
     return out;

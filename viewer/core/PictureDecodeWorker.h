@@ -1,8 +1,9 @@
 #pragma once
-// Decodes one picture file in full on a background task, for a view that shows a reduced
-// decode of it meanwhile. The worker writes a picture of its own and, when it ends, posts
-// WM_PICTURE_DECODED with its generation number as wParam; the view takes the picture on that
-// message, and recognises and drops the message of a decode it has since replaced.
+// Decodes one picture file on a background task, so that the interface thread never reads it.
+// A large JPEG is first decoded reduced, as a stand-in the view shows at once; the worker then
+// posts WM_PICTURE_REDUCED and goes straight on to the full decode. When the decode ends it
+// posts WM_PICTURE_DECODED. Both carry the run's generation number as wParam, so the view
+// recognises and drops the reports of a decode it has since replaced.
 
 #include "imaging/ImageEx.h"
 #include "platform/framework/core/BackgroundTask.h"
@@ -10,10 +11,11 @@
 #include <QSize>
 #include <QString>
 
-#include <future>
 #include <memory>
+#include <mutex>
 
 constexpr UINT WM_PICTURE_DECODED = 0x902;
+constexpr UINT WM_PICTURE_REDUCED = 0x903;
 
 // A reduced decode, shown scaled to the full picture's place until the full one is in.
 struct ReducedPicture {
@@ -29,6 +31,22 @@ struct ReducedPicture {
 // task passes its `run`, which can then cut it short.
 ReducedPicture DecodeReduced(const QString& path, int preset, QSize client, CTaskRun* run = nullptr);
 
+// What to decode: one frame of a file; frame -1 is the first frame with the file's frames
+// counted, and may be shown reduced first as the zoom mode `preset` in `client` wants it.
+struct PictureRequest {
+    QString path;
+    int frame = -1;
+    int preset = 0;
+    QSize client;
+};
+
+// What a decode gave: the picture, or null and the kit's reason.
+struct DecodedPicture {
+    std::unique_ptr<CImageEx> image;
+    int frames = 0;   // the file's frames when they were counted, else 0
+    QString error;
+};
+
 class CPictureDecodeWorker {
 public:
     CPictureDecodeWorker() = default;
@@ -37,22 +55,17 @@ public:
     // Stops a decode that is still going.
     ~CPictureDecodeWorker();
 
-    // Stops the decode before, then decodes the first frame of `path` for `target`.
-    void Start(HWND target, const QString& path);
-    // For a window still being built: stops the decode before, decodes `path` reduced as
-    // DecodeReduced does and, when that gives a picture, goes straight on to the full one.
-    void StartOpen(HWND target, const QString& path, int preset, QSize client);
-    // The reduced picture of a StartOpen with the same values, waiting until it is made; the
-    // full decode goes on. Any other decode is stopped and no picture is given.
-    ReducedPicture TakeReduced(const QString& path, int preset, QSize client);
+    // Stops the decode before, then decodes `request` for `target`.
+    void Start(HWND target, PictureRequest request);
     // True from Start until Stop or TakeResult.
     bool IsRunning() const { return m_task.IsRunning(); }
     quint32 Generation() const { return m_task.Generation(); }
+    // The reduced picture, once WM_PICTURE_REDUCED came; taken once.
+    ReducedPicture TakeReduced();
     // Sets the picture's cancel byte and waits for the thread; the picture is thrown away.
     void Stop();
-    // Waits for the decode to end (it is not cut short) and gives its picture, or null when
-    // the file did not decode (the kit's text is then in `error`).
-    std::unique_ptr<CImageEx> TakeResult(QString* error = nullptr);
+    // Waits for the decode to end (it is not cut short) and gives what it made.
+    DecodedPicture TakeResult();
 
 private:
     struct Decode;

@@ -17,78 +17,70 @@ CPictureDocument::CPictureDocument()
 CPictureDocument::~CPictureDocument()
 {
     m_worker.Stop();
-    m_fullDecode.Stop();
+    m_decode.Stop();
 }
 
 // --- The file and its pictures ------------------------------------------------------------
 
-bool CPictureDocument::Load(const QString& path, int frame)
+void CPictureDocument::StartLoad(const QString& path, int frame, int preset, QSize client)
 {
-    // Loading replaces every picture, so nothing may be running on them; a full decode still
-    // going belongs to the picture replaced.
+    // Loading replaces every picture, so nothing may be running on them; a decode still
+    // going belongs to the file replaced.
     StopOperation();
-    m_fullDecode.Stop();
-    int frameToLoad = 0;
+    m_decode.Stop();
     if (frame == -1) {
         m_nFrameCount = 1;
         m_nFrame = 0;
     } else {
         m_nFrame = std::clamp(frame, 0, std::max(0, m_nFrameCount - 1));
-        frameToLoad = m_nFrame;
     }
     ClearUndo();
-    auto image = std::make_shared<CImageEx>();
-    image->SetFrame(frameToLoad);
-    const bool loaded = image->LoadByExtension(path);
-    if (loaded && frame == -1)
-        m_nFrameCount = static_cast<int>(image->GetNumFrames());
-    m_nFrameCount = std::max(m_nFrameCount, 1);
-    if (loaded) {
-        SetNewPicture(path, std::move(image), {});
-        return true;
-    }
-    // The file stays the one open: its name and the reason it did not load take its place.
-    SetNewPicture(path, std::make_shared<CImageEx>(), {});
-    const QString reason = QString::fromUtf8(image->GetLastError());
-    const QString name = QFileInfo(path).fileName();
-    m_strLoadFailure = reason.isEmpty() ? name : reason + u'\n' + name;
-    return false;
-}
-
-void CPictureDocument::OpenReduced(const QString& path, ReducedPicture reduced)
-{
-    // A full decode still going belongs to the picture replaced.
-    m_fullDecode.Stop();
-    ShowReduced(path, std::move(reduced));
-}
-
-bool CPictureDocument::OpenPrepared(const QString& path, int preset, QSize client)
-{
-    ReducedPicture reduced = m_fullDecode.TakeReduced(path, preset, client);
-    if (!reduced.image)
-        return false;
-    ShowReduced(path, std::move(reduced));
-    return true;
-}
-
-void CPictureDocument::ShowReduced(const QString& path, ReducedPicture reduced)
-{
-    StopOperation();
-    ClearUndo();
-    m_nFrame = 0;
-    m_nFrameCount = 1;
-    SetNewPicture(path, std::make_shared<CImageEx>(), std::move(reduced));
-}
-
-void CPictureDocument::SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced)
-{
-    m_strFullDecode.clear();
+    // The file is the one open from now on, as saved, with no picture until the worker's.
     m_strLoadFailure.clear();
-    m_reduced = std::move(reduced);
-    m_current = {std::move(image), m_nNextState++};
+    m_reduced = {};
+    m_current = {std::make_shared<CImageEx>(), m_nNextState++};
     m_nSavedState = m_current.state;
     m_backup = {};
     m_strPath = path;
+    m_decode.Start(m_target, {path, frame == -1 ? -1 : m_nFrame, preset, client});
+}
+
+bool CPictureDocument::OnPictureReduced(WPARAM generation)
+{
+    if (!IsLoading() || generation != m_decode.Generation())
+        return false;
+    m_reduced = m_decode.TakeReduced();
+    return m_reduced.image != nullptr;
+}
+
+bool CPictureDocument::OnPictureDecoded(WPARAM generation)
+{
+    return IsLoading() && generation == m_decode.Generation() && FinishLoad();
+}
+
+bool CPictureDocument::WaitForFullPicture()
+{
+    return m_reduced.image && IsLoading() && FinishLoad();
+}
+
+bool CPictureDocument::FinishLoad()
+{
+    DecodedPicture decoded = m_decode.TakeResult();
+    if (decoded.image) {
+        // The state set when the load started stays, so nothing counts as changed.
+        m_current.image = std::move(decoded.image);
+        m_reduced = {};
+        if (decoded.frames > 0)
+            m_nFrameCount = decoded.frames;
+        return true;
+    }
+    // The reduced picture stays, with the commands off; with none, the file's name and the
+    // reason it did not load take the picture's place.
+    if (m_reduced.image)
+        return false;
+    const QString name = QFileInfo(m_strPath).fileName();
+    m_strLoadFailure = decoded.error.isEmpty() ? name : decoded.error + u'\n' + name;
+    return true;
 }
 
 CSize CPictureDocument::PictureSize() const
@@ -97,39 +89,6 @@ CSize CPictureDocument::PictureSize() const
         return {m_reduced.fullWidth, m_reduced.fullHeight};
     const CImageEx* image = m_current.image.get();
     return {image ? static_cast<LONG>(image->GetWidth()) : 0, image ? static_cast<LONG>(image->GetHeight()) : 0};
-}
-
-// --- The full picture behind a reduced one -------------------------------------------------
-
-void CPictureDocument::StartFullDecode()
-{
-    if (m_strFullDecode.isEmpty())
-        return;
-    m_fullDecode.Start(m_target, m_strFullDecode);
-    m_strFullDecode.clear();
-}
-
-bool CPictureDocument::WaitForFullPicture()
-{
-    StartFullDecode();
-    return m_fullDecode.IsRunning() && FinishFullPicture();
-}
-
-bool CPictureDocument::OnPictureDecoded(WPARAM generation)
-{
-    return m_fullDecode.IsRunning() && generation == m_fullDecode.Generation() && FinishFullPicture();
-}
-
-bool CPictureDocument::FinishFullPicture()
-{
-    // The same picture as the one loaded: its state stays, so nothing counts as changed. A
-    // full decode that fails leaves the reduced picture in place and the commands off.
-    std::unique_ptr<CImageEx> full = m_fullDecode.TakeResult();
-    if (!full)
-        return false;
-    m_current.image = std::move(full);
-    m_reduced = {};
-    return true;
 }
 
 // --- Operations ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // The editor's document: the file open in the viewer and every picture of it, apart from the
 // window that shows them. It holds the picture shown, the source an operation reads, the
-// backup an effect dialog returns to and sixteen undo steps with redo; it decodes the full
-// picture behind a reduced one and runs one image operation at a time on a worker.
+// backup an effect dialog returns to and sixteen undo steps with redo; it loads the file on a
+// worker (a large JPEG first reduced) and runs one image operation at a time on another.
 //
 // Pictures are shared, never changed once shown: an operation writes a new picture, so the
 // shown picture, the source, the backup and an undo step can all be the same object. Each
@@ -10,8 +10,9 @@
 // saved", so undo and redo across a save and a save whose state fell off the undo ring both
 // answer right.
 //
-// The workers post their reports (WM_OPERATION_PROGRESS, WM_PICTURE_DECODED) to the report
-// target; its handler hands them back here. Everything else is for the interface thread.
+// The workers post their reports (WM_OPERATION_PROGRESS, WM_PICTURE_REDUCED,
+// WM_PICTURE_DECODED) to the report target; its handler hands them back here. Everything
+// else is for the interface thread.
 
 #include "imaging/ImageEx.h"
 #include "platform/gdi/Rect.h"
@@ -51,21 +52,22 @@ public:
     void SetReportTarget(HWND target) { m_target = target; }
 
     // --- The file and its pictures --------------------------------------------------------
-    // Frame -1 loads the first frame and counts the file's frames; other values are clamped
-    // to the frames counted. Replaces every picture and drops the undo steps. When the file
-    // does not load there is no picture, and GetLoadFailure says why.
-    bool Load(const QString& path, int frame);
-    // Opens the first frame of `path` with `reduced` standing in for it: HasImage() stays
-    // false, so nothing can change or save the reduced picture, until the full decode brings
-    // the full picture in.
-    void OpenReduced(const QString& path, ReducedPicture reduced);
-    // Starts decoding `path` as an open under the zoom mode `preset` in `client` will want
-    // it, reduced and then in full, ahead of the open (CPictureDecodeWorker::StartOpen).
-    void PrepareOpen(const QString& path, int preset, QSize client) { m_fullDecode.StartOpen(m_target, path, preset, client); }
-    // Opens `path` as OpenReduced does from the decode PrepareOpen started with the same
-    // values, whose full decode goes on. False, with that decode dropped, when there is none
-    // or it gave no reduced picture.
-    bool OpenPrepared(const QString& path, int preset, QSize client);
+    // Starts loading `path` on the worker and drops every picture and the undo steps at once:
+    // until the worker reports there is no picture. Frame -1 loads the first frame and counts
+    // the file's frames, a large JPEG shown first reduced as the zoom mode `preset` in
+    // `client` wants it; other values are clamped to the frames counted.
+    void StartLoad(const QString& path, int frame, int preset, QSize client);
+    // From StartLoad until the decode's closing report is taken: nothing, or the reduced
+    // picture, is shown meanwhile.
+    bool IsLoading() const { return m_decode.IsRunning(); }
+    // The reduced picture's report; true when it is now shown.
+    bool OnPictureReduced(WPARAM generation);
+    // The decode's closing report; true when what is shown changed: the picture came in (in
+    // place of the reduced one, or of nothing), or the file did not load and GetLoadFailure
+    // says why. A full decode that fails behind a reduced picture leaves that one shown.
+    bool OnPictureDecoded(WPARAM generation);
+    // Waits for the full picture behind a reduced one; true when it took the reduced one's place.
+    bool WaitForFullPicture();
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
     // A picture or its reduced stand-in is shown.
@@ -74,21 +76,10 @@ public:
     // The full picture's size (also while the reduced one stands in), 0 x 0 without one.
     CSize PictureSize() const;
     const QString& GetPath() const { return m_strPath; }
-    // Why the file did not load, and its name; empty while a picture is shown.
+    // Why the file did not load, and its name; empty while a picture is shown or loading.
     const QString& GetLoadFailure() const { return m_strLoadFailure; }
     int GetFrame() const { return m_nFrame; }
     int GetFrameCount() const { return m_nFrameCount; }
-
-    // --- The full picture behind a reduced one ---------------------------------------------
-    // The full decode of the file open starts at the next StartFullDecode.
-    void DecodeFullPictureLater() { m_strFullDecode = m_strPath; }
-    void StartFullDecode();
-    // True while the reduced picture is shown and the full one is decoding.
-    bool IsFullPicturePending() const { return m_fullDecode.IsRunning() || !m_strFullDecode.isEmpty(); }
-    // Waits for the full picture; true when it took the reduced one's place.
-    bool WaitForFullPicture();
-    // The decode's closing report; true when the full picture took the reduced one's place.
-    bool OnPictureDecoded(WPARAM generation);
 
     // --- Operations -----------------------------------------------------------------------
     // Starts an operation on the worker with the values of `params`; a levels table the
@@ -145,14 +136,10 @@ public:
     bool SaveToFile();
 
 private:
-    // Makes `image` (or, with none, the reduced picture) the one shown, as saved, with no
-    // backup and no full decode running.
-    void SetNewPicture(const QString& path, std::shared_ptr<CImageEx> image, ReducedPicture reduced);
-    // The reduced picture of `path` stands in for it; the full decode is left as it is.
-    void ShowReduced(const QString& path, ReducedPicture reduced);
     void SetSource(const PictureSnapshot& from);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
-    bool FinishFullPicture();
+    // Takes the decode's result in; true when what is shown changed (OnPictureDecoded).
+    bool FinishLoad();
 
     HWND m_target = nullptr;
     QString m_strPath;
@@ -177,8 +164,7 @@ private:
     // puts them back, redo steps and the oldest step included.
     std::optional<CUndoRing> m_undoBeforeRun;
 
-    // While the full picture decodes: the reduced one shown in its place.
-    CPictureDecodeWorker m_fullDecode;
+    // The file's decode, and the reduced picture shown while the full one decodes.
+    CPictureDecodeWorker m_decode;
     ReducedPicture m_reduced;
-    QString m_strFullDecode;   // the file whose full decode waits to start
 };

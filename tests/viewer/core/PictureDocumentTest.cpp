@@ -51,11 +51,21 @@ public:
         if (m->message == WM_OPERATION_PROGRESS && m_document.IsCurrentRun(m->wParam)
             && ProgressDone(m->wParam) == static_cast<int>(m->lParam))
             lastRunSucceeded = m_document.FinishRun();
+        else if (m->message == WM_PICTURE_REDUCED && m_document.OnPictureReduced(m->wParam))
+            reducedShown = {m_document.HasImage(), m_document.HasPicture(), m_document.PictureSize(),
+                            m_document.GetReduced().reduction};
         else if (m->message == WM_PICTURE_DECODED)
             m_document.OnPictureDecoded(m->wParam);
         return true;
     }
     bool lastRunSucceeded = false;
+    // What the document showed when its reduced picture came.
+    struct {
+        bool image = false;
+        bool picture = false;
+        CSize size;
+        int reduction = 0;
+    } reducedShown;
 
 private:
     CPictureDocument& m_document;
@@ -75,7 +85,14 @@ protected:
         const auto path = dir / "picture.bmp";
         ASSERT_TRUE(img.Save(path, CXIMAGE_FORMAT_BMP)) << img.GetLastError();
         file = QString::fromStdString(path.string());
-        ASSERT_TRUE(document.Load(file, -1));
+        StartLoad(file);
+        ASSERT_TRUE(document.HasImage());
+    }
+    // Starts a load for a window of `client` at fit-window zoom and waits for its end.
+    void StartLoad(const QString& path, QSize client = {})
+    {
+        document.StartLoad(path, -1, ZoomFitWindow, client);
+        ASSERT_TRUE(WaitUntil([this] { return !document.IsLoading(); })) << "the load never ended";
     }
     // Runs an operation to its end, as the view does on its closing report.
     void Run(int command, bool commit = true)
@@ -269,27 +286,20 @@ TEST_F(PictureDocumentTest, FullPictureReplacesTheReducedOne)
     const auto path = dir / "large.jpg";
     const CImageEx big = Pattern(640, 480);
     ASSERT_TRUE(big.Save(path, CXIMAGE_FORMAT_JPG)) << big.GetLastError();
-    const QString jpeg = QString::fromStdString(path.string());
-    ReducedPicture reduced = DecodeReduced(jpeg, ZoomFitWindow, QSize(100, 80));
-    ASSERT_TRUE(reduced.image);
-    EXPECT_EQ(reduced.reduction, 4);
-
-    document.OpenReduced(jpeg, std::move(reduced));
-    EXPECT_FALSE(document.HasImage());
-    EXPECT_TRUE(document.HasPicture());
-    EXPECT_EQ(document.PictureSize(), CSize(640, 480));
-    document.DecodeFullPictureLater();
-    EXPECT_TRUE(document.IsFullPicturePending());
-    document.StartFullDecode();
-    ASSERT_TRUE(WaitUntil([this] { return document.HasImage(); }));
-    EXPECT_FALSE(document.IsFullPicturePending());
+    StartLoad(QString::fromStdString(path.string()), QSize(100, 80));
+    EXPECT_FALSE(target.reducedShown.image);
+    EXPECT_TRUE(target.reducedShown.picture);
+    EXPECT_EQ(target.reducedShown.size, CSize(640, 480));
+    EXPECT_EQ(target.reducedShown.reduction, 4);
     EXPECT_FALSE(document.GetReduced().image);
+    ASSERT_TRUE(document.HasImage());
     EXPECT_EQ(document.GetImage()->GetWidth(), 640u);
     EXPECT_FALSE(document.IsModified());
     EXPECT_FALSE(document.CanUndo());
 }
 
-// A file that does not load leaves no picture, and says why with the file's name.
+// Loading drops the picture and its undo steps at once; a file that does not load then leaves
+// no picture, and says why with the file's name.
 TEST_F(PictureDocumentTest, LoadFailureSaysWhy)
 {
     Load(Pattern(6, 4));
@@ -301,9 +311,14 @@ TEST_F(PictureDocumentTest, LoadFailureSaysWhy)
         std::fputs("BM not a picture", f);
         std::fclose(f);
     }
-    EXPECT_FALSE(document.Load(QString::fromStdString(broken.string()), -1));
-    EXPECT_FALSE(document.HasImage());
+    const QString path = QString::fromStdString(broken.string());
+    document.StartLoad(path, -1, ZoomFitWindow, {});
+    EXPECT_FALSE(document.HasPicture());
     EXPECT_FALSE(document.CanUndo());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.GetPath(), path);
+    ASSERT_TRUE(WaitUntil([this] { return !document.IsLoading(); })) << "the load never ended";
+    EXPECT_FALSE(document.HasImage());
     EXPECT_FALSE(document.IsModified());
     EXPECT_TRUE(document.GetLoadFailure().endsWith(QStringLiteral("broken.bmp")));
     EXPECT_NE(document.GetLoadFailure(), QStringLiteral("broken.bmp"));
