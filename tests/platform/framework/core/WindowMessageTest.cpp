@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,6 +41,16 @@ void ProcessFor(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop until `done` holds, for at most ten seconds; the final answer of `done`.
+bool ProcessUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 TEST(WindowMessageTest, PostIsQueuedAndSendIsDirect)
@@ -111,21 +122,22 @@ TEST(WindowMessageTest, RegisteredNamesGetOneIdEach)
 TEST(WindowMessageTest, NumberedTimersArriveAsTimerMessages)
 {
     Receiver r;
+    const auto ticks = [&r](UINT id) {
+        return std::size_t(std::count(r.got.begin(), r.got.end(), Receiver::Got{WM_TIMER, id, 0}));
+    };
     EXPECT_EQ(SetTimer(&r, 771, 10), 771u);
-    EXPECT_EQ(SetTimer(&r, 499, 2000), 499u);
-    ProcessFor(120);
+    // Due long after the test, however slow the machine.
+    EXPECT_EQ(SetTimer(&r, 499, 600000), 499u);
+    ASSERT_TRUE(ProcessUntil([&] { return ticks(771) >= 3; })) << "timer 771 ticked " << ticks(771) << " times";
     EXPECT_TRUE(KillTimer(&r, 771));
     EXPECT_FALSE(KillTimer(&r, 771));
-    const auto count771 = std::count(r.got.begin(), r.got.end(), Receiver::Got{WM_TIMER, 771, 0});
-    EXPECT_GE(count771, 3);
-    EXPECT_EQ(static_cast<size_t>(count771), r.got.size());   // 499 has not come due
+    EXPECT_EQ(ticks(771), r.got.size());   // 499 has not come due
 
     // Setting an id again restarts it with the new interval.
     r.got.clear();
     SetTimer(&r, 499, 10);
-    ProcessFor(80);
+    ASSERT_TRUE(ProcessUntil([&] { return ticks(499) >= 1; })) << "timer 499 never ticked at its new interval";
     KillTimer(&r, 499);
-    EXPECT_FALSE(r.got.empty());
     const size_t before = r.got.size();
     ProcessFor(40);
     EXPECT_EQ(r.got.size(), before);
