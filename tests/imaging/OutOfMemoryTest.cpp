@@ -182,4 +182,23 @@ TEST(OutOfMemoryTest, OperationsFailWithATextAndLeaveThePicture)
         ExpectFailedWithText(UnderLimit([](CImageEx& image) { image.Create(100000, 1, 24); }, c.step), c.name);
 }
 
+// Encoding a picture of noise whose JPEG file alone needs more than is left: the encoder's
+// output runs out of memory part way, and the encode fails with a text.
+TEST(OutOfMemoryTest, JpegEncodeFailsWithATextAndTheProcessLives)
+{
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    const auto noise = [](CImageEx& image) {
+        image.Create(6000, 6000, 24);
+        std::uint32_t state = 1;
+        for (std::size_t i = 0; i < image.GetSize(); ++i)
+            image.GetBits()[i] = static_cast<BYTE>((state = state * 1664525u + 1013904223u) >> 24);
+    };
+    ExpectFailedWithText(UnderLimit(noise,
+                                    [](CImageEx& image) {
+                                        std::vector<BYTE> file;
+                                        return image.Encode(file, CXIMAGE_FORMAT_JPG);
+                                    }),
+                         "Jpeg");
+}
+
 } // namespace

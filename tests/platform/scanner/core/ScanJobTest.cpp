@@ -48,15 +48,10 @@ Scanned RunJob(const std::shared_ptr<CSaneDevice>& device, const CScanSettings& 
 {
     Scanned out;
     CScanJob job(device, settings, pages);
-    std::atomic<bool> cancel{false};
     job.Run(
-        cancel,
-        [&](CScanPage& page) {
-            const QByteArray dib = page.TakePackedDib(int(settings.resolution));
-            CxImage image;
-            EXPECT_TRUE(image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(dib.constData()), std::size_t(dib.size())))
-                << image.GetLastError();
-            out.pages.push_back(std::move(image));
+        [&](CxImage& picture) {
+            EXPECT_EQ(picture.GetXDPI(), long(settings.resolution));
+            out.pages.emplace_back().Transfer(picture);
             return true;
         },
         [](int) {});
@@ -159,17 +154,16 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
     settings.mode = "Color";
     settings.resolution = 300;
     CScanJob job(open.device, settings, 1);
-    std::atomic<bool> cancel{false};
     std::atomic<int> delivered{0};
     std::atomic<int> progressed{0};
     CBackgroundTask task;
     task.Start([&](CTaskRun&) {
-        job.Run(cancel, [&](CScanPage&) { return ++delivered, true; }, [&](int) { ++progressed; });
+        job.Run([&](CxImage&) { return ++delivered, true; }, [&](int) { ++progressed; });
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_FALSE(task.IsFinished()) << "the read was not slow";
     const auto asked = std::chrono::steady_clock::now();
-    cancel = true;
+    job.Cancel();
     ASSERT_TRUE(task.WaitFinished(1000));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
     task.Stop();
