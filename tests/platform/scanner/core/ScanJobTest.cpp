@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"ColourThreePass", {"three-pass true", "three-pass-order GBR"}, "Color", 50, 24},
                     PictureCase{"Grey16Bit", {"depth 16"}, "Gray", 50, 8},
                     PictureCase{"Colour16Bit", {"depth 16"}, "Color", 50, 24},
-                    PictureCase{"LineArt", {"depth 1"}, "Gray", 100, 1}),
+                    PictureCase{"LineArt", {"depth 1"}, "Gray", 100, 1},
+                    PictureCase{"HandScannerOfUnknownHeight", {"hand-scanner true"}, "Color", 50, 24}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 struct FeederCase {
