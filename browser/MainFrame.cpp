@@ -11,7 +11,6 @@
 #include "browser/ImageBasketBar.h"
 #include "browser/PreviewBar.h"
 #include "browser/ShellTree.h"
-#include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/docking/DockPane.h"
@@ -22,6 +21,7 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
+#include "platform/kit/CxImage.h"
 #include "platform/framework/PropertySheet.h"
 #include "res/StringTable.h"
 

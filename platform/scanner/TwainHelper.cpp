@@ -1,8 +1,8 @@
 #include "platform/scanner/TwainHelper.h"
 
 #include "platform/framework/PlainMessageBox.h"
-#include "platform/kit/CxImage.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/kit/CxImage.h"
 #include "platform/scanner/SaneCall.h"
 #include "platform/scanner/ScanProgressDlg.h"
 #include "platform/scanner/ScanSettingsDlg.h"
@@ -276,7 +276,7 @@ bool CTwainHelper::TransferPage(CxImage& picture)
 {
     const auto dpi = static_cast<float>(m_settings.resolution);
     const int bits = picture.GetBpp();
-    const TW_IMAGEINFO info{dpi,   dpi, LONG(picture.GetWidth()), LONG(picture.GetHeight()), short(bits == 24 ? 3 : 1),
+    const TW_IMAGEINFO info{dpi, dpi, LONG(picture.GetWidth()), LONG(picture.GetHeight()), short(bits == 24 ? 3 : 1),
                             short(bits)};
     switch (DecideTransfer(info)) {
     case 1: return true;
