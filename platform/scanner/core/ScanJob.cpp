@@ -81,8 +81,6 @@ void CScanJob::ReadPages(const Deliver& deliver, const Progress& progress)
         if (status == SANE_STATUS_NO_DOCS && page > 0)
             break;
         m_status = status;
-        if (status == SANE_STATUS_GOOD && m_cancelled.load())
-            m_status = SANE_STATUS_CANCELLED;
         if (m_status != SANE_STATUS_GOOD)
             break;
         if (!deliver(picture)) {
@@ -99,6 +97,8 @@ SANE_Status CScanJob::ScanPicture(CxImage& picture, const Progress& progress)
     const SANE_Status status = ReadPage(page, progress);
     if (status != SANE_STATUS_GOOD)
         return status;
+    if (m_cancelled.load())
+        return SANE_STATUS_CANCELLED;
     // The device said the page was over before sending any of it.
     if (page.Height() == 0) {
         m_emptyPage = true;
