@@ -7,6 +7,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "platform/scanner/core/ScanJob.h"
 #include "support/SaneTestBackend.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +166,8 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
     ASSERT_FALSE(task.IsFinished()) << "the read was not slow";
     const auto asked = std::chrono::steady_clock::now();
     job.Cancel();
-    ASSERT_TRUE(task.WaitFinished(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    ASSERT_TRUE(task.WaitFinished(lxtest::AtOnceMs(1000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(lxtest::AtOnceMs(1000)));
     task.Stop();
     EXPECT_EQ(job.Status(), SANE_STATUS_CANCELLED);
     EXPECT_EQ(delivered.load(), 0);
