@@ -1,17 +1,16 @@
 // Loading a file whose picture is larger than the memory left: each load fails with a text and
 // the program goes on. The files are small, their pictures some hundred megabytes; a child
 // process decodes them with its address space limited to what it already uses plus a little.
+// Operations and an encode whose results do not fit fail the same way.
 #include "imaging/ImageEx.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,14 +84,6 @@ std::string HugeJpeg2000()
     return stream;
 }
 
-std::size_t AddressSpaceInUse()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * std::size_t(sysconf(_SC_PAGESIZE));
-}
-
 enum Outcome { kFailedWithText = 0, kSucceeded = 1, kFailedWithoutText = 2, kImageChanged = 3 };
 
 // Runs `step` on `image` in a child whose address space is capped at what it uses after
@@ -104,9 +95,7 @@ int UnderLimit(const std::function<void(CImageEx&)>& prepare, const std::functio
         CImageEx image;
         prepare(image);
         const DWORD width = image.GetWidth();
-        const rlim_t limit = AddressSpaceInUse() + kHeadroom;
-        const rlimit cap{limit, limit};
-        setrlimit(RLIMIT_AS, &cap);
+        lxtest::CapAddressSpace(kHeadroom);
         const bool done = step(image);
         _exit(done                             ? kSucceeded
               : *image.GetLastError() == '\0' ? kFailedWithoutText

@@ -43,9 +43,9 @@ struct ChildTestRun {
 };
 
 // Runs the test `name` ("Suite.Test") of this program in a child process with `environment`
-// ("NAME=value ...") added to its own, writing its output to `outputFile`. Waits for the child itself, not for the end
-// of its output (which a process it started could hold open), and no longer than `limitSeconds`
-// (exit status 124 then).
+// ("NAME=value ...") added to its own, writing its output to `outputFile`. Waits for the child
+// itself, not for the end of its output (which a process it started could hold open), and no
+// longer than `limitSeconds` (exit status 124 then).
 inline ChildTestRun RunTestInChild(const std::string& name, const std::string& environment,
                                    const std::filesystem::path& outputFile, int limitSeconds)
 {
