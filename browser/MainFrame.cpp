@@ -11,7 +11,6 @@
 #include "browser/ImageBasketBar.h"
 #include "browser/PreviewBar.h"
 #include "browser/ShellTree.h"
-#include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/docking/DockPane.h"
@@ -22,6 +21,7 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
+#include "platform/kit/CxImage.h"
 #include "platform/framework/PropertySheet.h"
 #include "res/StringTable.h"
 
@@ -397,22 +397,14 @@ void CMainFrame::OnAcquire()
         Acquire(-1);
 }
 
-void CMainFrame::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
+void CMainFrame::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
 {
-    CImageEx image;
-    QString reason;
-    // A picture too large for the memory left is said so: the scan exists nowhere else.
-    if (!image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()),
-                                static_cast<std::size_t>(packedDib.size()))) {
-        reason = QString::fromLocal8Bit(image.GetLastError());
-        CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(reason));
-        return;
-    }
     const QString path = GetSaveImagePath(this, QString());
     if (path.isEmpty())
         return;
+    QString reason;
     // A scan that cannot be written is said so: it exists nowhere else.
-    if (!SaveScannedImage(image, path, reason))
+    if (!SaveScannedImage(picture, path, reason))
         CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
 }
 

@@ -103,7 +103,7 @@ public:
     // Chooses a scanner and acquires every picture it has.
     void OnAcquire();
     // A scanned picture (packed device-independent bitmap) to be saved where the user says.
-    void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override;
+    void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) override;
 
 protected:
     QMenu* OnToolbarContextMenu() override;

@@ -170,7 +170,7 @@ public:
     void OnAutoLevels();
     void OnOldPhoto();
     // A scanned picture: saved where the user says and shown as a new entry of the list.
-    void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override;
+    void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) override;
 
 protected:
     // What the select and crop tools ask of the view.

@@ -79,14 +79,8 @@ bool CImageEditWnd::SaveAs(bool showNewEntry)
     return true;
 }
 
-void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO&)
+void CImageEditWnd::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
 {
-    CImageEx picture;
-    // A picture too large for the memory left is said so: the scan exists nowhere else.
-    if (!picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size()))) {
-        ShowKitError(picture.GetLastError());
-        return;
-    }
     const QString path = GetSaveImagePath(this, QString());
     if (path.isEmpty())
         return;
@@ -96,6 +90,9 @@ void CImageEditWnd::OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEI
         ShowKitError(picture.GetLastError());
         return;
     }
+    // The view reads the scan back from its file: the scanned picture goes first, so the page
+    // is never held twice.
+    picture.Destroy();
     if (QDir::cleanPath(path) != QDir::cleanPath(GetPath()))
         NewListEntry(path);
 }

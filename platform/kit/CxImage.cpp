@@ -81,12 +81,28 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
         return false;
     }
     bpp = CreatedBpp(bpp);
-    const DWORD effWidth = RowBytes(width, bpp);
-    const std::uint64_t bytes = std::uint64_t(effWidth) * height;
-    std::vector<BYTE, PictureAllocator<BYTE>> bits;
+    PictureBits bits;
+    try {
+        bits.resize(static_cast<std::size_t>(std::uint64_t(RowBytes(width, bpp)) * height));
+    } catch (const std::bad_alloc&) {
+        SetLastError(kOutOfMemory);
+        return false;
+    }
+    return CreateFromBits(width, height, bpp, std::move(bits), imageType);
+}
+
+bool CxImage::CreateFromBits(DWORD width, DWORD height, DWORD bpp, PictureBits&& bits, DWORD imageType)
+{
+    if (const std::string error = PictureSizeError(width, height, bpp); !error.empty()) {
+        SetLastError(error);
+        return false;
+    }
+    if (CreatedBpp(bpp) != bpp || bits.size() != std::uint64_t(RowBytes(width, bpp)) * height) {
+        SetLastError("CreateFromBits : rows do not fit the size");
+        return false;
+    }
     std::vector<RGBQUAD> palette;
     try {
-        bits.resize(static_cast<std::size_t>(bytes));
         if (bpp <= 8)
             palette.resize(std::size_t(1) << bpp);
     } catch (const std::bad_alloc&) {
@@ -96,9 +112,9 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
     m_width = width;
     m_height = height;
     m_bpp = static_cast<WORD>(bpp);
-    m_effWidth = effWidth;
+    m_effWidth = RowBytes(width, bpp);
     m_type = imageType;
-    m_bits.swap(bits);
+    m_bits = std::move(bits);
     m_palette.swap(palette);
     m_alpha.clear();
     m_selection.clear();

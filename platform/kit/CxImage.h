@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// A picture's rows, as an image holds them.
+using PictureBits = std::vector<BYTE, PictureAllocator<BYTE>>;
+
 // The last-error text of every load, save or operation that runs out of memory.
 inline constexpr char kOutOfMemory[] = "Can't allocate memory";
 
@@ -106,6 +109,10 @@ public:
     // --- Life cycle -------------------------------------------------------------------
     // bpp is raised to 1, 4, 8 or 24. False with a last-error text on a bad size or no memory.
     bool Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType = 0);
+    // Makes `bits` the picture's rows without copying them: bottom-up, each row padded to 4
+    // bytes, as many bytes as `height` rows need; bpp 1, 4, 8 or 24, with a grey palette.
+    // False with a last-error text (and `bits` left alone) when they do not fit that size.
+    bool CreateFromBits(DWORD width, DWORD height, DWORD bpp, PictureBits&& bits, DWORD imageType = 0);
     void Destroy();
     // Duplicates the picture (and selection and alpha when asked) and the decode settings
     // (escape, JPEG quality, decode scale, frame index) and pfnProgress; never bCancel or
@@ -291,7 +298,7 @@ protected:
     WORD m_bpp = 0;
     DWORD m_effWidth = 0;
     DWORD m_type = 0;
-    std::vector<BYTE, PictureAllocator<BYTE>> m_bits;
+    PictureBits m_bits;
     std::vector<RGBQUAD> m_palette;
     std::vector<BYTE> m_alpha;
     std::vector<BYTE> m_selection;

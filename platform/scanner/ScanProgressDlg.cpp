@@ -46,9 +46,10 @@ bool CScanProgressDlg::Run()
     const HWND self = GetSafeHwnd(this);
     m_task.Start([job = m_job, self](CTaskRun& run) {
         job->Run(
-            run.CancelFlag(),
-            // The page stays the worker's; the interface takes it while the worker waits.
-            [&run, self](CScanPage& page) { return run.Ask(self, WM_SCAN_PAGE, reinterpret_cast<LPARAM>(&page), 0) != 0; },
+            // The picture stays the worker's; the interface takes it while the worker waits.
+            [&run, self](CxImage& picture) {
+                return run.Ask(self, WM_SCAN_PAGE, reinterpret_cast<LPARAM>(&picture), 0) != 0;
+            },
             [&run, self](int percent) { run.Post(self, WM_SCAN_PROGRESS, percent); });
         run.Post(self, WM_SCAN_DONE);
     });
@@ -64,7 +65,7 @@ bool CScanProgressDlg::event(QEvent* event)
         return true;
     switch (m->message) {
     case WM_SCAN_PROGRESS: OnProgress(int(m->lParam)); break;
-    case WM_SCAN_PAGE: OnPage(m->wParam, reinterpret_cast<CScanPage*>(m->lParam)); break;
+    case WM_SCAN_PAGE: OnPage(m->wParam, reinterpret_cast<CxImage*>(m->lParam)); break;
     case WM_SCAN_DONE: OnDone(); break;
     default: return QDialog::event(event);
     }
@@ -76,9 +77,9 @@ void CScanProgressDlg::OnProgress(int percent)
     m_progress->setValue(percent);
 }
 
-void CScanProgressDlg::OnPage(WPARAM generation, CScanPage* page)
+void CScanProgressDlg::OnPage(WPARAM generation, CxImage* picture)
 {
-    const bool more = m_onPage(*page);
+    const bool more = m_onPage(*picture);
     m_task.Answer(generation, more ? 1 : 0);
     m_label->setText(LoadStringRes(IDS_SCANNING_PAGE).arg(++m_page));
     m_progress->setValue(0);

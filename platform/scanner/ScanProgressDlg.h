@@ -1,9 +1,9 @@
 #pragma once
 // The progress of a scan: runs the read loop on a worker, shows the page being read and how
-// far it is, and hands each complete page to the interface thread while the worker waits, so
-// pages arrive one after another in order. 取消 tells the device to stop (sane_cancel, from
-// the interface thread while the worker may be blocked in a read) and closes the dialog at
-// once; the job is left to end on its worker, whatever the device does, and is dropped.
+// far it is, and hands each complete page's picture to the interface thread while the worker
+// waits, so pages arrive one after another in order. 取消 cancels the job (which stops a read in
+// progress with sane_cancel from the interface thread) and closes the dialog at once; the job is
+// left to end on its worker, whatever the device does, and is dropped.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/ScanJob.h"
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CxImage;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -20,8 +21,8 @@ class QPushButton;
 class CScanProgressDlg : public QDialog {
     Q_OBJECT
 public:
-    // Takes a page on the interface thread; false stops the scan.
-    using PageHandler = std::function<bool(CScanPage& page)>;
+    // Takes a page's picture on the interface thread; false stops the scan.
+    using PageHandler = std::function<bool(CxImage& picture)>;
 
     CScanProgressDlg(std::shared_ptr<CScanJob> job, PageHandler onPage, QWidget* parent);
     ~CScanProgressDlg() override;
@@ -36,7 +37,7 @@ protected:
 
 private:
     void OnProgress(int percent);
-    void OnPage(WPARAM generation, CScanPage* page);
+    void OnPage(WPARAM generation, CxImage* picture);
     void OnDone();
 
     std::shared_ptr<CScanJob> m_job;

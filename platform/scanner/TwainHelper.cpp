@@ -2,6 +2,7 @@
 
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/kit/CxImage.h"
 #include "platform/scanner/SaneCall.h"
 #include "platform/scanner/ScanProgressDlg.h"
 #include "platform/scanner/ScanSettingsDlg.h"
@@ -250,7 +251,7 @@ void CTwainHelper::TransferImages()
 {
     m_nLastResult = TWRC_SUCCESS;
     auto job = std::make_shared<CScanJob>(m_device, m_settings, m_nTransferCount);
-    CScanProgressDlg progress(job, [this](CScanPage& page) { return TransferPage(page); }, m_parent);
+    CScanProgressDlg progress(job, [this](CxImage& picture) { return TransferPage(picture); }, m_parent);
     const bool ended = progress.Run();
     // A page the window could not take has said so and stopped the job.
     if (m_nLastResult == TWRC_FAILURE)
@@ -271,20 +272,20 @@ void CTwainHelper::ShowScanFailure(const CScanJob& job)
         ShowFailure(LoadStringRes(IDS_SCAN_FAILED).arg(QString::fromStdString(job.StatusText())));
 }
 
-bool CTwainHelper::TransferPage(CScanPage& page)
+bool CTwainHelper::TransferPage(CxImage& picture)
 {
     const auto dpi = static_cast<float>(m_settings.resolution);
-    const int bits = page.BitsPerPixel();
-    const TW_IMAGEINFO info{dpi, dpi, page.Width(), page.Height(), short(bits == 24 ? 3 : 1), short(bits)};
+    const int bits = picture.GetBpp();
+    const TW_IMAGEINFO info{dpi, dpi, LONG(picture.GetWidth()), LONG(picture.GetHeight()), short(bits == 24 ? 3 : 1),
+                            short(bits)};
     switch (DecideTransfer(info)) {
     case 1: return true;
     case 2: return false;
     default: break;
     }
     try {
-        const QByteArray dib = page.TakePackedDib(int(m_settings.resolution));
         m_nLastResult = TWRC_XFERDONE;
-        OnImageAcquired(dib, info);
+        OnImageAcquired(picture, info);
     } catch (const std::bad_alloc&) {
         Record(SANE_STATUS_NO_MEM);
         ShowFailure(LoadStringRes(IDS_SCAN_NO_MEMORY));

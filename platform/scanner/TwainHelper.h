@@ -3,7 +3,9 @@
 // derive from this helper and override OnImageAcquired). The scanner interface is SANE; the
 // helper keeps the source manager's model: the manager is loaded, a source is chosen, opened
 // and enabled (its dialog shown), and each transferred picture arrives on the interface
-// thread as a packed device-independent bitmap with its image information.
+// thread as a kit image with its image information. The picture is the one the scan wrote its
+// lines into: a window keeps it by taking it (CxImage::Transfer), never by copying it, so a page
+// is held once on its way to the save or the view.
 //
 // How the steps map onto SANE: loading the manager opens libsane and calls sane_init; the
 // default source is the device used last (kept in the settings store) or the first one
@@ -24,14 +26,13 @@
 
 #include "platform/wintypes/WinTypes.h"
 
-#include <QByteArray>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class CScanJob;
-class CScanPage;
+class CxImage;
 class QWidget;
 
 // Results of the helper's calls.
@@ -117,8 +118,9 @@ public:
     virtual int DecideTransfer(const TW_IMAGEINFO& info);
     virtual void DisableSource();
     virtual BOOL AllowCloseRequest() { return TRUE; }
-    // Each transferred picture, in order.
-    virtual void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) = 0;
+    // Each transferred picture, in order; what the window does not take is freed after the
+    // call.
+    virtual void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) = 0;
 
     BOOL LoadSourceManager(QWidget* owner);
     void UnloadSourceManager();
@@ -141,8 +143,8 @@ private:
     // Shows the scan dialog; its 扫描 is the source's MSG_XFERREADY, its 取消 MSG_CLOSEDSREQ.
     BOOL EnableSource();
     void TransferImages();
-    // Hands a page over as the window's picture; false stops the acquisition.
-    bool TransferPage(CScanPage& page);
+    // Hands a page's picture over to the window; false stops the acquisition.
+    bool TransferPage(CxImage& picture);
     void CloseSource();
     // Records a SANE status as the last result and condition code; TRUE for success.
     BOOL Record(SANE_Status status);

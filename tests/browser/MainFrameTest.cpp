@@ -20,12 +20,16 @@
 #include "platform/framework/core/Profile.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
+#include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <QAbstractButton>
@@ -429,6 +433,49 @@ TEST_F(MainFrameScanTest, AcquireThroughTheMenuSavesTheScannedPicture)
     lxtest::PnmPicture want;
     ASSERT_TRUE(lxtest::ScanWithScanimage("--mode Gray --resolution 100", dir / "want.pnm", want));
     EXPECT_EQ(lxtest::DifferingPixels(picture, want), 0);
+}
+
+constexpr const char* kHeldOnceChild = "LUMRIX_SCAN_HELD_ONCE";
+// A colour page of 200 x 200 mm at 1200 dpi, as the picture holds it.
+constexpr std::size_t kLargePage = std::size_t(9449) * 9449 * 3;
+
+// Run by the test below in a child process whose address space is capped at what it uses plus
+// the large page and 200 MB: room for the page once, not twice. The page is scanned through
+// the acquire command and saved as the user says.
+TEST_F(MainFrameScanTest, LargePageHeldOnceInChild)
+{
+    if (!std::getenv(kHeldOnceChild))
+        GTEST_SKIP() << "runs in the child of LargePageReachesTheSaveHeldOnce";
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    auto frame = NewFrame();
+    const QString saved = QString::fromStdString((dir / "scan.jpg").string());
+    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 1200, QStringLiteral("Flatbed"), 200}, {saved});
+    const std::size_t before = lxtest::AddressSpaceInUse();
+    ASSERT_TRUE(lxtest::CapAddressSpace(kLargePage + (std::size_t(200) << 20)));
+    frame->Commands()->UpdateActions();
+    frame->Commands()->Action(ID_ACQUIRE)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 60000));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    CxImage picture;
+    picture.SetEscape(1);   // the size only
+    ASSERT_TRUE(picture.Load((dir / "scan.jpg").string(), CXIMAGE_FORMAT_JPG)) << picture.GetLastError();
+    EXPECT_GT(picture.GetWidth() * picture.GetHeight() * 3, kLargePage * 99 / 100);
+    std::printf("peak address space above the start: %zu MB\n", (lxtest::PeakAddressSpace() - before) >> 20);
+}
+
+TEST_F(MainFrameScanTest, LargePageReachesTheSaveHeldOnce)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir dir;
+    // With one malloc arena the threads reserve no address space of their own (64 MB each
+    // otherwise), so the cap leaves room for what the program holds.
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+        "MainFrameScanTest.LargePageHeldOnceInChild", std::string(kHeldOnceChild) + "=1 MALLOC_ARENA_MAX=1", dir / "child.txt", 80);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 80 s\n" << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 TEST_F(MainFrameScanTest, WithoutLibsaneAcquireIsDisabled)

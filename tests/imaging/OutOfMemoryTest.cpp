@@ -1,17 +1,16 @@
 // Loading a file whose picture is larger than the memory left: each load fails with a text and
 // the program goes on. The files are small, their pictures some hundred megabytes; a child
 // process decodes them with its address space limited to what it already uses plus a little.
+// Operations and an encode whose results do not fit fail the same way.
 #include "imaging/ImageEx.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,14 +84,6 @@ std::string HugeJpeg2000()
     return stream;
 }
 
-std::size_t AddressSpaceInUse()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * std::size_t(sysconf(_SC_PAGESIZE));
-}
-
 enum Outcome { kFailedWithText = 0, kSucceeded = 1, kFailedWithoutText = 2, kImageChanged = 3 };
 
 // Runs `step` on `image` in a child whose address space is capped at what it uses after
@@ -104,9 +95,7 @@ int UnderLimit(const std::function<void(CImageEx&)>& prepare, const std::functio
         CImageEx image;
         prepare(image);
         const DWORD width = image.GetWidth();
-        const rlim_t limit = AddressSpaceInUse() + kHeadroom;
-        const rlimit cap{limit, limit};
-        setrlimit(RLIMIT_AS, &cap);
+        lxtest::CapAddressSpace(kHeadroom);
         const bool done = step(image);
         _exit(done                             ? kSucceeded
               : *image.GetLastError() == '\0' ? kFailedWithoutText
@@ -180,6 +169,25 @@ TEST(OutOfMemoryTest, OperationsFailWithATextAndLeaveThePicture)
     };
     for (const auto& c : cases)
         ExpectFailedWithText(UnderLimit([](CImageEx& image) { image.Create(100000, 1, 24); }, c.step), c.name);
+}
+
+// Encoding a picture of noise whose JPEG file alone needs more than is left: the encoder's
+// output runs out of memory part way, and the encode fails with a text.
+TEST(OutOfMemoryTest, JpegEncodeFailsWithATextAndTheProcessLives)
+{
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    const auto noise = [](CImageEx& image) {
+        image.Create(6000, 6000, 24);
+        std::uint32_t state = 1;
+        for (std::size_t i = 0; i < image.GetSize(); ++i)
+            image.GetBits()[i] = static_cast<BYTE>((state = state * 1664525u + 1013904223u) >> 24);
+    };
+    ExpectFailedWithText(UnderLimit(noise,
+                                    [](CImageEx& image) {
+                                        std::vector<BYTE> file;
+                                        return image.Encode(file, CXIMAGE_FORMAT_JPG);
+                                    }),
+                         "Jpeg");
 }
 
 } // namespace

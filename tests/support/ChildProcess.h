@@ -1,15 +1,22 @@
 #pragma once
 // Waiting for a child process a test forked: with a deadline, after which the child is killed
-// and the wait fails naming what the child was doing.
+// and the wait fails naming what the child was doing. Running one test of this program again in
+// a child process, for a test that changes what a process may do (an address-space cap).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace lxtest {
 
@@ -27,6 +34,58 @@ inline testing::AssertionResult WaitForChild(pid_t child, int& status, const std
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return testing::AssertionSuccess();
+}
+
+// What RunTestInChild saw: the child's wait status and its output.
+struct ChildTestRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the test `name` ("Suite.Test") of this program in a child process with `environment`
+// ("NAME=value ...") added to its own, writing its output to `outputFile`. Waits for the child
+// itself, not for the end of its output (which a process it started could hold open), and no
+// longer than `limitSeconds` (exit status 124 then).
+inline ChildTestRun RunTestInChild(const std::string& name, const std::string& environment,
+                                   const std::filesystem::path& outputFile, int limitSeconds)
+{
+    const std::string command = environment + " timeout -k 5 " + std::to_string(limitSeconds) + " /proc/" +
+                                std::to_string(getpid()) + "/exe --gtest_filter=" + name + " > '" + outputFile.string() +
+                                "' 2>&1";
+    ChildTestRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream in(outputFile);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+// Bytes of address space this process uses now.
+inline std::size_t AddressSpaceInUse()
+{
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The most bytes of address space this process has used.
+inline std::size_t PeakAddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string field; status >> field;)
+        if (field == "VmPeak:") {
+            std::size_t kb = 0;
+            status >> kb;
+            return kb << 10;
+        }
+    return 0;
+}
+
+// Caps this process's address space at what it uses now plus `headroom` bytes.
+inline bool CapAddressSpace(std::size_t headroom)
+{
+    const rlim_t limit = AddressSpaceInUse() + headroom;
+    const rlimit cap{limit, limit};
+    return setrlimit(RLIMIT_AS, &cap) == 0;
 }
 
 } // namespace lxtest

@@ -246,11 +246,45 @@ bool RunDecode(DecodeState& st, const ByteReader& in, CxImage& out, const CxImag
     return ok;
 }
 
+// A destination that hands the compressed bytes to the writer a chunk at a time, so the file
+// is held once while it is made; a writer out of memory fails the encode with the kit's text.
+struct WriterDestination {
+    jpeg_destination_mgr pub;
+    ByteWriter* out;
+    JOCTET chunk[kFileChunk];
+};
+
+void StartChunk(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<WriterDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->chunk;
+    dest->pub.free_in_buffer = kFileChunk;
+}
+
+void WriteChunk(j_compress_ptr cinfo, std::size_t n)
+{
+    auto* dest = reinterpret_cast<WriterDestination*>(cinfo->dest);
+    if (!dest->out->Write(dest->chunk, n))
+        FailWith(reinterpret_cast<j_common_ptr>(cinfo), kOutOfMemory);
+}
+
+boolean WriteFullChunk(j_compress_ptr cinfo)
+{
+    WriteChunk(cinfo, kFileChunk);
+    StartChunk(cinfo);
+    return TRUE;
+}
+
+void WriteLastChunk(j_compress_ptr cinfo)
+{
+    WriteChunk(cinfo, kFileChunk - cinfo->dest->free_in_buffer);
+}
+
+// Everything that lives across the library's long jump is kept here, in the caller's frame.
 struct EncodeState {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    WriterDestination dest;
     std::vector<BYTE> row;
 };
 
@@ -267,11 +301,15 @@ bool IsGrayRamp(const CxImage& image)
     return true;
 }
 
-void EncodeBody(EncodeState& st, const CxImage& image)
+void EncodeBody(EncodeState& st, const CxImage& image, ByteWriter& out)
 {
     j_compress_ptr cinfo = &st.cinfo;
     jpeg_create_compress(cinfo);
-    jpeg_mem_dest(cinfo, &st.buffer, &st.size);
+    st.dest.pub.init_destination = StartChunk;
+    st.dest.pub.empty_output_buffer = WriteFullChunk;
+    st.dest.pub.term_destination = WriteLastChunk;
+    st.dest.out = &out;
+    cinfo->dest = &st.dest.pub;
     const bool gray = IsGrayRamp(image);
     const bool direct = gray || image.GetBpp() == 24;
     cinfo->image_width = image.GetWidth();
@@ -317,11 +355,10 @@ bool RunEncode(EncodeState& st, const CxImage& image, ByteWriter& out)
     if (setjmp(st.err.jump)) {
         image.SetLastError(st.err.message);
     } else {
-        EncodeBody(st, image);
-        ok = out.Write(st.buffer, st.size);
+        EncodeBody(st, image, out);
+        ok = true;
     }
     jpeg_destroy_compress(&st.cinfo);
-    std::free(st.buffer);
     return ok;
 }
 

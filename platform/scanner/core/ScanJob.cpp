@@ -2,6 +2,7 @@
 
 #include "platform/scanner/core/SaneDevice.h"
 #include "platform/scanner/core/SaneLibrary.h"
+#include "platform/scanner/core/ScanPage.h"
 
 #include <climits>
 #include <new>
@@ -27,10 +28,10 @@ int CScanJob::PageLimit() const
     return CSaneDevice::IsFeeder(m_settings.source) ? INT_MAX : 1;
 }
 
-void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, const Progress& progress)
+void CScanJob::Run(const Deliver& deliver, const Progress& progress)
 {
     try {
-        ReadPages(cancel, deliver, progress);
+        ReadPages(deliver, progress);
     } catch (const std::bad_alloc&) {
         // A page larger than the memory left ends this scan, not the program.
         m_status = SANE_STATUS_NO_MEM;
@@ -43,33 +44,46 @@ void CScanJob::Run(const std::atomic<bool>& cancel, const Deliver& deliver, cons
 
 void CScanJob::Cancel()
 {
-    m_device->Cancel();
+    m_cancelled = true;
+    std::lock_guard lock(m_readMutex);
+    if (m_inRead && !m_cancelSent) {
+        // The device answers the read with SANE_STATUS_CANCELLED.
+        m_device->Cancel();
+        m_cancelSent = true;
+    }
 }
 
-void CScanJob::ReadPages(const std::atomic<bool>& cancel, const Deliver& deliver, const Progress& progress)
+bool CScanJob::EnterRead()
+{
+    std::lock_guard lock(m_readMutex);
+    m_inRead = !m_cancelled.load();
+    return m_inRead;
+}
+
+bool CScanJob::LeaveRead()
+{
+    std::lock_guard lock(m_readMutex);
+    m_inRead = false;
+    return m_cancelSent;
+}
+
+void CScanJob::ReadPages(const Deliver& deliver, const Progress& progress)
 {
     m_status = m_device->Apply(m_settings);
     for (int page = 0; m_status == SANE_STATUS_GOOD && page < PageLimit(); ++page) {
-        if (cancel.load()) {
+        if (m_cancelled.load()) {
             m_status = SANE_STATUS_CANCELLED;
             break;
         }
-        CScanPage scanned;
-        const SANE_Status status = ReadPage(scanned, cancel, progress);
+        CxImage picture;
+        const SANE_Status status = ScanPicture(picture, progress);
         // An empty feeder ends a run that has pages; with none it is what the user must hear.
         if (status == SANE_STATUS_NO_DOCS && page > 0)
             break;
         m_status = status;
-        if (status == SANE_STATUS_GOOD && cancel.load())
-            m_status = SANE_STATUS_CANCELLED;
-        // The device said the page was over before sending any of it.
-        if (m_status == SANE_STATUS_GOOD && scanned.Height() == 0) {
-            m_emptyPage = true;
-            m_status = SANE_STATUS_IO_ERROR;
-        }
         if (m_status != SANE_STATUS_GOOD)
             break;
-        if (!deliver(scanned)) {
+        if (!deliver(picture)) {
             m_status = SANE_STATUS_CANCELLED;
             break;
         }
@@ -77,7 +91,26 @@ void CScanJob::ReadPages(const std::atomic<bool>& cancel, const Deliver& deliver
     }
 }
 
-SANE_Status CScanJob::ReadPage(CScanPage& page, const std::atomic<bool>& cancel, const Progress& progress)
+SANE_Status CScanJob::ScanPicture(CxImage& picture, const Progress& progress)
+{
+    CScanPage page;
+    const SANE_Status status = ReadPage(page, progress);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    if (m_cancelled.load())
+        return SANE_STATUS_CANCELLED;
+    // The device said the page was over before sending any of it.
+    if (page.Height() == 0) {
+        m_emptyPage = true;
+        return SANE_STATUS_IO_ERROR;
+    }
+    // A page the kit cannot hold as one picture.
+    if (!page.TakePicture(picture, int(m_settings.resolution)))
+        return SANE_STATUS_NO_MEM;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status CScanJob::ReadPage(CScanPage& page, const Progress& progress)
 {
     do {
         SANE_Status status = m_device->Start();
@@ -90,29 +123,29 @@ SANE_Status CScanJob::ReadPage(CScanPage& page, const std::atomic<bool>& cancel,
         std::string reason;
         if (!page.BeginFrame(params, reason))
             return SANE_STATUS_UNSUPPORTED;
-        status = ReadFrame(page, cancel, progress);
+        status = ReadFrame(page, progress);
         if (status != SANE_STATUS_GOOD)
             return status;
     } while (!page.IsComplete());
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status CScanJob::ReadFrame(CScanPage& page, const std::atomic<bool>& cancel, const Progress& progress)
+SANE_Status CScanJob::ReadFrame(CScanPage& page, const Progress& progress)
 {
     std::vector<SANE_Byte> buffer(kReadChunk);
     int percent = -1;
     for (;;) {
-        if (cancel.load() && !m_cancelSent) {
-            // The device answers the next read with SANE_STATUS_CANCELLED.
-            m_device->Cancel();
-            m_cancelSent = true;
-        }
+        // A cancel outside a read is left to Run's closing sane_cancel.
+        if (!EnterRead())
+            return SANE_STATUS_CANCELLED;
         SANE_Int length = 0;
         const SANE_Status status = m_device->Read(buffer.data(), kReadChunk, length);
+        if (LeaveRead())
+            return SANE_STATUS_CANCELLED;
         if (status == SANE_STATUS_EOF)
-            return m_cancelSent ? SANE_STATUS_CANCELLED : SANE_STATUS_GOOD;
+            return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
-            return m_cancelSent ? SANE_STATUS_CANCELLED : status;
+            return status;
         page.AddBytes(buffer.data(), static_cast<std::size_t>(length));
         if (const std::size_t expected = page.ExpectedBytes()) {
             const int now = static_cast<int>(page.BytesRead() * 100 / expected);

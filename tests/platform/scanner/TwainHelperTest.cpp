@@ -2,8 +2,8 @@
 // a feeder run hands its pictures over in order, 取消 in the progress dialog stops a slow read
 // within a second with nothing handed over, a failing device is shown with SANE's text, and
 // without libsane nothing loads and every call fails. Behind a pass-through SANE library that
-// blocks calls like a slow network scanner, the interface thread makes no call but sane_cancel
-// and 取消 or a cancelled search return at once; a feeder under a name of its own gives all its
+// blocks calls like a slow network scanner, the interface thread makes no call but sane_cancel,
+// and that only while a read runs, and 取消 or a cancelled search return at once; a feeder under a name of its own gives all its
 // pages; and a page larger than the memory left is told and the program goes on.
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
@@ -11,6 +11,7 @@
 #include "platform/scanner/TwainHelper.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
+#include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
@@ -23,10 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,13 +36,11 @@ namespace {
 class ScanWindow : public QWidget, public CTwainHelper {
 public:
     ScanWindow() { LoadSourceManager(this); }
-    void OnImageAcquired(const QByteArray& packedDib, const TW_IMAGEINFO& info) override
+    void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) override
     {
-        CxImage picture;
-        EXPECT_TRUE(picture.CreateFromHANDLE(reinterpret_cast<const BYTE*>(packedDib.constData()), std::size_t(packedDib.size())));
         EXPECT_EQ(LONG(picture.GetWidth()), info.ImageWidth);
         EXPECT_EQ(LONG(picture.GetHeight()), info.ImageLength);
-        pictures.push_back(std::move(picture));
+        pictures.emplace_back().Transfer(picture);
     }
     std::vector<CxImage> pictures;
 };
@@ -175,6 +172,17 @@ public:
                 return true;
         return false;
     }
+    // The calls of sane_cancel that `thread` made while no read ran.
+    int CancelsOutsideARead(long thread) const
+    {
+        int reading = 0;
+        int outside = 0;
+        for (const auto& [call, caller] : Calls()) {
+            reading += call == "sane_read" ? 1 : call == "sane_read-returned" ? -1 : 0;
+            outside += call == "sane_cancel" && caller == thread && reading == 0;
+        }
+        return outside;
+    }
 
     const std::filesystem::path log;
 
@@ -229,9 +237,56 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
             EXPECT_NE(thread, interfaceThread) << call << " on the interface thread";
     }
     EXPECT_TRUE(cancelledFromInterface);
+    EXPECT_EQ(sane.CancelsOutsideARead(interfaceThread), 0);
     for (const char* call : {"sane_init", "sane_get_devices", "sane_open", "sane_control_option", "sane_close"})
         EXPECT_TRUE(sane.Called(call)) << call;
 }
+
+struct BusyCallCase {
+    const char* name;
+    const char* blocked;   // the call the worker is in when 取消 is pressed
+    std::size_t pictures;  // handed over before it
+};
+
+void PrintTo(const BusyCallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CancelOutsideARead : public testing::TestWithParam<BusyCallCase> {};
+
+// 取消 while the worker waits 5 s in a call that is not a read: starting the page, or its own
+// sane_cancel after the last page. SANE takes no second call into the device then, so the
+// interface thread makes none; the dialog closes within a second all the same.
+TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
+{
+    const BusyCallCase& c = GetParam();
+    const long interfaceThread = syscall(SYS_gettid);
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    PassThroughSane sane(dir, {{"LUMRIX_SANE_BLOCK", c.blocked}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
+    {
+        ScanWindow window;
+        lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {});
+        driver.cancelWhen = [&] { return sane.Called(c.blocked); };
+        ASSERT_TRUE(window.SelectSource());
+        ASSERT_TRUE(window.Acquire(1));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30000)) << "the scan ended by 取消";
+        ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during " << c.blocked;
+        EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
+        EXPECT_EQ(window.pictures.size(), c.pictures);
+        EXPECT_EQ(window.LastResult(), TWRC_CANCEL);
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+    // SANE ends after the dropped worker has left its call and closed the device.
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30000)) << "sane_exit in " << sane.log;
+    EXPECT_EQ(sane.CancelsOutsideARead(interfaceThread), 0) << "see " << sane.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, CancelOutsideARead,
+                         testing::Values(BusyCallCase{"InStart", "sane_start", 0},
+                                         BusyCallCase{"InWorkersOwnCancel", "sane_cancel", 1}),
+                         [](const testing::TestParamInfo<BusyCallCase>& info) { return std::string(info.param.name); });
 
 // The test backend's feeder under a name that says nothing of a feeder: the source option's
 // value is a feeder's all the same, and every sheet arrives.
@@ -265,7 +320,7 @@ TEST(TwainHelperTest, EmptyPageIsToldAsAFailure)
 constexpr const char* kUnderCapChild = "LUMRIX_SCAN_UNDER_CAP";
 
 // Run by the test below in a child process whose address space is capped: a 16-bit colour page
-// of 200 x 200 mm at 1200 dpi (over 500 MB) is more than is left.
+// of 200 x 200 mm at 1200 dpi, whose picture takes 268 MB, is more than the 128 MB left.
 TEST(TwainHelperTest, PageLargerThanMemoryInChild)
 {
     if (!std::getenv(kUnderCapChild))
@@ -273,11 +328,7 @@ TEST(TwainHelperTest, PageLargerThanMemoryInChild)
     lxtest::WriteSaneTestConfig({"depth 16"});
     ScanWindow window;
     lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 1200, QStringLiteral("Flatbed"), 200}, {});
-    std::size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = pages * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-    const rlimit cap{limit, limit};
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(128) << 20));
     AcquireWithDialogs(window, 1);
     EXPECT_TRUE(window.pictures.empty());
     ASSERT_EQ(driver.messages.size(), 1);
@@ -289,19 +340,13 @@ TEST(TwainHelperTest, PageLargerThanMemoryIsToldAndTheProgramGoesOn)
     if (lxtest::kUnderAddressSanitizer)
         GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
     lxtest::TempDir dir;
-    const std::filesystem::path out = dir / "child.txt";
-    // Waits for the child itself, not for the end of its output (which a process it started
-    // could hold open), and no longer than its deadline.
-    const std::string command = std::string(kUnderCapChild) + "=1 timeout -k 5 120 /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=TwainHelperTest.PageLargerThanMemoryInChild > '" + out.string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(out);
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "124: the child did not end within 120 s\n" << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    EXPECT_NE(output.find("message: "), std::string::npos) << output;
+    const lxtest::ChildTestRun child =
+        lxtest::RunTestInChild("TwainHelperTest.PageLargerThanMemoryInChild",
+                               std::string(kUnderCapChild) + "=1 MALLOC_ARENA_MAX=1", dir / "child.txt", 120);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 120 s\n" << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("message: "), std::string::npos) << child.output;
 }
 
 }   // namespace

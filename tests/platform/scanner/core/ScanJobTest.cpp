@@ -7,6 +7,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "platform/scanner/core/ScanJob.h"
 #include "support/SaneTestBackend.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -48,15 +49,10 @@ Scanned RunJob(const std::shared_ptr<CSaneDevice>& device, const CScanSettings& 
 {
     Scanned out;
     CScanJob job(device, settings, pages);
-    std::atomic<bool> cancel{false};
     job.Run(
-        cancel,
-        [&](CScanPage& page) {
-            const QByteArray dib = page.TakePackedDib(int(settings.resolution));
-            CxImage image;
-            EXPECT_TRUE(image.CreateFromHANDLE(reinterpret_cast<const BYTE*>(dib.constData()), std::size_t(dib.size())))
-                << image.GetLastError();
-            out.pages.push_back(std::move(image));
+        [&](CxImage& picture) {
+            EXPECT_EQ(picture.GetXDPI(), long(settings.resolution));
+            out.pages.emplace_back().Transfer(picture);
             return true;
         },
         [](int) {});
@@ -109,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"ColourThreePass", {"three-pass true", "three-pass-order GBR"}, "Color", 50, 24},
                     PictureCase{"Grey16Bit", {"depth 16"}, "Gray", 50, 8},
                     PictureCase{"Colour16Bit", {"depth 16"}, "Color", 50, 24},
-                    PictureCase{"LineArt", {"depth 1"}, "Gray", 100, 1}),
+                    PictureCase{"LineArt", {"depth 1"}, "Gray", 100, 1},
+                    PictureCase{"HandScannerOfUnknownHeight", {"hand-scanner true"}, "Color", 50, 24}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 struct FeederCase {
@@ -159,19 +156,18 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
     settings.mode = "Color";
     settings.resolution = 300;
     CScanJob job(open.device, settings, 1);
-    std::atomic<bool> cancel{false};
     std::atomic<int> delivered{0};
     std::atomic<int> progressed{0};
     CBackgroundTask task;
     task.Start([&](CTaskRun&) {
-        job.Run(cancel, [&](CScanPage&) { return ++delivered, true; }, [&](int) { ++progressed; });
+        job.Run([&](CxImage&) { return ++delivered, true; }, [&](int) { ++progressed; });
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_FALSE(task.IsFinished()) << "the read was not slow";
     const auto asked = std::chrono::steady_clock::now();
-    cancel = true;
-    ASSERT_TRUE(task.WaitFinished(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    job.Cancel();
+    ASSERT_TRUE(task.WaitFinished(lxtest::AtOnceMs(1000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(lxtest::AtOnceMs(1000)));
     task.Stop();
     EXPECT_EQ(job.Status(), SANE_STATUS_CANCELLED);
     EXPECT_EQ(delivered.load(), 0);

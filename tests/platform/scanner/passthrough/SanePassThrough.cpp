@@ -1,6 +1,7 @@
 // A SANE library for tests that passes every call on to the real one (libsane.so.1) and
 // behaves like a slow network scanner where the test asks, through the environment:
-//   LUMRIX_SANE_LOG          a file that gets a line "<call> <thread id>" for every call
+//   LUMRIX_SANE_LOG          a file that gets a line "<call> <thread id>" for every call, and
+//                            "sane_read-returned <thread id>" when a read returns
 //   LUMRIX_SANE_BLOCK        calls that block before they are passed on ("sane_open,sane_read")
 //   LUMRIX_SANE_BLOCK_MS     how long they block, whatever anyone else does meanwhile
 //   LUMRIX_SANE_RENAME_SOURCE "<name>=<shown name>": a value of the source option the
@@ -42,17 +43,22 @@ std::string Env(const char* name)
     return value ? value : "";
 }
 
-// Logs the call and its thread, then blocks when the test asked for it.
-void Enter(const char* call)
+void Log(const char* event)
 {
     if (const std::string log = Env("LUMRIX_SANE_LOG"); !log.empty()) {
         static std::mutex mutex;
         std::lock_guard lock(mutex);
         if (FILE* file = std::fopen(log.c_str(), "a")) {
-            std::fprintf(file, "%s %ld\n", call, static_cast<long>(syscall(SYS_gettid)));
+            std::fprintf(file, "%s %ld\n", event, static_cast<long>(syscall(SYS_gettid)));
             std::fclose(file);
         }
     }
+}
+
+// Logs the call and its thread, then blocks when the test asked for it.
+void Enter(const char* call)
+{
+    Log(call);
     const std::string block = "," + Env("LUMRIX_SANE_BLOCK") + ",";
     if (block.find("," + std::string(call) + ",") != std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Env("LUMRIX_SANE_BLOCK_MS").c_str())));
@@ -173,11 +179,12 @@ SANE_Status sane_start(SANE_Handle handle)
 SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length)
 {
     Enter("sane_read");
-    if (!Env("LUMRIX_SANE_EMPTY_PAGES").empty()) {
-        *length = 0;
-        return SANE_STATUS_EOF;
-    }
-    return RealEntry<decltype(&sane_read)>("sane_read")(handle, data, maxLength, length);
+    SANE_Status status = SANE_STATUS_EOF;
+    *length = 0;
+    if (Env("LUMRIX_SANE_EMPTY_PAGES").empty())
+        status = RealEntry<decltype(&sane_read)>("sane_read")(handle, data, maxLength, length);
+    Log("sane_read-returned");
+    return status;
 }
 
 void sane_cancel(SANE_Handle handle)
