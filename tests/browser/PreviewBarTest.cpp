@@ -137,15 +137,16 @@ TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
     lxtest::TempDir tmp;
     const fs::path big = tmp / "big" / "big.png";
     fs::create_directories(big.parent_path());
-    // Large enough that its decode lasts well beyond the folder switch.
-    ASSERT_TRUE(lxtest::WritePicture(big, 8000, 8000, RGBQUAD{0, 0, 255, 0}));
+    // Large enough that its decode lasts beyond the folder switch, small enough that writing
+    // and listing it take a loaded machine seconds, not a minute.
+    ASSERT_TRUE(lxtest::WritePicture(big, 4000, 4000, RGBQUAD{0, 0, 255, 0}));
     const struct {
         const char* title;
         const char* picture;   // the entered folder's one picture; null: the folder is empty
         QColor shown;          // the preview's centre once the folder is shown
         const char* type;      // status pane 3 then
     } cases[] = {
-        {"empty folder", nullptr, QColor(255, 255, 255), "8000x8000x24 png"},
+        {"empty folder", nullptr, QColor(255, 255, 255), "4000x4000x24 png"},
         {"folder with a picture", "green.png", QColor(0, 255, 0), "64x48x24 png"},
     };
     for (const auto& c : cases) {
@@ -167,8 +168,7 @@ TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
         f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         lxtest::SpinUntil([] { return false; }, 30);
 
-        // The switch may wait up to 40 ms for a short listing, never for the old decode, which
-        // takes most of a second.
+        // The switch may wait up to 40 ms for a short listing, never for the old decode.
         EXPECT_LT(EnterFolder(f, Q(entered)), lxtest::AtOnceMs(150)) << "ms of the interface's own time";
         EXPECT_EQ(f.list->GetFolder(), Q(entered));
         EXPECT_EQ(preview->GetPath().toStdString(), "");
