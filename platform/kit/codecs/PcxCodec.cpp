@@ -40,14 +40,16 @@ bool ReadHeader(ByteReader& in, PcxHeader& h)
     return in.Seek(kHeaderSize);
 }
 
-// Picture depth for the plane layout, or 0 when the layout is not one we read.
+// Picture depth for the plane layout, or 0 when the layout is not one we read. Zero planes is
+// no layout: its scan lines would hold no bytes, so no data would bound the picture.
 WORD DepthOf(const PcxHeader& h)
 {
     if (h.bitsPerPixel == 8)
         return (h.planes == 1) ? 8 : (h.planes == 3 || h.planes == 4) ? 24 : 0;
     if (h.bitsPerPixel == 1 && h.planes == 1)
         return 1;
-    if ((h.bitsPerPixel == 1 && h.planes <= 4) || ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1))
+    const bool bitPlanes = h.bitsPerPixel == 1 && h.planes >= 2 && h.planes <= 4;
+    if (bitPlanes || ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1))
         return 4;
     return 0;
 }

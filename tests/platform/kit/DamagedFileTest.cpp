@@ -3,6 +3,7 @@
 // without their colours. Each must fail with a
 // text and leave the image it was loaded into as it was.
 #include "KitTestSupport.h"
+#include "support/OwnTime.h"
 
 #include "platform/kit/CxImage.h"
 
@@ -45,13 +46,26 @@ std::string Bmp(unsigned bpp, unsigned compression, const std::string& pixels, u
            + Le32(0) + std::string(64, '\x40') + pixels;
 }
 
+// A run-length coded PCX header of `planes` planes of `bits` bits, `bytesPerLine` bytes each.
+std::string PcxHeader(int bits, int planes, unsigned w, unsigned h, unsigned bytesPerLine)
+{
+    std::string header = Bytes({10, 5, 1, bits}) + Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1) + Le16(72)
+                         + Le16(72) + std::string(48, '\0') + Bytes({0, planes}) + Le16(bytesPerLine);
+    header.resize(128, '\0');
+    return header;
+}
+
 // A 4 x 2 PCX of 8 bits in one plane, run-length coded, with its end palette.
 std::string Pcx(const std::string& pixels)
 {
-    std::string h = Bytes({10, 5, 1, 8}) + Le16(0) + Le16(0) + Le16(3) + Le16(1) + Le16(72) + Le16(72)
-                    + std::string(48, '\0') + Bytes({0, 1}) + Le16(4);
-    h.resize(128, '\0');
-    return h + pixels + '\x0C' + std::string(768, '\x20');
+    return PcxHeader(8, 1, 4, 2, 4) + pixels + '\x0C' + std::string(768, '\x20');
+}
+
+// A tall 16-colour PCX header whose planes or scan lines cannot hold its 2786 x 58557 pixels,
+// with a few runs of data after it.
+std::string HollowPcx(int planes, unsigned bytesPerLine)
+{
+    return PcxHeader(1, planes, 2786, 58557, bytesPerLine) + Bytes({0xC2, 0x55, 0xC2, 0xAA, 0xC4, 0x0F, 0xC2, 0xF0});
 }
 
 // A 4 x 2 true-colour Targa, run-length coded.
@@ -153,6 +167,8 @@ std::vector<Damage> MakeCases()
     cases.push_back({"TiffColourMapCountHuge", CXIMAGE_FORMAT_TIF, PaletteTiff(0x40000000)});
     cases.push_back({"PcxRunPastScanLine", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC6, 7, 0xC2, 7}))});
     cases.push_back({"PcxRunPastPicture", CXIMAGE_FORMAT_PCX, Pcx(Bytes({0xC4, 7, 0xC5, 7}))});
+    cases.push_back({"PcxNoPlanes", CXIMAGE_FORMAT_PCX, HollowPcx(0, 516)});
+    cases.push_back({"PcxScanLineNarrowerThanPicture", CXIMAGE_FORMAT_PCX, HollowPcx(4, 2)});
     cases.push_back({"TgaRunPastPicture", CXIMAGE_FORMAT_TGA, Tga(Bytes({0x88, 1, 2, 3}))});
     cases.push_back({"RasRunPastPicture", CXIMAGE_FORMAT_RAS, Ras(Bytes({0x80, 9, 5}))});
     cases.push_back({"IcoPictureOverlapsDirectory", CXIMAGE_FORMAT_ICO, Icon(12)});
@@ -162,13 +178,16 @@ std::vector<Damage> MakeCases()
 
 class DamagedFileTest : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedFileTest, FailsWithATextAndLeavesTheImage)
+// The refusal costs work in proportion to the file, never to the picture its header claims.
+TEST_P(DamagedFileTest, FailsQuicklyWithATextAndLeavesTheImage)
 {
     const Damage& d = GetParam();
     CxImage image;
     ASSERT_TRUE(image.Create(3, 3, 24));
     const auto* data = reinterpret_cast<const BYTE*>(d.bytes.data());
+    lxtest::ProcessCpuClock work;
     EXPECT_FALSE(image.Decode(data, d.bytes.size(), d.format));
+    EXPECT_LT(work.Restart(), 100) << "processor milliseconds the refusal took";
     EXPECT_STRNE(image.GetLastError(), "");
     EXPECT_EQ(image.GetWidth(), 3u);
     EXPECT_EQ(image.GetHeight(), 3u);
