@@ -91,30 +91,14 @@ HIMAGELIST CListCtrl::GetImageList(int which) const
     return which == LVSIL_SMALL ? m_smallList.get() : m_normalList.get();
 }
 
-COLORREF CListCtrl::SetBkColor(COLORREF color)
-{
-    const COLORREF old = GetBkColor();
-    m_clrBk = color;
-    viewport()->update();
-    return old;
-}
-
 COLORREF CListCtrl::GetBkColor() const
 {
-    return m_clrBk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : m_clrBk;
-}
-
-COLORREF CListCtrl::SetTextColor(COLORREF color)
-{
-    const COLORREF old = GetTextColor();
-    m_clrText = color;
-    viewport()->update();
-    return old;
+    return GetSysColor(COLOR_WINDOW);
 }
 
 COLORREF CListCtrl::GetTextColor() const
 {
-    return m_clrText == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : m_clrText;
+    return GetSysColor(COLOR_WINDOWTEXT);
 }
 
 CSize CListCtrl::SetIconSpacing(int cx, int cy)

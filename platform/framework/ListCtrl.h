@@ -54,9 +54,8 @@ public:
     // The control holds the list until it is replaced or the control ends. Returns the old one.
     HIMAGELIST SetImageList(CImageList* list, int which);
     HIMAGELIST GetImageList(int which) const;
-    COLORREF SetBkColor(COLORREF color);
+    // The colours are the system's window colours.
     COLORREF GetBkColor() const;
-    COLORREF SetTextColor(COLORREF color);
     COLORREF GetTextColor() const;
     // Cell size of the icon view; (0, 0) returns to the default.
     CSize SetIconSpacing(int cx, int cy);
@@ -199,8 +198,6 @@ private:
     ImageListRef m_smallList;
     QSize m_spacing;
     CFont* m_pFont;
-    COLORREF m_clrBk = CLR_DEFAULT;
-    COLORREF m_clrText = CLR_DEFAULT;
     ListLayout m_layout;
     int m_maxTextWidth = 0;  // the widest item text; -1 until measured again
     bool m_redraw = true;

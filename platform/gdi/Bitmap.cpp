@@ -21,10 +21,3 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* /*dc*/, int width, int height)
     m_image = std::move(image);
     return SetCreated();
 }
-
-void CBitmap::Reset()
-{
-    if (m_pSelectedInto)
-        m_pSelectedInto->ReleaseBitmap();
-    m_image = QImage();
-}

@@ -1,7 +1,7 @@
 #pragma once
 // A bitmap: 32-bit pixels with premultiplied alpha (opaque as made), held in a QImage. It can
-// be selected into one memory context at a time; destroying or deleting it while selected
-// first takes it out of that context.
+// be selected into one memory context at a time; destroying it while selected first takes it
+// out of that context.
 
 #include "platform/gdi/GdiObject.h"
 
@@ -18,9 +18,6 @@ public:
 
     const QImage& GetImage() const { return m_image; }
     QImage& GetImage() { return m_image; }
-
-protected:
-    void Reset() override;
 
 private:
     friend class CDC;

@@ -24,10 +24,9 @@ public:
     // The hollow brush of the stock table.
     static CBrush* NewNullBrush();
 
-protected:
-    void Reset() override;
-
 private:
+    void Reset();
+
     UINT m_style = BS_NULL;
     COLORREF m_color = 0;
     QBrush m_brush;

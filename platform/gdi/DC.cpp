@@ -230,11 +230,6 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     return old;
 }
 
-int CDC::SelectObject(CRgn* region)
-{
-    return SelectClipRgn(region, RGN_COPY);
-}
-
 CFont* CDC::GetCurrentFont() const
 {
     return m_font ? m_font : static_cast<CFont*>(GetStockObject(SYSTEM_FONT));

@@ -78,8 +78,6 @@ public:
     CBrush* SelectObject(CBrush* brush);
     CFont* SelectObject(CFont* font);
     CBitmap* SelectObject(CBitmap* bitmap);
-    // The region is copied as the clip region; the region kind is returned.
-    int SelectObject(CRgn* region);
     CGdiObject* SelectStockObject(int index);
     CBrush* GetCurrentBrush() const { return m_brush; }
     CFont* GetCurrentFont() const;
@@ -161,7 +159,6 @@ public:
     // pixel that is not white; DSS_UNION leaves every other pixel in the brush's colour
     // (white without a brush). A zero size takes the picture's own.
     BOOL DrawState(CPoint pt, CSize size, const QImage& image, UINT flags, CBrush* brush = nullptr);
-    BOOL DrawState(CPoint pt, CSize size, CBitmap* bitmap, UINT flags, CBrush* brush = nullptr);
 
     // ---- Pictures -------------------------------------------------------------------------
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);

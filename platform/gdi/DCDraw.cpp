@@ -196,11 +196,6 @@ BOOL CDC::DrawState(CPoint pt, CSize size, const QImage& image, UINT flags, CBru
     return DrawStatePicture(pt, picture, flags, brush, false);
 }
 
-BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* bitmap, UINT flags, CBrush* brush)
-{
-    return bitmap ? DrawState(pt, size, bitmap->GetImage(), flags, brush) : FALSE;
-}
-
 BOOL CDC::DrawStatePicture(CPoint pt, QImage picture, UINT flags, CBrush* brush, bool shapeByAlpha)
 {
     if (!Active())

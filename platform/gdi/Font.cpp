@@ -71,12 +71,6 @@ int CFont::GetLogFont(LOGFONT* lf) const
     return static_cast<int>(sizeof(LOGFONT));
 }
 
-void CFont::Reset()
-{
-    m_logFont = LOGFONT{};
-    m_font = QFont();
-}
-
 LOGFONT InterfaceLogFont()
 {
     LOGFONT lf;

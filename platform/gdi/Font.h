@@ -30,9 +30,6 @@ public:
     const LOGFONT& LogFont() const { return m_logFont; }
     const QFont& ToQFont() const { return m_font; }
 
-protected:
-    void Reset() override;
-
 private:
     LOGFONT m_logFont{};
     QFont m_font;

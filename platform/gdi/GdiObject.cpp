@@ -4,15 +4,6 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Pen.h"
 
-BOOL CGdiObject::DeleteObject()
-{
-    if (m_bStock || !m_bCreated)
-        return FALSE;
-    Reset();
-    m_bCreated = false;
-    return TRUE;
-}
-
 BOOL CGdiObject::SetCreated()
 {
     m_bCreated = true;

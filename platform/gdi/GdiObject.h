@@ -1,7 +1,6 @@
 #pragma once
 // Base of the drawing objects (pens, brushes, fonts, bitmaps, regions). An object is created
-// empty, made by one of its Create calls and can be deleted and made again; the stock objects
-// are shared by every context and are never deleted.
+// empty and made by one of its Create calls; the stock objects are shared by every context.
 
 #include "platform/gdi/GdiTypes.h"
 
@@ -15,11 +14,8 @@ public:
     // This object when it has been made, null otherwise.
     HGDIOBJ GetSafeHandle() const { return m_bCreated ? const_cast<CGdiObject*>(this) : nullptr; }
     bool IsStock() const { return m_bStock; }
-    // Forgets what the object holds; a stock object stays as it is.
-    BOOL DeleteObject();
 
 protected:
-    virtual void Reset() = 0;
     // Marks the object made; returns TRUE for the Create calls to pass on.
     BOOL SetCreated();
 

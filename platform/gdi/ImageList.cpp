@@ -1,6 +1,5 @@
 #include "platform/gdi/ImageList.h"
 
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiColor.h"
 
@@ -62,13 +61,6 @@ BOOL CImageList::Attach(HIMAGELIST list)
     return TRUE;
 }
 
-HIMAGELIST CImageList::Detach()
-{
-    HIMAGELIST h = m_list.get();
-    m_list.reset();
-    return h;
-}
-
 int CImageList::Add(const QImage& image, COLORREF mask)
 {
     if (!m_list || image.isNull())
@@ -92,26 +84,6 @@ int CImageList::Add(const QImage& image, COLORREF mask)
         m_list->images.push_back(Fitted(source, cx, cy));
     }
     return first;
-}
-
-int CImageList::Add(CBitmap* bitmap, COLORREF mask)
-{
-    return bitmap ? Add(bitmap->GetImage(), mask) : -1;
-}
-
-int CImageList::Add(const QIcon& icon)
-{
-    if (!m_list || icon.isNull())
-        return -1;
-    return Add(icon.pixmap(m_list->cx, m_list->cy).toImage());
-}
-
-BOOL CImageList::Replace(int index, const QImage& image)
-{
-    if (!m_list || index < 0 || index >= GetImageCount() || image.isNull())
-        return FALSE;
-    m_list->images[static_cast<size_t>(index)] = Fitted(image, m_list->cx, m_list->cy);
-    return TRUE;
 }
 
 BOOL CImageList::Remove(int index)
@@ -138,19 +110,6 @@ int CImageList::GetImageCount(HIMAGELIST list)
     return list ? static_cast<int>(list->images.size()) : 0;
 }
 
-BOOL CImageList::SetImageCount(UINT count)
-{
-    if (!m_list)
-        return FALSE;
-    m_list->images.resize(count, Blank(m_list->cx, m_list->cy));
-    return TRUE;
-}
-
-CSize CImageList::GetIconSize() const
-{
-    return GetIconSize(m_list.get());
-}
-
 CSize CImageList::GetIconSize(HIMAGELIST list)
 {
     return list ? CSize(list->cx, list->cy) : CSize();
@@ -168,11 +127,6 @@ COLORREF CImageList::SetBkColor(COLORREF color)
     if (!m_list)
         return CLR_NONE;
     return std::exchange(m_list->bk, color);
-}
-
-COLORREF CImageList::GetBkColor() const
-{
-    return m_list ? m_list->bk : CLR_NONE;
 }
 
 BOOL CImageList::Draw(CDC* dc, int index, POINT pt, UINT style) const

@@ -5,7 +5,6 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Rect.h"
 
-#include <QIcon>
 #include <QImage>
 
 #include <memory>
@@ -29,7 +28,6 @@ constexpr UINT ILC_COLOR24 = 0x0018;
 constexpr UINT ILC_COLOR32 = 0x0020;
 
 class CDC;
-class CBitmap;
 
 class CImageList {
 public:
@@ -46,25 +44,18 @@ public:
     const ImageListRef& Ref() const { return m_list; }
     // Shares a list held elsewhere; the list must still be alive.
     BOOL Attach(HIMAGELIST list);
-    HIMAGELIST Detach();
 
     // Adds the picture; one as wide as several pictures adds each of them, another size is
     // scaled into the list's size. Pixels of the mask colour become transparent. Returns the
     // first new index, -1 on failure.
     int Add(const QImage& image, COLORREF mask = CLR_NONE);
-    int Add(CBitmap* bitmap, COLORREF mask);
-    int Add(const QIcon& icon);
-    BOOL Replace(int index, const QImage& image);
     // -1 removes every picture.
     BOOL Remove(int index);
     int GetImageCount() const;
-    // Grows with empty (transparent) pictures or shrinks.
-    BOOL SetImageCount(UINT count);
-    CSize GetIconSize() const;
     QImage GetImage(int index) const;
-    // The colour drawn behind pictures without ILD_TRANSPARENT; CLR_NONE for none.
+    // The colour drawn behind pictures without ILD_TRANSPARENT; CLR_NONE for none. Returns the
+    // old one.
     COLORREF SetBkColor(COLORREF color);
-    COLORREF GetBkColor() const;
 
     // ILD_BLEND25 and ILD_BLEND50 tint the picture with the highlight colour.
     BOOL Draw(CDC* dc, int index, POINT pt, UINT style) const;

@@ -49,10 +49,3 @@ QPen CPen::ToQPen() const
     }
     return pen;
 }
-
-void CPen::Reset()
-{
-    m_style = PS_SOLID;
-    m_width = 1;
-    m_color = 0;
-}

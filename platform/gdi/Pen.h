@@ -25,9 +25,6 @@ public:
     // The pen for Qt's stroker (wide pens).
     QPen ToQPen() const;
 
-protected:
-    void Reset() override;
-
 private:
     int m_style = PS_SOLID;
     int m_width = 1;

@@ -26,8 +26,3 @@ void CRgn::SetQRegion(const QRegion& region)
     m_region = region;
     SetCreated();
 }
-
-void CRgn::Reset()
-{
-    m_region = QRegion();
-}

@@ -19,9 +19,6 @@ public:
     const QRegion& ToQRegion() const { return m_region; }
     void SetQRegion(const QRegion& region);
 
-protected:
-    void Reset() override;
-
 private:
     QRegion m_region;
 };

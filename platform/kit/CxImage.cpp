@@ -483,13 +483,6 @@ bool CxImage::SelectionIsInside(long x, long y) const
     return m_selection[std::size_t(y) * m_width + std::size_t(x)] != 0;
 }
 
-const BYTE* CxImage::SelectionGetPointer(long x, long y) const
-{
-    if (!SelectionIsValid() || !IsInside(x, y))
-        return nullptr;
-    return m_selection.data() + std::size_t(y) * m_width + std::size_t(x);
-}
-
 void CxImage::SetCodecOption(DWORD option, DWORD format)
 {
     if (format == 0)

@@ -199,7 +199,6 @@ public:
     bool SelectionIsValid() const { return !m_selection.empty(); }
     bool SelectionIsInside(long x, long y) const;
     void SelectionGetBox(RECT& box) const { box = m_selectionBox; }
-    const BYTE* SelectionGetPointer(long x = 0, long y = 0) const;
 
     // --- Settings ---------------------------------------------------------------------
     void SetJpegQuality(BYTE q) { m_jpegQuality = q > 100 ? 100 : q; }

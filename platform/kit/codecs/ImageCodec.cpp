@@ -171,18 +171,6 @@ bool ByteWriter::WriteLE32(DWORD v)
     return Write(b, 4);
 }
 
-bool ByteWriter::WriteBE16(WORD v)
-{
-    const BYTE b[2] = {BYTE(v >> 8), BYTE(v)};
-    return Write(b, 2);
-}
-
-bool ByteWriter::WriteBE32(DWORD v)
-{
-    const BYTE b[4] = {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
-    return Write(b, 4);
-}
-
 bool ImageCodec::EncodeFile(const CxImage& image, ByteWriter& out, const std::filesystem::path&) const
 {
     return Encode(image, out);

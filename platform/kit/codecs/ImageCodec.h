@@ -78,8 +78,6 @@ public:
     bool WriteU8(BYTE v) { return Write(&v, 1); }
     bool WriteLE16(WORD v);
     bool WriteLE32(DWORD v);
-    bool WriteBE16(WORD v);
-    bool WriteBE32(DWORD v);
 
 private:
     std::vector<BYTE> m_buffer;
