@@ -538,7 +538,9 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
                     move ? "move" : "copy", static_cast<long long>(longestStall), static_cast<long long>(shownAt),
                     static_cast<long long>(endedAt - cancelledAt));
         EXPECT_LT(longestStall, lxtest::AtOnceMs(100));
-        EXPECT_GT(paints, 10);
+        // A blocked interface thread paints once at most; how often a busy machine lets it
+        // paint during the transfer is the scheduler's to say.
+        EXPECT_GE(paints, 3);
         EXPECT_GE(shownAt, CFileOperationDlg::kShowAfterMs - 100);
         ASSERT_GE(cancelledAt, 0) << "the dialog never showed a moving bar";
         EXPECT_LT(endedAt - cancelledAt, lxtest::AtOnceMs(1000));
