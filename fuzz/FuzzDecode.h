@@ -1,6 +1,6 @@
 #pragma once
 // Runs one decoder over fuzzer input three ways: a normal load, a dimension probe and a
-// reduced-size load, and reads every byte of a decoded picture so bad sizes show.
+// reduced-size load, and reads both ends of every row of a decoded picture so bad sizes show.
 
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
@@ -21,11 +21,12 @@ inline void FuzzDecode(DWORD type, const std::uint8_t* data, std::size_t size)
         CxImage out;
         if (!codec->Decode(in, out, settings) || !out.IsValid())
             continue;
+        // The first and last byte of every row: a row or a stride the decoder got wrong reads
+        // outside the picture, without a read per pixel that makes a large canvas slow.
         volatile unsigned sum = 0;
         for (DWORD y = 0; y < out.GetHeight(); ++y) {
             const BYTE* row = out.GetBits(y);
-            for (DWORD x = 0; x < out.GetEffWidth(); ++x)
-                sum = sum + row[x];
+            sum = sum + row[0] + row[out.GetEffWidth() - 1];
         }
         if (out.AlphaIsValid())
             sum = sum + out.AlphaGet(long(out.GetWidth()) - 1, long(out.GetHeight()) - 1);
