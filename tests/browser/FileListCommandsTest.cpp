@@ -26,6 +26,7 @@
 #include <fstream>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -321,11 +322,11 @@ TEST(FileListCommandsTest, RenameInPlace)
         EXPECT_EQ(files, c.after);
         EXPECT_FALSE(fs::exists(s.tmp / "a.png"));
         // The list follows the file system, not the edit.
-        EXPECT_TRUE(lxtest::SpinUntil([&] {
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
             QStringList names = s.f.Names();
             names.sort();
             return names == c.after;
-        })) << s.f.Names().join(' ').toStdString();
+        }, 20s)) << s.f.Names().join(' ').toStdString();
     }
 }
 
@@ -529,7 +530,7 @@ TEST(FileListCommandsTest, LongTransferRunsOnAWorkerAndStops)
         ticker.start(10);
         ASSERT_TRUE(ExecuteCommand(f.frame.get(), command));
         const qint64 endedAt = clock.elapsed();
-        lxtest::SpinUntil([&] { return !summary.isEmpty(); }, 5000);
+        lxtest::ProcessEventsUntil([&] { return !summary.isEmpty(); }, 5s);
         ticker.stop();
         SetCopyBlockPauseForTesting(0);
         UserFileOpQuestions() = saved;

@@ -17,6 +17,7 @@
 #include <map>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST(FileListCtrlTest, CountAndTitleFollowTheListing)
     // The slider rests while a listing's thumbnails are prepared.
     f.list->FillFolder(Q(folder.dir.path()));
     EXPECT_FALSE(f.pane->ToolBar()->Slider()->isEnabled());
-    ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 20s));
     EXPECT_TRUE(f.pane->ToolBar()->Slider()->isEnabled());
     theApp.m_env.m_bFullPathInTitle = 1;
     ASSERT_TRUE(f.Show(Q(folder.dir / "album")));
@@ -468,7 +469,7 @@ TEST(FileListCtrlTest, HugeFilesCostOnlyTheirHeaders)
         for (int j = 0; j < f.list->GetItemCount(); ++j)
             f.list->SetItemState(j, i == j ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
         // Time for the preview's worker to read whatever it was given.
-        lxtest::SpinUntil([] { return false; }, 500);
+        lxtest::ProcessEventsFor(500ms);
     }
     EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(16) << 20);
     EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << "kB more at the peak";
@@ -486,8 +487,8 @@ TEST(FileListCtrlTest, SwitchingAwayFromALargePictureReturnsAtOnce)
     std::filesystem::create_directory(dir / "other");
     lxtest::BrowserFixture f;
     f.list->FillFolder(Q(dir.path()));
-    ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsRunning() != 0; }));
-    lxtest::SpinUntil([] { return false; }, 30);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->IsRunning() != 0; }, 20s));
+    lxtest::ProcessEventsFor(30ms);
     lxtest::ProcessCpuClock work;
     QElapsedTimer switching;
     switching.start();
@@ -555,8 +556,8 @@ TEST(FileListCtrlTest, ChangesWhileAFolderIsListedReachItsList)
     std::filesystem::rename(folder.dir / "old.jpg", folder.dir / "new.jpg");
     ASSERT_TRUE(lxtest::WritePicture(folder.dir / "added.jpg", 16, 12, RGBQUAD{0, 255, 0, 0}));
 
-    ASSERT_TRUE(lxtest::SpinUntil([&] { return !f.list->IsListing(); }, 60000));
-    lxtest::SpinUntil([] { return false; }, 300);   // changes that were still on their way
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !f.list->IsListing(); }, 60s));
+    lxtest::ProcessEventsFor(300ms);   // changes that were still on their way
     const QStringList names = f.Names();
     EXPECT_EQ(names.size(), 20002);
     for (const char* name : {"new.jpg", "added.jpg"})

@@ -17,6 +17,7 @@
 #include <cstring>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.title);
         step.act();
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == step.names; }))
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.SortedNames() == step.names; }, 20s))
             << f.SortedNames().join(' ').toStdString();
         EXPECT_EQ(f.StatusPane(1), QStringLiteral("%1 项").arg(step.names.size()));
     }
@@ -58,7 +59,7 @@ TEST(FileListPaneTest, FilesAppearingAndGoingInTheShownFolderFollowInTheList)
     EXPECT_EQ(f.pane->WatchedFolder(), Q(other));
     std::filesystem::copy_file(other / "x.png", dir / "late.png");
     std::filesystem::copy_file(other / "x.png", other / "y.png");
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == QStringList{"c.png", "x.png", "y.png"}; }))
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.SortedNames() == QStringList{"c.png", "x.png", "y.png"}; }, 20s))
         << f.SortedNames().join(' ').toStdString();
 }
 
@@ -83,15 +84,15 @@ TEST(FileListPaneTest, FoldersChosenInTheBrowsePaneAreListedAndWatched)
     };
     for (const auto& step : steps) {
         step.act();
-        ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->GetFolder() == Q(step.shown); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->GetFolder() == Q(step.shown); }, 20s));
         // The folder is named at once; its entries come from the lister.
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.SortedNames() == step.names; }))
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.SortedNames() == step.names; }, 20s))
             << f.SortedNames().join(' ').toStdString();
         EXPECT_EQ(f.pane->WatchedFolder(), Q(step.shown));
     }
     // A folder made in the shown folder is listed; the tree keeps the shown folder.
     std::filesystem::create_directory(a / "c");
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().contains("c"); }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().contains("c"); }, 20s));
     EXPECT_EQ(navigator->GetSelectedPath(), Q(a));
     EXPECT_EQ(f.list->GetFolder(), Q(a));
 }
@@ -107,7 +108,7 @@ TEST(FileListPaneTest, ModifiedPicturesWaitOnceForTheRefresh)
         f.pane->QueueModified(path);
     ASSERT_TRUE(lxtest::WritePicture(dir / "a.png", 80, 60, RGBQUAD{0, 0, 0, 0}));
     f.pane->RefreshModifiedFiles();
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->GetRecord(0)->m_nWidth == 80; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->GetRecord(0)->m_nWidth == 80; }, 20s));
     EXPECT_TRUE(f.pane->TakeModifiedFiles().isEmpty());
     f.pane->QueueModified(a);
     f.pane->QueueModified(Q(dir / "A.png"));
@@ -161,32 +162,32 @@ TEST(FileListPaneTest, APictureSavedByAnotherProgramShowsWhatWasSaved)
             QWidget other;
             other.show();
             other.activateWindow();
-            ASSERT_TRUE(lxtest::SpinUntil([&] { return other.isActiveWindow(); })) << "another window active";
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return other.isActiveWindow(); }, 20s)) << "another window active";
             lxtest::WriteFile(target, saved);
             // Changes arrive in order: once a file made after the rewrite has come and gone in
             // the list, the rewrite has been reported too.
             lxtest::WriteFile(dir / "later.txt", "");
-            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.Names().contains("later.txt"); })) << "later.txt listed";
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().contains("later.txt"); }, 20s)) << "later.txt listed";
             fs::remove(dir / "later.txt");
-            ASSERT_TRUE(lxtest::SpinUntil([&] { return !f.Names().contains("later.txt"); })) << "later.txt gone";
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !f.Names().contains("later.txt"); }, 20s)) << "later.txt gone";
             EXPECT_EQ(f.list->GetItemText(place, COL_RESOLUTION).toStdString(), "8 x 8 x 24")
                 << "read again before the focus came back";
             f.frame->activateWindow();
-            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.frame->isActiveWindow(); })) << "browser active again";
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.frame->isActiveWindow(); }, 20s)) << "browser active again";
         } else {
             const fs::path temp = dir / (std::string(c.name) + ".part");
             lxtest::WriteFile(temp, "");
             // The empty file is listed and read before the other program writes it.
-            ASSERT_TRUE(lxtest::SpinUntil([&] { return f.pane->FindFile(Q(temp)) >= 0 && !f.list->IsReading(); }))
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.pane->FindFile(Q(temp)) >= 0 && !f.list->IsReading(); }, 20s))
                 << "the empty temporary file listed and read";
             lxtest::WriteFile(temp, saved);
             fs::rename(temp, target);
         }
 
         const auto row = [&] { return f.pane->FindFile(Q(target)); };
-        EXPECT_TRUE(lxtest::SpinUntil([&] {
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
             return row() >= 0 && f.list->GetItemText(row(), COL_RESOLUTION) == "80 x 60 x 24";
-        })) << "the saved picture's resolution shown";
+        }, 20s)) << "the saved picture's resolution shown";
         ASSERT_GE(row(), 0);
         if (place >= 0) {
             EXPECT_EQ(row(), place) << "the picture keeps its place";
@@ -195,7 +196,7 @@ TEST(FileListPaneTest, APictureSavedByAnotherProgramShowsWhatWasSaved)
         EXPECT_EQ(f.list->GetItemText(row(), COL_SIZE).toStdString(),
                   FileSizeText(std::int64_t(saved.size()), "MBs").toStdString());
         EXPECT_EQ(f.list->GetItemText(row(), COL_TYPE).toStdString(), GetShellTypeName(Q(target)).toStdString());
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return CellPictureColour(f, row()) == QColor(255, 0, 0); }))
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return CellPictureColour(f, row()) == QColor(255, 0, 0); }, 20s))
             << "the saved picture's thumbnail drawn, not " << CellPictureColour(f, row()).name().toStdString();
     }
 }
@@ -229,18 +230,18 @@ TEST(FileListPaneTest, AFolderBeyondTheWatchLimitSaysSoAndRefreshReadsItAgain)
     const QString notice = QStringLiteral("已达到系统允许的文件夹监视数量上限，此文件夹中的变化不会自动显示。按 F5 刷新。");
     EXPECT_EQ(f.StatusPane(0), notice);
     ASSERT_TRUE(lxtest::WritePicture(dir / "b.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
-    EXPECT_FALSE(lxtest::SpinUntil([&] { return f.Names().size() == 2; }, 500));
+    EXPECT_FALSE(lxtest::ProcessEventsUntil([&] { return f.Names().size() == 2; }, 500ms));
 
     refresh->trigger();
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().size() == 2; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().size() == 2; }, 20s));
     EXPECT_EQ(f.StatusPane(0), notice);
 
     // With watches to spare again, a refresh watches the folder and the notice goes.
     hog.reset();
     refresh->trigger();
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.StatusPane(0).isEmpty(); }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.StatusPane(0).isEmpty(); }, 20s));
     ASSERT_TRUE(lxtest::WritePicture(dir / "c.png", 8, 8, RGBQUAD{0, 0, 0, 0}));
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return f.Names().size() == 3; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().size() == 3; }, 20s));
 }
 
 TEST(FileListPaneTest, AnUnmountedFolderSaysSo)
@@ -253,7 +254,7 @@ TEST(FileListPaneTest, AnUnmountedFolderSaysSo)
     ASSERT_TRUE(f.Show(Q(tmp.path())));
     EXPECT_EQ(f.StatusPane(0), QString());
     ASSERT_EQ(umount2(tmp.path().c_str(), 0), 0) << strerror(errno);
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return !f.StatusPane(0).isEmpty(); }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return !f.StatusPane(0).isEmpty(); }, 20s));
     EXPECT_EQ(f.StatusPane(0), QStringLiteral("此文件夹所在的磁盘已卸载，其中的变化不会自动显示。按 F5 刷新。"));
 }
 

@@ -9,12 +9,12 @@
 #include "res/FrameResources.h"
 
 #include "core/ThumbTestImages.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <functional>
+#include <chrono>
 #include <memory>
 
 namespace lxtest {
@@ -22,16 +22,6 @@ namespace lxtest {
 inline QString Q(const std::filesystem::path& p)
 {
     return QString::fromStdString(p.string());
-}
-
-// Takes events until `done` holds or `ms` pass; returns `done()`.
-inline bool SpinUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 struct BrowserFixture {
@@ -51,7 +41,7 @@ struct BrowserFixture {
     bool Show(const QString& folder)
     {
         list->FillFolder(folder);
-        return SpinUntil([this] { return list->IsPrepared() && !list->IsRunning(); }, 60000);
+        return ProcessEventsUntil([this] { return list->IsPrepared() && !list->IsRunning(); }, std::chrono::seconds(60));
     }
 
     QStringList Names() const

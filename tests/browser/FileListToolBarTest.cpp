@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(FileListToolBarTest, LabelFollowsTheDragAndTheBoxChangesOnRelease)
         EXPECT_EQ(bar->SizeLabelText(), s.label);
         EXPECT_EQ(g_nThumbWidth, s.boxW);
         EXPECT_EQ(g_nThumbHeight, s.boxH);
-        ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 20s));
     }
     SendMessage(bar, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30), 0);
 }

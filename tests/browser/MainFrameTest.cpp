@@ -21,6 +21,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
 #include "support/ChildProcess.h"
+#include "support/EventLoopWait.h"
 #include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
@@ -41,6 +42,8 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -195,7 +198,7 @@ TEST(MainFrameOptionsTest, ThumbnailLookChangesOnOk)
     ASSERT_TRUE(f.Show(lxtest::Q(dir.path())));
     auto shot = [&] {
         QApplication::processEvents();
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60000));
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60s));
         return f.list->viewport()->grab().toImage();
     };
     const QImage before = shot();
@@ -455,7 +458,7 @@ TEST_F(MainFrameScanTest, LargePageHeldOnceInChild)
     ASSERT_TRUE(lxtest::CapAddressSpace(kLargePage + (std::size_t(200) << 20)));
     frame->Commands()->UpdateActions();
     frame->Commands()->Action(ID_ACQUIRE)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 60000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 60s));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     CxImage picture;
     picture.SetEscape(1);   // the size only

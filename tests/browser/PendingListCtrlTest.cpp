@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(PendingListCtrlTest, RenamingAFileInTheShownFolderRenamesItsBasketEntry)
     ASSERT_EQ(basket->Paths(), QStringList{Q(dir / "a.png")});
 
     std::filesystem::rename(dir / "a.png", dir / "b.png");
-    EXPECT_TRUE(lxtest::SpinUntil([&] { return basket->Paths() == QStringList{Q(dir / "b.png")}; }))
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return basket->Paths() == QStringList{Q(dir / "b.png")}; }, 20s))
         << basket->Paths().join(' ').toStdString();
     EXPECT_EQ(basket->GetRecord(0)->m_strName, QStringLiteral("b.png"));
 }
@@ -168,7 +169,7 @@ TEST(PendingListCtrlTest, CopiesWithoutThumbnailsGetThemAndTheCellsShowThem)
         basket->AddItemCopy(&record);
     }
     basket->StartThumbnailThread();
-    ASSERT_TRUE(lxtest::SpinUntil([&] { return !basket->IsRunning(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !basket->IsRunning(); }, 20s));
 
     const auto [first, last] = basket->GetVisibleRange();
     ASSERT_EQ(first, 0);

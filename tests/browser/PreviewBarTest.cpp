@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using lxtest::Q;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(PreviewBarTest, ThePreviewFollowsASingleSelectedPictureAndClearsOnAFolder)
             f.list->SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
         for (const char* name : step.select)
             f.list->SetItemState(index(name), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return near(centre(), step.colour); }, 10000)) << centre().name().toStdString();
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return near(centre(), step.colour); }, 10s)) << centre().name().toStdString();
         EXPECT_EQ(preview->GetPath().toStdString(), step.path.toStdString());
     }
 }
@@ -104,10 +105,10 @@ TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
         f.frame->show();
         ASSERT_TRUE(f.Show(Q(dir)));
         CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
-        ASSERT_TRUE(lxtest::SpinUntil([&] { return preview->GetPath() == Q(dir / "a.png"); })) << "a.png previewed";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return preview->GetPath() == Q(dir / "a.png"); }, 20s)) << "a.png previewed";
 
         ASSERT_TRUE(ExecuteCommand(f.frame.get(), c.command));
-        EXPECT_TRUE(lxtest::SpinUntil([&] { return f.list->GetItemCount() == 0; })) << "the list emptied";
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->GetItemCount() == 0; }, 20s)) << "the list emptied";
         EXPECT_EQ(preview->GetPath().toStdString(), "");
         const QImage shot = preview->grab().toImage();
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(255, 255, 255));
@@ -160,13 +161,13 @@ TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
         lxtest::BrowserFixture f;
         f.frame->show();
         EnterFolder(f, Q(big.parent_path()));
-        ASSERT_TRUE(lxtest::SpinUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60000)) << "big.png listed";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.list->IsPrepared() && !f.list->IsRunning(); }, 60s)) << "big.png listed";
         CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
-        ASSERT_TRUE(lxtest::SpinUntil([&] { return preview->GetPath() == Q(big); }, 60000)) << "big.png previewed";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return preview->GetPath() == Q(big); }, 60s)) << "big.png previewed";
         // Picked again: the preview decodes it anew, and is at it when the folder changes.
         f.list->SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
         f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        lxtest::SpinUntil([] { return false; }, 30);
+        lxtest::ProcessEventsFor(30ms);
 
         // The switch may wait up to 40 ms for a short listing, never for the old decode.
         EXPECT_LT(EnterFolder(f, Q(entered)), lxtest::AtOnceMs(150)) << "ms of the interface's own time";
@@ -178,10 +179,10 @@ TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
         };
         EXPECT_EQ(centre(), QColor(255, 255, 255));
         bool oldShown = false;
-        EXPECT_TRUE(lxtest::SpinUntil([&] {
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
             oldShown = oldShown || preview->GetPath() == Q(big);
             return preview->GetPath() == shown && centre() == c.shown;
-        })) << "the preview showing " << shown.toStdString();
+        }, 20s)) << "the preview showing " << shown.toStdString();
         EXPECT_FALSE(oldShown);
         EXPECT_EQ(f.StatusPane(3).toStdString(), c.type);
     }

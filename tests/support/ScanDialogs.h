@@ -8,7 +8,7 @@
 // searching. Each dialog is answered once: a click queued for a dialog that has already
 // closed would start what it starts a second time.
 
-#include "support/EventLoopWait.h"
+#include "support/ChooseFile.h"
 #include "support/SaneTestBackend.h"
 
 #include <QAbstractButton>

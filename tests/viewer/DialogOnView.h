@@ -55,7 +55,7 @@ protected:
         if (dlg && dlg->isVisible())
             dlg->reject();
     }
-    bool Idle() { return WaitUntil([this] { return !frame.view.IsBusy(); }); }
+    bool Idle() { return lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, std::chrono::seconds(5)); }
     kittest::Grid Shown() const { return kittest::Colours(*frame.view.GetImage()); }
     void Type(int id, const QString& text) { FindDlgItem<QLineEdit>(dlg.get(), id)->setText(text); }
     lxtest::TempDir dir;

@@ -46,11 +46,11 @@
 #include <functional>
 #include <thread>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using viewertest::Choose;
-using viewertest::Spin;
-using viewertest::WaitUntil;
 
 QString PathOf(const std::filesystem::path& p)
 {
@@ -209,7 +209,7 @@ TEST_P(AutoPlay, StepsToTheLastPictureAndStops)
     if (c.dialogFirst) {
         dialog.setModal(true);
         dialog.show();
-        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5s));
     }
     ASSERT_TRUE(frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY));
     if (c.start < c.count - 1) {
@@ -219,12 +219,12 @@ TEST_P(AutoPlay, StepsToTheLastPictureAndStops)
             EXPECT_FALSE(Enabled(frame, id)) << id;
     }
     if (c.dialogFirst) {
-        Spin(200);
+        lxtest::ProcessEventsFor(200ms);
         EXPECT_EQ(frame->GetCurrentIndex(), c.start) << "the picture changed under a dialog";
         dialog.hide();
     }
 
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->IsAutoPlaying(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->IsAutoPlaying(); }, 5s));
     EXPECT_EQ(frame->GetCurrentIndex(), c.count - 1);
     EXPECT_EQ(PositionPane(frame), QStringLiteral("%1/%1").arg(c.count));
     EXPECT_EQ(UpdateCmdUI(frame, ID_VIEWER_AUTO_PLAY).m_check.value_or(1), 0);
@@ -245,7 +245,7 @@ TEST_F(EditFrameWndTest, AutoPlayTurnedOffStopsTheSteps)
     frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY);
     frame->Commands()->SendCommand(ID_VIEWER_AUTO_PLAY);
     EXPECT_FALSE(frame->IsAutoPlaying());
-    Spin(1300);
+    lxtest::ProcessEventsFor(1300ms);
     EXPECT_EQ(frame->GetCurrentIndex(), 0);
 }
 
@@ -260,11 +260,11 @@ TEST_F(EditFrameWndTest, AutoPlayCancelledAtTheSaveQuestionStops)
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(viewertest::WaitForPicture(frame, 1));
     viewertest::Choose(frame, ID_IMAGE_MIRROR);
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->View()->IsBusy(); }, 5s));
     viewertest::MessageBoxAnswerer cancel(QMessageBox::Cancel);
     viewertest::Choose(frame, ID_VIEWER_AUTO_PLAY);
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->IsAutoPlaying(); }));
-    Spin(100);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->IsAutoPlaying(); }, 5s));
+    lxtest::ProcessEventsFor(100ms);
     EXPECT_EQ(cancel.shown, 1);
     EXPECT_EQ(frame->GetCurrentIndex(), 1);
     EXPECT_EQ(PositionPane(frame), QStringLiteral("2/4"));
@@ -307,7 +307,7 @@ TEST_F(EditFrameWndTest, ZoomBoxFollowsEveryChangeOfZoom)
     ASSERT_NE(frame, nullptr);
     QComboBox* box = frame->ZoomCombo();
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(WaitUntil([frame] { return frame->View()->HasImage(); })) << "the picture never loaded";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return frame->View()->HasImage(); }, 5s)) << "the picture never loaded";
     ASSERT_EQ(ZoomBoxText(box), QStringLiteral("适应窗口大小"));
     // A percentage no row holds reads like a row, not greyed like a hint.
     EXPECT_EQ(box->palette().color(QPalette::PlaceholderText), box->palette().color(QPalette::ButtonText));
@@ -329,7 +329,7 @@ TEST_F(EditFrameWndTest, ZoomBoxFollowsEveryChangeOfZoom)
          [frame] {
              const QSize before = frame->View()->size();
              frame->resize(frame->width() + 40, frame->height() + 30);
-             ASSERT_TRUE(WaitUntil([&] { return frame->View()->size() != before; })) << "the view never resized";
+             ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->View()->size() != before; }, 5s)) << "the view never resized";
          },
          "图像大小", true},
         {"PercentRowOfTheBox",
@@ -505,7 +505,7 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
     ASSERT_NE(frame, nullptr);
     const QRect placement(40, 50, 960, 640);
     frame->setGeometry(placement);
-    ASSERT_TRUE(WaitUntil([&] { return frame->geometry() == placement; }))
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->geometry() == placement; }, 5s))
         << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width() << "x" << frame->geometry().height();
     if (!c.toolBarShown)
         frame->Commands()->SendCommand(ID_VIEWER_TOOLBAR);
@@ -525,7 +525,7 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
     EXPECT_FALSE(toolBar->isVisible());
     EXPECT_FALSE(frame->StatusBar()->isVisible());
     const QRect screen = frame->screen()->geometry();
-    EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == screen; }))
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->geometry() == screen; }, 5s))
         << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width();
 
     if (c.leaveByEscape) {
@@ -536,7 +536,7 @@ TEST_P(FullScreen, CoversTheScreenAndGivesBackThePlacementAndBars)
         frame->Commands()->SendCommand(ID_VIEWER_FULL_SCREEN);
     }
     EXPECT_FALSE(frame->IsFullScreen());
-    EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == placement; }))
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->geometry() == placement; }, 5s))
         << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->geometry().width();
     EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
     EXPECT_TRUE(frame->menuBar()->isVisible());
@@ -585,7 +585,7 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
     if (c.dialogOpen) {
         dialog.setModal(true);
         dialog.show();
-        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5s));
     }
     std::atomic<bool> answered{false};
     std::atomic<bool> sent{false};
@@ -595,7 +595,7 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
         sent = ok;
         answered = true;
     });
-    const bool gotAnswer = WaitUntil([&] { return answered.load(); });
+    const bool gotAnswer = lxtest::ProcessEventsUntil([&] { return answered.load(); }, 5s);
     sender.join();
     ASSERT_TRUE(gotAnswer);
     EXPECT_TRUE(sent);
@@ -604,12 +604,12 @@ TEST_P(HandOver, ListAndShownPictureChangeTogether)
 
     if (c.dialogOpen) {
         // The second process had its answer; the picture waits for the dialog.
-        Spin(150);
+        lxtest::ProcessEventsFor(150ms);
         EXPECT_TRUE(frame->HasPendingHandOver());
         EXPECT_EQ(frame->GetCount(), 2);
         EXPECT_EQ(frame->View()->GetPath(), shown[1]);
         dialog.hide();
-        ASSERT_TRUE(WaitUntil([frame] { return !frame->HasPendingHandOver(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->HasPendingHandOver(); }, 5s));
     }
 
     // The handed file's folder: three pictures and the broken one, sorted by name; a broken
@@ -648,7 +648,7 @@ TEST_F(EditFrameWndTest, StartUpWithAFileOpensTheViewerOnItsFolder)
     EXPECT_EQ(PositionPane(frame), QStringLiteral("3/3"));
     EXPECT_EQ(CWorkspace::Instance().RegistryBase(), QStringLiteral("Editor_chs"));
     EXPECT_EQ(frame->ZoomCombo()->currentText(), QStringLiteral("适应窗口大小"));
-    EXPECT_TRUE(WaitUntil([frame] { return frame->View()->GetZoomPreset() == ZoomFitWindow; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([frame] { return frame->View()->GetZoomPreset() == ZoomFitWindow; }, 5s));
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
@@ -867,8 +867,8 @@ HandOverRun HandOverWithQuestion(const QStringList& args, int openMs, QMessageBo
     watch.start();
     program.start(ProgramPath(), args);
     EXPECT_TRUE(program.waitForStarted(5000));
-    EXPECT_TRUE(WaitUntil([&] { return run.asked && !QApplication::activeModalWidget() && program.state() == QProcess::NotRunning; },
-                          openMs + 20000));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return run.asked && !QApplication::activeModalWidget() && program.state() == QProcess::NotRunning; },
+                          std::chrono::milliseconds(openMs) + 20s));
     run.exitCode = program.exitCode();
     return run;
 }
@@ -892,7 +892,7 @@ TEST_F(HandOverBetweenProcesses, UnsavedEditIsSavedOnlyWhenTheUserSaysSo)
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(viewertest::WaitForPicture(frame, 0));
     viewertest::Choose(frame, ID_IMAGE_ROTATE_RIGHT);
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->View()->IsBusy(); }, 5s));
     ASSERT_TRUE(frame->View()->IsModified());
     const QByteArray original = FileBytes(pictures[0]);
 
@@ -909,7 +909,7 @@ TEST_F(HandOverBetweenProcesses, UnsavedEditIsSavedOnlyWhenTheUserSaysSo)
     const HandOverRun saved = HandOverWithQuestion({QStringLiteral("/ed"), pictures[1]}, 0, QMessageBox::Yes);
     EXPECT_TRUE(saved.asked);
     EXPECT_EQ(saved.exitCode, 0);
-    ASSERT_TRUE(WaitUntil([&] { return frame->View()->GetPath() == pictures[1]; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame->View()->GetPath() == pictures[1]; }, 5s));
     EXPECT_EQ(frame->GetCurrentIndex(), 1);
     EXPECT_FALSE(frame->View()->IsModified());
     CImageEx stored;
@@ -925,7 +925,7 @@ TEST_F(HandOverBetweenProcesses, ANewerViewerKeepsTheSlotWhenTheOlderEnds)
     QProcess older;
     older.start(ProgramPath(), {QStringLiteral("/ed"), pictures[0]});
     ASSERT_TRUE(older.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([] { return IsSharedSlotOccupied(SLOT_VIEWER, 200); }, 20000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([] { return IsSharedSlotOccupied(SLOT_VIEWER, 200); }, 20s));
 
     CEditFrameWnd* newer = Open(pictures, 1);
     ASSERT_NE(newer, nullptr);
@@ -936,9 +936,9 @@ TEST_F(HandOverBetweenProcesses, ANewerViewerKeepsTheSlotWhenTheOlderEnds)
     QProcess third;
     third.start(ProgramPath(), {QStringLiteral("/ed"), pictures[2]});
     ASSERT_TRUE(third.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([&] { return third.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return third.state() == QProcess::NotRunning; }, 20s));
     EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return newer->View()->GetPath() == pictures[2]; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return newer->View()->GetPath() == pictures[2]; }, 5s));
     EXPECT_EQ(newer->GetCurrentIndex(), 2);
 }
 

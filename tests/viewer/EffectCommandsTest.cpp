@@ -17,14 +17,14 @@
 #include <chrono>
 #include <functional>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
 using kittest::Grid;
 using viewertest::Pattern;
 using viewertest::SavePicture;
-using viewertest::Spin;
-using viewertest::WaitUntil;
 
 // Moves a slider of the open dialog as a click on its track would, to `pos`.
 void Click(CEffectDialog* dlg, int id, int pos)
@@ -60,7 +60,7 @@ protected:
     }
 
     Grid Shown() const { return Colours(*frame.view.GetImage()); }
-    bool Idle() { return WaitUntil([this] { return !frame.view.IsBusy(); }); }
+    bool Idle() { return lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s); }
 
     // Runs `id` as the menu would; `use` works the dialog once it is open and must end it.
     void RunDialog(UINT id, const std::function<void(CEffectDialog*)>& use)
@@ -286,7 +286,7 @@ TEST_F(EffectCommandsTest, ThresholdPreviewsOnShow)
     RunDialog(ID_IMAGE_THRESHOLD, [&](CEffectDialog* d) {
         const auto shown = std::chrono::steady_clock::now();
         EXPECT_FALSE(frame.view.IsBusy());
-        ASSERT_TRUE(WaitUntil([&] { return frame.view.IsBusy() || Shown() != original; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame.view.IsBusy() || Shown() != original; }, 5s));
         EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(400));
         ASSERT_TRUE(Idle());
         Click(d, 1142, 50);
@@ -313,7 +313,7 @@ TEST_F(EffectCommandsTest, OilPaintEdits)
         const auto typed = std::chrono::steady_clock::now();
         EXPECT_EQ(FindDlgItem<CSliderCtrl>(d, 1155)->GetPos(), 90);
         EXPECT_FALSE(frame.view.IsBusy());
-        ASSERT_TRUE(WaitUntil([&] { return frame.view.IsBusy() || Shown() != original; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame.view.IsBusy() || Shown() != original; }, 5s));
         EXPECT_GE(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(400));
         ASSERT_TRUE(Idle());
         EXPECT_EQ(EffectParams.p[0], 2.0f);

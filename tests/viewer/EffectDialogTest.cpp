@@ -14,6 +14,8 @@
 
 #include <chrono>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
@@ -21,8 +23,6 @@ using kittest::Grid;
 using viewertest::MessageBoxAnswerer;
 using viewertest::Pattern;
 using viewertest::SavePicture;
-using viewertest::Spin;
-using viewertest::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
 // Brightness from one slider, with an edit box the data exchange checks (0..100).
@@ -110,7 +110,7 @@ protected:
         dlg->slider->setSliderPosition(pos);
     }
     void Release() { dlg->slider->setSliderDown(false); }
-    bool Idle() { return WaitUntil([this] { return !frame.view.IsBusy(); }); }
+    bool Idle() { return lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s); }
     // Previews `pos` with a click and waits for the picture.
     Grid PreviewOf(int pos)
     {
@@ -156,13 +156,13 @@ TEST_F(EffectDialogTest, DragsPreviewOnceAfterTheLastMove)
 {
     auto lastMove = Clock::now();
     for (int pos = 10; pos <= 100; pos += 10) {
-        Spin(100);
+        lxtest::ProcessEventsFor(100ms);
         ASSERT_FALSE(frame.view.IsBusy()) << pos;
         Drag(pos);
         lastMove = Clock::now();
     }
     Release();
-    ASSERT_TRUE(WaitUntil([this] { return frame.view.IsBusy() || dlg->done > 0; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return frame.view.IsBusy() || dlg->done > 0; }, 5s));
     EXPECT_GE(Clock::now() - lastMove, std::chrono::milliseconds(450));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(dlg->done, 1);
@@ -172,7 +172,7 @@ TEST_F(EffectDialogTest, DragsPreviewOnceAfterTheLastMove)
     for (int pos : {140, 180, 100})
         Drag(pos);
     Release();
-    Spin(800);
+    lxtest::ProcessEventsFor(800ms);
     EXPECT_EQ(dlg->done, 1);
     EXPECT_EQ(Shown(), shown);
 }
@@ -286,7 +286,7 @@ TEST_F(EffectDialogTest, PreviewOnShowAndChangeStamp)
     const auto opened = Clock::now();
     shown.show();
     EXPECT_FALSE(frame.view.IsBusy());
-    ASSERT_TRUE(WaitUntil([&] { return shown.done == 1; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return shown.done == 1; }, 5s));
     EXPECT_GE(Clock::now() - opened, std::chrono::milliseconds(450));
     EXPECT_EQ(EffectParams.p[0], 50.0f);
 

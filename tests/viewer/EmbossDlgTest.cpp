@@ -6,12 +6,13 @@
 
 #include <QPushButton>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using viewertest::ClickDial;
 
 using viewertest::MessageBoxAnswerer;
-using viewertest::Spin;
 
 using EmbossDlgTest = viewertest::DialogOnView<CEmbossDlg>;
 
@@ -20,7 +21,7 @@ TEST_F(EmbossDlgTest, OpensWithAPreviewAtZeroAndTakesTheAngleInDegrees)
     // The first preview comes 500 ms after the dialog is shown, at 0 degrees with a stamp.
     EXPECT_FALSE(frame.view.IsBusy());
     EXPECT_NE(dlg->m_params[5], 0.0f);
-    Spin(700);
+    lxtest::ProcessEventsFor(700ms);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(EffectParams.p[0], 0.0f);
     EXPECT_EQ(EffectParams.p[5], dlg->m_params[5]);
@@ -47,7 +48,7 @@ TEST_F(EmbossDlgTest, OpensWithAPreviewAtZeroAndTakesTheAngleInDegrees)
 
     // "默认" goes back to 0 degrees and previews that at once, with a new stamp.
     const float stamp = dlg->m_params[5];
-    Spin(20);
+    lxtest::ProcessEventsFor(20ms);
     FindDlgItem<QPushButton>(dlg.get(), CEffectDialog::IDC_DEFAULT)->click();
     EXPECT_EQ(dlg->GetDial().GetPos(), 0);
     EXPECT_EQ(dlg->m_params[0], 0.0f);

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <functional>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
@@ -54,7 +56,7 @@ TEST_P(ImageEditWndFitTest, ZoomAndPlace)
     frame.view.OnZoomCombo();
     if (c.left >= 0) {
         // The scroll bars the picture had at its size go once the zoom mode fits it.
-        ASSERT_TRUE(WaitUntil([&] { return frame.view.viewport()->size() == QSize(c.clientW, c.clientH); }))
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return frame.view.viewport()->size() == QSize(c.clientW, c.clientH); }, 5s))
             << "the scroll bars never went";
     }
     EXPECT_EQ(frame.view.GetZoomPreset(), c.preset);
@@ -320,7 +322,7 @@ TEST_F(ImageEditWndTest, StoppedRunLeavesTheUndoHistoryAsItWas)
         ASSERT_TRUE(frame.view.IsBusy());
         QKeyEvent key(QEvent::KeyPress, c.crop ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&frame.view, &key);
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s));
         const History after = ReadHistory(frame.view);
         if (!c.crop) {
             EXPECT_EQ(after, before);
@@ -354,7 +356,7 @@ TEST_F(ImageEditWndTest, PageClickScrollsATenthOfTheDisplay)
     };
     Load(Pattern(1200, 900));
     // The bars take their places.
-    Spin(50);
+    lxtest::ProcessEventsFor(50ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QScrollBar* bar = c.bar == Qt::Vertical ? frame.view.verticalScrollBar() : frame.view.horizontalScrollBar();
@@ -400,7 +402,7 @@ TEST_F(ImageEditWndTest, ProgressPaneFollowsTheOption)
         EffectParams.p[0] = 100;
         const auto start = std::chrono::steady_clock::now();
         frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_FALSE(frame.progressShown) << show;
         EXPECT_EQ(frame.view.GetUndoIndex(), 1) << show;
@@ -447,8 +449,8 @@ TEST_F(ImageEditWndTest, AFailedCommitShowsTheKitsError)
         EffectParams.p[2] = 1;
         frame.view.SaveBackup();
         frame.view.StartOperation(ID_IMAGE_RESIZE, commit, false);
-        ASSERT_TRUE(WaitUntil([&] { return !frame.view.IsBusy() && ok.shown == (commit ? 1 : 0); }));
-        Spin(50);
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !frame.view.IsBusy() && ok.shown == (commit ? 1 : 0); }, 5s));
+        lxtest::ProcessEventsFor(50ms);
         ASSERT_EQ(ok.shown, commit ? 1 : 0) << commit;
         if (commit) {
             EXPECT_EQ(ok.texts.front(), QStringLiteral("Resample: width and height must be greater than zero"));
@@ -821,7 +823,7 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
             EXPECT_EQ(frame.view.HasImage(), c.fullAfter) << c.name;
         });
         ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(file), -1)) << c.name;
-        ASSERT_TRUE(WaitUntil([&] { return watch.Looked() && !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadlineMs))
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return watch.Looked() && !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadline))
             << c.name << ": the picture never loaded";
         EXPECT_EQ(frame.view.GetImageSize(), c.imageAfter) << c.name;
         EXPECT_TRUE(UpdateCmdUI(&frame, ID_IMAGE_ROTATE_RIGHT).m_enabled.value()) << c.name;
@@ -853,14 +855,14 @@ TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleDecode)
         for (const std::string& f : files) {
             ASSERT_TRUE(frame.view.LoadImage(QString::fromStdString(f), -1)) << c.name;
             if (c.shownBetween) {
-                ASSERT_TRUE(WaitUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadlineMs))
+                ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadline))
                     << c.name << ": " << f << " was never shown";
             }
         }
         const CSize last = c.steps.back().first ? CSize(c.steps.back().first, c.steps.back().second) : CSize(40, 30);
         ASSERT_TRUE(WaitForPicture(frame.view, QString::fromStdString(files.back()))) << c.name;
         // Every message of the dropped decodes arrives and is passed over.
-        Spin(300);
+        lxtest::ProcessEventsFor(300ms);
         ASSERT_TRUE(frame.view.HasImage()) << c.name;
         EXPECT_EQ(frame.view.GetPath(), QString::fromStdString(files.back())) << c.name;
         ASSERT_EQ(frame.view.GetImageSize(), last) << c.name;

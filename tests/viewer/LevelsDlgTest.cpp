@@ -16,13 +16,14 @@
 
 #include <cmath>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
 using kittest::Grid;
 using viewertest::MessageBoxAnswerer;
 using viewertest::SavePicture;
-using viewertest::WaitUntil;
 
 // 100 x 10 pixels. Red: 10 pixels at 10, 380 at 99, 600 at 100 and 10 at 240, so automatic
 // levels find the red black point 10, white point 240 and mean 100. Green and blue: a ramp.
@@ -83,7 +84,7 @@ protected:
     void Type(int id, const QString& text) { Edit(id)->setText(text); }
     QString Text(int id) const { return Edit(id)->text(); }
     Grid Shown() const { return Colours(*frame.view.GetImage()); }
-    bool Idle() { return WaitUntil([this] { return !frame.view.IsBusy(); }); }
+    bool Idle() { return lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s); }
     // The picture through a table built as the dialog builds it from five values.
     Grid Levelled(int inBlack, int inWhite, float gamma, int outBlack, int outWhite) const
     {
@@ -265,7 +266,7 @@ TEST_P(LevelsCommitTest, TheCommandCommitsWhatThePreviewShowed)
         ASSERT_NE(d, nullptr);
         ran = true;
         c.act(*d);
-        WaitUntil([this] { return !frame.view.IsBusy(); });
+        lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s);
         preview = Shown();
         if (c.committed)
             d->accept();

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using viewertest::ClickDial;
@@ -38,7 +40,7 @@ TEST_F(RotateDlgTest, OpensAtZeroWithTheFastestPreviewAndADefaultColour)
     dlg->OnOverflowChange();
     EXPECT_FALSE(dlg->GetBackColorButton().isEnabled());
     EXPECT_EQ(dlg->m_params[2], 4.0f);
-    ASSERT_TRUE(viewertest::WaitUntil([] { return EffectParams.p[2] == 4.0f; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([] { return EffectParams.p[2] == 4.0f; }, 5s));
     overflow->setCurrentIndex(0);
     dlg->OnOverflowChange();
     EXPECT_TRUE(dlg->GetBackColorButton().isEnabled());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
@@ -71,7 +73,7 @@ TEST_F(SelectionToolsTest, DragSelectsThePicturePixelsUnderIt)
         EffectParams.p[0] = 60;   // brightness
         EffectParams.p[1] = 0;
         frame.view.StartOperation(ID_IMAGE_LIGHT, true, false);
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s));
         const Grid before = Colours(picture), after = Shown();
         int wrong = 0;
         for (int y = 0; y < 80; ++y)
@@ -102,7 +104,7 @@ TEST_F(SelectionToolsTest, WhatClearsTheSelection)
             Drag(Port(), At(60, 60), At(61, 61));
         EXPECT_TRUE(frame.view.GetSelection().empty());
         const int phase = frame.view.GetAntsPhase();
-        WaitUntil([] { return false; }, 500);
+        lxtest::ProcessEventsFor(500ms);
         EXPECT_EQ(frame.view.GetAntsPhase(), phase);
     }
 }
@@ -119,7 +121,7 @@ TEST_F(SelectionToolsTest, OutlineMarchesOnTheTimer)
 
     // The timer runs by itself.
     const int start = frame.view.GetAntsPhase();
-    EXPECT_TRUE(WaitUntil([&] { return frame.view.GetAntsPhase() != start; }, 2000));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return frame.view.GetAntsPhase() != start; }, 2s));
 
     const CPoint corner = frame.view.ImageToClient(10, 10);
     for (int tick = 0; tick < 9; ++tick) {
@@ -176,7 +178,7 @@ TEST_F(SelectionToolsTest, EnterCropsToTheDraggedRectangle)
         EXPECT_EQ(frame.view.GetCropRect(), CRect(k));
 
         Key(&frame.view, Qt::Key_Return);
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s));
         EXPECT_TRUE(frame.view.GetCropRect().IsRectEmpty());
         EXPECT_EQ(frame.view.GetUndoIndex(), 1);
         Grid want;
@@ -241,7 +243,7 @@ TEST_F(SelectionToolsTest, WaysACropEnds)
             break;
         }
         }
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, 5s));
         EXPECT_EQ(!frame.view.GetCropRect().IsRectEmpty(), c.pending);
         EXPECT_EQ(frame.view.GetImage()->GetWidth(), c.cropped ? 40u : 100u);
         EXPECT_EQ(frame.view.GetUndoIndex(), c.cropped ? 1 : 0);

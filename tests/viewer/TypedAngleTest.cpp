@@ -15,7 +15,6 @@
 namespace {
 
 using viewertest::MessageBoxAnswerer;
-using viewertest::Spin;
 
 template <class Dialog>
 class TypedAngleTest : public viewertest::DialogOnView<Dialog> {};
@@ -54,7 +53,7 @@ TYPED_TEST(TypedAngleTest, ARefusedAngleIsToldOnceAndThePendingPreviewShowsTheLa
     MessageBoxAnswerer ok(QMessageBox::Ok);
     this->Type(TypeParam::IDC_ANGLE, QStringLiteral("40"));
     this->Type(TypeParam::IDC_ANGLE, QStringLiteral("1e39"));
-    Spin(CEffectDialog::kDebounceMs + 300);
+    lxtest::ProcessEventsFor(std::chrono::milliseconds(CEffectDialog::kDebounceMs + 300));
     EXPECT_EQ(ok.shown, 1) << ok.texts.join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(this->Idle());
     EXPECT_EQ(EffectParams.p[0], 4000.0f);

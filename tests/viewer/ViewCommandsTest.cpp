@@ -27,6 +27,8 @@
 
 #include <filesystem>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kittest::Colours;
@@ -103,7 +105,7 @@ protected:
     static void Change(CEditFrameWnd* frame)
     {
         ASSERT_TRUE(ExecuteCommand(frame, ID_IMAGE_MIRROR));
-        ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->View()->IsBusy(); }, 5s));
     }
 
     lxtest::TempDir dir;
@@ -191,7 +193,7 @@ TEST_F(ViewCommandsTest, WallpaperCommandsShowWhyTheyFailed)
 {
     CEditFrameWnd* frame = Open(Pictures(1), 0);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(WaitUntil([frame] { return !frame->View()->IsBusy() && frame->View()->HasImage(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->View()->IsBusy() && frame->View()->HasImage(); }, 5s));
     const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
     qputenv("XDG_CURRENT_DESKTOP", "LXQt");
     for (UINT id : {ID_WALLPAPER_CENTER, ID_WALLPAPER_RESTORE}) {

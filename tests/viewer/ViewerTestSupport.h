@@ -9,6 +9,7 @@
 #include "appcore/EnvManager.h"
 #include "imaging/ImageEx.h"
 #include "platform/framework/CommandActions.h"
+#include "support/ChooseFile.h"
 #include "support/EventLoopWait.h"
 #include "support/PatternPicture.h"
 #include "support/TempDir.h"
@@ -17,16 +18,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -41,25 +41,14 @@ inline std::string SavePicture(const lxtest::TempDir& dir, const std::string& na
     return path.string();
 }
 
-// Runs the event loop until `done` holds or the time is up; the final answer of `done`.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    return lxtest::ProcessEventsUntil(done, timeoutMs);
-}
-
-inline void Spin(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
 // How long a picture may take to load on a busy machine.
-constexpr int kLoadDeadlineMs = 60000;
+constexpr std::chrono::seconds kLoadDeadline(60);
 
 // Waits until the view shows what it loaded from `path`: the full picture, or the reason the
 // file did not load.
 inline testing::AssertionResult WaitForPicture(const CImageEditWnd& view, const QString& path)
 {
-    if (WaitUntil([&] { return view.GetPath() == path && !view.IsLoading(); }, kLoadDeadlineMs))
+    if (lxtest::ProcessEventsUntil([&] { return view.GetPath() == path && !view.IsLoading(); }, kLoadDeadline))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the view never showed " << path.toStdString() << " (it is on "
                                        << view.GetPath().toStdString() << (view.IsLoading() ? ", loading)" : ")");
@@ -215,7 +204,7 @@ protected:
     void Run(UINT id)
     {
         ASSERT_TRUE(ExecuteCommand(&frame, id)) << id;
-        ASSERT_TRUE(WaitUntil([this] { return !frame.view.IsBusy(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsBusy(); }, std::chrono::seconds(5)));
     }
 
     lxtest::TempDir dir;

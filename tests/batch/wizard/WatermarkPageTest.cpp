@@ -12,7 +12,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/registry/RegistryStore.h"
-#include "support/EventLoopWait.h"
+#include "support/ChooseFile.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "FolderTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_P(FileListNotifierCase, ThePanelsListFollowsTheFolder)
     QStringList expected;
     for (const QString& name : GetParam().after)
         expected << Q(dir) + "/" + name;
-    SpinUntil([&] { return panel.list.Items() == expected; });
+    lxtest::ProcessEventsUntil([&] { return panel.list.Items() == expected; }, 5s);
     Settle();
     EXPECT_EQ(panel.list.Items(), expected);
     monitor.UnwatchAllDirectories();
@@ -114,7 +115,7 @@ TEST(FileListNotifier, TellsThePanelThatItsFolderWent)
     CFolderMonitor monitor(TRUE, FOLDER_FILTER_NAME_ONLY);
     ASSERT_EQ(monitor.WatchDirectory(Q(dir), kPanelFilter, &notifier), ERROR_SUCCESS);
     fs::remove_all(dir);
-    SpinUntil([&] { return !panel.lost.isEmpty(); });
+    lxtest::ProcessEventsUntil([&] { return !panel.lost.isEmpty(); }, 5s);
     EXPECT_EQ(panel.lost, QStringList{Q(dir) + QStringLiteral(" %1").arg(ERROR_PATH_NOT_FOUND)});
     monitor.UnwatchAllDirectories();
     QCoreApplication::sendPostedEvents();
@@ -166,7 +167,7 @@ TEST(FileListNotifier, ABurstThatOverflowsTheQueueEndsWithTheRightList)
     fs::remove(dir / "gone.jpg");
     notifier.stall.Release();
 
-    SpinUntil([&] { return panel.list.Paths() == expected; }, 60s);
+    lxtest::ProcessEventsUntil([&] { return panel.list.Paths() == expected; }, 60s);
     Settle();
     EXPECT_EQ(panel.list.Paths().size(), expected.size());
     EXPECT_TRUE(panel.list.Paths() == expected);
@@ -175,7 +176,7 @@ TEST(FileListNotifier, ABurstThatOverflowsTheQueueEndsWithTheRightList)
     // The watch goes on after the overflow.
     lxtest::WriteFile(dir / "after.jpg", "x");
     expected.insert(Q(dir / "after.jpg"));
-    EXPECT_TRUE(SpinUntil([&] { return panel.list.Paths() == expected; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return panel.list.Paths() == expected; }, 5s));
     monitor.UnwatchAllDirectories();
     QCoreApplication::sendPostedEvents();
 }

@@ -39,7 +39,7 @@ protected:
     }
     bool SeenFileLines(const QStringList& expected)
     {
-        const bool ok = SpinUntil([&] { return handler->FileLines().size() >= expected.size(); });
+        const bool ok = lxtest::ProcessEventsUntil([&] { return handler->FileLines().size() >= expected.size(); }, 5s);
         Settle();
         EXPECT_EQ(handler->FileLines(), expected);
         return ok;

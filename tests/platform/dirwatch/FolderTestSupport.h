@@ -2,21 +2,19 @@
 // Helpers of the folder-change tests.
 
 #include "platform/dirwatch/DirWatch.h"
+#include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
 #include "platform/dirwatch/FolderChangeHandler.h"
 #include "platform/dirwatch/FolderMonitor.h"
 #include "platform/dirwatch/FolderListFollower.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 #include <QStringList>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <functional>
 #include <cctype>
 #include <fstream>
 #include <mutex>
@@ -34,23 +32,10 @@ inline QString Q(const std::filesystem::path& path)
     return QString::fromStdString(path.string());
 }
 
-// Runs the event loop until `done` holds or `limit` passes; returns `done`'s last answer.
-inline bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Keeps the event loop running a little longer, so that late extra events show up.
 inline void Settle()
 {
-    SpinUntil([] { return false; }, DirWatch::kRenameHold + std::chrono::milliseconds(150));
+    lxtest::ProcessEventsFor(DirWatch::kRenameHold + std::chrono::milliseconds(150));
 }
 
 // Holds the monitor's worker at the first call it makes, until Release, so that nobody reads

@@ -12,6 +12,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
+#include "support/EventLoopWait.h"
 #include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
@@ -29,6 +30,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -86,7 +89,7 @@ TEST(TwainHelperTest, CancelDuringSlowReadStopsWithinASecondWithNothing)
     ASSERT_TRUE(window.SelectSource());
     ASSERT_TRUE(window.Acquire(1));
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid(); }));
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 2000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 2s));
     EXPECT_LT(driver.cancelled.elapsed(), 1000);
     EXPECT_TRUE(window.pictures.empty());
     EXPECT_EQ(window.LastResult(), TWRC_CANCEL);
@@ -219,7 +222,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
         ASSERT_TRUE(window.Acquire(1));
         EXPECT_GT(turns, 0) << "the event loop did not turn while the device opened";
 
-        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30000)) << "the scan ended by 取消";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30s)) << "the scan ended by 取消";
         ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during the read";
         EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
         EXPECT_TRUE(window.pictures.empty());
@@ -227,7 +230,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
         EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     }
     // SANE ends after the dropped read has returned and closed the device.
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30000)) << "sane_exit in " << sane.log;
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30s)) << "sane_exit in " << sane.log;
 
     bool cancelledFromInterface = false;
     for (const auto& [call, thread] : sane.Calls()) {
@@ -271,7 +274,7 @@ TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
         driver.cancelWhen = [&] { return sane.Called(c.blocked); };
         ASSERT_TRUE(window.SelectSource());
         ASSERT_TRUE(window.Acquire(1));
-        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30000)) << "the scan ended by 取消";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.IsSourceOpen(); }, 30s)) << "the scan ended by 取消";
         ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during " << c.blocked;
         EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
         EXPECT_EQ(window.pictures.size(), c.pictures);
@@ -279,7 +282,7 @@ TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
         EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     }
     // SANE ends after the dropped worker has left its call and closed the device.
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30000)) << "sane_exit in " << sane.log;
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return sane.Called("sane_exit"); }, 30s)) << "sane_exit in " << sane.log;
     EXPECT_EQ(sane.CancelsOutsideARead(interfaceThread), 0) << "see " << sane.log;
 }
 

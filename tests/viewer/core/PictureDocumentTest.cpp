@@ -1,5 +1,6 @@
 #include "viewer/core/PictureDocument.h"
 
+#include "support/EventLoopWait.h"
 #include "support/KitPictures.h"
 #include "support/PatternPicture.h"
 #include "support/TempDir.h"
@@ -7,13 +8,10 @@
 #include "viewer/core/ZoomRatio.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,19 +20,6 @@ namespace {
 using kittest::Colours;
 using kittest::Grid;
 using lxtest::Pattern;
-
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Stands in for the view: takes the workers' reports and hands them back to the document.
 class ReportTarget : public QObject {
@@ -92,13 +77,13 @@ protected:
     void StartLoad(const QString& path, QSize client = {})
     {
         document.StartLoad(path, -1, ZoomFitWindow, client);
-        ASSERT_TRUE(WaitUntil([this] { return !document.IsLoading(); })) << "the load never ended";
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !document.IsLoading(); })) << "the load never ended";
     }
     // Runs an operation to its end, as the view does on its closing report.
     void Run(int command, bool commit = true)
     {
         document.StartOperation({command, commit, false, false}, params);
-        ASSERT_TRUE(WaitUntil([this] { return !document.IsBusy(); })) << command;
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !document.IsBusy(); })) << command;
     }
     // A blur wide enough on a large picture to be stopped while it runs.
     void StartLongBlur(bool commit)
@@ -317,7 +302,7 @@ TEST_F(PictureDocumentTest, LoadFailureSaysWhy)
     EXPECT_FALSE(document.CanUndo());
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(document.GetPath(), path);
-    ASSERT_TRUE(WaitUntil([this] { return !document.IsLoading(); })) << "the load never ended";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !document.IsLoading(); })) << "the load never ended";
     EXPECT_FALSE(document.HasImage());
     EXPECT_FALSE(document.IsModified());
     EXPECT_TRUE(document.GetLoadFailure().endsWith(QStringLiteral("broken.bmp")));

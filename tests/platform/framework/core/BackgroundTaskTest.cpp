@@ -1,6 +1,7 @@
 #include "platform/framework/core/BackgroundTask.h"
 
 #include "TaskTestSupport.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -41,7 +44,7 @@ TEST(BackgroundTaskTest, ReportsOfAReplacedOrStoppedRunAreStale)
     task.Join();
     EXPECT_TRUE(task.IsFinished());
     EXPECT_EQ(task.Generation(), second);   // a join keeps the run current
-    ASSERT_TRUE(ProcessUntil([&] { return window.got.size() == 4; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return window.got.size() == 4; }, 20s));
     EXPECT_EQ(current, (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(window.got[2].wParam, second);
     EXPECT_EQ(window.got[3].lParam, 2);
@@ -146,7 +149,7 @@ TEST(BackgroundTaskTest, PoolSharesOneRunAndEndsOnce)
     task.Join();
     EXPECT_EQ(endings.load(), 1);
     EXPECT_EQ(doneAtEnd.load(), kJobs);   // the ending runs after every thread's work
-    ASSERT_TRUE(ProcessUntil([&] { return !window.got.empty(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.got.empty(); }, 20s));
     EXPECT_EQ(window.got[0].wParam, generation);
 }
 
@@ -202,9 +205,9 @@ TEST_P(BackgroundTaskAskTest, WorkerGetsTheAnswerOrIsReleased)
     }
     task.Start([&](CTaskRun& run) { answer = run.Ask(hwnd, WM_TEST_QUESTION, 42, -1); });
     if (c.how == AskCase::Answered) {
-        ASSERT_TRUE(ProcessUntil([&] { return task.IsFinished(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return task.IsFinished(); }, 20s));
     } else if (c.how == AskCase::StoppedWhileAsking) {
-        ASSERT_TRUE(ProcessUntil([&] { return asked.load(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return asked.load(); }, 20s));
     }
     task.Stop();
     EXPECT_EQ(answer.load(), c.expected);
@@ -239,7 +242,7 @@ TEST(BackgroundTaskTest, ReleasedRunEndsByItselfWhileTheOwnerGoesOn)
     }
     EXPECT_FALSE(ended->load());   // the task's end did not wait for it
     *device = true;
-    ASSERT_TRUE(ProcessUntil([&] { return !window.got.empty(); })) << "the released run's last report";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window.got.empty(); }, 20s)) << "the released run's last report";
     EXPECT_TRUE(sawCancel->load());
     EXPECT_EQ(window.got[0].wParam, generation);
 }

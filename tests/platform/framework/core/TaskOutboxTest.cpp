@@ -1,10 +1,13 @@
 #include "platform/framework/core/TaskOutbox.h"
 
 #include "TaskTestSupport.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,14 +29,14 @@ TEST(TaskOutboxTest, ValuesRideOnOneAnnouncementUntilTaken)
             outbox.Deliver(run, hwnd, WM_TEST_RESULTS, QString::fromLatin1(name));
     });
     task.Join();
-    ASSERT_TRUE(ProcessUntil([&] { return taken.size() == 3; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return taken.size() == 3; }, 20s));
     EXPECT_EQ(window.got.size(), 1u);
     EXPECT_EQ(taken, (std::vector<QString>{"a.jpg", "b.png", "c.gif"}));
 
     // After a take the next value is announced again.
     task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, QStringLiteral("d.bmp")); });
     task.Join();
-    ASSERT_TRUE(ProcessUntil([&] { return taken.size() == 4; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return taken.size() == 4; }, 20s));
     EXPECT_EQ(window.got.size(), 2u);
 }
 
@@ -57,7 +60,7 @@ TEST(TaskOutboxTest, ValuesOfAStoppedRunAreNeverHandedOut)
     };
     task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, 2); });
     task.Join();
-    ASSERT_TRUE(ProcessUntil([&] { return window.got.size() == 2; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return window.got.size() == 2; }, 20s));
     EXPECT_EQ(taken, std::vector<int>{2});
 }
 

@@ -1,11 +1,8 @@
 #pragma once
-// A window stand-in that records the messages background tasks post to it, and a wait that
-// keeps the event loop turning, bounded so a loaded machine cannot hang a test.
+// A window stand-in that records the messages background tasks post to it.
 
 #include "platform/framework/core/WindowMessage.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -35,13 +32,3 @@ public:
         return true;
     }
 };
-
-// Turns the event loop until `done` or 20 s; returns `done()`.
-inline bool ProcessUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}

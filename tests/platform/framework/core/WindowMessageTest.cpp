@@ -1,15 +1,17 @@
 #include "platform/framework/core/WindowMessage.h"
 
+#include "support/EventLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,24 +36,6 @@ public:
         return true;
     }
 };
-
-void ProcessFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Runs the event loop until `done` holds, for at most ten seconds; the final answer of `done`.
-bool ProcessUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 TEST(WindowMessageTest, PostIsQueuedAndSendIsDirect)
 {
@@ -128,7 +112,7 @@ TEST(WindowMessageTest, NumberedTimersArriveAsTimerMessages)
     EXPECT_EQ(SetTimer(&r, 771, 10), 771u);
     // Due long after the test, however slow the machine.
     EXPECT_EQ(SetTimer(&r, 499, 600000), 499u);
-    ASSERT_TRUE(ProcessUntil([&] { return ticks(771) >= 3; })) << "timer 771 ticked " << ticks(771) << " times";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return ticks(771) >= 3; })) << "timer 771 ticked " << ticks(771) << " times";
     EXPECT_TRUE(KillTimer(&r, 771));
     EXPECT_FALSE(KillTimer(&r, 771));
     EXPECT_EQ(ticks(771), r.got.size());   // 499 has not come due
@@ -136,10 +120,10 @@ TEST(WindowMessageTest, NumberedTimersArriveAsTimerMessages)
     // Setting an id again restarts it with the new interval.
     r.got.clear();
     SetTimer(&r, 499, 10);
-    ASSERT_TRUE(ProcessUntil([&] { return ticks(499) >= 1; })) << "timer 499 never ticked at its new interval";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return ticks(499) >= 1; })) << "timer 499 never ticked at its new interval";
     KillTimer(&r, 499);
     const size_t before = r.got.size();
-    ProcessFor(40);
+    lxtest::ProcessEventsFor(40ms);
     EXPECT_EQ(r.got.size(), before);
 }
 
