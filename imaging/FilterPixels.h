@@ -9,6 +9,12 @@
 #include <memory>
 #include <vector>
 
+// Luma in 16-bit fixed point: the weights 0.299, 0.587 and 0.114.
+inline int Luma(int r, int g, int b)
+{
+    return (19595 * r + 38470 * g + 7471 * b) >> 16;
+}
+
 class FilterSource {
 public:
     explicit FilterSource(const CxImage& img);

@@ -14,11 +14,6 @@ int Step(const CxImage& img)
     return img.nProgressStep > 0 ? img.nProgressStep : 1;
 }
 
-inline int Luma(int r, int g, int b)
-{
-    return (19595 * r + 38470 * g + 7471 * b) >> 16;
-}
-
 } // namespace
 
 bool CImageEx::FitAndPad(int width, int height, COLORREF pad, int resampleMode)

@@ -5,16 +5,6 @@
 #include "imaging/LevelsTable.h"
 #include "platform/kit/ImageOps.h"
 
-namespace {
-
-// Luma in 16-bit fixed point: the weights 0.299, 0.587 and 0.114.
-inline int Luma(int r, int g, int b)
-{
-    return (19595 * r + 38470 * g + 7471 * b) >> 16;
-}
-
-} // namespace
-
 namespace levels {
 
 // Runs `map(colour) -> colour` over the picture as the levels functions do: the palette

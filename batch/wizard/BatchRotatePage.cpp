@@ -21,11 +21,11 @@
 namespace {
 
 enum : UINT {
-    IDS_CAPTION = 18000,
+    IDS_BATCH_ROTATE_CAPTION = 18000,
     IDS_SAME_FOR_ALL = 18001,
     IDS_ANY_ANGLE = 18002,
     IDS_KEEP_SIZE = 18003,
-    IDS_BACK_COLOR = 18004,
+    IDS_BATCH_ROTATE_BACK_COLOR = 18004,
     IDS_POSITION = 18005,
     IDS_90_CW = 18006,
     IDS_180_CW = 18007,
@@ -48,7 +48,7 @@ protected:
 } // namespace
 
 CBatchRotatePage::CBatchRotatePage(QWidget* parent)
-    : CBatchWizardPage(IDD, IDS_CAPTION, parent), m_pJob(new CRotateJob)
+    : CBatchWizardPage(IDD, IDS_BATCH_ROTATE_CAPTION, parent), m_pJob(new CRotateJob)
 {
     m_wndPreviewPlace = Named(new QWidget(this), IDC_PREVIEW_PLACE);
     m_wndPreviewPlace->setFixedSize(kPreviewSide, kPreviewSide);
@@ -93,7 +93,7 @@ CBatchRotatePage::CBatchRotatePage(QWidget* parent)
     auto* anyAngleRow = new QHBoxLayout(anyAngle);
     anyAngleRow->addWidget(m_spinAngle);
     auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(new QLabel(LoadStringRes(IDS_BACK_COLOR), this));
+    colorRow->addWidget(new QLabel(LoadStringRes(IDS_BATCH_ROTATE_BACK_COLOR), this));
     colorRow->addWidget(m_wndColor);
     colorRow->addStretch();
     auto* right = new QVBoxLayout;

@@ -93,6 +93,9 @@ enum : unsigned {
     IDS_BATCH_APP_TITLE = 57344,
 };
 
+// The profile section in which the pages keep the conversion's choices.
+inline const QString kConversionSection = QStringLiteral("Conversion Options");
+
 inline QString BatchControlName(int id)
 {
     return QStringLiteral("control-%1").arg(id);

@@ -31,7 +31,6 @@ const ResampleChoice g_resampleChoices[kResampleChoiceCount] = {
 
 namespace {
 
-const QString kConversionSection = QStringLiteral("Conversion Options");
 const QString kImageSection = QStringLiteral("Image Options");
 constexpr int kMaxBoxSide = 30000;
 

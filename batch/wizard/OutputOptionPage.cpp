@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kConversionSection = QStringLiteral("Conversion Options");
 constexpr int kMaxDigits = 20;
 
 } // namespace

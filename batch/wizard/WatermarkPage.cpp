@@ -31,11 +31,11 @@
 namespace {
 
 enum : UINT {
-    IDS_CAPTION = 10700,
+    IDS_WATERMARK_CAPTION = 10700,
     IDS_TEXT = 10701,
     IDS_OFFSET_X = 10702,
     IDS_OFFSET_Y = 10703,
-    IDS_BACK_COLOR = 10704,
+    IDS_WATERMARK_BACK_COLOR = 10704,
     IDS_OPACITY = 10705,
     IDS_SHADOW = 10706,
     IDS_SHADOW_X = 10707,
@@ -76,7 +76,7 @@ QSlider* OpacitySlider(QWidget* page)
 } // namespace
 
 CWatermarkPage::CWatermarkPage(QWidget* parent)
-    : CBatchWizardPage(IDD, IDS_CAPTION, parent), m_pJob(new CWatermarkJob)
+    : CBatchWizardPage(IDD, IDS_WATERMARK_CAPTION, parent), m_pJob(new CWatermarkJob)
 {
     auto label = [this](UINT text, int id = 0) {
         auto* l = new QLabel(LoadStringRes(text), this);
@@ -92,7 +92,7 @@ CWatermarkPage::CWatermarkPage(QWidget* parent)
                     PositionButton(IDC_TEXT_LEFT, kLeftIcon), PositionButton(IDC_TEXT_RIGHT, kRightIcon)};
     QSpinBox* textX = CreateSpinEdit(this, IDC_TEXT_X_SPIN, IDC_TEXT_X, -kTextRange, kTextRange);
     QSpinBox* textY = CreateSpinEdit(this, IDC_TEXT_Y_SPIN, IDC_TEXT_Y, -kTextRange, kTextRange);
-    m_chkBackground = Named(new QCheckBox(LoadStringRes(IDS_BACK_COLOR), this), IDC_HAS_BACKGROUND);
+    m_chkBackground = Named(new QCheckBox(LoadStringRes(IDS_WATERMARK_BACK_COLOR), this), IDC_HAS_BACKGROUND);
     m_sliderOpacity = Named(OpacitySlider(this), IDC_OPACITY);
     m_lblOpacity = Named(new QLabel(this), IDC_OPACITY_TEXT);
     m_btnBackColor = Named(new CColorPickButton(this, IDC_BACK_COLOR), IDC_BACK_COLOR);

@@ -42,6 +42,9 @@ public:
     void accept() override;
 
 protected:
+    // Texts more than one dialog uses: the title of the encoding group and the OK button's.
+    enum : UINT { IDS_ENCODING = 23801, IDS_OK = 23813 };
+
     // `value` is the option the buttons choose; `save` writes it to the profile.
     CImageOptionsDlg(QWidget* parent, int idd, UINT caption, UINT group, std::vector<Choice> choices, UINT okText,
                      int& value, void (*save)(bool));

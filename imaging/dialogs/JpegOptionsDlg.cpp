@@ -12,23 +12,22 @@
 namespace {
 
 enum : UINT {
-    IDS_CAPTION = 23800,
-    IDS_ENCODING = 23801,
-    IDS_BASELINE = 23802,
-    IDS_PROGRESSIVE = 23803,
-    IDS_OPTIMIZED = 23804,
-    IDS_QUALITY = 23805,
-    IDS_DEFAULT = 23806,
+    IDS_JPEG_CAPTION = 23800,
+    IDS_JPEG_BASELINE = 23802,
+    IDS_JPEG_PROGRESSIVE = 23803,
+    IDS_JPEG_OPTIMIZED = 23804,
+    IDS_JPEG_QUALITY = 23805,
+    IDS_JPEG_DEFAULT = 23806,
 };
 
 } // namespace
 
 CJpegOptionsDlg::CJpegOptionsDlg(QWidget* parent)
-    : CImageOptionsDlg(parent, IDD, IDS_CAPTION, IDS_ENCODING,
-                       {{IDC_BASELINE, IDS_BASELINE, ImageSaveOptions::JpegBaseline},
-                        {IDC_PROGRESSIVE, IDS_PROGRESSIVE, ImageSaveOptions::JpegProgressive},
-                        {IDC_OPTIMIZED, IDS_OPTIMIZED, ImageSaveOptions::JpegOptimized}},
-                       IDS_DEFAULT, g_imageSaveOptions.nJpegOption, LoadSaveJpegOptions)
+    : CImageOptionsDlg(parent, IDD, IDS_JPEG_CAPTION, IDS_ENCODING,
+                       {{IDC_BASELINE, IDS_JPEG_BASELINE, ImageSaveOptions::JpegBaseline},
+                        {IDC_PROGRESSIVE, IDS_JPEG_PROGRESSIVE, ImageSaveOptions::JpegProgressive},
+                        {IDC_OPTIMIZED, IDS_JPEG_OPTIMIZED, ImageSaveOptions::JpegOptimized}},
+                       IDS_JPEG_DEFAULT, g_imageSaveOptions.nJpegOption, LoadSaveJpegOptions)
 {
     m_sliderQuality = new QSlider(Qt::Horizontal, this);
     m_sliderQuality->setObjectName(ControlName(IDC_QUALITY));
@@ -38,7 +37,7 @@ CJpegOptionsDlg::CJpegOptionsDlg(QWidget* parent)
     m_strQuality->setReadOnly(true);
     m_strQuality->setMaximumWidth(48);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(LoadStringRes(IDS_QUALITY), this));
+    row->addWidget(new QLabel(LoadStringRes(IDS_JPEG_QUALITY), this));
     row->addWidget(m_sliderQuality, 1);
     row->addWidget(m_strQuality);
     Body()->addLayout(row);

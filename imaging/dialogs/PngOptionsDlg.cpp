@@ -5,15 +5,15 @@
 namespace {
 
 enum : UINT {
-    IDS_CAPTION = 23814, IDS_ENCODING = 23801, IDS_PLAIN = 23815, IDS_INTERLACED = 23816, IDS_OK = 23813
+    IDS_PNG_CAPTION = 23814, IDS_PNG_PLAIN = 23815, IDS_PNG_INTERLACED = 23816
 };
 
 } // namespace
 
 CPngOptionsDlg::CPngOptionsDlg(QWidget* parent)
-    : CImageOptionsDlg(parent, IDD, IDS_CAPTION, IDS_ENCODING,
-                       {{IDC_PLAIN, IDS_PLAIN, ImageSaveOptions::PngPlain},
-                        {IDC_INTERLACED, IDS_INTERLACED, ImageSaveOptions::PngInterlaced}},
+    : CImageOptionsDlg(parent, IDD, IDS_PNG_CAPTION, IDS_ENCODING,
+                       {{IDC_PLAIN, IDS_PNG_PLAIN, ImageSaveOptions::PngPlain},
+                        {IDC_INTERLACED, IDS_PNG_INTERLACED, ImageSaveOptions::PngInterlaced}},
                        IDS_OK, g_imageSaveOptions.nPngOption, LoadSavePngOptions)
 {
 }

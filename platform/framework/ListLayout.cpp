@@ -13,7 +13,7 @@ constexpr int kSpacingMinimum = 75;
 constexpr int kIconPad = 2;
 // Small-icon and list cells: gap after the picture, text margin, widest text kept.
 constexpr int kSmallGap = 4;
-constexpr int kTextMargin = 8;
+constexpr int kCellTextMargin = 8;
 constexpr int kTextCap = 300;
 
 } // namespace
@@ -46,7 +46,7 @@ QSize ListLayout::CellSize() const
         return {width, std::max(small.height(), m_metrics.lineHeight) + 2};
     }
     default:
-        return {small.width() + kSmallGap + std::min(m_metrics.textWidth, kTextCap) + kTextMargin,
+        return {small.width() + kSmallGap + std::min(m_metrics.textWidth, kTextCap) + kCellTextMargin,
                 std::max(small.height(), m_metrics.lineHeight) + 2};
     }
 }

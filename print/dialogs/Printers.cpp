@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UINT IDS_PAPER = 24103;
 constexpr UINT IDS_PDF_PRINTER = 24140;
 constexpr UINT IDS_PORTRAIT = 24142;
 constexpr UINT IDS_LANDSCAPE = 24143;

@@ -16,6 +16,9 @@
 class QPrinter;
 class QWidget;
 
+// The paper label of the print dialog and of a printer's properties.
+constexpr UINT IDS_PAPER = 24103;
+
 // Status values of a print queue, as the status texts know them.
 constexpr DWORD PRINTER_STATUS_ERROR = 0x2;
 constexpr DWORD PRINTER_STATUS_PRINTING = 0x400;

@@ -2,6 +2,7 @@
 // the probe, and the damaged files that must fail rather than show a picture.
 #include "imaging/CxImagePSD.h"
 #include "imaging/ImageEx.h"
+#include "support/ByteStrings.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-std::string BE16(unsigned v) { return {char(v >> 8), char(v & 0xFF)}; }
-std::string BE32(unsigned v) { return BE16(v >> 16) + BE16(v & 0xFFFF); }
-std::string Bytes(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+using lxtest::Be16;
+using lxtest::Be32;
+using lxtest::Bytes;
 
 struct Psd {
     unsigned channels = 3, rows = 2, columns = 2, depth = 8, mode = CxImagePSD::Rgb;
@@ -25,18 +26,18 @@ struct Psd {
 
     std::string File() const
     {
-        return "8BPS" + BE16(1) + std::string(6, '\0') + BE16(channels) + BE32(rows) + BE32(columns) + BE16(depth)
-               + BE16(mode) + BE32(unsigned(colorModeData.size())) + colorModeData + BE32(unsigned(resources.size()))
-               + resources + BE32(unsigned(layers.size())) + layers + BE16(compression) + data;
+        return "8BPS" + Be16(1) + std::string(6, '\0') + Be16(channels) + Be32(rows) + Be32(columns) + Be16(depth)
+               + Be16(mode) + Be32(unsigned(colorModeData.size())) + colorModeData + Be32(unsigned(resources.size()))
+               + resources + Be32(unsigned(layers.size())) + layers + Be16(compression) + data;
     }
 };
 
 std::string Resource(unsigned id, const std::string& name, const std::string& data)
 {
-    std::string block = "8BIM" + BE16(id) + char(name.size()) + name;
+    std::string block = "8BIM" + Be16(id) + char(name.size()) + name;
     if (name.size() % 2 == 0)
         block += '\0';
-    block += BE32(unsigned(data.size())) + data;
+    block += Be32(unsigned(data.size())) + data;
     if (data.size() % 2)
         block += '\0';
     return block;
@@ -54,7 +55,7 @@ std::string PackedRgb()
         for (int r = 0; r < 2; ++r) {
             const std::string row = kRgbPlanes.substr(c * 4 + r * 2, 2);
             const std::string packed = row[0] == row[1] ? Bytes({0xFF, BYTE(row[0])}) : Bytes({1}) + row;
-            counts += BE16(unsigned(packed.size()));
+            counts += Be16(unsigned(packed.size()));
             rows += packed;
         }
     return counts + rows;
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"GreyToPalette", Psd{1, 1, 3, 8, CxImagePSD::Greyscale, "", "", "", 0, Bytes({0, 128, 255})}, 8,
              {RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 255, 255)}},
         Case{"IndexedWithCount",
-             Psd{1, 1, 2, 8, CxImagePSD::Indexed, Palette(), Resource(1046, "", BE16(2)), "", 0, Bytes({1, 0})}, 8,
+             Psd{1, 1, 2, 8, CxImagePSD::Indexed, Palette(), Resource(1046, "", Be16(2)), "", 0, Bytes({1, 0})}, 8,
              {RGB(1, 2, 3), RGB(200, 10, 20)}},
         Case{"IndexedWithoutCount", Psd{1, 1, 2, 8, CxImagePSD::Indexed, Palette(), "", "", 0, Bytes({1, 0})}, 8,
              {RGB(1, 2, 3), RGB(200, 10, 20)}},
@@ -161,14 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
              With(kRgb, [](Psd& p) {
                  p.compression = 1;
                  p.data = PackedRgb();
-                 p.data.replace(0, 2, BE16(2));   // the first row's literal pair needs three bytes
+                 p.data.replace(0, 2, Be16(2));   // the first row's literal pair needs three bytes
              }),
              0, {}},
         Case{"PackBitsCountsPastTheFile",
              With(kRgb, [](Psd& p) {
                  p.compression = 1;
                  p.data = PackedRgb();
-                 p.data.replace(10, 2, BE16(0x7000));
+                 p.data.replace(10, 2, Be16(0x7000));
              }),
              0, {}},
         Case{"PackBitsExtraChannelDamaged",
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                  p.channels = 4;
                  p.compression = 1;
                  const std::string packed = PackedRgb();
-                 p.data = packed.substr(0, 12) + BE16(2) + BE16(2) + packed.substr(12) + Bytes({0xFD, 0, 0xFF, 0});
+                 p.data = packed.substr(0, 12) + Be16(2) + Be16(2) + packed.substr(12) + Bytes({0xFD, 0, 0xFF, 0});
              }),
              0, {}},
         Case{"RawExtraChannelCutShort", With(kRgb, [](Psd& p) { p.channels = 4, p.data += Bytes({9, 9, 9}); }), 0, {}},
@@ -226,14 +227,14 @@ std::string Thumbnail()
     picture.Create(4, 4, 24);
     std::vector<BYTE> jpeg;
     EXPECT_TRUE(picture.Encode(jpeg, CXIMAGE_FORMAT_JPG));
-    return Resource(1036, "", BE32(1) + BE32(4) + BE32(4) + BE32(12) + BE32(48) + BE32(unsigned(jpeg.size())) + BE16(24)
-                                  + BE16(1) + std::string(jpeg.begin(), jpeg.end()));
+    return Resource(1036, "", Be32(1) + Be32(4) + Be32(4) + Be32(12) + Be32(48) + Be32(unsigned(jpeg.size())) + Be16(24)
+                                  + Be16(1) + std::string(jpeg.begin(), jpeg.end()));
 }
 
 std::string IccProfile()
 {
     std::string icc(132, '\0');
-    icc.replace(0, 4, BE32(132));
+    icc.replace(0, 4, Be32(132));
     icc.replace(36, 4, "acsp");
     return Resource(1039, "", icc);
 }
@@ -241,25 +242,25 @@ std::string IccProfile()
 // A layer of `channels` raw channels over the whole 3 x 2 canvas, filled with one value.
 std::string LayerRecord(unsigned channels, const std::string& name, std::string& channelData)
 {
-    std::string record = BE32(0) + BE32(0) + BE32(2) + BE32(3) + BE16(channels);
+    std::string record = Be32(0) + Be32(0) + Be32(2) + Be32(3) + Be16(channels);
     for (unsigned c = 0; c < channels; ++c) {
-        record += BE16(c == 3 ? 0xFFFF : c) + BE32(2 + 6);
-        channelData += BE16(0) + std::string(6, '\x55');
+        record += Be16(c == 3 ? 0xFFFF : c) + Be32(2 + 6);
+        channelData += Be16(0) + std::string(6, '\x55');
     }
     std::string pascal = char(name.size()) + name;
     pascal.resize((pascal.size() + 3) / 4 * 4, '\0');
-    const std::string extra = BE32(0) + BE32(0) + pascal;
-    return record + "8BIMnorm" + Bytes({255, 0, 8, 0}) + BE32(unsigned(extra.size())) + extra;
+    const std::string extra = Be32(0) + Be32(0) + pascal;
+    return record + "8BIMnorm" + Bytes({255, 0, 8, 0}) + Be32(unsigned(extra.size())) + extra;
 }
 
 std::string LayerSection()
 {
     std::string channelData;
-    std::string info = BE16(2) + LayerRecord(4, "Background", channelData) + LayerRecord(4, "Layer 1", channelData)
+    std::string info = Be16(2) + LayerRecord(4, "Background", channelData) + LayerRecord(4, "Layer 1", channelData)
                        + channelData;
     if (info.size() % 2)
         info += '\0';
-    return BE32(unsigned(info.size())) + info + BE32(0);
+    return Be32(unsigned(info.size())) + info + Be32(0);
 }
 
 struct Mode {
@@ -308,8 +309,8 @@ std::string Saved(const File& f)
 {
     Psd psd{unsigned(f.mode->planes.size()), 2, 3, f.depth, f.mode->mode, "", "", LayerSection(), f.packBits ? 1u : 0u,
             ""};
-    psd.resources = Resource(1034, "", Bytes({1})) + Resource(1005, "", BE32(72 << 16) + BE16(1) + BE16(2)
-                                                                            + BE32(72 << 16) + BE16(1) + BE16(2))
+    psd.resources = Resource(1034, "", Bytes({1})) + Resource(1005, "", Be32(72 << 16) + Be16(1) + Be16(2)
+                                                                            + Be32(72 << 16) + Be16(1) + Be16(2))
                     + Thumbnail() + IccProfile();
     if (f.mode->mode == CxImagePSD::Indexed) {
         std::string palette(768, '\0');
@@ -318,7 +319,7 @@ std::string Saved(const File& f)
             for (int c = 0; c < 3; ++c)
                 palette[256 * c + i] = char(colours[i][c]);
         psd.colorModeData = palette;
-        psd.resources += Resource(1046, "", BE16(3)) + Resource(1047, "", BE16(0xFFFF));
+        psd.resources += Resource(1046, "", Be16(3)) + Resource(1047, "", Be16(0xFFFF));
     }
     std::string counts, rows;
     for (const std::vector<int>& plane : f.mode->planes)
@@ -327,7 +328,7 @@ std::string Saved(const File& f)
             for (int x = 0; x < 3; ++x)
                 row += f.depth == 8 ? Bytes({plane[r * 3 + x]}) : Bytes({plane[r * 3 + x], plane[r * 3 + x]});
             const std::string coded = f.packBits ? PackRow(row) : row;
-            counts += BE16(unsigned(coded.size()));
+            counts += Be16(unsigned(coded.size()));
             rows += coded;
         }
     psd.data = (f.packBits ? counts : "") + rows;
@@ -364,7 +365,7 @@ TEST(CxImagePSDHostileTest, SectionLengthsBeyondTheFileFail)
     for (int section = 0; section < 3; ++section) {
         std::string file = kRgb.File();
         const std::size_t lengthAt = 26 + (section >= 1 ? 4 : 0) + (section >= 2 ? 4 : 0);
-        file.replace(lengthAt, 4, BE32(0x7FFFFFF0));
+        file.replace(lengthAt, 4, Be32(0x7FFFFFF0));
         CImageEx image;
         EXPECT_FALSE(image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), CXIMAGE_FORMAT_PSD))
             << "section " << section;
@@ -393,9 +394,9 @@ TEST(CxImagePSDTest, ProbeReportsHeaderSizeAndChannelDepth)
 TEST(CxImagePSDTest, ReadsTheImageResources)
 {
     Psd psd = kRgb;
-    psd.resources = Resource(1046, "odd", BE16(17)) + Resource(1037, "", BE32(30)) + Resource(1034, "", BE16(1))
-                    + Resource(1005, "", BE32(0x00480000) + BE16(1) + BE16(2) + BE32(0x00480000) + BE16(1) + BE16(2))
-                    + Resource(4000, "", Bytes({1, 2, 3})) + Resource(1047, "", BE16(5));
+    psd.resources = Resource(1046, "odd", Be16(17)) + Resource(1037, "", Be32(30)) + Resource(1034, "", Be16(1))
+                    + Resource(1005, "", Be32(0x00480000) + Be16(1) + Be16(2) + Be32(0x00480000) + Be16(1) + Be16(2))
+                    + Resource(4000, "", Bytes({1, 2, 3})) + Resource(1047, "", Be16(5));
     const std::string file = psd.File();
     ByteReader in(reinterpret_cast<const BYTE*>(file.data()), file.size());
     CxImage settings;
@@ -424,15 +425,15 @@ TEST(CxImagePSDTest, ShortResourcesAreReadAsFarAsTheyGo)
         {"one-byte copyright flag clear", Resource(1034, "", Bytes({0})),
          [](const Resources& r) { return r.copyrighted == 0; }},
         {"empty copyright flag", Resource(1034, "", ""), [](const Resources& r) { return r.copyrighted == -1; }},
-        {"resolution cut after six bytes", Resource(1005, "", BE16(72) + BE32(5)),
+        {"resolution cut after six bytes", Resource(1005, "", Be16(72) + Be32(5)),
          [](const Resources& r) { return r.resolution[0] == 72 && r.resolution[1] == 5 && r.resolution[2] == -1; }},
-        {"thumbnail without its whole header", Resource(1036, "", BE32(1) + BE32(4)),
+        {"thumbnail without its whole header", Resource(1036, "", Be32(1) + Be32(4)),
          [](const Resources& r) { return r.thumbnailInfo[0] == -1 && r.thumbnail.empty(); }},
         {"one-byte colour count", Resource(1046, "", Bytes({3})),
          [](const Resources& r) { return r.indexedColorCount == -1; }},
         {"one-byte transparency index", Resource(1047, "", Bytes({3})),
          [](const Resources& r) { return r.transparencyIndex == -1; }},
-        {"block longer than the section", "8BIM" + BE16(1005) + BE16(0) + BE32(400) + BE16(72),
+        {"block longer than the section", "8BIM" + Be16(1005) + Be16(0) + Be32(400) + Be16(72),
          [](const Resources& r) { return r.resolution[0] == -1; }},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
 #include "platform/kit/codecs/ImageFormatTable.h"
+#include "support/ByteStrings.h"
 #include "support/CaseNames.h"
 #include "support/TempDir.h"
 
@@ -22,10 +23,10 @@ static void PrintTo(const ImageFormatRow& row, std::ostream* os)
 
 namespace {
 
-std::string BE16(unsigned v) { return {char(v >> 8), char(v & 0xFF)}; }
-std::string BE32(unsigned v) { return BE16(v >> 16) + BE16(v & 0xFFFF); }
-std::string LE16(unsigned v) { return {char(v & 0xFF), char(v >> 8)}; }
-std::string LE32(unsigned v) { return LE16(v & 0xFFFF) + LE16(v >> 16); }
+using lxtest::Le16;
+using lxtest::Le32;
+using lxtest::Be16;
+using lxtest::Be32;
 
 constexpr DWORD kWidth = 6, kHeight = 4;
 
@@ -46,15 +47,15 @@ std::string Icon()
     std::vector<BYTE> dib = Pattern().CopyToHandle();
     dib[8] = BYTE(kHeight * 2);
     dib.insert(dib.end(), std::size_t((kWidth + 31) / 32 * 4 * kHeight), 0);
-    return LE16(0) + LE16(1) + LE16(1) + std::string{char(kWidth), char(kHeight), 0, 0} + LE16(1) + LE16(24)
-           + LE32(unsigned(dib.size())) + LE32(22) + std::string(dib.begin(), dib.end());
+    return Le16(0) + Le16(1) + Le16(1) + std::string{char(kWidth), char(kHeight), 0, 0} + Le16(1) + Le16(24)
+           + Le32(unsigned(dib.size())) + Le32(22) + std::string(dib.begin(), dib.end());
 }
 
 // A raw RGB Photoshop file of the pattern's size, all black.
 std::string Photoshop()
 {
-    return "8BPS" + BE16(1) + std::string(6, '\0') + BE16(3) + BE32(kHeight) + BE32(kWidth) + BE16(8) + BE16(3)
-           + BE32(0) + BE32(0) + BE32(0) + BE16(0) + std::string(3 * kWidth * kHeight, '\0');
+    return "8BPS" + Be16(1) + std::string(6, '\0') + Be16(3) + Be32(kHeight) + Be32(kWidth) + Be16(8) + Be16(3)
+           + Be32(0) + Be32(0) + Be32(0) + Be16(0) + std::string(3 * kWidth * kHeight, '\0');
 }
 
 // A PhotoCD pack with its mark and landscape orientation; its largest picture is 768 x 512.

@@ -3,6 +3,7 @@
 // process decodes them with its address space limited to what it already uses plus a little.
 // Operations and an encode whose results do not fit fail the same way.
 #include "imaging/ImageEx.h"
+#include "support/ByteStrings.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,12 @@
 
 namespace {
 
+using lxtest::Le16;
+using lxtest::Le32;
+using lxtest::Be16;
+using lxtest::Be32;
 constexpr std::size_t kHeadroom = std::size_t(32) << 20;
 
-std::string Be16(unsigned v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
-std::string Be32(unsigned v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-std::string Le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 // 8192 x 8192 RGB, every row PackBits-coded as 64 runs of 128 zeros: 3 MB for 576 MB of
 // planes and picture.
@@ -191,3 +192,5 @@ TEST(OutOfMemoryTest, JpegEncodeFailsWithATextAndTheProcessLives)
 }
 
 } // namespace
+
+#undef SKIP_UNDER_ADDRESS_SANITIZER

@@ -653,10 +653,6 @@ TEST_F(ImageEditWndTest, SaveFailuresKeepTheChanges)
     }
 }
 
-}   // namespace
-
-namespace {
-
 // The context menu's pop-up offers Browse and the zoom modes; Threshold stays outside it.
 TEST(ImageEditWndMenuTest, ContextMenuResource)
 {
@@ -669,8 +665,6 @@ TEST(ImageEditWndMenuTest, ContextMenuResource)
     EXPECT_FALSE(MenuContainsCommand(popup->items, 32958));
     EXPECT_TRUE(MenuContainsCommand(menu.items, 32958));
 }
-
-}   // namespace
 
 // --- Opening a large JPEG from a reduced decode ------------------------------------------
 
@@ -871,3 +865,5 @@ TEST_F(ImageEditWndTest, SteppingOnDropsTheStaleDecode)
         EXPECT_EQ(Colours(*frame.view.GetImage()), Colours(want)) << c.name;
     }
 }
+
+} // namespace

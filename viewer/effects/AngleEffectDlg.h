@@ -19,6 +19,9 @@ public:
     void OnChangeAngle();
 
 protected:
+    // The label of the blurs' angle edit.
+    enum : UINT { IDS_ANGLE = 25428 };
+
     enum class AngleUnit { Degrees, Hundredths };
     struct Setup {
         int idd;

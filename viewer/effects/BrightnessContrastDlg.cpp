@@ -6,13 +6,13 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25010, IDS_BRIGHTNESS = 25011, IDS_CONTRAST = 25012 };
+enum : UINT { IDS_BRIGHTNESS_CONTRAST_CAPTION = 25010, IDS_BRIGHTNESS = 25011, IDS_CONTRAST = 25012 };
 
 }   // namespace
 
 CBrightnessContrastDlg::CBrightnessContrastDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_BRIGHTNESS_CONTRAST_CAPTION));
     m_nEffectCommand = ID_IMAGE_LIGHT;
     m_sliderBrightness = AddSliderRow(IDC_BRIGHTNESS, LoadStringRes(IDS_BRIGHTNESS));
     m_sliderContrast = AddSliderRow(IDC_CONTRAST, LoadStringRes(IDS_CONTRAST));

@@ -11,7 +11,7 @@
 namespace {
 
 enum : UINT {
-    IDS_CAPTION = 25013,
+    IDS_COLOR_BALANCE_CAPTION = 25013,
     IDS_CYAN = 25014,
     IDS_RED = 25015,
     IDS_MAGENTA = 25016,
@@ -24,7 +24,7 @@ enum : UINT {
 
 CColorBalanceDlg::CColorBalanceDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_COLOR_BALANCE_CAPTION));
     m_nEffectCommand = ID_IMAGE_COLOR_BALANCE;
     const struct {
         UINT id, left, right;

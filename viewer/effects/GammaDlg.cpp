@@ -6,7 +6,7 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25024, IDS_GAMMA = 25025 };
+enum : UINT { IDS_GAMMA_CAPTION = 25024, IDS_GAMMA = 25025 };
 constexpr int kNeutral = 100;
 
 }   // namespace
@@ -20,7 +20,7 @@ float GammaFromPosition(int position)
 
 CGammaDlg::CGammaDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_GAMMA_CAPTION));
     m_nEffectCommand = ID_IMAGE_GAMMA;
     m_sliderGamma = AddSliderRow(IDC_GAMMA, LoadStringRes(IDS_GAMMA));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25020, IDS_HUE = 25021, IDS_SATURATION = 25022, IDS_LIGHTNESS = 25023 };
+enum : UINT { IDS_HUE_SATURATION_CAPTION = 25020, IDS_HUE = 25021, IDS_SATURATION = 25022, IDS_LIGHTNESS = 25023 };
 
 struct Range {
     int minimum, maximum, initial;
@@ -19,7 +19,7 @@ constexpr Range kRanges[3] = {{-180, 180, 0}, {0, 200, 100}, {-100, 100, 0}};
 
 CHueSaturationDlg::CHueSaturationDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_HUE_SATURATION_CAPTION));
     m_nEffectCommand = ID_IMAGE_HSL;
     m_sliders[0] = AddSliderRow(IDC_HUE, LoadStringRes(IDS_HUE));
     m_sliders[1] = AddSliderRow(IDC_SATURATION, LoadStringRes(IDS_SATURATION));

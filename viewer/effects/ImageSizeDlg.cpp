@@ -38,7 +38,7 @@ enum : UINT {
 
 constexpr int kMaxSide = 65535;
 
-QLineEdit* MakeEdit(QWidget* parent, int id)
+QLineEdit* MakeSizeEdit(QWidget* parent, int id)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(DlgItemName(id));
@@ -106,8 +106,8 @@ CImageSizeDlg::CImageSizeDlg(QWidget* parent) : CEffectDialog(IDD, parent)
     modes->addWidget(percentMode);
     modes->addStretch(1);
 
-    QLineEdit* width = MakeEdit(this, IDC_WIDTH);
-    QLineEdit* height = MakeEdit(this, IDC_HEIGHT);
+    QLineEdit* width = MakeSizeEdit(this, IDC_WIDTH);
+    QLineEdit* height = MakeSizeEdit(this, IDC_HEIGHT);
     auto* icon = new QLabel(this);
     icon->setObjectName(DlgItemName(IDC_LINK_ICON));
     icon->setPixmap(LinkIcon());
@@ -129,7 +129,7 @@ CImageSizeDlg::CImageSizeDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 
     auto* scale = new QHBoxLayout;
     scale->addWidget(new QLabel(LoadStringRes(IDS_SIZE_SCALE), this));
-    scale->addWidget(MakeEdit(this, IDC_PERCENT));
+    scale->addWidget(MakeSizeEdit(this, IDC_PERCENT));
     scale->addWidget(new QLabel(LoadStringRes(IDS_SIZE_PERCENT_SIGN), this));
     scale->addStretch(1);
 

@@ -58,7 +58,7 @@ float CutToThousandths(double v)
     return static_cast<float>(static_cast<int>(v * 1000) * 0.001);
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int id)
+QLineEdit* MakeLevelEdit(QWidget* parent, int id)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(DlgItemName(id));
@@ -88,8 +88,8 @@ CLevelsDlg::CLevelsDlg(QWidget* parent) : CEffectDialog(IDD, parent), m_pLevels(
 
     auto* inputRow = new QHBoxLayout;
     inputRow->addWidget(new QLabel(LoadStringRes(IDS_LEVELS_INPUT), this));
-    inputRow->addWidget(MakeEdit(this, IDC_IN_BLACK));
-    inputRow->addWidget(MakeEdit(this, IDC_IN_WHITE));
+    inputRow->addWidget(MakeLevelEdit(this, IDC_IN_BLACK));
+    inputRow->addWidget(MakeLevelEdit(this, IDC_IN_WHITE));
     inputRow->addStretch(1);
 
     // The input slider reaches 6 pixels past the box on either side, so that level i lies
@@ -114,9 +114,9 @@ CLevelsDlg::CLevelsDlg(QWidget* parent) : CEffectDialog(IDD, parent), m_pLevels(
 
     auto* outputRow = new QHBoxLayout;
     outputRow->addWidget(new QLabel(LoadStringRes(IDS_LEVELS_OUTPUT), this));
-    outputRow->addWidget(MakeEdit(this, IDC_OUT_BLACK));
-    outputRow->addWidget(MakeEdit(this, IDC_GAMMA));
-    outputRow->addWidget(MakeEdit(this, IDC_OUT_WHITE));
+    outputRow->addWidget(MakeLevelEdit(this, IDC_OUT_BLACK));
+    outputRow->addWidget(MakeLevelEdit(this, IDC_GAMMA));
+    outputRow->addWidget(MakeLevelEdit(this, IDC_OUT_WHITE));
     outputRow->addStretch(1);
 
     m_wndOutputSlider = new _CMySlider;

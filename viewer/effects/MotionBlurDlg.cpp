@@ -15,7 +15,6 @@ namespace {
 
 enum : UINT {
     IDS_MOTION_CAPTION = 25427,
-    IDS_ANGLE = 25428,
     IDS_DISTANCE = 25429,
     IDS_PIXELS_UNIT = 25430,
     IDS_CENTRE = 25431,

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25028, IDS_BRUSH = 25029, IDS_SMOOTHNESS = 25030 };
+enum : UINT { IDS_OIL_PAINT_CAPTION = 25028, IDS_BRUSH = 25029, IDS_SMOOTHNESS = 25030 };
 constexpr int kBrushMin = 1, kBrushMax = 8;
 constexpr int kSmoothMin = 3, kSmoothMax = 255;
 
@@ -24,7 +24,7 @@ QLineEdit* NumberEdit(QWidget* parent, int id)
 
 COilPaintDlg::COilPaintDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_OIL_PAINT_CAPTION));
     m_nEffectCommand = ID_IMAGE_OIL_PAINT;
     m_editBrush = NumberEdit(this, IDC_BRUSH_EDIT);
     m_editSmoothness = NumberEdit(this, IDC_SMOOTHNESS_EDIT);

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25026, IDS_VALUE = 25027 };
+enum : UINT { IDS_ONE_VALUE_CAPTION = 25026, IDS_VALUE = 25027 };
 constexpr int kTickFrequency = 10;
 
 }   // namespace
@@ -16,7 +16,7 @@ COneValueEffectDlg::COneValueEffectDlg(QWidget* parent) : COneValueEffectDlg(QSt
 COneValueEffectDlg::COneValueEffectDlg(const QString& title, int command, QWidget* parent)
     : CEffectDialog(IDD, parent), m_strTitle(title)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_ONE_VALUE_CAPTION));
     m_nEffectCommand = command;
     m_bPreviewOnShow = InitialPosition() != 0;
     m_sliderValue = AddSliderRow(IDC_VALUE, LoadStringRes(IDS_VALUE));

@@ -9,7 +9,6 @@ namespace {
 
 enum : UINT {
     IDS_RADIAL_CAPTION = 25432,
-    IDS_ANGLE = 25428,
 };
 
 } // namespace

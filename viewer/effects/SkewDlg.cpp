@@ -8,13 +8,13 @@
 
 namespace {
 
-enum : UINT { IDS_CAPTION = 25031, IDS_X = 25032, IDS_Y = 25033 };
+enum : UINT { IDS_SKEW_CAPTION = 25031, IDS_X = 25032, IDS_Y = 25033 };
 
 }   // namespace
 
 CSkewDlg::CSkewDlg(QWidget* parent) : CEffectDialog(IDD, parent)
 {
-    setWindowTitle(LoadStringRes(IDS_CAPTION));
+    setWindowTitle(LoadStringRes(IDS_SKEW_CAPTION));
     m_nEffectCommand = ID_IMAGE_SKEW;
     m_sliderX = AddSliderRow(IDC_SKEW_X, LoadStringRes(IDS_X));
     m_sliderY = AddSliderRow(IDC_SKEW_Y, LoadStringRes(IDS_Y));

@@ -83,6 +83,9 @@ inline RGBQUAD RowColor(const CxImage& image, const BYTE* row, DWORD x)
     return image.GetPaletteColor(RowIndex(row, image.GetBpp(), x));
 }
 
+// True when the palette runs evenly from black to white over all its entries (two or more).
+bool IsGrayRamp(const CxImage& image);
+
 // Brightness 0..255 with the usual weights for red, green and blue.
 inline BYTE Luma(RGBQUAD c)
 {

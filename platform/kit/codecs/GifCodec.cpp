@@ -24,7 +24,7 @@ constexpr DWORD kRunLength = 2;
 // Frames past this many are not counted; nothing real comes near it.
 constexpr int kMaxFrames = 65535;
 // One LZW code yields at most 4096 pixels: a frame much larger than the data is refused.
-constexpr std::uint64_t kPixelsPerByte = 16384;
+constexpr std::uint64_t kMaxLzwPixelsPerByte = 16384;
 
 int ReadFromReader(GifFileType* gif, GifByteType* dst, int n)
 {
@@ -281,7 +281,7 @@ bool DecodeGif(ByteReader& in, CxImage& out, const CxImage& settings)
             damaged = !SkipFrameData(gif.get());
             continue;
         }
-        if (std::uint64_t(f.width) * f.height > std::uint64_t(in.Size()) * kPixelsPerByte)
+        if (std::uint64_t(f.width) * f.height > std::uint64_t(in.Size()) * kMaxLzwPixelsPerByte)
             return Fail(out, "GIF: file too short for its frame size");
         const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
         if (index == 0) {

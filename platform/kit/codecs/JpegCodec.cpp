@@ -1,6 +1,7 @@
 // JPEG over libjpeg: scaled-DCT decoding straight into the picture's rows, an error manager
 // that returns to the codec instead of ending the process, and writing with quality,
 // progressive and optimised coding.
+#include "platform/kit/codecs/CodecHelpers.h"
 #include "platform/kit/codecs/ImageCodec.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ constexpr DWORD kOptimize = 0x08;
 constexpr int kMaxScans = 1000;
 // Even the emptiest picture costs about a bit per 8x8 block; a file claiming far more pixels
 // than that is refused before the picture is allocated.
-constexpr std::uint64_t kPixelsPerByte = 1024;
+constexpr std::uint64_t kMaxDctPixelsPerByte = 1024;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -184,7 +185,7 @@ bool DecodeBody(DecodeState& st, const ByteReader& in, CxImage& out, const CxIma
         ImageCodec::SetHeaderInfo(out, cinfo->image_width, cinfo->image_height, gray ? 8 : 24);
         return true;
     }
-    if (std::uint64_t(cinfo->image_width) * cinfo->image_height > inputSize * kPixelsPerByte) {
+    if (std::uint64_t(cinfo->image_width) * cinfo->image_height > inputSize * kMaxDctPixelsPerByte) {
         out.SetLastError("JPEG: file too short for its picture size");
         return false;
     }
@@ -288,17 +289,11 @@ struct EncodeState {
     std::vector<BYTE> row;
 };
 
-// Paletted pictures whose palette is the grey ramp are written as grey; every other one
-// through its palette as colour.
-bool IsGrayRamp(const CxImage& image)
+// 8-bit pictures whose 256 colours are the grey ramp are written as grey; every other paletted
+// one through its palette as colour.
+bool IsGray8(const CxImage& image)
 {
-    if (image.GetBpp() != 8 || image.GetNumColors() != 256)
-        return false;
-    const RGBQUAD* pal = image.GetPalette();
-    for (int i = 0; i < 256; ++i)
-        if (pal[i].rgbRed != i || pal[i].rgbGreen != i || pal[i].rgbBlue != i)
-            return false;
-    return true;
+    return image.GetBpp() == 8 && image.GetNumColors() == 256 && kitcodec::IsGrayRamp(image);
 }
 
 void EncodeBody(EncodeState& st, const CxImage& image, ByteWriter& out)
@@ -310,7 +305,7 @@ void EncodeBody(EncodeState& st, const CxImage& image, ByteWriter& out)
     st.dest.pub.term_destination = WriteLastChunk;
     st.dest.out = &out;
     cinfo->dest = &st.dest.pub;
-    const bool gray = IsGrayRamp(image);
+    const bool gray = IsGray8(image);
     const bool direct = gray || image.GetBpp() == 24;
     cinfo->image_width = image.GetWidth();
     cinfo->image_height = image.GetHeight();

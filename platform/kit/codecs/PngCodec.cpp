@@ -1,5 +1,6 @@
 // PNG over libpng: palette, grey, alpha, 16-bit and interlaced pictures read row by row into
 // the picture; written paletted, grey, true colour or with alpha, interlaced on option.
+#include "platform/kit/codecs/CodecHelpers.h"
 #include "platform/kit/codecs/ImageCodec.h"
 
 #include <algorithm>
@@ -220,15 +221,11 @@ struct WriteState {
     ~WriteState() { png_destroy_write_struct(&png, &info); }
 };
 
-bool IsGrayRamp(const CxImage& image)
+// An opaque 8-bit picture whose 256 colours are the grey ramp is written as grey.
+bool IsOpaqueGray8(const CxImage& image)
 {
-    if (image.GetBpp() != 8 || image.GetNumColors() != 256 || image.GetTransIndex() >= 0)
-        return false;
-    const RGBQUAD* pal = image.GetPalette();
-    for (int i = 0; i < 256; ++i)
-        if (pal[i].rgbRed != i || pal[i].rgbGreen != i || pal[i].rgbBlue != i)
-            return false;
-    return true;
+    return image.GetBpp() == 8 && image.GetNumColors() == 256 && image.GetTransIndex() < 0 &&
+           kitcodec::IsGrayRamp(image);
 }
 
 void EncodeBody(WriteState& st, const CxImage& image, ByteWriter& out)
@@ -239,7 +236,7 @@ void EncodeBody(WriteState& st, const CxImage& image, ByteWriter& out)
     const DWORD width = image.GetWidth(), height = image.GetHeight();
     const bool alpha = image.AlphaIsValid();
     const bool paletted = !alpha && image.GetNumColors() > 0;
-    const bool gray = paletted && IsGrayRamp(image);
+    const bool gray = paletted && IsOpaqueGray8(image);
     const int colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA
                           : gray ? PNG_COLOR_TYPE_GRAY
                           : paletted ? PNG_COLOR_TYPE_PALETTE

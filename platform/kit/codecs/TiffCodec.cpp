@@ -15,6 +15,7 @@
 namespace {
 
 using kitcodec::Fail;
+using kitcodec::IsGrayRamp;
 
 // The largest single buffer libtiff may allocate for one file.
 constexpr tmsize_t kMaxAlloc = tmsize_t(1) << 30;
@@ -399,20 +400,6 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
 }
 
 // --- Writing -------------------------------------------------------------------------
-
-bool IsGrayRamp(const CxImage& image)
-{
-    const DWORD n = image.GetNumColors();
-    if (n < 2)
-        return false;
-    for (DWORD i = 0; i < n; ++i) {
-        const RGBQUAD c = image.GetPaletteColor(BYTE(i));
-        const BYTE v = BYTE(i * 255 / (n - 1));
-        if (c.rgbRed != v || c.rgbGreen != v || c.rgbBlue != v)
-            return false;
-    }
-    return true;
-}
 
 // The compression to write: the option word when it fits the picture, else the automatic
 // choice (Group 4 fax for 1 bit, LZW for the rest).

@@ -19,8 +19,6 @@ constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kWmfHeaderSize = 18;
 constexpr std::size_t kEmfHeaderSize = 108;
 constexpr double kDpi = 96;
-constexpr WORD META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_STRETCHDIB = 0x0F43;
-constexpr DWORD EMR_HEADER = 1, EMR_EOF = 14, EMR_STRETCHDIBITS = 81;
 // The reference device our EMF files name: 960 pixels on 254 mm, that is 96 dots per inch.
 constexpr LONG kDevicePixels = 960, kDeviceMillimetres = 254;
 

@@ -16,8 +16,7 @@
 namespace {
 
 using wizardtest::Item;
-
-const QString kSection = QStringLiteral("Conversion Options");
+using wizardtest::kConversionOptions;
 
 struct StoredValue {
     const char* section;
@@ -101,7 +100,7 @@ TEST_P(FormatSizePageLoadTest, ShowsTheStoredSettingsAndHandsThemToTheJob)
         {"Height", c.height.toInt()},   {"Is back color", c.useBackColor}, {"By Width", c.byWidth},
         {"By Height", c.byHeight}};
     for (const auto& [entry, value] : expected)
-        EXPECT_EQ(static_cast<int>(GetProfileInt(kSection, QString::fromLatin1(entry), -7)), value) << entry;
+        EXPECT_EQ(static_cast<int>(GetProfileInt(kConversionOptions, QString::fromLatin1(entry), -7)), value) << entry;
     EXPECT_EQ(static_cast<int>(GetProfileInt(QStringLiteral("Image Options"), QStringLiteral("algorithm"), -7)),
               c.resample);
 }
@@ -261,7 +260,7 @@ TEST(FormatSizePage, RefusesABoxSideOutsideItsRange)
         EXPECT_FALSE(page->validatePage()) << c.width << " x " << c.height;
         EXPECT_TRUE(box.Text().contains(QString::fromUtf8(c.message))) << box.Text().toStdString();
         EXPECT_EQ(job.m_bResize, 0) << "the job is left alone";
-        EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Is Thumb"), -7), static_cast<UINT>(-7));
+        EXPECT_EQ(GetProfileInt(kConversionOptions, QStringLiteral("Is Thumb"), -7), static_cast<UINT>(-7));
     }
 }
 

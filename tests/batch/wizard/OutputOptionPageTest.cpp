@@ -20,8 +20,7 @@
 namespace {
 
 using wizardtest::Item;
-
-const QString kSection = QStringLiteral("Conversion Options");
+using wizardtest::kConversionOptions;
 
 class OutputOptionPageTest : public ::testing::Test {
 protected:
@@ -52,10 +51,10 @@ TEST_F(OutputOptionPageTest, OpensWithTheStoredValuesOnTitleNaming)
     for (const auto& c : cases) {
         wizardtest::ClearBatchProfile();
         if (c.stored) {
-            WriteProfileString(kSection, QStringLiteral("Directory"), c.folder);
-            WriteProfileString(kSection, QStringLiteral("Prefix"), c.prefix);
-            WriteProfileInt(kSection, QStringLiteral("Number"), c.digits);
-            WriteProfileInt(kSection, QStringLiteral("File Name Option"), 2);
+            WriteProfileString(kConversionOptions, QStringLiteral("Directory"), c.folder);
+            WriteProfileString(kConversionOptions, QStringLiteral("Prefix"), c.prefix);
+            WriteProfileInt(kConversionOptions, QStringLiteral("Number"), c.digits);
+            WriteProfileInt(kConversionOptions, QStringLiteral("File Name Option"), 2);
         }
         wizardtest::SheetUnderTest under(nullptr);
         auto* page = under.Add<COutputOptionPage>();
@@ -132,11 +131,12 @@ TEST_P(OutputOptionNamingTest, FinishFillsTheJobAndStoresTheChoices)
     EXPECT_EQ(job.m_strFolder, folder);
     EXPECT_EQ(job.m_strPrefix, QStringLiteral("shot"));
     EXPECT_EQ(job.m_nDigits, 3);
-    EXPECT_EQ(GetProfileString(kSection, QStringLiteral("Directory")), folder);
-    EXPECT_EQ(GetProfileString(kSection, QStringLiteral("Prefix")), QStringLiteral("shot"));
-    EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Number"), 0), 3u);
-    EXPECT_EQ(static_cast<int>(GetProfileInt(kSection, QStringLiteral("File Name Option"), -1)), c.storedNaming);
-    EXPECT_FALSE(GetProfileInt(kSection, QStringLiteral("Overwrite"), 0)) << "overwrite is never stored";
+    EXPECT_EQ(GetProfileString(kConversionOptions, QStringLiteral("Directory")), folder);
+    EXPECT_EQ(GetProfileString(kConversionOptions, QStringLiteral("Prefix")), QStringLiteral("shot"));
+    EXPECT_EQ(GetProfileInt(kConversionOptions, QStringLiteral("Number"), 0), 3u);
+    EXPECT_EQ(static_cast<int>(GetProfileInt(kConversionOptions, QStringLiteral("File Name Option"), -1)),
+              c.storedNaming);
+    EXPECT_FALSE(GetProfileInt(kConversionOptions, QStringLiteral("Overwrite"), 0)) << "overwrite is never stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,9 @@
 
 namespace wizardtest {
 
+// The profile section in which the conversion's pages keep their choices.
+inline const QString kConversionOptions = QStringLiteral("Conversion Options");
+
 // Removes the batch wizards' profile sections.
 void ClearBatchProfile();
 

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr UINT kDone = WM_APP + 3;
+constexpr UINT kListingDone = WM_APP + 3;
 
 class DoneCounter : public QObject {
 public:
     std::vector<WPARAM> generations;
     bool event(QEvent* e) override
     {
-        if (e->type() == CWndMessageEvent::Type() && static_cast<CWndMessageEvent*>(e)->message == kDone)
+        if (e->type() == CWndMessageEvent::Type() && static_cast<CWndMessageEvent*>(e)->message == kListingDone)
             generations.push_back(static_cast<CWndMessageEvent*>(e)->wParam);
         return QObject::event(e);
     }
@@ -28,12 +28,12 @@ CFolderLister::Params ParamsFor(DoneCounter& c, int threads)
 {
     CFolderLister::Params p;
     p.target = GetSafeHwnd(&c);
-    p.msgDone = kDone;
+    p.msgDone = kListingDone;
     p.threads = threads;
     return p;
 }
 
-QString Folder(const lxtest::TempDir& dir) { return QString::fromStdString(dir.path().string()) + '/'; }
+QString FolderPath(const lxtest::TempDir& dir) { return QString::fromStdString(dir.path().string()) + '/'; }
 
 TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
 {
@@ -59,13 +59,13 @@ TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
         {nullptr, 0, 0, 0, 0},   // notes.txt
         {"sub ", 1, FILEITEM_FOLDER_FORMAT, 0, 0},
     };
-    const FolderEntries entries = ReadFolderEntries(Folder(dir));
+    const FolderEntries entries = ReadFolderEntries(FolderPath(dir));
     EXPECT_TRUE(entries.readable);
     EXPECT_EQ(entries.names, (std::vector<QString>{"C.png", "a.jpg", "b.JPG", "notes.txt", "sub "}));
     EXPECT_EQ(entries.isFolder, (std::vector<bool>{false, false, false, false, true}));
     for (int threads : {1, 4}) {
         DoneCounter done;
-        CFolderLister lister(ParamsFor(done, threads), Folder(dir), entries);
+        CFolderLister lister(ParamsFor(done, threads), FolderPath(dir), entries);
         lister.Start();
         ASSERT_TRUE(lister.WaitFinished(20000));
         auto got = lister.TakeRecords();
@@ -78,7 +78,7 @@ TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
             }
             ASSERT_NE(got[i], nullptr) << i;
             EXPECT_EQ(got[i]->m_strName, e.name);
-            EXPECT_EQ(got[i]->m_strPath, Folder(dir) + e.name);
+            EXPECT_EQ(got[i]->m_strPath, FolderPath(dir) + e.name);
             EXPECT_EQ(got[i]->m_bFolder, e.folder) << e.name;
             EXPECT_EQ(got[i]->m_nFormat, e.format) << e.name;
             EXPECT_EQ(got[i]->m_nWidth, e.width) << e.name;
@@ -108,13 +108,13 @@ TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
     for (int i = 0; i < 400; ++i)
         ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(i) + ".bmp"), 8, 6, RGBQUAD{BYTE(i), 0, 0, 0}));
     {
-        CFolderLister stopped(ParamsFor(done, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+        CFolderLister stopped(ParamsFor(done, 4), FolderPath(dir), ReadFolderEntries(FolderPath(dir)));
         stopped.Start();
         stopped.Stop();
         EXPECT_TRUE(stopped.IsFinished());
         EXPECT_LE(stopped.TakeRecords().size(), 400u);
     }
-    CFolderLister never(ParamsFor(done, 4), Folder(dir), ReadFolderEntries(Folder(dir)));
+    CFolderLister never(ParamsFor(done, 4), FolderPath(dir), ReadFolderEntries(FolderPath(dir)));
     never.Stop();
     EXPECT_FALSE(never.IsFinished());
     QCoreApplication::processEvents();

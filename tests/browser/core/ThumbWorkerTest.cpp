@@ -13,7 +13,7 @@
 namespace {
 
 constexpr UINT kResult = WM_APP + 1;
-constexpr UINT kDone = WM_APP + 2;
+constexpr UINT kThumbsDone = WM_APP + 2;
 
 // Collects a worker's results in arrival order, as a list would.
 class Collector : public QObject {
@@ -31,7 +31,7 @@ public:
         if (m->message == kResult)
             for (auto& r : worker->TakeResults(m->wParam))
                 order.push_back(r->index);
-        if (m->message == kDone)
+        if (m->message == kThumbsDone)
             ++done;
         return true;
     }
@@ -68,7 +68,7 @@ CThumbWorker::Params ParamsFor(Collector& c, int threads)
     CThumbWorker::Params p;
     p.target = GetSafeHwnd(&c);
     p.msgResult = kResult;
-    p.msgDone = kDone;
+    p.msgDone = kThumbsDone;
     p.threads = threads;
     return p;
 }

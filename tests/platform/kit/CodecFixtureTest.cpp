@@ -3,6 +3,7 @@
 #include "KitTestSupport.h"
 
 #include "platform/kit/CxImage.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,28 @@
 
 namespace {
 
-std::string LE16(unsigned v) { return {char(v & 0xFF), char(v >> 8)}; }
-std::string BE32(unsigned v) { return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}; }
-std::string Bytes(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+using lxtest::Le16;
+using lxtest::Be32;
+using lxtest::Bytes;
 
 std::string TgaHeader(int mapType, int type, unsigned first, unsigned mapLength, int entryBits, unsigned w, unsigned h,
                       int bits, int descriptor)
 {
-    return Bytes({0, mapType, type}) + LE16(first) + LE16(mapLength) + Bytes({entryBits}) + LE16(0) + LE16(0) + LE16(w)
-           + LE16(h) + Bytes({bits, descriptor});
+    return Bytes({0, mapType, type}) + Le16(first) + Le16(mapLength) + Bytes({entryBits}) + Le16(0) + Le16(0) + Le16(w)
+           + Le16(h) + Bytes({bits, descriptor});
 }
 
 std::string PcxHeader(int bits, unsigned w, unsigned h, int planes, unsigned bytesPerLine, const std::string& colors = {})
 {
-    std::string header = Bytes({10, 5, 1, bits}) + LE16(0) + LE16(0) + LE16(w - 1) + LE16(h - 1) + LE16(72) + LE16(72);
+    std::string header = Bytes({10, 5, 1, bits}) + Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1) + Le16(72) + Le16(72);
     header += (colors + std::string(48, '\0')).substr(0, 48);
-    header += Bytes({0, planes}) + LE16(bytesPerLine);
+    header += Bytes({0, planes}) + Le16(bytesPerLine);
     return header + std::string(128 - header.size(), '\0');
 }
 
 std::string RasHeader(unsigned w, unsigned h, unsigned depth, unsigned type, unsigned mapType, unsigned mapLength)
 {
-    return BE32(0x59A66A95) + BE32(w) + BE32(h) + BE32(depth) + BE32(0) + BE32(type) + BE32(mapType) + BE32(mapLength);
+    return Be32(0x59A66A95) + Be32(w) + Be32(h) + Be32(depth) + Be32(0) + Be32(type) + Be32(mapType) + Be32(mapLength);
 }
 
 struct Fixture {
@@ -83,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 16-bit pixels stored top-down and right to left: the first pixel in the file is top right.
         Fixture{"Tga16BitTopRightOrigin", CXIMAGE_FORMAT_TGA,
-                TgaHeader(0, 2, 0, 0, 0, 2, 2, 16, 0x30) + LE16(0x7C00) + LE16(0x03E0) + LE16(0x001F) + LE16(0x7FFF),
+                TgaHeader(0, 2, 0, 0, 0, 2, 2, 16, 0x30) + Le16(0x7C00) + Le16(0x03E0) + Le16(0x001F) + Le16(0x7FFF),
                 2, 2, {0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255}},
         // Colour map starting at index 2 with 15-bit entries; one run packet spans both rows.
         Fixture{"TgaRleMappedPacketAcrossRows", CXIMAGE_FORMAT_TGA,
-                TgaHeader(1, 9, 2, 2, 15, 3, 2, 8, 0x20) + LE16(0x7C00) + LE16(0x001F) + Bytes({0x83, 2, 0x01, 3, 2}), 3,
+                TgaHeader(1, 9, 2, 2, 15, 3, 2, 8, 0x20) + Le16(0x7C00) + Le16(0x001F) + Bytes({0x83, 2, 0x01, 3, 2}), 3,
                 2, {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 255, 0, 0}},
         Fixture{"TgaRleGreyCutShort", CXIMAGE_FORMAT_TGA, TgaHeader(0, 11, 0, 0, 0, 4, 4, 8, 0) + Bytes({0x83, 9}), 0,
                 0, {}},
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 0,
                 {}},
         Fixture{"PcxWindowInsideOut", CXIMAGE_FORMAT_PCX,
-                Bytes({10, 5, 1, 8}) + LE16(5) + LE16(0) + LE16(1) + LE16(0) + std::string(200, '\0'), 0, 0, {}},
+                Bytes({10, 5, 1, 8}) + Le16(5) + Le16(0) + Le16(1) + Le16(0) + std::string(200, '\0'), 0, 0, {}},
         // 0x80 0x00 is a literal 0x80; 0x80 1 0x10 two bytes of 0x10. Grey without a map.
         Fixture{"RasRleEscapes", CXIMAGE_FORMAT_RAS, RasHeader(2, 2, 8, 2, 0, 0) + Bytes({0x80, 0, 0x20, 0x80, 1, 0x10}),
                 2, 2, {0x80, 0x80, 0x80, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}},

@@ -8,17 +8,20 @@ namespace {
 
 using kittest::Grid;
 
-// On screen:  A B C D
-//             E F G H
-constexpr std::uint32_t A = 0x100000, B = 0x200000, C = 0x300000, D = 0x400000, E = 0x500000, F = 0x600000,
-                        G = 0x700000, H = 0x800000, Z = 0x0000FF;
+// The tests' pixels by name. On screen:  A B C D
+//                                        E F G H
+class CxImageRotateTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t A = 0x100000, B = 0x200000, C = 0x300000, D = 0x400000, E = 0x500000,
+                                   F = 0x600000, G = 0x700000, H = 0x800000, Z = 0x0000FF;
+};
 
 struct OverflowCase {
     int overflow;
     Grid expected;
 };
 
-TEST(CxImageRotateTest, QuarterTurnKeepingTheSizeFillsByTheOverflowRule)
+TEST_F(CxImageRotateTest, QuarterTurnKeepingTheSizeFillsByTheOverflowRule)
 {
     // Turned a quarter anticlockwise on its 4 x 2 canvas, only the middle columns are
     // covered: B over F becomes "B F", C over G becomes "C G" above it.
@@ -44,7 +47,7 @@ TEST(CxImageRotateTest, QuarterTurnKeepingTheSizeFillsByTheOverflowRule)
     }
 }
 
-TEST(CxImageRotateTest, EveryInterpolationKeepsAFlatInteriorAndGrowsTheCanvas)
+TEST_F(CxImageRotateTest, EveryInterpolationKeepsAFlatInteriorAndGrowsTheCanvas)
 {
     const int methods[] = {1, 2, 4, 5, 3, 6, 8};   // the free-rotation dialog's order
     for (int m : methods) {
@@ -64,7 +67,7 @@ TEST(CxImageRotateTest, EveryInterpolationKeepsAFlatInteriorAndGrowsTheCanvas)
     }
 }
 
-TEST(CxImageRotateTest, PositiveAnglesTurnAnticlockwiseOnScreen)
+TEST_F(CxImageRotateTest, PositiveAnglesTurnAnticlockwiseOnScreen)
 {
     // A red pixel right of the centre of a 5 x 5 picture ends above it after +90 degrees
     // done by the general path.
@@ -76,7 +79,7 @@ TEST(CxImageRotateTest, PositiveAnglesTurnAnticlockwiseOnScreen)
     EXPECT_EQ(kittest::Rgb(out.GetPixelColor(2, 3)), 0xFF0000u);
 }
 
-TEST(CxImageRotateTest, SkewShiftsRowsByTheirDistanceFromThePivot)
+TEST_F(CxImageRotateTest, SkewShiftsRowsByTheirDistanceFromThePivot)
 {
     CxImage src;
     constexpr std::uint32_t I = 0x900000;
@@ -88,7 +91,7 @@ TEST(CxImageRotateTest, SkewShiftsRowsByTheirDistanceFromThePivot)
     EXPECT_EQ(kittest::Colours(out), (Grid{{D, B, 0}, {G, E, C}, {0, H, F}}));
 }
 
-TEST(CxImageRotateTest, CircleDistortionsKeepFlatPicturesAndZeroSwirlChangesNothing)
+TEST_F(CxImageRotateTest, CircleDistortionsKeepFlatPicturesAndZeroSwirlChangesNothing)
 {
     for (int type = kCircleBulge; type <= kCircleBathroom; ++type) {
         CxImage src;

@@ -3,6 +3,7 @@
 // without their colours. Each must fail with a
 // text and leave the image it was loaded into as it was.
 #include "KitTestSupport.h"
+#include "support/ByteStrings.h"
 #include "support/OwnTime.h"
 
 #include "platform/kit/CxImage.h"
@@ -16,11 +17,10 @@ using namespace kittest;
 
 namespace {
 
-std::string Le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-std::string Be16(unsigned v) { return {char((v >> 8) & 0xFF), char(v & 0xFF)}; }
-std::string Be32(unsigned v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-std::string Bytes(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+using lxtest::Le16;
+using lxtest::Le32;
+using lxtest::Be32;
+using lxtest::Bytes;
 
 struct Damage {
     std::string name;

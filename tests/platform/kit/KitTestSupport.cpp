@@ -37,12 +37,15 @@ CxImage MakePattern(PictureKind kind, DWORD width, DWORD height)
         image.SetPaletteColor(0, 0, 0, 0);
         image.SetPaletteColor(1, 255, 255, 255);
     }
-    if (kind == PictureKind::Rgba) {
-        image.AlphaCreate();
-        for (DWORD y = 0; y < height; ++y)
-            for (DWORD x = 0; x < width; ++x)
-                image.AlphaSet(long(x), long(y), BYTE(x * 70 + y * 30));
-    }
+    return kind == PictureKind::Rgba ? WithAlpha(image) : image;
+}
+
+CxImage WithAlpha(CxImage image)
+{
+    image.AlphaCreate();
+    for (DWORD y = 0; y < image.GetHeight(); ++y)
+        for (DWORD x = 0; x < image.GetWidth(); ++x)
+            image.AlphaSet(long(x), long(y), BYTE(x * 70 + y * 30));
     return image;
 }
 

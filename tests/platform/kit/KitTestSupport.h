@@ -18,6 +18,8 @@ CxImage MakePattern(DWORD width, DWORD height, DWORD bpp, bool gray = false);
 // ramp on top of true colour for Rgba.
 enum class PictureKind { Bilevel, Palette16, Palette256, Grey, Rgb, Rgba };
 CxImage MakePattern(PictureKind kind, DWORD width = 7, DWORD height = 5);
+// The picture with that alpha ramp added.
+CxImage WithAlpha(CxImage image);
 
 // Empty when both pictures have the same size and, within `tolerance` per channel, the same
 // colours; else a description of the first difference.

@@ -10,15 +10,6 @@ using namespace kittest;
 
 namespace {
 
-CxImage WithAlpha(CxImage image)
-{
-    image.AlphaCreate();
-    for (long y = 0; y < long(image.GetHeight()); ++y)
-        for (long x = 0; x < long(image.GetWidth()); ++x)
-            image.AlphaSet(x, y, BYTE(x * 17 + y * 5));
-    return image;
-}
-
 TEST(PngCodecTest, OwnFilesRoundTripExactlyAndConvertReadsThem)
 {
     lxtest::TempDir dir;

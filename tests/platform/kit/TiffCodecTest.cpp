@@ -22,15 +22,6 @@ int CompressionOf(const std::filesystem::path& file)
     return c;
 }
 
-CxImage WithAlpha(CxImage image)
-{
-    image.AlphaCreate();
-    for (long y = 0; y < long(image.GetHeight()); ++y)
-        for (long x = 0; x < long(image.GetWidth()); ++x)
-            image.AlphaSet(x, y, BYTE(x * 13 + y));
-    return image;
-}
-
 TEST(TiffCodecTest, SaveOptionsPickTheCompressionOrFallBack)
 {
     lxtest::TempDir dir;
