@@ -16,7 +16,6 @@ public:
     explicit CBusyProgressCtrl(QWidget* parent = nullptr);
     ~CBusyProgressCtrl() override;
 
-    void SetMarquee(bool on) { m_bMarquee = on ? 1 : 0; update(); }
 
 protected:
     bool event(QEvent* e) override;

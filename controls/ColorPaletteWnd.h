@@ -66,8 +66,6 @@ public:
     explicit CColorPaletteWnd(QWidget* owner);
     ~CColorPaletteWnd() override;
 
-    COLORREF GetCurrentColor() const { return m_crCurrent; }
-    int GetSelectedCell() const { return m_nSelected; }
     QWidget* MoreColorsButton() const { return m_pMoreButton; }
     // Ends the popup for good; a popup hidden any other way (the system closing it when the
     // application loses the mouse) reports the colour as a release would.

@@ -30,7 +30,6 @@ public:
     void ClosePalette();
     bool IsPaletteOpen() const { return m_bPaletteOpen != 0; }
     CColorPaletteWnd* GetPalette() const { return m_hwndPalette; }
-    const QCursor& EyedropperCursor() const { return m_hEyedropper; }
 
     // The popup's messages: a chosen colour, the cursor to show, and the system colour dialog
     // (opened at black; OK takes its colour). Answers 1 for those, 0 for anything else.

@@ -47,7 +47,6 @@ public:
 
     const Header& GetHeader() const { return m_header; }
     const Resources& GetResources() const { return m_resources; }
-    const std::vector<BYTE>& GetColorModeData() const { return m_colorModeData; }
 
     // Colour conversions on fractions (CMYK) and CIE values; results are unclamped 0..255.
     static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);

@@ -55,8 +55,6 @@ public:
     QString WarningText() const { return m_strWarning; }
     QString ServerHost() const { return m_strHost; }
     int ServerPort() const { return m_nPort; }
-    bool IsConnected() const { return m_bConnected; }
-    bool IsEncrypted() const { return m_socket.IsEncrypted(); }
 
     static const SmtpReplyExpectation kReplyExpectations[4];
     static constexpr int kImplicitTlsPort = 465;

@@ -60,7 +60,6 @@ public:
 
     CRotateJob* Job() const { return m_pJob; }
     CImagePreviewWnd* Preview() const { return m_wndPreview; }
-    int ShownIndex() const { return m_nIndex; }
 
     // Page values, as the controls were last read or written.
     float m_fAngle = 0;

@@ -28,7 +28,6 @@ public:
     void SetTicFreq(int freq);
     // One more tick at `pos`, drawn even where the frequency puts none.
     void SetTic(int pos);
-    const std::vector<int>& GetTics() const { return m_tics; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

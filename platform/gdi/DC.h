@@ -85,7 +85,6 @@ public:
 
     // ---- Attributes -----------------------------------------------------------------------
     COLORREF SetTextColor(COLORREF color);
-    COLORREF GetTextColor() const { return m_state.textColor; }
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_state.bkColor; }
     int SetBkMode(int mode);

@@ -14,30 +14,26 @@ CGdiObject* GetStockObject(int index)
 {
     // Stock objects live for the whole process; the font is made on first use because it
     // needs the font database of a running application.
-    auto stock = [](auto* object) {
-        object->m_bStock = true;
-        return object;
-    };
     static CBrush* const brushes[] = {
-        stock(new CBrush(RGB(255, 255, 255))), stock(new CBrush(RGB(192, 192, 192))),
-        stock(new CBrush(RGB(128, 128, 128))), stock(new CBrush(RGB(64, 64, 64))),
-        stock(new CBrush(RGB(0, 0, 0))),       stock(CBrush::NewNullBrush()),
+        new CBrush(RGB(255, 255, 255)), new CBrush(RGB(192, 192, 192)),
+        new CBrush(RGB(128, 128, 128)), new CBrush(RGB(64, 64, 64)),
+        new CBrush(RGB(0, 0, 0)),       CBrush::NewNullBrush(),
     };
     static CPen* const pens[] = {
-        stock(new CPen(PS_SOLID, 1, RGB(255, 255, 255))),
-        stock(new CPen(PS_SOLID, 1, RGB(0, 0, 0))),
-        stock(new CPen(PS_NULL, 1, 0)),
+        new CPen(PS_SOLID, 1, RGB(255, 255, 255)),
+        new CPen(PS_SOLID, 1, RGB(0, 0, 0)),
+        new CPen(PS_NULL, 1, 0),
     };
     if (index >= WHITE_BRUSH && index <= NULL_BRUSH)
         return brushes[index - WHITE_BRUSH];
     if (index >= WHITE_PEN && index <= NULL_PEN)
         return pens[index - WHITE_PEN];
     if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) {
-        static CFont* const font = [&] {
+        static CFont* const font = [] {
             auto* f = new CFont;
             const LOGFONT lf = InterfaceLogFont();
             f->CreateFontIndirect(&lf);
-            return stock(f);
+            return f;
         }();
         return font;
     }

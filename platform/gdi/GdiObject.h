@@ -13,17 +13,13 @@ public:
 
     // This object when it has been made, null otherwise.
     HGDIOBJ GetSafeHandle() const { return m_bCreated ? const_cast<CGdiObject*>(this) : nullptr; }
-    bool IsStock() const { return m_bStock; }
 
 protected:
     // Marks the object made; returns TRUE for the Create calls to pass on.
     BOOL SetCreated();
 
 private:
-    friend CGdiObject* GetStockObject(int index);
-
     bool m_bCreated = false;
-    bool m_bStock = false;
 };
 
 // One of the shared objects (WHITE_BRUSH, NULL_PEN, DEFAULT_GUI_FONT, ...); null for an

@@ -18,8 +18,6 @@ public:
     int Width() const { return m_width; }
     COLORREF Color() const { return m_color; }
     bool IsNull() const { return Style() == PS_NULL; }
-    // Drawn pixel by pixel: one pixel wide.
-    bool IsThin() const { return m_width <= 1; }
     // On/off run lengths in pixels of a thin pen's dash style; null for a solid one.
     static const int* DashRuns(int style, int& count);
     // The pen for Qt's stroker (wide pens).

@@ -135,7 +135,6 @@ public:
     BOOL IsSourceEnabled() const { return m_bSourceEnabled; }
     WORD LastResult() const { return m_nLastResult; }
     const TW_STATUS& Status() const { return m_status; }
-    const TW_IDENTITY& SourceIdentity() const { return m_sourceId; }
 
 private:
     BOOL GetDefaultSource();

@@ -44,7 +44,6 @@ public:
     void OnCancel();
     void reject() override;
 
-    QLabel* PathText() const { return m_path; }
     QProgressBar* Bar() const { return m_bar; }
 
 signals:

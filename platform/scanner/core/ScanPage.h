@@ -28,7 +28,6 @@ public:
     bool IsComplete() const { return m_complete; }
     // Lines received so far in the current frame (a hand scanner tells its height only at
     // the end).
-    int LinesRead() const { return m_frameLines.empty() ? 0 : m_frameLines.back(); }
     // Expected bytes of the whole page, 0 when the height is not known in advance.
     std::size_t ExpectedBytes() const;
     std::size_t BytesRead() const { return m_bytesRead; }
