@@ -2,6 +2,7 @@
 // hand-made files whose shapes, mappings and text land on known pixels.
 #include "platform/kit/qt/MetafileCodec.h"
 
+#include "support/ByteStrings.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -12,25 +13,25 @@
 
 namespace {
 
-std::string LE16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string LE32(long long v) { return LE16(int(v & 0xFFFF)) + LE16(int((v >> 16) & 0xFFFF)); }
+using lxtest::Le16;
+using lxtest::Le32;
 
 // A WMF record from its function and 16-bit parameters (plus raw bytes).
 std::string Wmf(int function, std::initializer_list<int> params, const std::string& raw = {})
 {
     std::string body;
     for (int p : params)
-        body += LE16(p);
+        body += Le16(p);
     body += raw;
     if (body.size() % 2)
         body += '\0';
-    return LE32(3 + long(body.size()) / 2) + LE16(function) + body;
+    return Le32(3 + long(body.size()) / 2) + Le16(function) + body;
 }
 
 std::string PlainWmf(const std::string& records)
 {
     const std::string all = records + Wmf(0, {});
-    return LE16(1) + LE16(9) + LE16(0x300) + LE32(9 + long(all.size()) / 2) + LE16(8) + LE32(100) + LE16(0) + all;
+    return Le16(1) + Le16(9) + Le16(0x300) + Le32(9 + long(all.size()) / 2) + Le16(8) + Le32(100) + Le16(0) + all;
 }
 
 // An EMF record from its type and 32-bit values (plus raw bytes).
@@ -38,11 +39,11 @@ std::string Emr(long type, std::initializer_list<long long> values, const std::s
 {
     std::string body;
     for (long long v : values)
-        body += LE32(v);
+        body += Le32(v);
     body += raw;
     while (body.size() % 4)
         body += '\0';
-    return LE32(type) + LE32(8 + long(body.size())) + body;
+    return Le32(type) + Le32(8 + long(body.size())) + body;
 }
 
 std::string Emf(long width, long height, const std::string& records)
@@ -145,11 +146,11 @@ TEST_F(MetafileCodecTest, ShapesLandWhereTheMappingPutsThem)
 {
     // A plain WMF: window 200x100 logical units from (100, 100), played into 200x100 pixels.
     const std::string wmf = PlainWmf(Wmf(0x020B, {100, 100}) + Wmf(0x020C, {100, 200})
-                                     + Wmf(0x02FC, {0}, LE32(RGB(255, 0, 0)) + LE16(0))   // red brush: object 0
-                                     + Wmf(0x02FA, {5, 0, 0}, LE32(0))                    // null pen: object 1
+                                     + Wmf(0x02FC, {0}, Le32(RGB(255, 0, 0)) + Le16(0))   // red brush: object 0
+                                     + Wmf(0x02FA, {5, 0, 0}, Le32(0))                    // null pen: object 1
                                      + Wmf(0x012D, {0}) + Wmf(0x012D, {1})
                                      + Wmf(0x041B, {150, 200, 110, 110})                  // rectangle 110..200 x 110..150
-                                     + Wmf(0x02FC, {0}, LE32(RGB(0, 0, 255)) + LE16(0))   // blue brush: object 2
+                                     + Wmf(0x02FC, {0}, Le32(RGB(0, 0, 255)) + Le16(0))   // blue brush: object 2
                                      + Wmf(0x012D, {2}) + Wmf(0x01F0, {0})                // free slot 0 again
                                      + Wmf(0x0324, {3, 250, 160, 290, 160, 290, 195}));   // triangle
     CxImage image;
@@ -193,7 +194,7 @@ TEST_F(MetafileCodecTest, TextIsDrawnInTheFontsCodePage)
     const std::string face = std::string("SimSun") + std::string(26, '\0');
     const std::string font = Wmf(0x02FB, {-40, 0, 0, 0, 400}, std::string("\0\0\0\x86\0\0\0\0", 8) + face);
     const std::string wmf = PlainWmf(Wmf(0x020C, {60, 200}) + font + Wmf(0x012D, {0}) + Wmf(0x0102, {1})
-                                     + Wmf(0x0521, {4}, std::string("\xD6\xD0\xCE\xC4") + LE16(5) + LE16(10)));
+                                     + Wmf(0x0521, {4}, std::string("\xD6\xD0\xCE\xC4") + Le16(5) + Le16(10)));
     CxImage image;
     ASSERT_TRUE(Decode(image, wmf)) << image.GetLastError();
     EXPECT_GT(DarkPixels(image, 10, 5, 100, 50), 100);
@@ -203,8 +204,8 @@ TEST_F(MetafileCodecTest, TextIsDrawnInTheFontsCodePage)
     const std::u16string text = u"Hi";
     std::string utf16;
     for (char16_t ch : text)
-        utf16 += LE16(ch);
-    std::string logfont = LE32(-30) + LE32(0) + LE32(0) + LE32(0) + LE32(700) + LE32(0) + LE32(0);
+        utf16 += Le16(ch);
+    std::string logfont = Le32(-30) + Le32(0) + Le32(0) + Le32(0) + Le32(700) + Le32(0) + Le32(0);
     logfont += std::string(64, '\0');
     const std::string emf = Emf(120, 40, Emr(82, {1}, logfont) + Emr(37, {1}) + Emr(18, {1})
                                              + Emr(84, {0, 0, 0, 0, 1, 0, 0, 5, 2, 2, 76, 0, 0, 0, 0, 0, 0}, utf16));
@@ -223,7 +224,7 @@ TEST_F(MetafileCodecTest, HeaderSizeProbeAndCap)
     } cases[] = {
         // Placeable: a box of 1440 x 720 units at 1440 units an inch is 96 x 48 pixels.
         {"placeable twips",
-         LE32(0x9AC6CDD7) + LE16(0) + LE16(0) + LE16(0) + LE16(1440) + LE16(720) + LE16(1440) + LE32(0) + LE16(0)
+         Le32(0x9AC6CDD7) + Le16(0) + Le16(0) + Le16(0) + Le16(1440) + Le16(720) + Le16(1440) + Le32(0) + Le16(0)
              + PlainWmf({}),
          96, 48, true},
         {"plain with window", PlainWmf(Wmf(0x020C, {-30, 70})), 70, 30, true},
@@ -232,7 +233,7 @@ TEST_F(MetafileCodecTest, HeaderSizeProbeAndCap)
         {"emf beyond the cap", Emf(100000, 20, {}), kMaxMetafileSide, 3, true},
         // The probe reads the header only; playing the records finds the damage.
         {"emf record beyond the file", Emf(10, 10, Emr(43, {0, 0, 5, 5})).substr(0, 120), 10, 10, false},
-        {"wmf record beyond the file", PlainWmf(Wmf(0x020C, {5, 5}) + LE32(1000) + LE16(0x041B)), 5, 5, false},
+        {"wmf record beyond the file", PlainWmf(Wmf(0x020C, {5, 5}) + Le32(1000) + Le16(0x041B)), 5, 5, false},
         {"emf with a huge object index", Emf(10, 10, Emr(39, {0x7FFFFFFF, 0, 0, 0}) + Emr(37, {0x7FFFFFFF})), 10, 10,
          true},
     };
@@ -261,9 +262,9 @@ std::string WithDamagedBitmap(const char* name)
     std::vector<BYTE> bytes;
     EXPECT_TRUE(Pattern(24).Encode(bytes, CXIMAGE_FORMAT_WMF, name));
     std::string file(bytes.begin(), bytes.end());
-    const std::size_t header = file.find(LE32(40) + LE32(9) + LE32(6));
+    const std::size_t header = file.find(Le32(40) + Le32(9) + Le32(6));
     EXPECT_NE(header, std::string::npos) << name;
-    file.replace(header + 14, 2, LE16(7));
+    file.replace(header + 14, 2, Le16(7));
     return file;
 }
 
