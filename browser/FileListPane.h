@@ -77,7 +77,6 @@ public:
     CCmdTarget* CommandRoot();
     // The panel's own commands, then the commands on the list's selection.
     std::vector<CCmdTarget*> CommandRoute() override;
-    CFileListCommands* Commands() const { return m_commands.get(); }
     void EnableThumbSizeSlider(bool enable);
     void SetFolderNavigator(IFolderNavigator* navigator) { m_navigator = navigator; }
 

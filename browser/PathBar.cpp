@@ -2,6 +2,7 @@
 
 #include "browser/ShellTree.h"
 #include "platform/docking/VisualLook.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/framework/core/Archive.h"
@@ -45,8 +46,7 @@ CPathBar::~CPathBar()
 
 BOOL CPathBar::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
-    m_nID = id;
-    setObjectName(QStringLiteral("control-%1").arg(id));
+    setObjectName(DlgItemName(id));
     PlaceChildWindow(this, style, rect, parent);
     const std::optional<QByteArray> stored = GetProfileBinary(kHistorySection, kHistoryEntry);
     const QStringList loaded = stored ? LoadHistory(*stored) : QStringList();

@@ -30,7 +30,6 @@ public:
     // Makes the bar a child of `parent` at `rect` and loads the history; false when it cannot
     // be created.
     BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
 
     // Shows the folder as the text; a folder not yet in the history is recorded.
     void SetPath(const QString& folder) override;
@@ -57,6 +56,5 @@ private:
 
     QComboBox* m_wndCombo;
     QStringList m_history;
-    UINT m_nID = 0;
     bool m_bLeavingEdit = false;
 };

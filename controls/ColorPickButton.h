@@ -17,7 +17,6 @@ public:
 
     // Makes the button a child of parent at rect; WS_VISIBLE shows it, WS_DISABLED disables it.
     virtual BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
     // A window whose text shows the colour as "#RRGGBB" (a line edit, label or button).
     void SetBuddy(QWidget* buddy) { m_hwndBuddy = buddy; }
 

@@ -2,6 +2,7 @@
 
 #include "controls/AARender.h"
 #include "controls/MemoryDC.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/PaintDC.h"
@@ -66,7 +67,7 @@ UINT CFlatSliderCtrl::ShowThumbSizeMessage()
 
 BOOL CFlatSliderCtrl::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
-    m_nID = id;
+    setObjectName(DlgItemName(id));
     PlaceChildWindow(this, style, rect, parent);
     UpdateGeometry();
     return TRUE;

@@ -23,7 +23,6 @@ public:
 
     // Makes the control a child of parent at rect; WS_VISIBLE shows it, WS_DISABLED disables it.
     virtual BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
 
     // The smaller bound becomes the minimum; redraw repaints at once.
     void SetRange(int a, int b, BOOL redraw = FALSE);
@@ -34,7 +33,6 @@ public:
     int GetPos() const { return m_nPos; }
     // The dial (1) starts at position 0.
     void SetMode(int mode);
-    int GetMode() const { return m_nMode; }
 
     // The position a WM_HSCROLL from this control carries.
     static int PositionFromHScroll(WPARAM wParam) { return HIWORD(wParam); }
@@ -76,7 +74,6 @@ private:
     CPoint m_ptLast;
     int m_nMode = ModeSlider;
     BYTE m_bHover = 0;
-    UINT m_nID = 0;
 };
 
 // The dial's angle for a point relative to its centre, in hundredths of a degree: 0 points to

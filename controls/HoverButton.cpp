@@ -1,5 +1,6 @@
 #include "controls/HoverButton.h"
 
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/PaintDC.h"
@@ -56,7 +57,7 @@ CHoverButton::~CHoverButton() = default;
 
 BOOL CHoverButton::Create(const QString& text, DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
-    m_nID = id;
+    setObjectName(DlgItemName(id));
     setText(text);
     PlaceChildWindow(this, style, rect, parent);
     PreSubclassWindow(style);

@@ -42,7 +42,6 @@ public:
     // Makes the button a child of parent at rect with the text; the style's button type decides
     // check-box mode and the default-button flag, as when a dialog's control is taken over.
     virtual BOOL Create(const QString& text, DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
     // Takes the type bits of a button style: a check-box type switches check-box mode on, a
     // default push button sets the default-button flag.
     void PreSubclassWindow(DWORD style);
@@ -100,7 +99,6 @@ private:
     // The mouse is over the button or not, with these mouse buttons held.
     void Hover(bool over, Qt::MouseButtons held);
 
-    UINT m_nID = 0;
     bool m_bHover = false;
     bool m_bPressed = false;
     bool m_bFocus = false;

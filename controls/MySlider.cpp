@@ -1,6 +1,7 @@
 #include "controls/MySlider.h"
 
 #include "controls/MemoryDC.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/PaintDC.h"
@@ -35,7 +36,7 @@ _CMySlider::~_CMySlider() = default;
 
 BOOL _CMySlider::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
-    m_nID = id;
+    setObjectName(DlgItemName(id));
     PlaceChildWindow(this, style, rect, parent);
     return TRUE;
 }

@@ -35,18 +35,14 @@ public:
 
     // Makes the control a child of parent at rect; WS_VISIBLE shows it, WS_DISABLED disables it.
     BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
 
     // The smaller bound becomes the minimum; no repaint.
     void SetRange(int a, int b);
-    int GetRangeMin() const { return m_nMin; }
-    int GetRangeMax() const { return m_nMax; }
     int GetPos() const { return m_nPos; }
     // The ramp's colours at its left and right ends.
     void SetColors(COLORREF first, COLORREF second);
     // Returns the mode before.
     int SetMode(int mode);
-    int GetMode() const { return m_nMode; }
 
     // Appends an unselected marker.
     void AddMarker(int typeId, int value, COLORREF colour);
@@ -100,5 +96,4 @@ private:
     BYTE m_bMarkerHeld = 0;
     BYTE m_bDragging = 0;
     CPoint m_ptPress;
-    UINT m_nID = 0;
 };

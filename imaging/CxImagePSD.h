@@ -45,7 +45,6 @@ public:
     // height and bits per pixel), and its cancel byte stops the decoder at the next row.
     bool Decode(ByteReader& in, const CxImage& settings);
 
-    const Header& GetHeader() const { return m_header; }
     const Resources& GetResources() const { return m_resources; }
 
     // Colour conversions on fractions (CMYK) and CIE values; results are unclamped 0..255.

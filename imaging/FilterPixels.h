@@ -34,7 +34,6 @@ class FilterTarget {
 public:
     FilterTarget(CxImage& src, CxImage* dst);
     bool Ok() const { return m_ok; }
-    CxImage& Image() { return *m_out; }
     // Moves a private result into the source.
     void Commit();
 

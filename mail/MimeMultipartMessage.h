@@ -24,7 +24,6 @@ public:
     // Text parts go to the front, every other part to the end; content is trimmed.
     bool InsertPart(const QByteArray& content, int type, const QByteArray& parameters,
                     int encoding, bool isPath);
-    const QList<MimePartEntry>& Parts() const { return m_listParts; }
 
     void BuildHeaderLines() override;
     void FinishBody() override;

@@ -36,9 +36,6 @@ public:
     // that turned from a file into a folder or back is removed and added again.
     static std::vector<DirDifference> Compare(const DirSnapshot& before, const DirSnapshot& now);
 
-    bool Contains(const std::string& name) const { return m_entries.count(name) != 0; }
-    std::size_t Size() const { return m_entries.size(); }
-
 private:
     std::map<std::string, DirEntryFacts> m_entries;
 };

@@ -43,7 +43,6 @@ public:
     // Makes the control a child of parent at rect with the style (LVS_ view and options,
     // WS_VISIBLE, WS_DISABLED).
     virtual BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
-    UINT GetDlgCtrlID() const { return m_nID; }
     DWORD GetStyle() const { return m_dwStyle; }
     // Changes the style bits; a new view re-arranges the items.
     BOOL ModifyStyle(DWORD remove, DWORD add);

@@ -30,7 +30,6 @@ public:
 
     void Set(const Metrics& metrics, QSize viewport, int count);
     void SetCount(int count) { m_count = count < 0 ? 0 : count; }
-    const Metrics& Get() const { return m_metrics; }
 
     QSize ContentSize() const;
     QSize Spacing() const;

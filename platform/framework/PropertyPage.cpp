@@ -1,7 +1,7 @@
 #include "platform/framework/PropertyPage.h"
 
 CPropertyPage::CPropertyPage(UINT templateId, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_nIDTemplate(templateId), m_strCaption(caption)
+    : QWidget(parent), m_strCaption(caption)
 {
     setObjectName(QStringLiteral("dialog-%1").arg(templateId));
 }

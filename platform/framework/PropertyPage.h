@@ -16,7 +16,6 @@ class CPropertyPage : public QWidget {
 public:
     CPropertyPage(UINT templateId, const QString& caption, QWidget* parent = nullptr);
 
-    UINT GetTemplateId() const { return m_nIDTemplate; }
     QString GetCaption() const { return m_strCaption; }
     bool IsInitialized() const { return m_bInitialized; }
 
@@ -38,7 +37,6 @@ public:
     }
 
 private:
-    UINT m_nIDTemplate;
     QString m_strCaption;
     bool m_bInitialized = false;
 };

@@ -1,12 +1,14 @@
 #include "platform/framework/SliderCtrl.h"
 
+#include "platform/framework/DataExchange.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-CSliderCtrl::CSliderCtrl(QWidget* parent, UINT id) : QSlider(Qt::Horizontal, parent), m_nID(id)
+CSliderCtrl::CSliderCtrl(QWidget* parent, UINT id) : QSlider(Qt::Horizontal, parent)
 {
-    setObjectName(QStringLiteral("control-%1").arg(id));
+    setObjectName(DlgItemName(id));
     setTickPosition(QSlider::TicksBelow);
     connect(this, &QAbstractSlider::actionTriggered, this, &CSliderCtrl::OnAction);
     connect(this, &QAbstractSlider::sliderReleased, this, [this] {

@@ -17,9 +17,7 @@ public:
     // `id` names the control ("control-<id>") so its dialog finds it by id.
     CSliderCtrl(QWidget* parent, UINT id);
 
-    UINT GetDlgCtrlID() const { return m_nID; }
     void SetRange(int minimum, int maximum, bool redraw = false);
-    int GetRangeMin() const { return minimum(); }
     int GetRangeMax() const { return maximum(); }
     // The position, also while the thumb is dragged.
     int GetPos() const { return sliderPosition(); }
@@ -36,6 +34,5 @@ private:
     void Notify(WORD code);
     void OnAction(int action);
 
-    UINT m_nID;
     std::vector<int> m_tics;
 };

@@ -14,9 +14,7 @@ public:
 
     // Black pixels, the given size (at least 1 x 1, as the system makes them).
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-    SIZE GetSize() const { return {m_image.width(), m_image.height()}; }
 
-    const QImage& GetImage() const { return m_image; }
     QImage& GetImage() { return m_image; }
 
 private:

@@ -92,7 +92,6 @@ public:
 
     // ---- Coordinates ----------------------------------------------------------------------
     CPoint SetWindowOrg(int x, int y);
-    CPoint SetWindowOrg(POINT p) { return SetWindowOrg(p.x, p.y); }
     void LPtoDP(POINT* points, int count = 1) const;
     void LPtoDP(RECT* rect) const;
     void DPtoLP(POINT* points, int count = 1) const;
@@ -112,14 +111,11 @@ public:
 
     // ---- Lines and shapes -----------------------------------------------------------------
     CPoint MoveTo(int x, int y);
-    CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
     BOOL LineTo(int x, int y);
-    BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
     BOOL Polyline(const POINT* points, int count);
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(const RECT* rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL Ellipse(int left, int top, int right, int bottom);
-    BOOL Ellipse(const RECT* rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
     void FillRect(const RECT* rect, CBrush* brush);
     // Fills with the colour, which also becomes the background colour.
     void FillSolidRect(const RECT* rect, COLORREF color);

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QSize>
 
-#include <algorithm>
+#include <utility>
 
 class CPoint : public POINT {
 public:
@@ -20,12 +20,6 @@ public:
 
     void Offset(LONG dx, LONG dy) { x += dx; y += dy; }
     QPoint ToQPoint() const { return {x, y}; }
-
-    CPoint operator+(POINT o) const { return {x + o.x, y + o.y}; }
-    CPoint operator-(POINT o) const { return {x - o.x, y - o.y}; }
-    CPoint operator-() const { return {-x, -y}; }
-    CPoint& operator+=(POINT o) { x += o.x; y += o.y; return *this; }
-    CPoint& operator-=(POINT o) { x -= o.x; y -= o.y; return *this; }
 };
 
 class CSize : public SIZE {
@@ -51,18 +45,14 @@ public:
     constexpr LONG Height() const { return bottom - top; }
     constexpr CSize Size() const { return {Width(), Height()}; }
     constexpr CPoint TopLeft() const { return {left, top}; }
-    constexpr CPoint BottomRight() const { return {right, bottom}; }
     constexpr CPoint CenterPoint() const { return {(left + right) / 2, (top + bottom) / 2}; }
     // Empty: no area (width or height zero or negative).
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     constexpr bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 
     void SetRect(LONG l, LONG t, LONG r, LONG b) { left = l; top = t; right = r; bottom = b; }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
     void OffsetRect(LONG dx, LONG dy) { left += dx; right += dx; top += dy; bottom += dy; }
-    void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
-    void MoveToXY(LONG x, LONG y) { OffsetRect(x - left, y - top); }
     void InflateRect(LONG dx, LONG dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
     void InflateRect(LONG l, LONG t, LONG r, LONG b) { left -= l; top -= t; right += r; bottom += b; }
     void DeflateRect(LONG dx, LONG dy) { InflateRect(-dx, -dy); }
@@ -74,35 +64,8 @@ public:
         if (top > bottom)
             std::swap(top, bottom);
     }
-    // The common part; an empty rectangle (all zero) when they do not overlap.
-    bool IntersectRect(const RECT& a, const RECT& b)
-    {
-        SetRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
-        if (IsRectEmpty()) {
-            SetRectEmpty();
-            return false;
-        }
-        return true;
-    }
-    // The smallest rectangle holding both; an empty one does not count.
-    bool UnionRect(const RECT& a, const RECT& b)
-    {
-        const CRect ra(a), rb(b);
-        if (ra.IsRectEmpty())
-            *this = rb.IsRectEmpty() ? CRect() : rb;
-        else if (rb.IsRectEmpty())
-            *this = ra;
-        else
-            SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
-        return !IsRectEmpty();
-    }
 
     QRect ToQRect() const { return {left, top, Width(), Height()}; }
-
-    CRect operator&(const RECT& o) const { CRect r; r.IntersectRect(*this, o); return r; }
-    CRect operator|(const RECT& o) const { CRect r; r.UnionRect(*this, o); return r; }
-    CRect& operator+=(POINT p) { OffsetRect(p); return *this; }
-    CRect& operator-=(POINT p) { OffsetRect(-p.x, -p.y); return *this; }
 };
 
 // The rectangle between two corners given in any order.

@@ -28,7 +28,6 @@ public:
     CSocket& operator=(const CSocket&) = delete;
 
     void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds; }
-    int Timeout() const { return m_nTimeoutMs; }
     // Every wait from now on ends at the latest this many milliseconds from now.
     void SetDeadline(int milliseconds) { m_deadline = QDeadlineTimer(milliseconds); }
 

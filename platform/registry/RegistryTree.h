@@ -63,7 +63,6 @@ public:
     bool DeleteValue(const QString& key, const QString& name);
     QStringList ValueNames(const QString& key) const;
 
-    bool IsEmpty() const { return m_root.children.empty() && m_root.values.empty(); }
     friend bool operator==(const RegistryTree&, const RegistryTree&) = default;
 
 private:

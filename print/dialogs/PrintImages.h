@@ -44,8 +44,6 @@ public:
     void OnCancel();
     void reject() override;
 
-    QProgressBar* Bar() const { return m_bar; }
-
 signals:
     void RunEnded();
 

@@ -61,7 +61,6 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsStoring() const { return m_out != nullptr; }
-    bool IsLoading() const { return m_out == nullptr; }
     // Bytes not read yet (loading).
     qsizetype BytesLeft() const { return m_in.size() - m_pos; }
 

@@ -71,7 +71,6 @@ class ByteWriter {
 public:
     bool Write(const void* src, std::size_t n);
     bool Seek(std::size_t pos);
-    std::size_t Tell() const { return m_pos; }
     std::size_t Size() const { return m_buffer.size(); }
     std::vector<BYTE>& Buffer() { return m_buffer; }
 

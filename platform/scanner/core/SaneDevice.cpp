@@ -54,7 +54,6 @@ SANE_Status CSaneDevice::Open(const std::string& name)
         return status;
     }
     m_handle = handle;
-    m_name = name;
     return status;
 }
 

@@ -26,8 +26,6 @@ public:
 
     SANE_Status Open(const std::string& name);
     void Close();
-    bool IsOpen() const { return m_handle != nullptr; }
-    const std::string& Name() const { return m_name; }
 
     // The current values of the device (its defaults after opening) with their limits.
     CScanSettings ReadSettings() const;
@@ -55,5 +53,4 @@ private:
     const SANE_Option_Descriptor* Descriptor(SANE_Int option) const;
 
     SANE_Handle m_handle = nullptr;
-    std::string m_name;
 };

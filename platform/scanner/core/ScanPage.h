@@ -36,7 +36,6 @@ public:
     // page is empty afterwards. False (and `picture` untouched) when the page is not complete
     // or no line arrived.
     bool TakePicture(CxImage& picture, int dpi);
-    int Width() const { return m_width; }
     int Height() const;
     // 1, 8 or 24.
     int BitsPerPixel() const;

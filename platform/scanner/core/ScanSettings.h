@@ -8,7 +8,6 @@
 struct ScanRange {
     double min = 0;
     double max = 0;
-    bool IsEmpty() const { return max <= min; }
 };
 
 struct CScanSettings {
