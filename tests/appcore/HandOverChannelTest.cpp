@@ -1,9 +1,10 @@
 #include "appcore/HandOverChannel.h"
 
+#include "support/EventLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -25,9 +26,7 @@ auto WhileServing(Call call)
         result = call();
         done = true;
     });
-    const QDeadlineTimer deadline(10000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lxtest::ProcessEventsUntil([&] { return done.load(); });
     client.join();
     return result;
 }
@@ -112,9 +111,7 @@ TEST(HandOverChannel, SenderIsAnsweredBeforeAHandlerThatWaitsLong)
         question.exec();
     }));
     EXPECT_TRUE(WhileServing([&] { return SendToSharedSlot(SLOT_VIEWER, QStringLiteral("m"), QStringLiteral("/a.png"), 1000); }));
-    const QDeadlineTimer handlerDone(3000);
-    while (handled == 0 && !handlerDone.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lxtest::ProcessEventsUntil([&] { return handled != 0; }, std::chrono::seconds(3));
     EXPECT_EQ(handled, 1);
 }
 

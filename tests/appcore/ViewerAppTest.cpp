@@ -7,6 +7,7 @@
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/registry/RegistryStore.h"
 #include "res/FrameResources.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -288,9 +289,7 @@ TEST_F(ViewerAppTest, ReceivedPathIsKeptOnlyWhileTheFrameAnswers)
         taken = SendToSharedSlot(SLOT_VIEWER, kUpdateImageFileMessage, QStringLiteral("/x/y.png"), 5000);
         done = true;
     });
-    const QDeadlineTimer deadline(5000);
-    while ((!done || !frame.had) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lxtest::ProcessEventsUntil([&] { return done && frame.had; }, std::chrono::seconds(5));
     sender.join();
     EXPECT_TRUE(taken);
     EXPECT_TRUE(frame.had);
@@ -307,23 +306,15 @@ QString ProgramPath()
     return QStringLiteral(LUMRIX_BINARY_DIR "/app/lumrixviewer");
 }
 
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// How long the program may take to start or to end on a busy machine.
+constexpr std::chrono::seconds kProgramWait(20);
 
 TEST_F(ViewerAppTest, ProgramWritesTheRecordOnItsFirstExit)
 {
     QProcess program;
     program.start(ProgramPath(), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([] { return IsSharedSlotOccupied(SLOT_BROWSER, 200); }, 20000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([] { return IsSharedSlotOccupied(SLOT_BROWSER, 200); }, kProgramWait));
     EXPECT_FALSE(StoredSettings());
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -369,7 +360,7 @@ TEST_F(ViewerAppTest, ProgramStartsOverADamagedStoreAndKeepsItAside)
         clock.start();
         program.start(ProgramPath(), {});
         ASSERT_TRUE(program.waitForStarted(5000));
-        ASSERT_TRUE(WaitFor([&] { return IsSharedSlotOccupied(SLOT_BROWSER, 200) || program.state() == QProcess::NotRunning; }, 20000))
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return IsSharedSlotOccupied(SLOT_BROWSER, 200) || program.state() == QProcess::NotRunning; }, kProgramWait))
             << "the browser never appeared";
         ASSERT_EQ(program.state(), QProcess::Running) << "the program ended at start-up";
         // How long start-up took is the machine's to say; a store that stalls it is caught by
@@ -405,7 +396,7 @@ TEST_F(ViewerAppTest, SecondProgramHandsItsFileToTheRunningViewerAndEnds)
     clock.start();
     program.start(ProgramPath(), {QStringLiteral("/ed"), file});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return program.state() == QProcess::NotRunning; }, kProgramWait));
     const qint64 endedAt = clock.elapsed();
     EXPECT_EQ(received, QStringLiteral("Update image file|") + file);
     ASSERT_GE(receivedAt, 0);

@@ -35,7 +35,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -351,9 +350,7 @@ TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
     std::thread sender([&] {
         answered = SendToSharedSlot(SLOT_BROWSER, kUpdateImageFileMessage, QString(), 5000);
     });
-    const QDeadlineTimer deadline(5000);
-    while (!answered && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lxtest::ProcessEventsUntil([&] { return answered.load(); }, std::chrono::seconds(5));
     sender.join();
     // The browser takes the message once the sender has its answer.
     QCoreApplication::processEvents();

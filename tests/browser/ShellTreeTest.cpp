@@ -1,6 +1,6 @@
 #include "browser/ShellTree.h"
 
-#include "mail/wizard/WizardTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ TEST(ShellTreeTest, ListsFoldersOnlyUnderTheTopWithoutDotFolders)
     const QPersistentModelIndex folder(tree.GetSelectedItem());
     EXPECT_EQ(tree.GetItemPath(folder), root);
     tree.expand(folder);
-    EXPECT_TRUE(wizardtest::WaitFor([&] { return ChildNames(tree, folder).size() >= 2; }));
-    wizardtest::WaitFor([] { return false; }, 300);   // late rows would show here
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return ChildNames(tree, folder).size() >= 2; }));
+    lxtest::ProcessEventsFor(std::chrono::milliseconds(300));   // late rows would show here
     EXPECT_EQ(ChildNames(tree, folder), (QStringList{"a b", "b"}));
 
     // A dot-folder asked for by its path is shown and selected all the same.

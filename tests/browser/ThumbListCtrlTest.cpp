@@ -2,6 +2,7 @@
 
 #include "core/ThumbTestImages.h"
 #include "platform/gdi/ClientDC.h"
+#include "support/EventLoopWait.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
 #include "support/Sanitizers.h"
@@ -49,6 +50,9 @@ protected:
     }
 };
 
+// How long a large folder may take to list, read or prepare on a busy machine.
+constexpr std::chrono::seconds kListWait(60);
+
 struct ListFixture {
     QWidget parent;
     TypeSortedList list;
@@ -58,43 +62,16 @@ struct ListFixture {
         list.CreateImageLists();
     }
     // A large folder's records come from the event loop; the worker starts with them.
-    bool WaitListed(int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (list.IsListing() && t.elapsed() < ms)
-            QApplication::processEvents();
-        return !list.IsListing();
-    }
+    bool WaitListed() { return lxtest::ProcessEventsUntil([this] { return !list.IsListing(); }, kListWait); }
     // Files added or refreshed are read in the background.
-    bool WaitRead(int ms = 60000)
+    bool WaitRead() { return lxtest::ProcessEventsUntil([this] { return !list.IsReading(); }, kListWait); }
+    bool WaitPrepared()
     {
-        QElapsedTimer t;
-        t.start();
-        while (list.IsReading() && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !list.IsReading();
-    }
-    bool WaitPrepared(int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while ((list.IsRunning() || !list.IsPrepared()) && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return list.IsPrepared() && !list.IsRunning();
+        return lxtest::ProcessEventsUntil([this] { return list.IsPrepared() && !list.IsRunning(); }, kListWait);
     }
 };
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-// Takes events for `ms`.
-void Spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
 {
@@ -257,7 +234,7 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     f.list.RemoveFileAt(1);
     EXPECT_FALSE(f.list.IsReading());
     f.list.AddFile(Q(dir / "big.bmp"));
-    Spin(50);
+    lxtest::ProcessEventsFor(std::chrono::milliseconds(50));
     // Another folder while a read runs: the read stops within its chunk.
     lxtest::ProcessCpuClock work;
     QElapsedTimer switching;

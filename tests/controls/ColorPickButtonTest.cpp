@@ -1,6 +1,7 @@
 #include "controls/ColorPickButton.h"
 
 #include "MessageRecorder.h"
+#include "support/EventLoopWait.h"
 
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/GdiColor.h"
@@ -17,12 +18,6 @@ namespace {
 using lxtest::SendMouse;
 
 constexpr UINT kId = 1062;
-
-void Pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 // The centre of a cell in the popup's client coordinates.
 QPoint CellCentre(int index)
@@ -97,14 +92,14 @@ protected:
         button.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 30), &parent, kId);
         parent.show();
         button.SetColor(RGB(1, 2, 3));
-        Pump();
+        lxtest::ProcessPostedEvents();
         parent.messages.clear();
     }
 
     CColorPaletteWnd* Open()
     {
         SendMouse(&button, QEvent::MouseButtonPress, {5, 5});
-        Pump();
+        lxtest::ProcessPostedEvents();
         return button.GetPalette();
     }
 
@@ -156,7 +151,7 @@ TEST_P(ColorPickChooseTest, ChoosesTheColourUnderTheReleaseAndTellsTheParent)
     other.setPalette(colours);
     other.setGeometry(500, 400, 100, 100);
     other.show();
-    Pump();
+    lxtest::ProcessPostedEvents();
 
     for (const Step& s : c.steps) {
         CColorPaletteWnd* palette = button.GetPalette();
@@ -179,7 +174,7 @@ TEST_P(ColorPickChooseTest, ChoosesTheColourUnderTheReleaseAndTellsTheParent)
                       palette->mapFromGlobal(other.mapToGlobal(QPoint(50, 50))), Qt::NoButton);
             break;
         }
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
 
     const COLORREF expected = c.otherWindow ? RGB(10, 200, 30) : c.cell >= 0 ? PaletteCellColor(c.cell) : RGB(1, 2, 3);
@@ -227,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ColorPickButtonTest, ChoosingTheSameColourClosesWithoutTellingTheParent)
 {
     button.SetColor(PaletteCellColor(25));
-    Pump();
+    lxtest::ProcessPostedEvents();
     parent.messages.clear();
     CColorPaletteWnd* palette = Open();
     SendMouse(palette, QEvent::MouseMove, CellCentre(25), Qt::NoButton);
     SendMouse(palette, QEvent::MouseButtonPress, CellCentre(25));
     SendMouse(palette, QEvent::MouseButtonRelease, CellCentre(25), Qt::NoButton);
-    Pump();
+    lxtest::ProcessPostedEvents();
     EXPECT_FALSE(button.IsPaletteOpen());
     EXPECT_TRUE(Commands().empty());
 }
@@ -242,11 +237,11 @@ TEST_F(ColorPickButtonTest, CursorIsTheEyedropperExceptOverTheLowerStrip)
 {
     CColorPaletteWnd* palette = Open();
     SendMouse(palette, QEvent::MouseMove, CellCentre(3), Qt::NoButton);
-    Pump();
+    lxtest::ProcessPostedEvents();
     EXPECT_EQ(palette->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(palette->cursor().hotSpot(), QPoint(0, 15));
     SendMouse(palette, QEvent::MouseMove, {60, 140}, Qt::NoButton);
-    Pump();
+    lxtest::ProcessPostedEvents();
     EXPECT_EQ(palette->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -275,7 +270,7 @@ TEST_F(ColorPickButtonTest, ColourDialogStartsAtBlackAndOnlyOkChanges)
         });
         answer.start(10);
         static_cast<QAbstractButton*>(palette->MoreColorsButton())->click();
-        Pump();
+        lxtest::ProcessPostedEvents();
         EXPECT_EQ(opening, QColor(0, 0, 0));
         EXPECT_FALSE(button.IsPaletteOpen());
         EXPECT_EQ(button.GetColor(), c.expected);

@@ -1,6 +1,7 @@
 #include "controls/ImagePreviewWnd.h"
 
 #include "MessageRecorder.h"
+#include "support/EventLoopWait.h"
 #include "support/LargeFiles.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -98,25 +98,6 @@ QRgb Centre(CImagePreviewWnd& wnd)
 {
     const QImage shot = wnd.grab().toImage();
     return shot.pixel(shot.width() / 2, shot.height() / 2) | 0xFF000000;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-void Pump(int ms)
-{
-    WaitFor([] { return false; }, ms);
 }
 
 // --- Geometry -----------------------------------------------------------------------------
@@ -226,7 +207,7 @@ TEST_P(ImagePreviewAnimationTest, FramesStepAtTheFilesDelay)
     wnd.resize(100, 100);
     wnd.SetAnimateQuery([&] { return c.animate; });
     wnd.LoadFile(QString::fromStdString(path.string()));
-    ASSERT_TRUE(WaitFor([&] { return Centre(wnd) == kRed; }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kRed; }));
 
     // Times at which the shown colour changes.
     std::vector<qint64> changes;
@@ -303,7 +284,7 @@ TEST_P(ImagePreviewReloadTest, LargeJpegIsDecodedReducedAndFinerWhenTheWindowGro
     if (c.growWhileLoading) {
         wnd.resize(c.grownTo);
     } else if (c.grownTo.isValid()) {
-        ASSERT_TRUE(WaitFor([&] { return wnd.GetDisplayedImage() != nullptr; }, 10000));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return wnd.GetDisplayedImage() != nullptr; }));
         EXPECT_EQ(wnd.GetReductionFactor(), 20);
         wnd.resize(c.grownTo);
     }
@@ -311,9 +292,9 @@ TEST_P(ImagePreviewReloadTest, LargeJpegIsDecodedReducedAndFinerWhenTheWindowGro
         const CxImage* shown = wnd.GetDisplayedImage();
         return shown ? QSize(int(shown->GetWidth()), int(shown->GetHeight())) : QSize();
     };
-    EXPECT_TRUE(WaitFor([&] { return wnd.GetReductionFactor() == c.factor && decoded() == c.decoded; }, 10000))
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return wnd.GetReductionFactor() == c.factor && decoded() == c.decoded; }))
         << "factor " << wnd.GetReductionFactor() << ", decoded " << decoded().width() << "x" << decoded().height();
-    Pump(100);
+    lxtest::ProcessEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(wnd.GetReductionFactor(), c.factor);
     EXPECT_EQ(decoded(), c.decoded);
 }
@@ -348,12 +329,12 @@ TEST(ImagePreviewWndTest, UnreadableFileShowsTheEmptyWindow)
     empty.fill(kWhite);
     for (const Broken& b : broken) {
         wnd.LoadFile(QString::fromStdString(good.string()));
-        ASSERT_TRUE(WaitFor([&] { return Centre(wnd) == kRed; })) << b.name;
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kRed; })) << b.name;
         const auto path = dir / b.name;
         if (b.bytes != "-")
             lxtest::WriteFile(path, b.bytes);
         wnd.LoadFile(QString::fromStdString(path.string()));
-        EXPECT_TRUE(WaitFor([&] { return Centre(wnd) == kWhite; })) << b.name;
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kWhite; })) << b.name;
         EXPECT_EQ(wnd.grab().toImage().convertToFormat(QImage::Format_RGB32), empty) << b.name;
         EXPECT_TRUE(wnd.GetPath().isEmpty()) << b.name;
     }
@@ -373,12 +354,12 @@ TEST(ImagePreviewWndTest, LargeFileThatIsNoPictureCostsOnlyItsHeader)
         lxtest::WriteFile(path, "");
         std::filesystem::resize_file(path, std::uint64_t(1) << 30);
         wnd.LoadFile(QString::fromStdString(good.string()));
-        ASSERT_TRUE(WaitFor([&] { return Centre(wnd) == kRed; })) << name;
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kRed; })) << name;
         lxtest::ResetPeakMemory();
         const std::uint64_t memory = lxtest::MemoryKb();
         const std::uint64_t read = lxtest::BytesRead();
         wnd.LoadFile(QString::fromStdString(path.string()));
-        EXPECT_TRUE(WaitFor([&] { return Centre(wnd) == kWhite; })) << name << ": the empty window";
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kWhite; })) << name << ": the empty window";
         EXPECT_LT(lxtest::BytesRead() - read, std::uint64_t(8) << 20) << name;
         EXPECT_LT(lxtest::PeakMemoryKb() - memory, lxtest::MemoryBoundKb(32u * 1024)) << name << ": kB at the peak";
         EXPECT_TRUE(wnd.GetPath().isEmpty()) << name;
@@ -412,9 +393,9 @@ TEST(ImagePreviewWndTest, QuickSwitchingEndsOnTheLastPicture)
         wnd.resize(80, 80);
         for (const QString& path : s.loads) {
             wnd.LoadFile(path);
-            Pump(s.pauseMs);
+            lxtest::ProcessEventsFor(std::chrono::milliseconds(s.pauseMs));
         }
-        Pump(400);
+        lxtest::ProcessEventsFor(std::chrono::milliseconds(400));
         EXPECT_EQ(wnd.GetPath(), s.last) << s.label;
         if (s.shown) {
             EXPECT_EQ(Centre(wnd), s.shown) << s.label;

@@ -31,4 +31,12 @@ inline void ProcessEventsFor(std::chrono::milliseconds span)
     ProcessEventsUntil([] { return false; }, span);
 }
 
+// Delivers the events already posted and those their handlers post in turn, a few rounds deep,
+// without waiting for anything.
+inline void ProcessPostedEvents()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
 }   // namespace lxtest

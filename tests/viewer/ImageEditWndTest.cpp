@@ -2,6 +2,7 @@
 
 #include "appcore/EnvManager.h"
 #include "platform/docking/MenuResource.h"
+#include "support/EventLoopWait.h"
 #include "support/KitPictures.h"
 #include "support/TempDir.h"
 #include "viewer/core/EffectParams.h"
@@ -246,8 +247,7 @@ TEST_F(ImageEditWndTest, EscapeDuringALongOperationTakesItBack)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&frame.view, &escape);
     EXPECT_FALSE(frame.view.IsBusy());
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    lxtest::ProcessEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(Shown(), before);
     EXPECT_EQ(frame.view.GetUndoIndex(), 1);
     EXPECT_TRUE(frame.view.IsModified());

@@ -1,5 +1,6 @@
 #include "viewer/slideshow/SlideShowWnd.h"
 
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include "appcore/EnvManager.h"
@@ -7,35 +8,22 @@
 #include "records/FileItem.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr QRgb kRed = qRgb(255, 0, 0);
 constexpr QRgb kBlue = qRgb(0, 0, 255);
-
-void Pump(int ms, const std::function<bool()>& until = nullptr)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (until && until())
-            return;
-        QThread::msleep(2);
-    }
-}
 
 QRgb Centre(CSlideShowWnd& wnd)
 {
@@ -151,14 +139,14 @@ TEST_P(SlideShowPlayTest, PicturesFollowInListOrder)
 
     // Watched until the window closes or one picture more than expected came up.
     std::vector<QRgb> seen;
-    Pump(c.shown.empty() ? 800 : 6000, [&] {
+    lxtest::ProcessEventsUntil([&] {
         if (!wnd.isVisible())
             return true;
         const QRgb now = Centre(wnd);
         if (now != qRgb(0, 0, 0) && (seen.empty() || seen.back() != now))
             seen.push_back(now);
         return seen.size() > c.shown.size();
-    });
+    }, c.shown.empty() ? 800ms : 6000ms);
     if (!c.closes && seen.size() > c.shown.size())
         seen.resize(c.shown.size());
     EXPECT_EQ(seen, c.shown) << c.label;
@@ -185,22 +173,22 @@ TEST(SlideShowWndTest, LoopGoesOnCyclingWhenPicturesBecomeUnreadable)
     wnd.SetItems(folder.Items());
     wnd.Start();
     wnd.m_nDisplayMs = 150;
-    Pump(3000, [&] { return Centre(wnd) == kRed; });
+    lxtest::ProcessEventsUntil([&] { return Centre(wnd) == kRed; }, 3000ms);
     ASSERT_EQ(Centre(wnd), kRed);
 
     folder.Write(0, "broken");
     folder.Write(1, "broken");
-    Pump(800);
+    lxtest::ProcessEventsFor(800ms);
     EXPECT_FALSE(wnd.IsFinished());
     EXPECT_TRUE(wnd.isVisible());
 
     folder.Write(0, "red");
     folder.Write(1, "blue");
     std::set<QRgb> seen;
-    Pump(4000, [&] {
+    lxtest::ProcessEventsUntil([&] {
         seen.insert(Centre(wnd));
         return seen.count(kRed) && seen.count(kBlue);
-    });
+    }, 4000ms);
     EXPECT_TRUE(seen.count(kRed) && seen.count(kBlue)) << "the show went on with both pictures";
     wnd.close();
 }
@@ -247,8 +235,8 @@ TEST_P(SlideShowAlphaTest, TransparentPartsShowTheBackgroundColour)
     CSlideShowWnd wnd(&env);
     wnd.SetItems(folder.Items());
     wnd.Start();
-    Pump(3000, [&] { return Centre(wnd) != qRgb(0, 0, 0) || c.expected == qRgb(0, 0, 0); });
-    Pump(200);
+    lxtest::ProcessEventsUntil([&] { return Centre(wnd) != qRgb(0, 0, 0) || c.expected == qRgb(0, 0, 0); }, 3000ms);
+    lxtest::ProcessEventsFor(200ms);
     const QRgb shown = Centre(wnd);
     EXPECT_NEAR(qRed(shown), qRed(c.expected), 2) << c.label;
     EXPECT_NEAR(qGreen(shown), qGreen(c.expected), 2) << c.label;
@@ -295,7 +283,7 @@ TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)
         wnd.Start();
         wnd.m_nStepDelay = 100;  // every transition takes seconds
         wnd.m_nDisplayMs = 5000;
-        Pump(400);
+        lxtest::ProcessEventsFor(400ms);
 
         QLineEdit other;
         if (c.toAnotherWindow) {
@@ -306,9 +294,9 @@ TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
         QCoreApplication::sendEvent(c.toAnotherWindow ? static_cast<QWidget*>(&other) : &wnd, &press);
         EXPECT_EQ(wnd.IsFinished(), c.ends) << c.label;
-        Pump(50);
+        lxtest::ProcessEventsFor(50ms);
         const QImage before = wnd.grab().toImage();
-        Pump(400);
+        lxtest::ProcessEventsFor(400ms);
         EXPECT_EQ(!wnd.isVisible(), c.ends) << c.label;
         EXPECT_TRUE(!c.ends || wnd.grab().toImage() == before) << c.label << ": nothing is drawn after the stop";
     }

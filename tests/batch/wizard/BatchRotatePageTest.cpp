@@ -7,6 +7,7 @@
 #include "batch/wizard/BatchWizards.h"
 #include "controls/ImagePreviewWnd.h"
 #include "mail/wizard/WizardTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -31,12 +32,6 @@ using wizardtest::Item;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-void Pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 class BatchRotatePageTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -49,18 +44,18 @@ public:
             m_page->Job()->m_items.push_back(item);
         }
         m_under->Show();
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
 
     void Click(int id)
     {
         Item<QAbstractButton>(m_page, id)->click();
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
     void ChooseColor(COLORREF colour)
     {
         Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->SetColor(colour);
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
     QString Position() const { return Item<QLineEdit>(m_page, CBatchRotatePage::IDC_POSITION)->text(); }
     QString AngleText() const { return Item<QLineEdit>(m_page, CBatchRotatePage::IDC_ANGLE)->text(); }
@@ -76,7 +71,7 @@ TEST_F(BatchRotatePageTest, OpensOnTheFirstPictureAsTheCurrentJob)
     EXPECT_EQ(m_under->sheet().Job(), m_page->Job());
     ASSERT_NE(m_page->Preview(), nullptr);
     EXPECT_EQ(m_page->Preview()->GetMode(), CImagePreviewWnd::ModeRotate);
-    EXPECT_TRUE(wizardtest::WaitFor([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
     EXPECT_FALSE(Item<QWidget>(m_page, CBatchRotatePage::IDC_PREVIEW_PLACE)->isVisible());
     EXPECT_EQ(Item<CColorPickButton>(m_page, CBatchRotatePage::IDC_COLOR)->GetColor(), kWhite);
     EXPECT_FALSE(m_under->sheet().button(QWizard::BackButton)->isVisible());
@@ -107,7 +102,7 @@ TEST_F(BatchRotatePageTest, NavigationEnablesTheButtonsAndShowsThePosition)
         for (int id : {CBatchRotatePage::IDC_NEXT, CBatchRotatePage::IDC_LAST})
             EXPECT_EQ(Item<QWidget>(m_page, id)->isEnabled(), s.forwardEnabled) << s.position << " " << id;
     }
-    EXPECT_TRUE(wizardtest::WaitFor([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
+    EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return m_page->Preview()->GetPath() == ItemAt(0).strPath; }));
 }
 
 // Every way of setting an angle or a colour changes the shown picture's item and no other.
@@ -246,7 +241,7 @@ TEST(BatchRotatePage, PreviewAnimatesOnlyWhenTheSettingSaysSo)
         page->Job()->m_items.push_back(item);
         under.Show();
         CImagePreviewWnd* preview = page->Preview();
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return preview->GetPath() == path; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return preview->GetPath() == path; }));
 
         std::set<QRgb> shown;
         QElapsedTimer clock;
@@ -281,7 +276,7 @@ TEST(BatchRotatePage, ValuesEditedAfterTickingSameForAllAreWhatTheRunWrites)
         Item<QAbstractButton>(rotate, CBatchRotatePage::IDC_SAME_FOR_ALL)->click();
         Item<QLineEdit>(rotate, CBatchRotatePage::IDC_ANGLE)->setText(QStringLiteral("45"));
         Item<CColorPickButton>(rotate, CBatchRotatePage::IDC_COLOR)->SetColor(kRed);
-        Pump();
+        lxtest::ProcessPostedEvents();
         previewAngle = rotate->Preview()->GetAngle();
         ASSERT_TRUE(wizardtest::NextPage(sheet) && wizardtest::NextPage(sheet));
         Item<QLineEdit>(sheet->currentPage(), IDC_OUTPUT_FOLDER)->setText(folder);

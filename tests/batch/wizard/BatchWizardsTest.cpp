@@ -149,7 +149,7 @@ TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
         auto* sheet = qobject_cast<QWizard*>(modal);
         ASSERT_TRUE(sheet);
         auto* list = sheet->currentPage()->findChild<QListWidget*>(BatchControlName(IDC_FRAME_LIST));
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return list->count() == 3; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return list->count() == 3; }));
         list->item(1)->setCheckState(Qt::Unchecked);
         DriveWizard(modal, {0, 0, "frame", 2}, folder, &pages);
     });

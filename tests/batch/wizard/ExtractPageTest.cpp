@@ -56,7 +56,7 @@ TEST_F(ExtractPageTest, ListsEveryFrameAsATickedThumbnail)
 {
     auto* page = Open(MakeThreeFrameGif(m_temp));
     EXPECT_EQ(m_under->sheet().Job(), page->Job());
-    ASSERT_TRUE(wizardtest::WaitFor([&] { return page->IsLoaded(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return page->IsLoaded(); }));
     QListWidget* list = page->List();
     ASSERT_EQ(list->count(), 3);
     const QRgb colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
@@ -82,7 +82,7 @@ TEST_F(ExtractPageTest, NextTakesTheTickedFrames)
     const QString path = MakeThreeFrameGif(m_temp);
     for (const auto& c : cases) {
         auto* page = Open(path);
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return page->IsLoaded(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return page->IsLoaded(); }));
         for (int i : c.untick)
             page->List()->item(i)->setCheckState(Qt::Unchecked);
         ASSERT_TRUE(page->validatePage()) << c.title;
@@ -94,7 +94,7 @@ TEST_F(ExtractPageTest, NextTakesTheTickedFrames)
 TEST_F(ExtractPageTest, DoubleClickTogglesAFrameAndAllFramesTicksThemAgain)
 {
     auto* page = Open(MakeThreeFrameGif(m_temp));
-    ASSERT_TRUE(wizardtest::WaitFor([&] { return page->IsLoaded(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return page->IsLoaded(); }));
     QListWidgetItem* second = page->List()->item(1);
     page->OnItemDoubleClicked(second);
     EXPECT_EQ(second->checkState(), Qt::Unchecked);
@@ -126,7 +126,7 @@ TEST_F(ExtractPageTest, NothingTickedOrNothingReadableIsRefused)
     const QString paths[] = {MakeThreeFrameGif(m_temp), QString::fromStdString((m_temp / "broken.gif").string())};
     for (const QString& path : paths) {
         auto* page = Open(path);
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return page->IsLoaded(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return page->IsLoaded(); }));
         for (int i = 0; i < page->List()->count(); ++i)
             page->List()->item(i)->setCheckState(Qt::Unchecked);
         wizardtest::NextMessageBox box(&m_under->sheet());
@@ -142,7 +142,7 @@ TEST_F(ExtractPageTest, NextWaitsForTheLoaderAndClosingStopsIt)
     // The loader starts 40 ms after the page opens: until it has ended Next does nothing.
     EXPECT_FALSE(page->validatePage());
     EXPECT_TRUE(page->Job()->m_frames.empty());
-    ASSERT_TRUE(wizardtest::WaitFor([&] { return page->List()->count() > 0 || page->IsLoaded(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return page->List()->count() > 0 || page->IsLoaded(); }));
     m_under.reset();
     EXPECT_EQ(theApp.m_pCurrentJob, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "platform/gdi/GdiColor.h"
 #include "platform/registry/RegistryStore.h"
 #include "support/ChooseFile.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -38,12 +39,6 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 200, 0);
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
-void Pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 void ResetWatermark()
 {
     RegistryStore::DeleteKey(RegHive::CurrentUser, GetProfileSectionKey(QStringLiteral("watermark")));
@@ -65,13 +60,13 @@ public:
         m_under = std::make_unique<wizardtest::SheetUnderTest>(nullptr);
         m_page = m_under->Add<CWatermarkPage>();
         m_under->Show();
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
 
     void Click(int id)
     {
         Item<QAbstractButton>(m_page, id)->click();
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
     void Check(int id, bool on)
     {
@@ -81,12 +76,12 @@ public:
     void ChooseColor(int id, COLORREF colour)
     {
         Item<CColorPickButton>(m_page, id)->SetColor(colour);
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
     void SetSpin(int spinId, int value)
     {
         Item<QSpinBox>(m_page, spinId)->setValue(value);
-        Pump();
+        lxtest::ProcessPostedEvents();
     }
     // A large bold font, so the text has plenty of solid pixels.
     void LargeFont()
@@ -317,7 +312,7 @@ TEST_F(WatermarkPageTest, PictureMarkFromTheFileDialogShowsInItsCorner)
 
     // Typing into the file box does not change the mark.
     Item<QLineEdit>(m_page, P::IDC_MARK_FILE)->setText(QStringLiteral("/elsewhere.bmp"));
-    Pump();
+    lxtest::ProcessPostedEvents();
     EXPECT_EQ(s.strImageMark, mark);
 }
 

@@ -27,16 +27,11 @@ bool NextPage(QWizard* sheet)
 {
     QWizardPage* from = sheet->currentPage();
     bool moved = false;
-    WaitFor(
-        [&] {
-            // WaitFor asks once more after the last answer: press only until the page changed.
-            if (!moved) {
-                Press(sheet, QWizard::NextButton);
-                moved = sheet->currentPage() != from;
-            }
-            return moved;
-        },
-        10000);
+    lxtest::ProcessEventsUntil([&] {
+        Press(sheet, QWizard::NextButton);
+        moved = sheet->currentPage() != from;
+        return moved;
+    });
     return moved;
 }
 

@@ -1,12 +1,12 @@
 #include "browser/core/ThumbWorker.h"
 
 #include "ThumbTestImages.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -35,12 +35,9 @@ public:
             ++done;
         return true;
     }
-    bool WaitDone(int ms = 20000)
+    bool WaitDone()
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        lxtest::ProcessEventsUntil([this] { return done != 0; }, std::chrono::seconds(20));
         return done == 1;
     }
 };

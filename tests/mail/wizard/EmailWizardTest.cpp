@@ -7,6 +7,7 @@
 
 #include "WizardTestSupport.h"
 #include "mail/MailTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,9 @@
 #include <cstdlib>
 
 namespace {
+
+// How long a sending page may take to deliver to the local server on a busy machine.
+constexpr std::chrono::seconds kSendWait(20);
 
 void StoreAccount(quint16 port, bool authenticate = false, const QString& password = {})
 {
@@ -82,7 +86,7 @@ TEST_F(EmailWizardTest, OwnAccountSendsAfterASecond)
     EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(sheet.button(QWizard::BackButton)->isEnabled());
 
-    ASSERT_TRUE(wizardtest::WaitFor([page] { return !page->IsSending(); }));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([page] { return !page->IsSending(); }, kSendWait));
     EXPECT_EQ(page->StatusText(), "Successfully finished!");
     EXPECT_TRUE(sheet.button(QWizard::FinishButton)->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -132,7 +136,7 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
         const wizardtest::NextMessageBox shown;
         CEmailWizardSheet sheet;
         CEmailSendPage* page = GoToSendPage(sheet, true, "you@there.cn;bad@x.cn");
-        ASSERT_TRUE(wizardtest::WaitFor([page] { return !page->IsSending(); }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([page] { return !page->IsSending(); }, kSendWait));
         EXPECT_TRUE(shown.Text().startsWith(c.shown)) << shown.Text().toStdString();
         EXPECT_EQ(shown.Format(), Qt::PlainText) << "the server's text is never markup";
         EXPECT_EQ(page->StatusText(), c.status);
@@ -171,7 +175,7 @@ TEST_F(EmailWizardTest, CancelDuringTheSendClosesTheWizardAtOnce)
         });
         cancel.start(10);
         GoToSendPage(sheet, true, "you@there.cn");
-        ASSERT_TRUE(wizardtest::WaitFor([&] { return closedAfter >= 0; }));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return closedAfter >= 0; }, kSendWait));
         // Well before the minute the connection would wait; a bound a loaded machine keeps.
         EXPECT_LT(closedAfter, 5000);
         EXPECT_FALSE(sheet.isVisible());

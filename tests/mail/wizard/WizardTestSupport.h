@@ -3,12 +3,13 @@
 // Driving the e-mail dialogs from a test: answering the modal windows they open and waiting
 // for what they do on timers.
 
+#include "support/EventLoopWait.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -92,17 +93,5 @@ private:
     QString m_text;
     Qt::TextFormat m_format = Qt::AutoText;
 };
-
-// Processes events until `done` holds or the time is up; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 } // namespace wizardtest

@@ -235,8 +235,7 @@ TEST_F(PictureDocumentTest, StoppingARunLeavesTheHistoryAsItWas)
         StartLongBlur(c.commit);
         EXPECT_TRUE(document.StopOperation());
         EXPECT_FALSE(document.IsBusy());
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        lxtest::ProcessEventsFor(std::chrono::milliseconds(100));
         EXPECT_EQ(Shown(), shown);
         EXPECT_EQ(ReadHistory(), before);
         EXPECT_FALSE(document.StopOperation());
