@@ -80,20 +80,33 @@ Taps BuildTaps(long srcSize, long dstSize, const kitinterp::Kernel& kernel)
     return taps;
 }
 
-// Filters one row of `channels` interleaved bytes across into 16-bit values scaled by 16.
+// Filters one row of C (1 or 3) interleaved bytes a pixel across into 16-bit values scaled by
+// 16. Each channel sums in a variable of its own, which the compiler keeps in a register: sums
+// in an array stayed in memory, and every tap waited for the previous one's store.
 template <int C>
 void FilterAcross(const BYTE* in, std::int16_t* out, const Taps& t, long dstWidth)
 {
+    static_assert(C == 1 || C == 3);
+    constexpr int kShift = kWeightBits - kMidBits;
+    constexpr int kHalf = 1 << (kShift - 1);
     for (long x = 0; x < dstWidth; ++x) {
         const std::int16_t* w = t.weights.data() + t.offset[x];
         const BYTE* p = in + std::size_t(t.first[x]) * C;
-        int acc[C] = {};
-        for (int k = 0; k < t.count[x]; ++k, p += C)
-            for (int c = 0; c < C; ++c)
-                acc[c] += w[k] * p[c];
-        for (int c = 0; c < C; ++c)
-            out[x * C + c] = static_cast<std::int16_t>(
-                (acc[c] + (1 << (kWeightBits - kMidBits - 1))) >> (kWeightBits - kMidBits));
+        const int count = t.count[x];
+        int sum0 = kHalf, sum1 = kHalf, sum2 = kHalf;
+        for (int k = 0; k < count; ++k, p += C) {
+            sum0 += w[k] * p[0];
+            if constexpr (C == 3) {
+                sum1 += w[k] * p[1];
+                sum2 += w[k] * p[2];
+            }
+        }
+        std::int16_t* o = out + x * C;
+        o[0] = static_cast<std::int16_t>(sum0 >> kShift);
+        if constexpr (C == 3) {
+            o[1] = static_cast<std::int16_t>(sum1 >> kShift);
+            o[2] = static_cast<std::int16_t>(sum2 >> kShift);
+        }
     }
 }
 
