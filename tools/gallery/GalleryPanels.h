@@ -14,8 +14,6 @@
 class SliderPanel : public QWidget {
 public:
     explicit SliderPanel(QWidget* parent = nullptr);
-    CFlatSliderCtrl* Slider() { return &m_slider; }
-    CFlatSliderCtrl* Dial() { return &m_dial; }
 
 protected:
     bool event(QEvent* e) override;
@@ -32,7 +30,6 @@ private:
 class BusyPanel : public QWidget {
 public:
     explicit BusyPanel(QWidget* parent = nullptr);
-    CBusyProgressCtrl* Bar() { return &m_bar; }
 
 private:
     CBusyProgressCtrl m_bar;

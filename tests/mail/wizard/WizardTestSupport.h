@@ -41,7 +41,6 @@ public:
         });
         m_timer.start();
     }
-    bool Answered() const { return m_didAnswer; }
 
 private:
     void CheckClosed(QWidget* modal)
