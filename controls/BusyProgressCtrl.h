@@ -16,7 +16,6 @@ public:
     explicit CBusyProgressCtrl(QWidget* parent = nullptr);
     ~CBusyProgressCtrl() override;
 
-
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

@@ -26,8 +26,6 @@ public:
     void AddBytes(const SANE_Byte* data, std::size_t size);
     // The page is complete after the frame that SANE marks as the last.
     bool IsComplete() const { return m_complete; }
-    // Lines received so far in the current frame (a hand scanner tells its height only at
-    // the end).
     // Expected bytes of the whole page, 0 when the height is not known in advance.
     std::size_t ExpectedBytes() const;
     std::size_t BytesRead() const { return m_bytesRead; }
