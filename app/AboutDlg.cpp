@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "appcore/ViewerApp.h"
+#include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -59,7 +60,7 @@ QString CAboutDlg::BuildCredits()
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD));
+    setObjectName(DialogName(IDD));
     setWindowTitle(LoadStringRes(IDS_ABOUT_CAPTION));
     const QString product = LoadStringRes(IDS_ABOUT_PRODUCT);
 
@@ -75,7 +76,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     const QString address = LoadStringRes(IDS_URL_WEB_SITE);
     m_link = new QPushButton(address, this);
-    m_link->setObjectName(QStringLiteral("control-%1").arg(IDC_LINK));
+    m_link->setObjectName(DlgItemName(IDC_LINK));
     m_link->setFlat(true);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setStyleSheet(QStringLiteral("color: #0000ee; text-decoration: underline; text-align: left;"));
@@ -83,7 +84,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     m_strCredits = BuildCredits();
     m_credits = new QPlainTextEdit(this);
-    m_credits->setObjectName(QStringLiteral("control-%1").arg(IDC_CREDITS));
+    m_credits->setObjectName(DlgItemName(IDC_CREDITS));
     m_credits->setReadOnly(true);
     m_credits->setPlainText(m_strCredits);
 

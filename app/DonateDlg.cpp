@@ -1,6 +1,7 @@
 #include "app/DonateDlg.h"
 
 #include "appcore/ViewerApp.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 #include "res/StringTable.h"
 
@@ -34,7 +35,7 @@ bool CDonateDlg::IsShownAtStartup()
 
 CDonateDlg::CDonateDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD));
+    setObjectName(DialogName(IDD));
     setWindowTitle(LoadStringRes(IDS_DONATE_CAPTION));
     m_bShowAtStartup = IsShownAtStartup() ? 1 : 0;
 
@@ -47,7 +48,7 @@ CDonateDlg::CDonateDlg(QWidget* parent) : QDialog(parent)
     auto* hint = new QLabel(LoadStringRes(IDS_DONATE_HINT), this);
 
     auto* donate = new QPushButton(LoadStringRes(IDS_DONATE_BUTTON), this);
-    donate->setObjectName(QStringLiteral("control-%1").arg(IDC_DONATE));
+    donate->setObjectName(DlgItemName(IDC_DONATE));
     connect(donate, &QPushButton::clicked, this, [] {
         QString address = LoadStringRes(IDS_URL_DONATE);
         if (address.isEmpty())
@@ -56,7 +57,7 @@ CDonateDlg::CDonateDlg(QWidget* parent) : QDialog(parent)
     });
 
     m_check = new QCheckBox(LoadStringRes(IDS_DONATE_CHECK), this);
-    m_check->setObjectName(QStringLiteral("control-%1").arg(IDC_SHOW_AT_STARTUP));
+    m_check->setObjectName(DlgItemName(IDC_SHOW_AT_STARTUP));
     m_check->setChecked(m_bShowAtStartup != 0);
 
     auto* buttons = new QDialogButtonBox(this);

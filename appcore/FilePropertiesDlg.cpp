@@ -67,7 +67,7 @@ QString ExposureProgramText(int value)
 
 CFilePropertiesDlg::CFilePropertiesDlg(const CFileItem* item, QWidget* parent) : QDialog(parent), m_pItem(item)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD));
+    setObjectName(DialogName(IDD));
     setWindowTitle(LoadStringRes(IDS_PROPERTIES_CAPTION));
     auto named = [](QWidget* w, int id) { w->setObjectName(DlgItemName(id)); };
 

@@ -2,6 +2,7 @@
 
 #include "browser/PaneBorder.h"
 #include "browser/ShellTree.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 
 #include <QFileInfo>
@@ -25,7 +26,7 @@ CBrowseBar::CBrowseBar(int id, const QString& title, QWidget* parent) : CDockPan
 {
     auto* border = new CPaneBorder(CPaneBorder::Flat, this);
     m_wndShellTree = new CShellTree(border);
-    m_wndShellTree->setObjectName(QStringLiteral("control-%1").arg(IDC_BROWSE_TREE));
+    m_wndShellTree->setObjectName(DlgItemName(IDC_BROWSE_TREE));
     m_wndShellTree->setFrameShape(QFrame::NoFrame);
     border->SetChild(m_wndShellTree);
     setWidget(border);

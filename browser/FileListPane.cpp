@@ -11,6 +11,7 @@
 #include "imaging/ImageFormats.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/shell/ShellInfo.h"
 #include "res/StringTable.h"
@@ -110,7 +111,7 @@ bool CFileListPane::Create()
     m_wndList = new CFileListCtrl;
     m_wndList->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_AUTOARRANGE | LVS_EDITLABELS,
                       RECT{0, 0, 100, 100}, this, IDC_FILE_LIST);
-    m_wndList->setObjectName(QStringLiteral("control-%1").arg(IDC_FILE_LIST));
+    m_wndList->setObjectName(DlgItemName(IDC_FILE_LIST));
     m_wndList->InitImageLists();
     m_wndList->SetViewMode(VIEW_THUMBNAILS);
     for (int c = 0; c < COL_COUNT; ++c)

@@ -3,6 +3,7 @@
 #include "browser/BrowserPanes.h"
 #include "controls/FlatSliderCtrl.h"
 #include "platform/docking/MenuResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/PaintDC.h"
 #include "records/FileItem.h"
@@ -43,7 +44,7 @@ bool CFileListToolBar::Create(CCommandActions* actions)
         m_pSlider = nullptr;
         return false;
     }
-    m_pSlider->setObjectName(QStringLiteral("control-%1").arg(IDC_THUMBSIZE_SLIDER));
+    m_pSlider->setObjectName(DlgItemName(IDC_THUMBSIZE_SLIDER));
     m_pSlider->SetRange(kThumbSizeMin, kThumbSizeMax);
     m_pSlider->SetPos(kThumbSizeDefault);
     m_nLabelWidth = g_nThumbWidth;

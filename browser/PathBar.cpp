@@ -28,7 +28,7 @@ constexpr UINT IDS_ENTER_VALID_PATH = 22410;
 
 CPathBar::CPathBar() : m_wndCombo(new QComboBox(this))
 {
-    m_wndCombo->setObjectName(QStringLiteral("control-%1").arg(IDC_PATH_COMBO));
+    m_wndCombo->setObjectName(DlgItemName(IDC_PATH_COMBO));
     m_wndCombo->setEditable(true);
     m_wndCombo->setInsertPolicy(QComboBox::NoInsert);
     m_wndCombo->setCompleter(nullptr);

@@ -5,6 +5,7 @@
 #include "browser/FileListCommands.h"
 #include "browser/PendingListCtrl.h"
 #include "platform/docking/MenuResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/ListCtrlTypes.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/WindowStyles.h"
@@ -28,14 +29,14 @@ CPendingTrayWnd::~CPendingTrayWnd() = default;
 
 bool CPendingTrayWnd::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
-    setObjectName(QStringLiteral("control-%1").arg(id));
+    setObjectName(DlgItemName(id));
     PlaceChildWindow(this, style, rect, parent);
 
     m_wndList = new CPendingListCtrl;
     if (!m_wndList->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_ICON | LVS_AUTOARRANGE, RECT{1, 1, 100, 100},
                            this, IDC_PENDING_LIST))
         return false;
-    m_wndList->setObjectName(QStringLiteral("control-%1").arg(IDC_PENDING_LIST));
+    m_wndList->setObjectName(DlgItemName(IDC_PENDING_LIST));
     m_wndList->InsertColumn(0, QStringLiteral("FileName"), LVCFMT_LEFT, 50);
 
     const struct {
@@ -50,7 +51,7 @@ bool CPendingTrayWnd::Create(DWORD style, const RECT& rect, QWidget* parent, UIN
     };
     for (const auto& b : buttons) {
         *b.button = new QPushButton(LoadStringRes(UINT(b.id), QString::fromLatin1(b.text)), this);
-        (*b.button)->setObjectName(QStringLiteral("control-%1").arg(b.id));
+        (*b.button)->setObjectName(DlgItemName(b.id));
         (*b.button)->setToolTip(LoadStringRes(UINT(b.tip)));
         (*b.button)->setEnabled(false);
         (*b.button)->show();

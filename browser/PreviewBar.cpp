@@ -3,6 +3,7 @@
 #include "appcore/ViewerApp.h"
 #include "browser/PaneBorder.h"
 #include "controls/ImagePreviewWnd.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/WindowStyles.h"
 
 CPreviewBar::CPreviewBar(int id, const QString& title, QWidget* parent) : CDockPane(id, title, parent) {}
@@ -22,7 +23,7 @@ bool CPreviewBar::Create()
         return false;
     }
     m_wndPreview = preview.release();
-    m_wndPreview->setObjectName(QStringLiteral("control-%1").arg(IDC_PREVIEW_WND));
+    m_wndPreview->setObjectName(DlgItemName(IDC_PREVIEW_WND));
     m_wndPreview->SetAnimateQuery([] { return theApp.m_env.m_bAnimateFrames != 0; });
     border->SetChild(m_wndPreview);
     setWidget(border);

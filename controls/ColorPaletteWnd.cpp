@@ -1,5 +1,6 @@
 #include "controls/ColorPaletteWnd.h"
 
+#include "platform/framework/DataExchange.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/PaintDC.h"
 
@@ -115,7 +116,7 @@ CColorPaletteWnd::CColorPaletteWnd(QWidget* owner)
     setMouseTracking(true);
     setFixedSize(kPaletteWidth, kPaletteHeight);
     m_pMoreButton = new CMoreColorsButton(this);
-    m_pMoreButton->setObjectName(QStringLiteral("control-%1").arg(int(IDC_MORECOLORS)));
+    m_pMoreButton->setObjectName(DlgItemName(int(IDC_MORECOLORS)));
     m_pMoreButton->setGeometry(167, 126, 16, 16);
     m_pMoreButton->setFocusPolicy(Qt::NoFocus);
     connect(static_cast<QAbstractButton*>(m_pMoreButton), &QAbstractButton::clicked, this,

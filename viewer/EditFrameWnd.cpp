@@ -12,6 +12,7 @@
 #include "platform/docking/KitToolBar.h"
 #include "platform/docking/VisualLook.h"
 #include "platform/framework/CommandActions.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PropertySheet.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/shell/ShellInfo.h"
@@ -156,7 +157,7 @@ bool CEditFrameWnd::LoadFrame()
     m_wndView = new CImageEditWnd(this);
     m_viewCommands = std::make_unique<CViewCommands>(*m_wndView);
     AddEffectDialogCommands(*m_wndView);
-    m_wndView->setObjectName(QStringLiteral("control-%1").arg(0xE900));
+    m_wndView->setObjectName(DlgItemName(0xE900));
     setCentralWidget(m_wndView);
     // The first picture decodes while the bars are built. The zoom mode is in place before
     // it starts, so that a large picture is first shown from a decode reduced to the window.

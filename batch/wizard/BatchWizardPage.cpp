@@ -1,11 +1,12 @@
 #include "batch/wizard/BatchWizardPage.h"
 
 #include "batch/wizard/BatchWizardSheet.h"
+#include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"
 
 CBatchWizardPage::CBatchWizardPage(int idd, unsigned caption, QWidget* parent) : QWizardPage(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(idd));
+    setObjectName(DialogName(idd));
     setTitle(LoadStringRes(caption));
 }
 

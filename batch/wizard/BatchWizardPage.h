@@ -5,6 +5,7 @@
 // for the wizard buttons it offers.
 
 #include "batch/wizard/BatchWizardResource.h"
+#include "platform/framework/DataExchange.h"
 
 #include <QWizardPage>
 
@@ -37,7 +38,7 @@ protected:
     template <class Control>
     static Control* Named(Control* control, int id)
     {
-        control->setObjectName(BatchControlName(id));
+        control->setObjectName(DlgItemName(id));
         return control;
     }
 

@@ -95,8 +95,3 @@ enum : unsigned {
 
 // The profile section in which the pages keep the conversion's choices.
 inline const QString kConversionSection = QStringLiteral("Conversion Options");
-
-inline QString BatchControlName(int id)
-{
-    return QStringLiteral("control-%1").arg(id);
-}

@@ -1,5 +1,6 @@
 #include "imaging/dialogs/ImageOptionsDlg.h"
 
+#include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -14,32 +15,27 @@ constexpr UINT IDS_CANCEL = 23807;
 
 } // namespace
 
-QString CImageOptionsDlg::ControlName(int id)
-{
-    return QStringLiteral("control-%1").arg(id);
-}
-
 CImageOptionsDlg::CImageOptionsDlg(QWidget* parent, int idd, UINT caption, UINT group, std::vector<Choice> choices,
                                    UINT okText, int& value, void (*save)(bool))
     : QDialog(parent), m_value(value), m_save(save), m_choices(std::move(choices))
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(idd));
+    setObjectName(DialogName(idd));
     setWindowTitle(LoadStringRes(caption));
 
     auto* box = new QGroupBox(LoadStringRes(group), this);
     auto* radios = new QVBoxLayout(box);
     for (const Choice& c : m_choices) {
         auto* radio = new QRadioButton(LoadStringRes(c.text), box);
-        radio->setObjectName(ControlName(c.id));
+        radio->setObjectName(DlgItemName(c.id));
         radios->addWidget(radio);
         m_radios.push_back(radio);
     }
 
     auto* ok = new QPushButton(LoadStringRes(okText), this);
-    ok->setObjectName(ControlName(IDOK));
+    ok->setObjectName(DlgItemName(IDOK));
     ok->setDefault(true);
     auto* cancel = new QPushButton(LoadStringRes(IDS_CANCEL), this);
-    cancel->setObjectName(ControlName(IDCANCEL));
+    cancel->setObjectName(DlgItemName(IDCANCEL));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);

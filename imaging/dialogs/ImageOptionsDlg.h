@@ -6,6 +6,7 @@
 // carry their resource ids as object names ("dialog-238", "control-1138"), so a control can
 // be found by its id.
 
+#include "platform/framework/DataExchange.h"
 #include "platform/wintypes/WinTypes.h"
 
 #include <QDialog>
@@ -35,9 +36,8 @@ public:
     template <class Control>
     Control* Item(int id) const
     {
-        return findChild<Control*>(ControlName(id));
+        return FindDlgItem<Control>(this, id);
     }
-    static QString ControlName(int id);
 
     void accept() override;
 

@@ -1,6 +1,7 @@
 #include "imaging/dialogs/JpegOptionsDlg.h"
 
 #include "imaging/ImageSaveOptions.h"
+#include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"
 
 #include <QHBoxLayout>
@@ -30,10 +31,10 @@ CJpegOptionsDlg::CJpegOptionsDlg(QWidget* parent)
                        IDS_JPEG_DEFAULT, g_imageSaveOptions.nJpegOption, LoadSaveJpegOptions)
 {
     m_sliderQuality = new QSlider(Qt::Horizontal, this);
-    m_sliderQuality->setObjectName(ControlName(IDC_QUALITY));
+    m_sliderQuality->setObjectName(DlgItemName(IDC_QUALITY));
     m_sliderQuality->setRange(0, 100);
     m_strQuality = new QLineEdit(this);
-    m_strQuality->setObjectName(ControlName(IDC_QUALITY_TEXT));
+    m_strQuality->setObjectName(DlgItemName(IDC_QUALITY_TEXT));
     m_strQuality->setReadOnly(true);
     m_strQuality->setMaximumWidth(48);
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "mail/wizard/EmailAccountDlg.h"
 
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
@@ -19,7 +20,7 @@ constexpr UINT kMaxPort = 65535;
 QLineEdit* NamedEdit(QWidget* parent, int id)
 {
     auto* edit = new QLineEdit(parent);
-    edit->setObjectName(MAIL_CONTROL_NAME(id));
+    edit->setObjectName(DlgItemName(id));
     return edit;
 }
 
@@ -27,12 +28,12 @@ QLineEdit* NamedEdit(QWidget* parent, int id)
 
 CEmailAccountDlg::CEmailAccountDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD_EMAIL_ACCOUNT));
+    setObjectName(DialogName(IDD_EMAIL_ACCOUNT));
     setWindowTitle(LoadStringRes(IDS_ACCOUNT_CAPTION));
     m_checkAuth = new QCheckBox(LoadStringRes(IDS_ACCOUNT_AUTH), this);
-    m_checkAuth->setObjectName(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH));
+    m_checkAuth->setObjectName(DlgItemName(IDC_ACCOUNT_AUTH));
     m_checkPlainLogin = new QCheckBox(LoadStringRes(IDS_ACCOUNT_PLAIN_LOGIN), this);
-    m_checkPlainLogin->setObjectName(MAIL_CONTROL_NAME(IDC_ACCOUNT_PLAIN_LOGIN));
+    m_checkPlainLogin->setObjectName(DlgItemName(IDC_ACCOUNT_PLAIN_LOGIN));
     m_editAddress = NamedEdit(this, IDC_ACCOUNT_ADDRESS);
     m_editLogin = NamedEdit(this, IDC_ACCOUNT_LOGIN);
     m_editPassword = NamedEdit(this, IDC_ACCOUNT_PASSWORD);
@@ -43,7 +44,7 @@ CEmailAccountDlg::CEmailAccountDlg(QWidget* parent) : QDialog(parent)
     // Where the password will be kept, so that the user knows before typing it.
     m_wndPasswordPlace = new QLabel(
         LoadStringRes(PasswordsGoToSecretService() ? IDS_PASSWORD_IN_KEYRING : IDS_PASSWORD_IN_SETTINGS), this);
-    m_wndPasswordPlace->setObjectName(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD_PLACE));
+    m_wndPasswordPlace->setObjectName(DlgItemName(IDC_ACCOUNT_PASSWORD_PLACE));
     m_wndPasswordPlace->setWordWrap(true);
 
     auto* form = new QFormLayout;
@@ -57,8 +58,8 @@ CEmailAccountDlg::CEmailAccountDlg(QWidget* parent) : QDialog(parent)
     form->addRow(QString(), m_wndPasswordPlace);
     form->addRow(m_checkPlainLogin);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadStringRes(IDS_OK), QDialogButtonBox::AcceptRole)->setObjectName(MAIL_CONTROL_NAME(1));
-    buttons->addButton(LoadStringRes(IDS_CANCEL), QDialogButtonBox::RejectRole)->setObjectName(MAIL_CONTROL_NAME(2));
+    buttons->addButton(LoadStringRes(IDS_OK), QDialogButtonBox::AcceptRole)->setObjectName(DlgItemName(1));
+    buttons->addButton(LoadStringRes(IDS_CANCEL), QDialogButtonBox::RejectRole)->setObjectName(DlgItemName(2));
     connect(buttons, &QDialogButtonBox::accepted, this, &CEmailAccountDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEmailAccountDlg::reject);
     auto* layout = new QVBoxLayout(this);

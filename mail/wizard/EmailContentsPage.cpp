@@ -2,6 +2,7 @@
 
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
@@ -11,13 +12,13 @@
 
 CEmailContentsPage::CEmailContentsPage(QWidget* parent) : QWizardPage(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD_EMAIL_CONTENTS));
+    setObjectName(DialogName(IDD_EMAIL_CONTENTS));
     m_editRecipients = new QLineEdit(this);
-    m_editRecipients->setObjectName(MAIL_CONTROL_NAME(IDC_EMAIL_RECIPIENTS));
+    m_editRecipients->setObjectName(DlgItemName(IDC_EMAIL_RECIPIENTS));
     m_editSubject = new QLineEdit(this);
-    m_editSubject->setObjectName(MAIL_CONTROL_NAME(IDC_EMAIL_SUBJECT));
+    m_editSubject->setObjectName(DlgItemName(IDC_EMAIL_SUBJECT));
     m_editMessage = new QPlainTextEdit(this);
-    m_editMessage->setObjectName(MAIL_CONTROL_NAME(IDC_EMAIL_MESSAGE));
+    m_editMessage->setObjectName(DlgItemName(IDC_EMAIL_MESSAGE));
     auto* form = new QFormLayout(this);
     form->addRow(LoadStringRes(IDS_EMAIL_RECIPIENTS), m_editRecipients);
     form->addRow(LoadStringRes(IDS_EMAIL_SUBJECT), m_editSubject);

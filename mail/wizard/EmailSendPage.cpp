@@ -3,6 +3,7 @@
 #include "mail/SmtpClient.h"
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/mailclient/MailClient.h"
 #include "res/StringTable.h"
@@ -16,9 +17,9 @@
 
 CEmailSendPage::CEmailSendPage(QWidget* parent) : QWizardPage(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD_EMAIL_SEND));
+    setObjectName(DialogName(IDD_EMAIL_SEND));
     m_wndStatus = new QLabel(LoadStringRes(IDS_EMAIL_SENDING), this);
-    m_wndStatus->setObjectName(MAIL_CONTROL_NAME(IDC_EMAIL_STATUS));
+    m_wndStatus->setObjectName(DlgItemName(IDC_EMAIL_STATUS));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_wndStatus);
     layout->addStretch();

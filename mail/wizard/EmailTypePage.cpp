@@ -3,6 +3,7 @@
 #include "mail/wizard/EmailAccountDlg.h"
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "res/StringTable.h"
 
@@ -23,7 +24,7 @@ QString AccountText(const EmailAccount& account)
 template <class Widget>
 Widget* Named(Widget* widget, int id)
 {
-    widget->setObjectName(MAIL_CONTROL_NAME(id));
+    widget->setObjectName(DlgItemName(id));
     return widget;
 }
 
@@ -31,7 +32,7 @@ Widget* Named(Widget* widget, int id)
 
 CEmailTypePage::CEmailTypePage(QWidget* parent) : QWizardPage(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD_EMAIL_TYPE));
+    setObjectName(DialogName(IDD_EMAIL_TYPE));
     m_radioSystem = Named(new QRadioButton(LoadStringRes(IDS_EMAIL_USE_SYSTEM_CLIENT), this), IDC_EMAIL_SYSTEM_CLIENT);
     m_radioOwn = Named(new QRadioButton(LoadStringRes(IDS_EMAIL_USE_OWN_SERVER), this), IDC_EMAIL_OWN_SERVER);
     m_wndAccounts = Named(new QComboBox(this), IDC_EMAIL_ACCOUNTS);

@@ -71,6 +71,3 @@ enum : unsigned {
     IDS_PASSWORD_IN_KEYRING = 26935,
     IDS_PASSWORD_IN_SETTINGS = 26936,
 };
-
-// The object name by which a test or a caller finds a control of a dialog.
-#define MAIL_CONTROL_NAME(id) QStringLiteral("control-%1").arg(id)

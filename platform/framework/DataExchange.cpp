@@ -63,6 +63,11 @@ QString DlgItemName(int id)
     return QStringLiteral("control-%1").arg(id);
 }
 
+QString DialogName(int id)
+{
+    return QStringLiteral("dialog-%1").arg(id);
+}
+
 QSpinBox* CreateSpinEdit(QWidget* parent, int spinId, int editId, int minimum, int maximum)
 {
     auto* spin = new QSpinBox(parent);

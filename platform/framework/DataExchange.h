@@ -21,6 +21,8 @@
 
 // The object name of the control with resource id `id`.
 QString DlgItemName(int id);
+// The object name of the dialog or page made from the template with resource id `id`.
+QString DialogName(int id);
 
 // An edit with its up-down as one spin box of range minimum..maximum: the box carries the
 // up-down's id and its inner edit the edit's, so both are found by id as in the template.

@@ -1,9 +1,11 @@
 #include "platform/framework/PropertyPage.h"
 
+#include "platform/framework/DataExchange.h"
+
 CPropertyPage::CPropertyPage(UINT templateId, const QString& caption, QWidget* parent)
     : QWidget(parent), m_strCaption(caption)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(templateId));
+    setObjectName(DialogName(templateId));
 }
 
 void CPropertyPage::EnsureInitialized()

@@ -1,6 +1,7 @@
 #include "print/dialogs/PrintImages.h"
 
 #include "appcore/ViewerApp.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "print/dialogs/PrintImagesDlg.h"
@@ -60,17 +61,17 @@ HWND PrintProgressWindow()
 
 CPrintProgressDlg::CPrintProgressDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD));
+    setObjectName(DialogName(IDD));
     setFont(QFont(QStringLiteral("宋体"), 9));
     m_path = new QLabel(this);
-    m_path->setObjectName(CPrintImagesDlg::ControlName(IDC_PATH));
+    m_path->setObjectName(DlgItemName(IDC_PATH));
     m_path->setMinimumWidth(320);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(CPrintImagesDlg::ControlName(IDC_PROGRESS));
+    m_bar->setObjectName(DlgItemName(IDC_PROGRESS));
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     auto* cancel = new QPushButton(LoadStringRes(IDS_PROGRESS_CANCEL), this);
-    cancel->setObjectName(CPrintImagesDlg::ControlName(IDCANCEL));
+    cancel->setObjectName(DlgItemName(IDCANCEL));
     connect(cancel, &QPushButton::clicked, this, &CPrintProgressDlg::OnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_path);

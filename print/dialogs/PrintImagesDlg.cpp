@@ -89,14 +89,9 @@ unsigned ReadPage(const QLineEdit* edit, unsigned current)
 
 } // namespace
 
-QString CPrintImagesDlg::ControlName(int id)
-{
-    return QStringLiteral("control-%1").arg(id);
-}
-
 CPrintImagesDlg::CPrintImagesDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(IDD));
+    setObjectName(DialogName(IDD));
     setWindowTitle(LoadStringRes(IDS_CAPTION));
     setFont(QFont(QStringLiteral("宋体"), 9));
     BuildControls();
@@ -106,7 +101,7 @@ CPrintImagesDlg::~CPrintImagesDlg() = default;
 
 void CPrintImagesDlg::BuildControls()
 {
-    auto name = [](QWidget* w, int id) { w->setObjectName(ControlName(id)); return w; };
+    auto name = [](QWidget* w, int id) { w->setObjectName(DlgItemName(id)); return w; };
     auto label = [this](UINT text) { return new QLabel(LoadStringRes(text), this); };
 
     m_printerCombo = new QComboBox(this);
@@ -579,7 +574,7 @@ void CPrintImagesDlg::SetInsertMenu(int menuId)
                 continue;
             }
             QAction* action = menu->addAction(item.text);
-            action->setObjectName(ControlName(item.id));
+            action->setObjectName(DlgItemName(item.id));
             connect(action, &QAction::triggered, this, [this, id = item.id] { OnInsertField(id); });
         }
     }

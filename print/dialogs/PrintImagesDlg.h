@@ -5,6 +5,7 @@
 // chosen printer's paper. The dialog keeps the settings the print run reads after it closed.
 // Controls carry their resource ids as object names ("control-1045").
 
+#include "platform/framework/DataExchange.h"
 #include "print/PrintJob.h"
 #include "print/dialogs/Printers.h"
 
@@ -38,9 +39,8 @@ public:
     template <class Control>
     Control* Item(int id) const
     {
-        return findChild<Control*>(ControlName(id));
+        return FindDlgItem<Control>(this, id);
     }
-    static QString ControlName(int id);
 
     // Paper and printable area of the chosen printer in pixels of a device of this resolution.
     void ComputePageMetrics(int printer, int dpiX, int dpiY);

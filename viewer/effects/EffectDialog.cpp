@@ -1,5 +1,6 @@
 #include "viewer/effects/EffectDialog.h"
 
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/SliderCtrl.h"
 #include "res/StringTable.h"
 #include "viewer/core/EffectParams.h"
@@ -32,7 +33,7 @@ constexpr int kSliderWidth = 240;
 
 CEffectDialog::CEffectDialog(int idd, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(idd));
+    setObjectName(DialogName(idd));
 
     auto* ok = new QPushButton(LoadStringRes(IDS_EFFECT_OK), this);
     ok->setObjectName(DlgItemName(IDOK));

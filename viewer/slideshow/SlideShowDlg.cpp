@@ -40,7 +40,7 @@ constexpr int kPaletteColumns = 10;
 CSlideShowDlg::CSlideShowDlg(QWidget* parent, CEnvManager* env)
     : QDialog(parent), m_env(env ? *env : theApp.m_env)
 {
-    setObjectName(QStringLiteral("dialog-%1").arg(int(IDD)));
+    setObjectName(DialogName(int(IDD)));
     setWindowTitle(LoadStringRes(IDS_CAPTION));
     // The edit and its up-down are one spin box: the box carries the up-down's id, its edit
     // the edit's. The spin allows what the range check accepts.

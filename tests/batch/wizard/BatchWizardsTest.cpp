@@ -5,6 +5,7 @@
 #include "batch/BatchFixtures.h"
 #include "batch/wizard/BatchRotatePage.h"
 #include "mail/wizard/WizardTestSupport.h"
+#include "platform/framework/DataExchange.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -30,7 +31,7 @@ using wizardtest::Press;
 
 bool OnPage(const QWizard* sheet, int idd)
 {
-    return sheet->currentPage()->objectName() == QStringLiteral("dialog-%1").arg(idd);
+    return sheet->currentPage()->objectName() == DialogName(idd);
 }
 
 // Presses Next from the first page up to the format page, noting the pages passed.
@@ -148,7 +149,7 @@ TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
     wizardtest::NextModal driver([&](QWidget* modal) {
         auto* sheet = qobject_cast<QWizard*>(modal);
         ASSERT_TRUE(sheet);
-        auto* list = sheet->currentPage()->findChild<QListWidget*>(BatchControlName(IDC_FRAME_LIST));
+        auto* list = sheet->currentPage()->findChild<QListWidget*>(DlgItemName(IDC_FRAME_LIST));
         ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return list->count() == 3; }));
         list->item(1)->setCheckState(Qt::Unchecked);
         DriveWizard(modal, {0, 0, "frame", 2}, folder, &pages);

@@ -4,6 +4,7 @@
 #include "batch/ConvertJob.h"
 #include "imaging/ImageSaveOptions.h"
 #include "mail/wizard/WizardTestSupport.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 
 #include <QCheckBox>
@@ -176,7 +177,7 @@ TEST(FormatSizePage, EveryFormatRowReachesTheJobAndOpensItsOwnOptions)
                 modal->close();
             }, &under.sheet());
             options->click();
-            EXPECT_EQ(opened, QStringLiteral("dialog-%1").arg(rows[row].optionsDialog)) << row;
+            EXPECT_EQ(opened, DialogName(rows[row].optionsDialog)) << row;
         }
         ASSERT_TRUE(page->validatePage());
         EXPECT_EQ(job.m_nFormat, rows[row].format) << row;

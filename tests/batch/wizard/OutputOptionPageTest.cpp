@@ -4,6 +4,7 @@
 #include "batch/ExtractFramesJob.h"
 #include "batch/wizard/ExtractPage.h"
 #include "mail/wizard/WizardTestSupport.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 #include "support/TempDir.h"
 
@@ -122,7 +123,7 @@ TEST_P(OutputOptionNamingTest, FinishFillsTheJobAndStoresTheChoices)
     EXPECT_EQ(Item<QSpinBox>(page, IDC_DIGITS_SPIN)->isEnabled(), c.prefixEnabled);
     EXPECT_EQ(Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->isEnabled(), c.folderEnabled);
     for (int id : {IDC_NAMING_TITLE, IDC_NAMING_FILE_NAME, IDC_NAMING_NUMBERED, IDC_BROWSE_FOLDER})
-        EXPECT_EQ(page->findChild<QWidget*>(BatchControlName(id))->isEnabled(), !c.overwrite) << id;
+        EXPECT_EQ(page->findChild<QWidget*>(DlgItemName(id))->isEnabled(), !c.overwrite) << id;
     EXPECT_TRUE(under.sheet().button(QWizard::FinishButton)->isVisible());
 
     ASSERT_TRUE(page->validatePage());
@@ -193,7 +194,7 @@ TEST_F(OutputOptionPageTest, FramesAreAlwaysNumbered)
     EXPECT_TRUE(Item<QLineEdit>(page, IDC_PREFIX)->isEnabled());
     EXPECT_TRUE(Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->isEnabled());
     for (int id : {IDC_NAMING_TITLE, IDC_NAMING_FILE_NAME, IDC_OVERWRITE})
-        EXPECT_FALSE(page->findChild<QWidget*>(BatchControlName(id))->isEnabled()) << id;
+        EXPECT_FALSE(page->findChild<QWidget*>(DlgItemName(id))->isEnabled()) << id;
     Item<QLineEdit>(page, IDC_OUTPUT_FOLDER)->setText(m_folder);
     ASSERT_TRUE(page->validatePage());
     EXPECT_EQ(extract->Job()->m_nNaming, kNamingNumbered);

@@ -5,6 +5,7 @@
 #include "batch/BatchJob.h"
 #include "batch/wizard/BatchWizardResource.h"
 #include "batch/wizard/BatchWizardSheet.h"
+#include "platform/framework/DataExchange.h"
 #include "support/QtPrinters.h"
 
 #include <QWidget>
@@ -28,7 +29,7 @@ bool NextPage(QWizard* sheet);
 template <class Control>
 Control* Item(const QWidget* page, int id)
 {
-    return page->findChild<Control*>(BatchControlName(id));
+    return FindDlgItem<Control>(page, id);
 }
 
 // A sheet with the given pages, shown (so the first page is set up), whose job is `job`; a

@@ -5,6 +5,7 @@
 #include "imaging/dialogs/JpegOptionsDlg.h"
 #include "imaging/dialogs/PngOptionsDlg.h"
 #include "imaging/dialogs/TiffOptionsDlg.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 
 #include <QGroupBox>
@@ -158,7 +159,7 @@ TEST(ImageOptionsDlgTest, EachButtonStoresItsValue)
         LoadStoredOptions();
         const auto dialog = c.make();
         EXPECT_EQ(dialog->windowTitle(), c.caption);
-        EXPECT_EQ(dialog->objectName(), QStringLiteral("dialog-%1").arg(c.idd));
+        EXPECT_EQ(dialog->objectName(), DialogName(c.idd));
         EXPECT_EQ(GroupTitle(*dialog), c.group);
         EXPECT_EQ(dialog->Item<QPushButton>(2)->text(), QStringLiteral("取消"));
         EXPECT_EQ(dialog->Item<QPushButton>(1)->text(), QStringLiteral("确定"));

@@ -4,6 +4,7 @@
 #include "mail/wizard/MailResource.h"
 
 #include "WizardTestSupport.h"
+#include "platform/framework/DataExchange.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ TEST(EmailAccountDlgTest, PortMustBeANumberUpTo65535)
     for (const PortCase& c : cases) {
         CEmailAccountDlg dlg;
         dlg.show();
-        dlg.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PORT))->setText(c.text);
+        dlg.findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_PORT))->setText(c.text);
         const wizardtest::NextMessageBox shown;
         dlg.accept();
         EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.text.toStdString();
@@ -51,14 +52,14 @@ TEST(EmailAccountDlgTest, LoginFieldsFollowTheAuthenticationBox)
     CEmailAccountDlg dlg;
     dlg.m_account = account;
     dlg.show();
-    auto* login = dlg.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_LOGIN));
-    auto* password = dlg.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD));
-    auto* plain = dlg.findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PLAIN_LOGIN));
+    auto* login = dlg.findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_LOGIN));
+    auto* password = dlg.findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_PASSWORD));
+    auto* plain = dlg.findChild<QCheckBox*>(DlgItemName(IDC_ACCOUNT_PLAIN_LOGIN));
     EXPECT_EQ(login->text(), "me");
-    EXPECT_EQ(dlg.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PORT))->text(), "587");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_PORT))->text(), "587");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     for (const bool checked : {false, true}) {
-        dlg.findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH))->click();
+        dlg.findChild<QCheckBox*>(DlgItemName(IDC_ACCOUNT_AUTH))->click();
         EXPECT_EQ(login->isEnabled(), checked);
         EXPECT_EQ(password->isEnabled(), checked);
         EXPECT_EQ(plain->isEnabled(), checked);

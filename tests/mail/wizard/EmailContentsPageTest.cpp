@@ -4,6 +4,7 @@
 #include "mail/wizard/MailResource.h"
 
 #include "WizardTestSupport.h"
+#include "platform/framework/DataExchange.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,9 +32,9 @@ TEST(EmailContentsPageTest, RefusesMissingFieldsAndHandsOverTheRest)
     for (const ContentsCase& c : cases) {
         g_emailWizardData.strRecipients = g_emailWizardData.strSubject = g_emailWizardData.strMessage = "before";
         CEmailContentsPage page;
-        page.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_RECIPIENTS))->setText(c.recipients);
-        page.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_SUBJECT))->setText(c.subject);
-        page.findChild<QPlainTextEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_MESSAGE))->setPlainText(c.message);
+        page.findChild<QLineEdit*>(DlgItemName(IDC_EMAIL_RECIPIENTS))->setText(c.recipients);
+        page.findChild<QLineEdit*>(DlgItemName(IDC_EMAIL_SUBJECT))->setText(c.subject);
+        page.findChild<QPlainTextEdit*>(DlgItemName(IDC_EMAIL_MESSAGE))->setPlainText(c.message);
         const wizardtest::NextMessageBox shown;
         EXPECT_EQ(page.validatePage(), c.refusal.isEmpty()) << c.recipients.toStdString();
         EXPECT_EQ(shown.Text(), c.refusal);

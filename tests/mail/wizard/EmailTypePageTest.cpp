@@ -2,6 +2,7 @@
 
 #include "mail/wizard/EmailWizard.h"
 #include "mail/wizard/MailResource.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/secrets/SecretStore.h"
@@ -36,12 +37,12 @@ std::unique_ptr<wizardtest::NextModal> FillNextAccountDialog(const AccountFields
     return std::make_unique<wizardtest::NextModal>([fields](QWidget* modal) {
         auto* dlg = qobject_cast<QDialog*>(modal);
         ASSERT_NE(dlg, nullptr);
-        const auto edit = [dlg](int id) { return dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(id)); };
+        const auto edit = [dlg](int id) { return dlg->findChild<QLineEdit*>(DlgItemName(id)); };
         edit(IDC_ACCOUNT_NAME)->setText(fields.name);
         edit(IDC_ACCOUNT_ADDRESS)->setText(fields.address);
         edit(IDC_ACCOUNT_SERVER)->setText(fields.server);
         edit(IDC_ACCOUNT_PORT)->setText(fields.port);
-        dlg->findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH))->setChecked(fields.authenticate);
+        dlg->findChild<QCheckBox*>(DlgItemName(IDC_ACCOUNT_AUTH))->setChecked(fields.authenticate);
         edit(IDC_ACCOUNT_LOGIN)->setText(fields.login);
         edit(IDC_ACCOUNT_PASSWORD)->setText(fields.password);
         dlg->accept();
@@ -62,8 +63,8 @@ protected:
         m_page->initializePage();
     }
 
-    QPushButton* Button(int id) { return m_page->findChild<QPushButton*>(MAIL_CONTROL_NAME(id)); }
-    QComboBox* Box() { return m_page->findChild<QComboBox*>(MAIL_CONTROL_NAME(IDC_EMAIL_ACCOUNTS)); }
+    QPushButton* Button(int id) { return m_page->findChild<QPushButton*>(DlgItemName(id)); }
+    QComboBox* Box() { return m_page->findChild<QComboBox*>(DlgItemName(IDC_EMAIL_ACCOUNTS)); }
     void Create(const AccountFields& fields)
     {
         const auto answer = FillNextAccountDialog(fields);
@@ -119,7 +120,7 @@ TEST_F(EmailTypePageTest, ChoosingAndDeletingSetTheAccountInUse)
     EXPECT_EQ(g_emailWizardData.pAccount, nullptr);
     EXPECT_FALSE(Button(IDC_EMAIL_DELETE)->isEnabled());
 
-    m_page->findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_OWN_SERVER))->click();
+    m_page->findChild<QRadioButton*>(DlgItemName(IDC_EMAIL_OWN_SERVER))->click();
     EXPECT_TRUE(Button(IDC_EMAIL_DELETE)->isEnabled());
     ASSERT_NE(g_emailWizardData.pAccount, nullptr);
     EXPECT_EQ(g_emailWizardData.pAccount->m_strName, "Two");
@@ -144,7 +145,7 @@ TEST_F(EmailTypePageTest, ChoosingAndDeletingSetTheAccountInUse)
     Button(IDC_EMAIL_EDIT)->click();
     EXPECT_EQ(Box()->count(), 0);
 
-    m_page->findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_SYSTEM_CLIENT))->click();
+    m_page->findChild<QRadioButton*>(DlgItemName(IDC_EMAIL_SYSTEM_CLIENT))->click();
     EXPECT_FALSE(Button(IDC_EMAIL_CREATE)->isEnabled());
 }
 
@@ -203,16 +204,16 @@ TEST(EmailTypePagePasswordTest, PasswordIsKeptInTheSecretServiceWhereOneRuns)
         const wizardtest::NextModal answer([&](QWidget* modal) {
             auto* dlg = qobject_cast<QDialog*>(modal);
             ASSERT_NE(dlg, nullptr);
-            shownPlace = dlg->findChild<QLabel*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD_PLACE))->text();
-            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_NAME))->setText("Work");
-            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_ADDRESS))->setText("me@work.cn");
-            dlg->findChild<QCheckBox*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_AUTH))->click();
-            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_LOGIN))->setText("me");
-            dlg->findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_ACCOUNT_PASSWORD))->setText(QString::fromUtf8(password));
+            shownPlace = dlg->findChild<QLabel*>(DlgItemName(IDC_ACCOUNT_PASSWORD_PLACE))->text();
+            dlg->findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_NAME))->setText("Work");
+            dlg->findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_ADDRESS))->setText("me@work.cn");
+            dlg->findChild<QCheckBox*>(DlgItemName(IDC_ACCOUNT_AUTH))->click();
+            dlg->findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_LOGIN))->setText("me");
+            dlg->findChild<QLineEdit*>(DlgItemName(IDC_ACCOUNT_PASSWORD))->setText(QString::fromUtf8(password));
             dlg->accept();
         });
-        page.findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_OWN_SERVER))->click();
-        page.findChild<QPushButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_CREATE))->click();
+        page.findChild<QRadioButton*>(DlgItemName(IDC_EMAIL_OWN_SERVER))->click();
+        page.findChild<QPushButton*>(DlgItemName(IDC_EMAIL_CREATE))->click();
         EXPECT_EQ(shownPlace, c.place);
 
         QFile store(RegistryStore::FilePath(RegHive::CurrentUser));
@@ -233,7 +234,7 @@ TEST(EmailTypePagePasswordTest, PasswordIsKeptInTheSecretServiceWhereOneRuns)
             EXPECT_EQ(again.Accounts()[0]->m_strPassword, QString::fromUtf8(password));
         }
         // Deleting the account takes its password along.
-        page.findChild<QPushButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_DELETE))->click();
+        page.findChild<QPushButton*>(DlgItemName(IDC_EMAIL_DELETE))->click();
         if (c.service) {
             EXPECT_EQ(CSecretStore::Lookup("smtp", "work <me@work.cn>"), std::nullopt);
         }

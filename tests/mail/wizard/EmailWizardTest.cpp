@@ -7,6 +7,7 @@
 
 #include "WizardTestSupport.h"
 #include "mail/MailTestSupport.h"
+#include "platform/framework/DataExchange.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
@@ -49,11 +50,11 @@ CEmailSendPage* GoToSendPage(CEmailWizardSheet& sheet, bool ownServer, const QSt
 {
     sheet.show();
     if (ownServer)
-        sheet.findChild<QRadioButton*>(MAIL_CONTROL_NAME(IDC_EMAIL_OWN_SERVER))->click();
+        sheet.findChild<QRadioButton*>(DlgItemName(IDC_EMAIL_OWN_SERVER))->click();
     sheet.next();
-    sheet.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_RECIPIENTS))->setText(recipients);
-    sheet.findChild<QLineEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_SUBJECT))->setText("Pictures");
-    sheet.findChild<QPlainTextEdit*>(MAIL_CONTROL_NAME(IDC_EMAIL_MESSAGE))->setPlainText("Hello\n.\nBye");
+    sheet.findChild<QLineEdit*>(DlgItemName(IDC_EMAIL_RECIPIENTS))->setText(recipients);
+    sheet.findChild<QLineEdit*>(DlgItemName(IDC_EMAIL_SUBJECT))->setText("Pictures");
+    sheet.findChild<QPlainTextEdit*>(DlgItemName(IDC_EMAIL_MESSAGE))->setPlainText("Hello\n.\nBye");
     sheet.next();
     return qobject_cast<CEmailSendPage*>(sheet.currentPage());
 }

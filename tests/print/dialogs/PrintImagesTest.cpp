@@ -2,6 +2,7 @@
 // on the PDF printer, finished or cancelled.
 #include "print/dialogs/PrintImages.h"
 
+#include "platform/framework/DataExchange.h"
 #include "print/PdfTools.h"
 #include "print/dialogs/PrintImagesDlg.h"
 #include "records/FileItem.h"
@@ -109,7 +110,7 @@ TEST_F(PrintImagesTest, PrintsOnThePdfPrinterOrLeavesNothingWhenCancelled)
                 QObject::connect(&watcher, &QTimer::timeout, [&] {
                     if (auto* progress = OpenWindow<CPrintProgressDlg>()) {
                         progressShown = true;
-                        progress->findChild<QPushButton*>(CPrintImagesDlg::ControlName(CPrintProgressDlg::IDCANCEL))->click();
+                        progress->findChild<QPushButton*>(DlgItemName(CPrintProgressDlg::IDCANCEL))->click();
                     }
                 });
                 watcher.start(5);
