@@ -31,9 +31,12 @@ namespace {
 
 using Path = std::string;
 
-// Our own error beside the system's: source and target are two names of one file.
+// Our own errors beside the system's: source and target are two names of one file; a copy
+// could not be synced to its disk (Run keeps what and why).
 constexpr int kSameFile = -1;
+constexpr int kNotSynced = -2;
 constexpr UINT IDS_SAME_FILE = 61910;
+constexpr UINT IDS_NOT_SYNCED = 61911;
 constexpr std::size_t kBlockSize = 1 << 20;
 
 std::atomic<int> g_blockPauseMs{0};
@@ -122,28 +125,33 @@ int RenameNoReplace(const Path& from, const Path& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t n)
+// 0 or the error number.
+int WriteAll(int fd, const char* data, std::size_t n)
 {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
-            return false;
+        if (w < 0)
+            return errno;
+        if (w == 0)
+            return EIO;
         data += w;
         n -= std::size_t(w);
     }
-    return true;
+    return 0;
 }
 
-// Makes the names given in a folder last through a crash.
-void SyncFolder(const Path& folder)
+// Makes the names given in a folder last through a crash: 0 or the error number. A file
+// system that cannot sync a folder at all (EINVAL) keeps its names as well as it can anyway.
+int SyncFolder(const Path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return err;
 }
 
 std::vector<Path> FolderEntries(const Path& folder, int& err)
@@ -251,6 +259,7 @@ public:
     void BeginSource(const QString& source)
     {
         skippedInside = false;
+        m_syncFailure.clear();
         m_progress.current = source;
         Report();
     }
@@ -261,7 +270,7 @@ public:
         if (err && err != ECANCELED) {
             m_result.failed << m_progress.current;
             if (m_result.error.isEmpty())
-                m_result.error = m_progress.current + QStringLiteral(": ") + ErrorText(err);
+                m_result.error = m_progress.current + QStringLiteral(": ") + (err == kNotSynced ? m_syncFailure : ErrorText(err));
         } else if (err || skippedInside) {
             ++m_result.skipped;
         } else {
@@ -310,11 +319,15 @@ public:
             if (!MayReplace(from, to))
                 return 0;
         }
-        return Place(from, src, to, exists, follow);
+        const int err = Place(from, src, to, exists, follow);
+        if (!err)
+            FilesDone(1);
+        return err;
     }
 
-    // Moves `from` (a link as the link) to `to`. Across file systems each file is copied and
-    // only then removed, and a folder is removed only when it was emptied.
+    // Moves `from` (a link as the link) to `to`. Across file systems each file is copied, the
+    // copy's name synced, and only then the source removed; a folder is removed only when it
+    // was emptied. A copy that cannot be synced stays beside its source, which is kept.
     int Move(const Path& from, const Path& to)
     {
         struct stat src{}, dst{};
@@ -330,8 +343,8 @@ public:
                     FilesDone(Measure(to, false).files);
                 if (err != EXDEV)
                     return err;
-                if (::mkdir(to.c_str(), (src.st_mode & 07777) | S_IRWXU) != 0)
-                    return errno;
+                if (const int made = MakeLastingFolder(to, src.st_mode))
+                    return made;
             }
             const int err = EachEntry(from, [&](const Path& name) { return Move(Join(from, name), Join(to, name)); });
             if (!err && ::rmdir(from.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
@@ -352,8 +365,12 @@ public:
         }
         if (const int copied = Place(from, src, to, exists, false))
             return copied;
-        SyncFolder(FolderOf(to));
-        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+        if (const int synced = SyncFolder(FolderOf(to)))
+            return NotSynced(FolderOf(to), synced);
+        if (::unlink(from.c_str()) != 0)
+            return errno;
+        FilesDone(1);
+        return 0;
     }
 
     // Removes `path` for good, a folder entry by entry; links are removed, never followed.
@@ -413,17 +430,37 @@ private:
         return answer == OverwriteAnswer::Replace;
     }
 
+    // A new folder at `to` whose name lasts through a crash, so that what is moved into it
+    // never depends on a name that could still be lost.
+    int MakeLastingFolder(const Path& to, mode_t mode)
+    {
+        if (::mkdir(to.c_str(), (mode & 07777) | S_IRWXU) != 0)
+            return errno;
+        const int err = SyncFolder(FolderOf(to));
+        if (!err)
+            return 0;
+        ::rmdir(to.c_str());
+        return NotSynced(FolderOf(to), err);
+    }
+
+    // Keeps, for the message of the current source, why `target` could not be synced (the
+    // first such failure in it); kNotSynced.
+    int NotSynced(const Path& target, int err)
+    {
+        if (m_syncFailure.isEmpty())
+            m_syncFailure = LoadStringRes(IDS_NOT_SYNCED, QStringLiteral("%1 could not be synced to its disk: %2"))
+                                .arg(FromNative(target), ErrorText(err));
+        return kNotSynced;
+    }
+
     // Writes a copy of the file or link `from` (whose status is `src`) at `to`.
     int Place(const Path& from, const struct stat& src, const Path& to, bool replace, bool follow)
     {
-        int err = EINVAL;
         if (S_ISLNK(src.st_mode))
-            err = CopyLink(from, src, to, replace);
-        else if (S_ISREG(src.st_mode))
-            err = CopyRegular(from, to, replace, follow);
-        if (!err)
-            FilesDone(1);
-        return err;
+            return CopyLink(from, src, to, replace);
+        if (S_ISREG(src.st_mode))
+            return CopyRegular(from, to, replace, follow);
+        return EINVAL;
     }
 
     // The bytes, mode and times of a regular file into a temporary file beside `to`, synced,
@@ -447,8 +484,10 @@ private:
         }
         int err = CopyBytes(in, out);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
+        if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
             err = errno;
+        if (!err && ::fsync(out) != 0)
+            err = NotSynced(to, errno);
         ::close(in);
         if (::close(out) != 0 && !err)
             err = errno;
@@ -473,8 +512,8 @@ private:
                 return errno;
             if (r == 0)
                 return 0;
-            if (!WriteAll(out, buffer.data(), std::size_t(r)))
-                return errno ? errno : EIO;
+            if (const int err = WriteAll(out, buffer.data(), std::size_t(r)))
+                return err;
             m_progress.bytesDone += r;
             Report();
             if (const int pause = g_blockPauseMs.load())
@@ -530,6 +569,7 @@ private:
     std::vector<Extent> m_extents;   // of each source
     Extent m_base;                   // of the sources finished
     std::set<Path> m_cleared;        // folders cleared of leftovers
+    QString m_syncFailure;           // what could not be synced in the current source, and why
 };
 
 // Why nothing can go into `folder` (followed when it is a link); 0 when it can.
@@ -602,7 +642,7 @@ int MoveToTrash(const Path& path, Run& run)
             continue;
         if (fd < 0)
             return errno;
-        const bool written = WriteAll(fd, record.constData(), std::size_t(record.size()));
+        const bool written = WriteAll(fd, record.constData(), std::size_t(record.size())) == 0;
         ::close(fd);
         struct stat st{};
         if (Lstat(files + "/" + slot, st)) {

@@ -8,7 +8,8 @@
 // - an existing target is replaced only when the question says so, and each target is asked
 //   about once;
 // - a move across file systems removes each source file only after its own copy is complete
-//   and synced; a source folder goes only when everything in it went;
+//   and synced, its bytes and its name in the folder; when either cannot be synced the source
+//   stays and the failure is reported; a source folder goes only when everything in it went;
 // - the folder chosen as destination and a selected file or folder that is a symbolic link
 //   are followed (a link to a picture is copied as the picture); links met inside a folder are
 //   copied as links and never followed; a link that leads nowhere is reported;

@@ -1,9 +1,12 @@
 #include "platform/fileops/FileOperation.h"
 
+#include "FailingSync.h"
+#include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -14,7 +17,9 @@
 #include <map>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -416,6 +421,54 @@ TEST(FileOperationTest, CancelInsideAFileAcrossFileSystems)
         EXPECT_EQ(Listing(other.path()), (Entries{{"a.jpg", "a"}}));
         EXPECT_EQ(Listing(disk.path()).size(), move ? 2u : 3u);
         EXPECT_EQ(ReadFile(disk / "big.tif"), big);
+    }
+}
+
+// A move across file systems whose copy cannot be synced, its bytes or its name in a folder
+// of the target (a disk that cannot write back): every source keeps its bytes, nothing counts
+// as moved, what is at the target is whole and the message says what could not be synced and why.
+TEST(FileOperationTest, MoveKeepsTheSourceWhenItsCopyCannotBeSynced)
+{
+    using Of = lxtest::FailingSync::Of;
+    const struct {
+        const char* name;
+        const char* source;      // under the disk: the file a.jpg or the folder album (a.jpg, b.jpg)
+        const char* failing;     // under the target: the folder whose syncs fail ("" for the target itself)
+        Of what;
+        const char* named;       // under the target: what the message names
+    } cases[] = {
+        {"the target folder", "a.jpg", "", Of::Folder, ""},
+        {"the copy's bytes", "a.jpg", "", Of::FilesIn, "a.jpg"},
+        {"the target folder, for a new folder in it", "album", "", Of::Folder, ""},
+        {"the new folder, for the files in it", "album", "album", Of::Folder, "album"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{"size=16m"};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        fs::create_directories(disk / "album");
+        WriteFile(disk / "a.jpg", "a");
+        WriteFile(disk / "album" / "a.jpg", "album a");
+        WriteFile(disk / "album" / "b.jpg", "album b");
+        const Entries before = Listing(disk.path());
+        const QString source = Q(disk / c.source);
+
+        lxtest::FailingSync failing(other / c.failing, c.what);
+        const FileOpResult r = MoveFiles({source}, Q(other.path()), {});
+
+        EXPECT_GT(failing.Failures(), 0);
+        EXPECT_EQ(Listing(disk.path()), before);
+        EXPECT_EQ(r.failed.join('|').toStdString(), source.toStdString());
+        EXPECT_EQ(r.filesDone, 0);
+        const QString named = QDir::cleanPath(Q(other / c.named));
+        EXPECT_EQ(r.error.toStdString(),
+                  (source + ": " + LoadStringRes(61911).arg(named, QString::fromLocal8Bit(std::strerror(EIO)))).toStdString());
+        for (const auto& [name, bytes] : Listing(other.path())) {
+            const auto original = before.find(name);
+            EXPECT_TRUE(original != before.end() && original->second == bytes) << name;
+        }
     }
 }
 
