@@ -617,7 +617,9 @@ FileOpResult Transfer(FileOpKind kind, const QStringList& sources, const QString
 }
 
 // The freedesktop trash: an info record made first (its name claims the slot), then the entry
-// moved in under the same name.
+// moved in under the same name. The record stays as long as anything of the entry is in the
+// trash, so that a move across file systems stopped or failed part way leaves what went there
+// restorable.
 int MoveToTrash(const Path& path, Run& run)
 {
     const Path trash = Native(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
@@ -642,16 +644,20 @@ int MoveToTrash(const Path& path, Run& run)
             continue;
         if (fd < 0)
             return errno;
-        const bool written = WriteAll(fd, record.constData(), std::size_t(record.size())) == 0;
-        ::close(fd);
+        int err = WriteAll(fd, record.constData(), std::size_t(record.size()));
+        if (::close(fd) != 0 && !err)
+            err = errno;
+        const Path trashed = files + "/" + slot;
         struct stat st{};
-        if (Lstat(files + "/" + slot, st)) {
+        if (Lstat(trashed, st)) {
             ::unlink(infoFile.c_str());
             continue;
         }
-        const int err = written ? run.Move(path, files + "/" + slot) : EIO;
-        struct stat left{};
-        if (Lstat(path, left))   // not moved, or only in part
+        if (!err)
+            err = run.Move(path, trashed);
+        if (err)
+            ::rmdir(trashed.c_str());   // a folder made there that received nothing
+        if (!Lstat(trashed, st))
             ::unlink(infoFile.c_str());
         return err;
     }

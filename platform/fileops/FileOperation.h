@@ -68,8 +68,9 @@ FileOpResult CopyFiles(const QStringList& sources, const QString& folder, const 
 // merged, file by file.
 FileOpResult MoveFiles(const QStringList& sources, const QString& folder, const FileOpHooks& hooks);
 // Deletes each path: into the user's trash (the freedesktop Trash under $XDG_DATA_HOME, with
-// its .trashinfo record, so file managers can restore it), or for good. Only `progress` and
-// `cancel` of the hooks are used.
+// its .trashinfo record, so file managers can restore it; a move there stopped or failed part
+// way keeps the record of what went), or for good. Only `progress` and `cancel` of the hooks
+// are used.
 FileOpResult DeleteFiles(const QStringList& paths, bool toTrash, const FileOpHooks& hooks = {});
 
 // Tests: a pause after each block a copy writes, so that a copy can be watched and stopped.

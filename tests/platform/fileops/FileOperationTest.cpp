@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -469,6 +471,78 @@ TEST(FileOperationTest, MoveKeepsTheSourceWhenItsCopyCannotBeSynced)
             const auto original = before.find(name);
             EXPECT_TRUE(original != before.end() && original->second == bytes) << name;
         }
+    }
+}
+
+// Points the user's data folder, and so the trash, at another folder for as long as it lives.
+class DataHome {
+public:
+    explicit DataHome(const fs::path& folder) : m_old(std::getenv("XDG_DATA_HOME")) { ::setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+    ~DataHome() { ::setenv("XDG_DATA_HOME", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+// Deleting to the trash across file systems, stopped or failed part way through a folder:
+// every entry in the trash keeps its info record, which names the place it came from, what
+// went is whole there and what did not go stays in its place.
+TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
+{
+    const std::string big(2 << 20, 'b');
+    const struct {
+        const char* name;
+        bool trashOnTheMount;   // else the pictures are there
+        const char* mountSize;
+        bool stop;              // stopped inside album/b.tif; else the trash runs out of space there
+        Entries trashed, left;
+    } cases[] = {
+        {"stopped", false, "size=16m", true, {{"x.jpg", "x"}, {"album", "/"}, {"album/a.jpg", "a"}},
+         {{"album", "/"}, {"album/b.tif", big}, {"album/c.jpg", "c"}, {"z.jpg", "z"}}},
+        {"failed for want of space", true, "size=1m", false,
+         {{"x.jpg", "x"}, {"album", "/"}, {"album/a.jpg", "a"}, {"album/c.jpg", "c"}, {"z.jpg", "z"}},
+         {{"album", "/"}, {"album/b.tif", big}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{c.mountSize};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        const DataHome home(c.trashOnTheMount ? other.path() : disk / "home");
+        const fs::path pics = (c.trashOnTheMount ? disk.path() : other.path()) / "pics";
+        fs::create_directories(pics / "album");
+        WriteFile(pics / "x.jpg", "x");
+        WriteFile(pics / "album" / "a.jpg", "a");
+        WriteFile(pics / "album" / "b.tif", big);
+        WriteFile(pics / "album" / "c.jpg", "c");
+        WriteFile(pics / "z.jpg", "z");
+        std::atomic<bool> cancel{false};
+        FileOpHooks hooks;
+        hooks.cancel = &cancel;
+        hooks.progress = [&](const FileOpProgress& p) {
+            if (c.stop && p.current.endsWith("album") && p.bytesDone > qint64(1 << 20))
+                cancel = true;
+        };
+
+        const FileOpResult r = DeleteFiles({Q(pics / "x.jpg"), Q(pics / "album"), Q(pics / "z.jpg")}, true, hooks);
+
+        EXPECT_EQ(r.cancelled, c.stop);
+        EXPECT_EQ(r.failed.join('|').toStdString(), c.stop ? "" : (pics / "album").string());
+        EXPECT_EQ(r.error.toStdString(), c.stop ? "" : (pics / "album").string() + ": " + std::strerror(ENOSPC));
+        const fs::path trash = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) / "Trash";
+        ASSERT_EQ(trash.parent_path(), c.trashOnTheMount ? other.path() : disk / "home");
+        EXPECT_EQ(Listing(trash / "files"), c.trashed);
+        EXPECT_EQ(Listing(pics), c.left);
+        Entries records;
+        for (const auto& [name, bytes] : Listing(trash / "info"))
+            records[name] = bytes.substr(0, bytes.find("\nDeletionDate="));
+        Entries expected;
+        for (const auto& entry : fs::directory_iterator(trash / "files")) {
+            const std::string name = entry.path().filename().string();
+            expected[name + ".trashinfo"] = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(Q(pics / name), "/").toStdString();
+        }
+        EXPECT_EQ(records, expected);
     }
 }
 
