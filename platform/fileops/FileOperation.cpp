@@ -154,6 +154,8 @@ int SyncFolder(const Path& folder)
     return err;
 }
 
+// The names in a folder, sorted. `err` is set when the folder cannot be read, or only in part:
+// the names read before are still given.
 std::vector<Path> FolderEntries(const Path& folder, int& err)
 {
     std::vector<Path> names;
@@ -162,7 +164,14 @@ std::vector<Path> FolderEntries(const Path& folder, int& err)
         err = errno;
         return names;
     }
-    while (const dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno)
+                err = errno;
+            break;
+        }
         const Path name = e->d_name;
         if (name != "." && name != "..")
             names.push_back(name);

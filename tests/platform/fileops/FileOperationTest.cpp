@@ -1,6 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
-#include "FailingSync.h"
+#include "FailingDisk.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
@@ -431,18 +431,18 @@ TEST(FileOperationTest, CancelInsideAFileAcrossFileSystems)
 // as moved, what is at the target is whole and the message says what could not be synced and why.
 TEST(FileOperationTest, MoveKeepsTheSourceWhenItsCopyCannotBeSynced)
 {
-    using Of = lxtest::FailingSync::Of;
+    using Fails = lxtest::FailingDisk::Fails;
     const struct {
         const char* name;
         const char* source;      // under the disk: the file a.jpg or the folder album (a.jpg, b.jpg)
         const char* failing;     // under the target: the folder whose syncs fail ("" for the target itself)
-        Of what;
+        Fails what;
         const char* named;       // under the target: what the message names
     } cases[] = {
-        {"the target folder", "a.jpg", "", Of::Folder, ""},
-        {"the copy's bytes", "a.jpg", "", Of::FilesIn, "a.jpg"},
-        {"the target folder, for a new folder in it", "album", "", Of::Folder, ""},
-        {"the new folder, for the files in it", "album", "album", Of::Folder, "album"},
+        {"the target folder", "a.jpg", "", Fails::SyncOfFolder, ""},
+        {"the copy's bytes", "a.jpg", "", Fails::SyncOfFilesIn, "a.jpg"},
+        {"the target folder, for a new folder in it", "album", "", Fails::SyncOfFolder, ""},
+        {"the new folder, for the files in it", "album", "album", Fails::SyncOfFolder, "album"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +457,7 @@ TEST(FileOperationTest, MoveKeepsTheSourceWhenItsCopyCannotBeSynced)
         const Entries before = Listing(disk.path());
         const QString source = Q(disk / c.source);
 
-        lxtest::FailingSync failing(other / c.failing, c.what);
+        lxtest::FailingDisk failing(other / c.failing, c.what);
         const FileOpResult r = MoveFiles({source}, Q(other.path()), {});
 
         EXPECT_GT(failing.Failures(), 0);
@@ -470,6 +470,48 @@ TEST(FileOperationTest, MoveKeepsTheSourceWhenItsCopyCannotBeSynced)
         for (const auto& [name, bytes] : Listing(other.path())) {
             const auto original = before.find(name);
             EXPECT_TRUE(original != before.end() && original->second == bytes) << name;
+        }
+    }
+}
+
+// A folder whose listing breaks off (a disk that cannot read it) is copied, moved or deleted
+// only as far as it was read, and the operation fails with the system's error: what was not
+// read stays in its place.
+TEST(FileOperationTest, FolderReadInPartFails)
+{
+    const struct {
+        const char* name;
+        FileOpKind kind;
+    } cases[] = {{"copy", FileOpKind::Copy}, {"move", FileOpKind::Move}, {"delete for good", FileOpKind::Delete}};
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{"size=16m"};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        const fs::path album = disk / "album";
+        fs::create_directories(album);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteFile(album / name, name);
+        // In the order the folder gives them: the listing breaks off after the first.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(album))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 3u);
+
+        lxtest::FailingDisk failing(album, lxtest::FailingDisk::Fails::ListingAtName, names[1]);
+        const FileOpResult r = kind == FileOpKind::Copy   ? CopyFiles({Q(album)}, Q(other.path()), {})
+                               : kind == FileOpKind::Move ? MoveFiles({Q(album)}, Q(other.path()), {})
+                                                          : DeleteFiles({Q(album)}, false);
+
+        EXPECT_GT(failing.Failures(), 0);
+        EXPECT_EQ(r.failed.join('|').toStdString(), album.string());
+        EXPECT_EQ(r.error.toStdString(), album.string() + ": " + std::strerror(EIO));
+        EXPECT_EQ(ReadFile(album / names[0]), kind == FileOpKind::Copy ? names[0] : "");
+        EXPECT_EQ(ReadFile(other / "album" / names[0]), kind == FileOpKind::Delete ? "" : names[0]);
+        for (const std::string& unread : {names[1], names[2]}) {
+            EXPECT_EQ(ReadFile(album / unread), unread);
+            EXPECT_FALSE(fs::exists(other / "album" / unread)) << unread;
         }
     }
 }
