@@ -336,7 +336,7 @@ public:
 
     // Moves `from` (a link as the link) to `to`. Across file systems each file is copied, the
     // copy's name synced, and only then the source removed; a folder is removed only when it
-    // was emptied. A copy that cannot be synced stays beside its source, which is kept.
+    // was emptied. When a copy cannot be synced, the copy and its source both stay.
     int Move(const Path& from, const Path& to)
     {
         struct stat src{}, dst{};

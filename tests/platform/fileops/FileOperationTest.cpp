@@ -20,7 +20,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -491,8 +490,8 @@ TEST(FileOperationTest, FolderReadInPartFails)
             GTEST_SKIP() << other.Why();
         const fs::path album = disk / "album";
         fs::create_directories(album);
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-            WriteFile(album / name, name);
+        for (const char* file : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteFile(album / file, file);
         // In the order the folder gives them: the listing breaks off after the first.
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(album))
@@ -519,11 +518,11 @@ TEST(FileOperationTest, FolderReadInPartFails)
 // Points the user's data folder, and so the trash, at another folder for as long as it lives.
 class DataHome {
 public:
-    explicit DataHome(const fs::path& folder) : m_old(std::getenv("XDG_DATA_HOME")) { ::setenv("XDG_DATA_HOME", folder.c_str(), 1); }
-    ~DataHome() { ::setenv("XDG_DATA_HOME", m_old.c_str(), 1); }
+    explicit DataHome(const fs::path& folder) : m_old(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", folder.c_str()); }
+    ~DataHome() { qputenv("XDG_DATA_HOME", m_old); }
 
 private:
-    std::string m_old;
+    QByteArray m_old;
 };
 
 // Deleting to the trash across file systems, stopped or failed part way through a folder:
