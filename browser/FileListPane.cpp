@@ -275,6 +275,13 @@ void CFileListPane::OnSelChanged()
     emit StatusTextChanged(4, texts.date);
 }
 
+// A selected file read again shows what it now holds in the preview and the status bar.
+void CFileListPane::OnItemRead(int item)
+{
+    if (m_wndList && m_wndList->GetItemState(item, LVIS_SELECTED))
+        OnSelChanged();
+}
+
 void CFileListPane::ClearPreviewWithoutSelection()
 {
     if (m_wndList && m_wndList->GetSelectedCount() == 0)
@@ -426,7 +433,7 @@ void CFileListPane::RefreshModifiedFiles()
 {
     for (const QString& path : TakeModifiedFiles())
         if (m_wndList)
-            m_wndList->RefreshFile(path);
+            m_wndList->RereadFile(path);
 }
 
 bool CFileListPane::eventFilter(QObject* watched, QEvent* e)
@@ -449,6 +456,9 @@ bool CFileListPane::event(QEvent* e)
         return true;
     case WM_FOLDER_LISTED:
         OnFolderListed(m->wParam != 0);
+        return true;
+    case WM_FOLDER_ITEM_READ:
+        OnItemRead(int(m->wParam));
         return true;
     case WM_FOLDER_FILE_ADDED:
     case WM_FOLDER_FILE_MODIFIED:
