@@ -302,12 +302,13 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
     return 1;
 }
 
-// Delete runs the menu's delete command, which asks first and skips the Trash while Shift is
-// held.
+// Delete deletes the selection as the menu's delete does, asking first; with Shift it skips the
+// Trash. Shift counts as it was when the key was pressed: the modifiers Qt keeps in step with the
+// events it delivers, not the keyboard's state by the time the question is asked.
 void CFileListPane::OnListKeyDown(WORD key)
 {
     if (key == kVkDelete)
-        ExecuteCommand(CommandRoot(), ID_FILE_DELETE);
+        m_commands->DeleteSelection(!QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
 }
 
 void CFileListPane::OnFolderShown(const QString& folder)
