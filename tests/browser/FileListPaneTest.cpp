@@ -8,6 +8,7 @@
 #include "controls/ImagePreviewWnd.h"
 #include "browser/PreviewBar.h"
 #include "support/OwnNamespaces.h"
+#include "platform/gdi/GdiColor.h"
 #include "platform/shell/ShellInfo.h"
 
 #include <QMenuBar>
@@ -128,6 +129,17 @@ QColor CellPictureColour(const lxtest::BrowserFixture& f, int item)
         return {};
     const QImage shot = f.list->viewport()->grab().toImage();
     return shot.pixelColor((icon.left + icon.right) / 2, icon.top + (icon.bottom - icon.top - THUMB_CAPTION) / 2);
+}
+
+// The colour just inside the top left corner of the item's thumbnail cell, where a selected
+// item shows the selection colour.
+QColor CellCornerColour(const lxtest::BrowserFixture& f, int item)
+{
+    RECT icon{};
+    if (!f.list->GetItemRect(item, &icon, LVIR_ICON))
+        return {};
+    const int left = icon.left + (icon.right - icon.left - (g_nThumbWidth + 12)) / 2;
+    return f.list->viewport()->grab().toImage().pixelColor(left + 3, icon.top + 3);
 }
 
 // Another window takes the focus; `change` alters the shown folder meanwhile and `whileAway`
@@ -290,6 +302,7 @@ TEST(FileListPaneTest, TheSelectedPictureChangedOnDiskShowsInThePreviewAndTheSta
         EXPECT_EQ(f.list->GetRecord(place)->m_thumb.IsValid(), c.previewed) << "a thumbnail only of a picture";
         EXPECT_EQ(f.list->GetSelectedCount(), 1u);
         EXPECT_TRUE(f.list->GetItemState(place, LVIS_SELECTED)) << "the picture stays selected";
+        EXPECT_EQ(CellCornerColour(f, place), ToQColor(SelectionBandColor())) << "and is drawn selected";
         EXPECT_EQ(f.StatusPane(2), FileSizeText(std::int64_t(size), "MB"));
         EXPECT_EQ(f.StatusPane(3).toStdString(), c.typeText);
         if (c.previewed) {
