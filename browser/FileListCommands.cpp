@@ -147,12 +147,15 @@ void CFileListCommands::OnCopyMoveTo(bool move)
 
 void CFileListCommands::OnDelete()
 {
+    DeleteSelection(!UserFileOpQuestions().shiftHeld());
+}
+
+void CFileListCommands::DeleteSelection(bool toTrash)
+{
     const QStringList paths = SelectedPaths();
     if (paths.isEmpty())
         return;
-    FileOpQuestions& ask = UserFileOpQuestions();
-    const bool toTrash = !ask.shiftHeld();
-    if (!ask.confirmDelete(m_owner, int(paths.size()), toTrash))
+    if (!UserFileOpQuestions().confirmDelete(m_owner, int(paths.size()), toTrash))
         return;
     RunFileOperation(m_owner, QStringLiteral("Delete files..."), [paths, toTrash](const FileOpHooks& hooks) {
         return DeleteFiles(paths, toTrash, hooks);

@@ -74,7 +74,10 @@ public:
     LRESULT OnEndLabelEdit(const NMLVDISPINFO* info);
 
     void OnCopyMoveTo(bool move);
+    // The menu's delete: for good while Shift is held, else into the Trash.
     void OnDelete();
+    // Asks, then deletes the selected entries into the Trash or for good.
+    void DeleteSelection(bool toTrash);
     void OnClipboard(bool cut);
     void OnCopyImage();
     void OnRename();

@@ -275,6 +275,13 @@ void CFileListPane::OnSelChanged()
     emit StatusTextChanged(4, texts.date);
 }
 
+// A selected file read again shows what it now holds in the preview and the status bar.
+void CFileListPane::OnItemRead(int item)
+{
+    if (m_wndList && m_wndList->GetItemState(item, LVIS_SELECTED))
+        OnSelChanged();
+}
+
 void CFileListPane::ClearPreviewWithoutSelection()
 {
     if (m_wndList && m_wndList->GetSelectedCount() == 0)
@@ -295,12 +302,13 @@ LRESULT CFileListPane::OnDblClk(const NMLISTVIEW* nm)
     return 1;
 }
 
-// Delete runs the menu's delete command, which asks first and skips the Trash while Shift is
-// held.
+// Delete deletes the selection as the menu's delete does, asking first; with Shift it skips the
+// Trash. Shift counts as it was when the key was pressed: the modifiers Qt keeps in step with the
+// events it delivers, not the keyboard's state by the time the question is asked.
 void CFileListPane::OnListKeyDown(WORD key)
 {
     if (key == kVkDelete)
-        ExecuteCommand(CommandRoot(), ID_FILE_DELETE);
+        m_commands->DeleteSelection(!QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
 }
 
 void CFileListPane::OnFolderShown(const QString& folder)
@@ -426,7 +434,7 @@ void CFileListPane::RefreshModifiedFiles()
 {
     for (const QString& path : TakeModifiedFiles())
         if (m_wndList)
-            m_wndList->RefreshFile(path);
+            m_wndList->RereadFile(path);
 }
 
 bool CFileListPane::eventFilter(QObject* watched, QEvent* e)
@@ -449,6 +457,9 @@ bool CFileListPane::event(QEvent* e)
         return true;
     case WM_FOLDER_LISTED:
         OnFolderListed(m->wParam != 0);
+        return true;
+    case WM_FOLDER_ITEM_READ:
+        OnItemRead(int(m->wParam));
         return true;
     case WM_FOLDER_FILE_ADDED:
     case WM_FOLDER_FILE_MODIFIED:

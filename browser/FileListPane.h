@@ -80,8 +80,8 @@ public:
     void EnableThumbSizeSlider(bool enable);
     void SetFolderNavigator(IFolderNavigator* navigator) { m_navigator = navigator; }
 
-    // Modified pictures waiting to be refreshed; the frame takes them when it regains the
-    // focus and refreshes them in the list.
+    // Modified pictures waiting to be read again; the frame takes them when it regains the
+    // focus and reads them again in the list, whatever they now hold.
     QStringList TakeModifiedFiles();
     void RefreshModifiedFiles();
 
@@ -120,6 +120,7 @@ private:
     // After items went without a selection change being reported (another folder entered, a
     // selected file removed): a list left with nothing selected shows nothing in the preview.
     void ClearPreviewWithoutSelection();
+    void OnItemRead(int item);
     LRESULT OnDblClk(const NMLISTVIEW* nm);
     void OnListKeyDown(WORD key);
     void OnFolderShown(const QString& folder);

@@ -235,7 +235,7 @@ int CThumbListCtrl::AddFile(const QString& path)
     TakeKindFromName(*item);
     CFileItem* raw = item.release();
     InsertRecord(raw, raw->m_strName);
-    ReadInBackground(raw, false);
+    ReadInBackground(raw);
     return GetItemCount() - 1;
 }
 
@@ -245,12 +245,6 @@ CFileItem* CThumbListCtrl::FindRecord(const QString& path) const
         if (CFileItem* item = GetRecord(i); item && item->m_strPath == path)
             return item;
     return nullptr;
-}
-
-void CThumbListCtrl::RefreshFile(const QString& path)
-{
-    if (CFileItem* item = FindRecord(path))
-        ReadInBackground(item, true);
 }
 
 void CThumbListCtrl::RereadFile(const QString& path)
@@ -264,17 +258,17 @@ void CThumbListCtrl::RereadFile(const QString& path)
     icon.iItem = RowOf(item);
     icon.iImage = item->m_nIcon;
     SetItem(&icon);
-    ReadInBackground(item, false);
+    ReadInBackground(item);
 }
 
 // Header probes of any length and thumbnails of large pictures are made on the reader's
 // thread, never here.
-void CThumbListCtrl::ReadInBackground(CFileItem* item, bool refresh)
+void CThumbListCtrl::ReadInBackground(CFileItem* item)
 {
     if (!m_reader)
         m_reader = std::make_unique<CItemReader>(CItemReader::Params{GetSafeHwnd(this), WM_ITEM_READ, &g_folderPicture});
     const unsigned id = ++m_nReadId;
-    m_reading[id] = PendingRead{item, refresh};
+    m_reading[id] = item;
     m_reader->Read(ItemReadJob{id, item->m_strPath, item->m_bFolder != 0, item->m_nFormat, g_nThumbWidth,
                                g_nThumbHeight, theApp.m_env.m_bFolderThumbnails != 0});
 }
@@ -287,23 +281,25 @@ void CThumbListCtrl::OnItemsRead(unsigned generation)
         const auto pending = m_reading.find(result->id);
         if (pending == m_reading.end())
             continue;   // the record went meanwhile
-        const auto [item, refresh] = pending->second;
+        CFileItem* item = pending->second;
         m_reading.erase(pending);
+        // The record takes whatever the file gave, as a fresh listing would: a file that no
+        // longer holds a picture loses its thumbnail and its picture facts.
         CFileItem& read = result->item;
-        if (!item->m_bFolder) {
+        if (!item->m_bFolder)
             CopyFileFacts(read, *item);
-            // A changed file that no longer gives a picture keeps its thumbnail and columns.
-            if (refresh && (item->m_nWidth <= 0 || item->m_nHeight <= 0))
-                continue;
-        }
         item->m_nThumbWidth = read.m_nThumbWidth;
         item->m_nThumbHeight = read.m_nThumbHeight;
         if (read.m_thumb.IsValid())
             item->m_thumb.Transfer(read.m_thumb);
+        else
+            item->m_thumb.Destroy();
         item->m_bThumbReady = 1;
         if (const int row = RowOf(item); row >= 0) {
             SetItemColumns(GetSafeHwnd(this), row, item);
             RedrawItems(row, row);
+            if (QWidget* parent = parentWidget())
+                SendMessage(parent, WM_FOLDER_ITEM_READ, WPARAM(row), 0);
         }
     }
 }
@@ -348,7 +344,7 @@ void CThumbListCtrl::RemoveFileAt(int index)
         return;
     DeleteItem(index);
     m_items.erase(std::remove(m_items.begin(), m_items.end(), item), m_items.end());
-    std::erase_if(m_reading, [item](const auto& pending) { return pending.second.item == item; });
+    std::erase_if(m_reading, [item](const auto& pending) { return pending.second == item; });
     if (m_worker)
         m_retired.push_back(item);
     else

@@ -21,6 +21,9 @@ constexpr UINT WM_FOLDER_SHOWN = 0xAFF;
 // Sent to the parent when a listing ends: wParam 1 when its items are all in, 0 when it was cut
 // short.
 constexpr UINT WM_FOLDER_LISTED = 0xAFE;
+// Sent to the parent when a file added or read again has its facts and thumbnail in the
+// record; wParam is its item.
+constexpr UINT WM_FOLDER_ITEM_READ = 0xAFD;
 
 // The folder picture laid under every folder thumbnail; loaded once by the first list that
 // creates its image lists and never changed afterwards, so workers may read it.
@@ -47,11 +50,9 @@ public:
     // Index of the new item, or -1 when the path's status cannot be read. The file's facts and
     // thumbnail follow from the background reader.
     int AddFile(const QString& path);
-    // Reads the listed file again in the background; a file that no longer gives a picture
-    // keeps what was shown.
-    void RefreshFile(const QString& path);
     // Reads the listed file again as AddFile reads a new one: type and icon from its name, then
-    // its facts and thumbnail in the background, shown whatever they are.
+    // its facts and thumbnail in the background, shown whatever they are (a file that no longer
+    // holds a picture becomes an entry without one). WM_FOLDER_ITEM_READ follows.
     void RereadFile(const QString& path);
     void RemoveAllItems();
     // Deletes one item and its record.
@@ -78,7 +79,7 @@ public:
     // A folder is being read in the background; its items come when it ends.
     BOOL IsListing() const { return m_lister != nullptr; }
     const QString& GetFolder() const { return m_strFolder; }
-    // Files added or refreshed are being read in the background.
+    // Files added or read again are being read in the background.
     BOOL IsReading() const { return !m_reading.empty(); }
 
     // ---- Hooks of the derived lists ----
@@ -112,7 +113,7 @@ private:
     void TellListed(bool complete);
     // The first record whose path is exactly `path`; null when none.
     CFileItem* FindRecord(const QString& path) const;
-    void ReadInBackground(CFileItem* item, bool refresh);
+    void ReadInBackground(CFileItem* item);
     void OnItemsRead(unsigned generation);
     // The list index of the record; -1 when it is not listed.
     int RowOf(const CFileItem* item) const;
@@ -137,12 +138,8 @@ private:
     // The current worker's records in job order, and the job of each.
     std::vector<CFileItem*> m_jobRecords;
     std::unordered_map<const CFileItem*, int> m_jobOf;
-    struct PendingRead {
-        CFileItem* item;
-        bool refresh;
-    };
     std::unique_ptr<CItemReader> m_reader;
-    std::unordered_map<unsigned, PendingRead> m_reading;   // by job id
+    std::unordered_map<unsigned, CFileItem*> m_reading;   // the records being read, by job id
     unsigned m_nReadId = 0;
     BOOL m_bRunning = 0;
     BOOL m_bPrepared = 0;

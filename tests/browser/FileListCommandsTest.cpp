@@ -221,27 +221,33 @@ TEST(FileListCommandsTest, LinkOntoItsOwnPictureIsTheSameFile)
 }
 
 // Delete pressed in the list asks the program's question and moves the selection to the Trash;
-// with Shift it asks the other question and deletes for good; No keeps everything.
+// with Shift it asks the other question and deletes for good; No keeps everything. The key
+// counts as it was pressed: Shift let go before the question is asked still deletes for good.
 TEST(FileListCommandsTest, DeleteKeyInTheListDeletesTheSelection)
 {
     const struct {
         const char* title;
         Qt::KeyboardModifiers modifiers;
+        bool shiftUpAtTheQuestion;   // the keyboard's Shift is up by the time the question comes
         QMessageBox::StandardButton answer;
         const char* question;
         QStringList leftInPics, inTrash;
     } cases[] = {
-        {"Delete", Qt::NoModifier, QMessageBox::Yes, "确实要把这 1 项移到回收站吗?", {"b.png", "sub"}, {"a.png"}},
-        {"Shift+Delete", Qt::ShiftModifier, QMessageBox::Yes, "确实要永久删除这 1 项吗?\n删除后无法恢复。",
+        {"Delete", Qt::NoModifier, false, QMessageBox::Yes, "确实要把这 1 项移到回收站吗?", {"b.png", "sub"}, {"a.png"}},
+        {"Shift+Delete", Qt::ShiftModifier, false, QMessageBox::Yes, "确实要永久删除这 1 项吗?\n删除后无法恢复。",
          {"b.png", "sub"}, {}},
-        {"Delete answered No", Qt::NoModifier, QMessageBox::No, "确实要把这 1 项移到回收站吗?", {"a.png", "b.png", "sub"}, {}},
+        {"quick Shift+Delete, Shift up before the question", Qt::ShiftModifier, true, QMessageBox::Yes,
+         "确实要永久删除这 1 项吗?\n删除后无法恢复。", {"b.png", "sub"}, {}},
+        {"Delete answered No", Qt::NoModifier, false, QMessageBox::No, "确实要把这 1 项移到回收站吗?",
+         {"a.png", "b.png", "sub"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         Scene s;
-        // The program's own question and the keyboard's own Shift.
+        // The program's own question and the keyboard's own Shift, or a keyboard whose Shift
+        // is already up again.
         UserFileOpQuestions().confirmDelete = s.saved.confirmDelete;
-        UserFileOpQuestions().shiftHeld = s.saved.shiftHeld;
+        UserFileOpQuestions().shiftHeld = c.shiftUpAtTheQuestion ? [] { return false; } : s.saved.shiftHeld;
         s.Select({"a.png"});
         s.f.list->setFocus();
         QStringList questions;

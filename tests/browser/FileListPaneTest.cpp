@@ -4,17 +4,23 @@
 #include "appcore/Launchers.h"
 #include "browser/FileListToolBar.h"
 #include "browser/BrowserPanes.h"
+#include "browser/PreviewBar.h"
 #include "controls/FlatSliderCtrl.h"
+#include "controls/ImagePreviewWnd.h"
 #include "support/OwnNamespaces.h"
+#include "platform/gdi/GdiColor.h"
 #include "platform/shell/ShellInfo.h"
 
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 using lxtest::Q;
 using namespace std::chrono_literals;
@@ -125,6 +131,38 @@ QColor CellPictureColour(const lxtest::BrowserFixture& f, int item)
     return shot.pixelColor((icon.left + icon.right) / 2, icon.top + (icon.bottom - icon.top - THUMB_CAPTION) / 2);
 }
 
+// The colour just inside the top left corner of the item's thumbnail cell, where a selected
+// item shows the selection colour.
+QColor CellCornerColour(const lxtest::BrowserFixture& f, int item)
+{
+    RECT icon{};
+    if (!f.list->GetItemRect(item, &icon, LVIR_ICON))
+        return {};
+    const int left = icon.left + (icon.right - icon.left - (g_nThumbWidth + 12)) / 2;
+    return f.list->viewport()->grab().toImage().pixelColor(left + 3, icon.top + 3);
+}
+
+// Another window takes the focus; `change` alters the shown folder meanwhile and `whileAway`
+// looks at the list once the change has been reported; then the browser is active again.
+void ChangeWhileAway(const lxtest::BrowserFixture& f, const std::filesystem::path& dir,
+                     const std::function<void()>& change, const std::function<void()>& whileAway)
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return other.isActiveWindow(); }, 20s)) << "another window active";
+    change();
+    // Changes arrive in order: once a file made after the change has come and gone in the
+    // list, the change has been reported too.
+    lxtest::WriteFile(dir / "later.txt", "");
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().contains("later.txt"); }, 20s)) << "later.txt listed";
+    std::filesystem::remove(dir / "later.txt");
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !f.Names().contains("later.txt"); }, 20s)) << "later.txt gone";
+    whileAway();
+    f.frame->activateWindow();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.frame->isActiveWindow(); }, 20s)) << "browser active again";
+}
+
 // Another program saves a picture into the shown folder, the way editors do or by rewriting the
 // file. The list shows what was saved - size, type, resolution and thumbnail - without a
 // refresh by the user: at once for a temporary file renamed onto the picture's name, when the
@@ -159,21 +197,10 @@ TEST(FileListPaneTest, APictureSavedByAnotherProgramShowsWhatWasSaved)
         const int place = f.pane->FindFile(Q(target));
 
         if (c.save == Save::RewriteInPlace) {
-            QWidget other;
-            other.show();
-            other.activateWindow();
-            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return other.isActiveWindow(); }, 20s)) << "another window active";
-            lxtest::WriteFile(target, saved);
-            // Changes arrive in order: once a file made after the rewrite has come and gone in
-            // the list, the rewrite has been reported too.
-            lxtest::WriteFile(dir / "later.txt", "");
-            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.Names().contains("later.txt"); }, 20s)) << "later.txt listed";
-            fs::remove(dir / "later.txt");
-            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !f.Names().contains("later.txt"); }, 20s)) << "later.txt gone";
-            EXPECT_EQ(f.list->GetItemText(place, COL_RESOLUTION).toStdString(), "8 x 8 x 24")
-                << "read again before the focus came back";
-            f.frame->activateWindow();
-            ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.frame->isActiveWindow(); }, 20s)) << "browser active again";
+            ChangeWhileAway(f, dir, [&] { lxtest::WriteFile(target, saved); }, [&] {
+                EXPECT_EQ(f.list->GetItemText(place, COL_RESOLUTION).toStdString(), "8 x 8 x 24")
+                    << "read again before the focus came back";
+            });
         } else {
             const fs::path temp = dir / (std::string(c.name) + ".part");
             lxtest::WriteFile(temp, "");
@@ -198,6 +225,95 @@ TEST(FileListPaneTest, APictureSavedByAnotherProgramShowsWhatWasSaved)
         EXPECT_EQ(f.list->GetItemText(row(), COL_TYPE).toStdString(), GetShellTypeName(Q(target)).toStdString());
         EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return CellPictureColour(f, row()) == QColor(255, 0, 0); }, 20s))
             << "the saved picture's thumbnail drawn, not " << CellPictureColour(f, row()).name().toStdString();
+    }
+}
+
+// The selected picture changes on disk: replaced by a temporary file renamed over it, or
+// damaged in place while another window has the focus. The entry becomes what a fresh listing
+// makes of the file - the new picture, or a broken entry without a thumbnail - and stays
+// selected, and the preview and the status bar follow it.
+TEST(FileListPaneTest, TheSelectedPictureChangedOnDiskShowsInThePreviewAndTheStatusBar)
+{
+    namespace fs = std::filesystem;
+    enum class Change { ReplacedByRename, ReplacedByListedRename, TruncatedInPlace };
+    const struct {
+        const char* title;
+        Change change;
+        std::intmax_t keep;       // bytes the truncation leaves; -n: all but the last n
+        const char* resolution;   // column text afterwards
+        const char* typeText;     // status pane 3 afterwards
+        bool previewed;           // the preview shows a picture afterwards
+    } cases[] = {
+        {"replaced by a temporary file renamed over it", Change::ReplacedByRename, 0, "80 x 60 x 24", "80x60x24 png", true},
+        {"replaced by a temporary file listed before it is renamed over it", Change::ReplacedByListedRename, 0,
+         "80 x 60 x 24", "80x60x24 png", true},
+        {"truncated inside its header, then the focus comes back", Change::TruncatedInPlace, 20, "", "png", false},
+        {"truncated inside its pixels, then the focus comes back", Change::TruncatedInPlace, -20, "80 x 60 x 24",
+         "80x60x24 png", false},
+    };
+    const RGBQUAD blue{255, 0, 0, 0}, red{0, 0, 255, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        lxtest::TempDir tmp;
+        const fs::path dir = tmp / "pics", target = dir / "a.png";
+        fs::create_directories(dir);
+        ASSERT_TRUE(lxtest::WritePicture(dir / "b.png", 8, 8, blue));
+        ASSERT_TRUE(lxtest::WritePicture(target, c.change == Change::TruncatedInPlace ? 80 : 8,
+                                         c.change == Change::TruncatedInPlace ? 60 : 8, red));
+        ASSERT_TRUE(lxtest::WritePicture(tmp / "saved.png", 80, 60, red));
+        lxtest::BrowserFixture f;
+        f.frame->show();
+        ASSERT_TRUE(f.Show(Q(dir)));
+        const int place = f.pane->FindFile(Q(target));
+        for (int i = 0; i < f.list->GetItemCount(); ++i)
+            f.list->SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        f.list->SetItemState(place, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        CImagePreviewWnd* preview = f.frame->PreviewPane()->PreviewWnd();
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return preview->GetDisplayedImage() != nullptr; }, 20s))
+            << "a.png previewed";
+
+        // Changed while another program has the focus, as a user changes it.
+        ChangeWhileAway(f, dir, [&] {
+            if (c.change == Change::TruncatedInPlace) {
+                // As truncate(1) does it, through the file opened for writing.
+                const int fd = ::open(target.c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                const std::intmax_t whole = std::intmax_t(fs::file_size(target));
+                EXPECT_EQ(::ftruncate(fd, off_t(c.keep < 0 ? whole + c.keep : c.keep)), 0);
+                ::close(fd);
+                return;
+            }
+            const fs::path temp = dir / "a.png.part";
+            if (c.change == Change::ReplacedByListedRename) {
+                lxtest::WriteFile(temp, "");
+                ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return f.pane->FindFile(Q(temp)) >= 0 && !f.list->IsReading(); }, 20s))
+                    << "the temporary file listed";
+            }
+            fs::copy_file(tmp / "saved.png", temp, fs::copy_options::overwrite_existing);
+            fs::rename(temp, target);
+        }, [] {});
+        const std::uintmax_t size = fs::file_size(target);
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] {
+            return std::uintmax_t(f.list->GetRecord(place)->m_nSize) == size && !f.list->IsReading();
+        }, 20s)) << "the changed file read again";
+
+        EXPECT_EQ(f.pane->FindFile(Q(target)), place) << "the picture keeps its place";
+        EXPECT_EQ(f.list->GetItemText(place, COL_RESOLUTION).toStdString(), c.resolution);
+        EXPECT_EQ(f.list->GetRecord(place)->m_thumb.IsValid(), c.previewed) << "a thumbnail only of a picture";
+        EXPECT_EQ(f.list->GetSelectedCount(), 1u);
+        EXPECT_TRUE(f.list->GetItemState(place, LVIS_SELECTED)) << "the picture stays selected";
+        EXPECT_EQ(CellCornerColour(f, place), ToQColor(SelectionBandColor())) << "and is drawn selected";
+        EXPECT_EQ(f.StatusPane(2), FileSizeText(std::int64_t(size), "MB"));
+        EXPECT_EQ(f.StatusPane(3).toStdString(), c.typeText);
+        if (c.previewed) {
+            EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
+                const CxImage* shown = preview->GetDisplayedImage();
+                return shown && shown->GetWidth() == 80 && shown->GetHeight() == 60;
+            }, 20s)) << "the new picture previewed";
+        } else {
+            EXPECT_TRUE(lxtest::ProcessEventsUntil([&] { return preview->GetDisplayedImage() == nullptr; }, 20s))
+                << "the preview cleared";
+        }
     }
 }
 

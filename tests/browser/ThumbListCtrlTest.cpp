@@ -122,10 +122,10 @@ TEST(ThumbListCtrlTest, ListsFoldersAndPicturesOnlyThenAddsAndRefreshes)
 
     // Refreshing follows the exact path: "c.png" names no item.
     ASSERT_TRUE(lxtest::WritePicture(dir / "C.png", 300, 100, RGBQUAD{255, 0, 0, 0}));
-    f.list.RefreshFile(Q(dir / "c.png"));
+    f.list.RereadFile(Q(dir / "c.png"));
     EXPECT_FALSE(f.list.IsReading());
     EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 20);
-    f.list.RefreshFile(Q(dir / "C.png"));
+    f.list.RereadFile(Q(dir / "C.png"));
     ASSERT_TRUE(f.WaitRead());
     EXPECT_EQ(f.list.GetRecord(3)->m_nWidth, 300);
     EXPECT_EQ(f.list.GetRecord(3)->m_nThumbWidth, 120);
@@ -210,7 +210,7 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
         std::function<int()> act;   // the row it read
     } cases[] = {
         {"added", [&] { return f.list.AddFile(Q(dir / "big.bmp")); }},
-        {"refreshed", [&] { f.list.RefreshFile(Q(dir / "big.bmp")); return 1; }},
+        {"refreshed", [&] { f.list.RereadFile(Q(dir / "big.bmp")); return 1; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -230,7 +230,7 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     }
 
     // Removed while read: its result finds no record.
-    f.list.RefreshFile(Q(dir / "big.bmp"));
+    f.list.RereadFile(Q(dir / "big.bmp"));
     f.list.RemoveFileAt(1);
     EXPECT_FALSE(f.list.IsReading());
     f.list.AddFile(Q(dir / "big.bmp"));
