@@ -349,7 +349,7 @@ bool ReadsSamples(TIFF* tif, const Page& p)
         return false;
     switch (p.photometric) {
     case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_MINISWHITE: return p.bits != 1 && p.bits != 2 && p.bits != 4 && p.bits != 8 && p.bits <= 16;
+    case PHOTOMETRIC_MINISWHITE: return p.bits != 1 && p.bits != 2 && p.bits != 4 && p.bits != 8 && p.bits < 16;
     case PHOTOMETRIC_RGB: return p.bits == 16 && p.samples >= 4 && HasAlpha(p);
     case PHOTOMETRIC_CIELAB: return (p.bits == 8 || p.bits == 16) && p.samples >= 3;
     default: return false;
