@@ -363,8 +363,8 @@ double SrgbCompanded(double linear)
 
 // CIE L*a*b* as TIFF stores it (relative to its white, D50) to sRGB 0..1: to XYZ relative to
 // that white, taken over to sRGB's white D65 by scaling X, Y and Z, then through sRGB's
-// matrix and curve. Scaling keeps the white white, and it is the adaptation ImageMagick
-// applies; a Bradford adaptation would put saturated colours tens of levels from its.
+// matrix and curve. Scaling keeps the white white and is the adaptation other decoders
+// apply; a Bradford adaptation would put saturated colours tens of levels from theirs.
 void LabToSrgb(double l, double a, double b, double rgb[3])
 {
     const auto inverse = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
@@ -424,8 +424,9 @@ bool ReadSamples(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings
             double rgb[3];
             PixelColour(samples, p, x, row, rgb);
             const double a = alpha ? samples.Get(x, row, colours) / top : 1;
-            for (double& c : rgb)
-                c = !premultiplied ? c : a > 0 ? c / a : 0;
+            if (premultiplied)
+                for (double& c : rgb)
+                    c = a > 0 ? c / a : 0;
             if (grey) {
                 dst[x] = Level(rgb[0]);
             } else {

@@ -20,7 +20,7 @@ TiffSamples::TiffSamples(TIFF* tif) : m_tif(tif)
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_bandRows);
         m_bandRows = std::min(m_bandRows, m_height);
     }
-    // Tiles are a multiple of 16 pixels wide, so tile rows put side by side make whole rows.
+    // Tile rows of whole bytes (IsReadable) put side by side make whole rows.
     const std::uint64_t rowPixels = m_tiled && m_tileWidth ? std::uint64_t(m_width + m_tileWidth - 1) / m_tileWidth * m_tileWidth
                                                            : m_width;
     m_rowBytes = std::size_t((rowPixels * m_bits * (m_planar ? 1 : m_samples) + 7) / 8);
@@ -29,7 +29,9 @@ TiffSamples::TiffSamples(TIFF* tif) : m_tif(tif)
 bool TiffSamples::IsReadable() const
 {
     constexpr std::uint64_t kMostBandBytes = std::uint64_t(1) << 30;
-    return m_bits >= 1 && m_bits <= 16 && m_samples >= 1 && m_bandRows > 0 && (!m_tiled || m_tileWidth > 0)
+    const std::uint64_t tileRowBits = std::uint64_t(m_tileWidth) * m_bits * (m_planar ? 1 : m_samples);
+    return m_bits >= 1 && m_bits <= 16 && m_samples >= 1 && m_bandRows > 0
+           && (!m_tiled || (m_tileWidth > 0 && tileRowBits % 8 == 0))
            && std::uint64_t(m_rowBytes) * m_bandRows * (m_planar ? m_samples : 1) <= kMostBandBytes;
 }
 
@@ -63,7 +65,8 @@ bool TiffSamples::ReadTiles(std::uint32_t top)
 {
     const tmsize_t tileBytes = TIFFTileSize(m_tif);
     const std::size_t tileRowBytes = std::size_t(TIFFTileRowSize(m_tif));
-    if (tileBytes <= 0 || tileRowBytes * m_bandRows > std::size_t(tileBytes))
+    const std::size_t columns = (m_width + m_tileWidth - 1) / m_tileWidth;
+    if (tileBytes <= 0 || tileRowBytes * m_bandRows > std::size_t(tileBytes) || tileRowBytes * columns > m_rowBytes)
         return false;
     m_chunk.resize(std::size_t(tileBytes));
     for (std::uint16_t plane = 0; plane < m_planes.size(); ++plane)

@@ -251,3 +251,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Foreign>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Tiles must be a multiple of 16 pixels wide; 12-bit tiles 3 pixels wide end their rows inside
+// a byte, which the sample reader refuses rather than misplace. libtiff writes no such file, so
+// the directory's tile width is changed afterwards.
+TEST(ForeignPictureTest, TileRowsEndingInsideAByteAreRefused)
+{
+    lxtest::TempDir dir;
+    const auto path = dir / "odd.tif";
+    ASSERT_TRUE(WriteTiff(path, {7, 5, 12, 1, PHOTOMETRIC_MINISBLACK, false, 16, false,
+                                 [](unsigned x, unsigned y, unsigned) { return x * 500 + y; }}));
+    std::string bytes = lxtest::ReadFile(path);
+    // The directory entry of tag 322 (tile width), one SHORT: tag, type, count, value.
+    const std::size_t entry = bytes.find(Le16(322) + Le16(3) + Le32(1) + Le32(16));
+    ASSERT_NE(entry, std::string::npos);
+    bytes.replace(entry + 8, 4, Le32(3));
+    CxImage image;
+    EXPECT_FALSE(image.Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), CXIMAGE_FORMAT_TIF));
+    EXPECT_STREQ(image.GetLastError(), "TIFF: unsupported strip or tile layout");
+}
+
+} // namespace
