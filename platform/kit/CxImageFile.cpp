@@ -179,7 +179,8 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
         return true;
     std::string error;
     // A decoder that knew the format but found the picture over the size cap says so, even
-    // when the load named no type.
+    // when the load named no type; so does the decoder of a format whose signature the file
+    // carries, as the file is then a damaged one of that format.
     std::string refusal = "Decode: Unknown or wrong format";
     for (const ImageCodec* codec : DetectionOrder()) {
         if (bCancel.load(std::memory_order_relaxed) || outOfMemory)
@@ -188,7 +189,7 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
             continue;
         if (attempt(*codec, error))
             return true;
-        if (error == kPictureTooLarge)
+        if (error == kPictureTooLarge || (refusal != kPictureTooLarge && StartsWithSignature(codec->Type(), data, size)))
             refusal = error;
     }
     if (bCancel.load(std::memory_order_relaxed))

@@ -201,11 +201,14 @@ bool ReadDibHeader(ByteReader& in, DibHeader& h, CxImage& out, int heightDivisor
     return true;
 }
 
-bool ReadDibPalette(ByteReader& in, const DibHeader& h, std::vector<RGBQUAD>& palette, CxImage& out)
+bool ReadDibPalette(ByteReader& in, const DibHeader& h, std::vector<RGBQUAD>& palette, CxImage& out,
+                    std::size_t pixelsAt)
 {
     const std::size_t entry = h.headerSize == 12 ? 3 : 4;
     const std::uint64_t full = h.bpp <= 8 ? (1u << h.bpp) : 0;
-    const std::uint64_t stored = h.colorsUsed ? h.colorsUsed : full;
+    std::uint64_t stored = h.colorsUsed ? h.colorsUsed : full;
+    if (!h.colorsUsed && pixelsAt >= in.Tell())
+        stored = std::min<std::uint64_t>(stored, (pixelsAt - in.Tell()) / entry);
     const std::size_t n = static_cast<std::size_t>(std::min(stored, full));
     if (stored * entry > in.Remaining())
         return Fail(out, "BMP: palette truncated");
@@ -340,13 +343,14 @@ public:
             return Fail(out, "BMP: not a BMP file");
         DibHeader h;
         std::vector<RGBQUAD> palette;
-        if (!ReadDibHeader(in, h, out) || !ReadDibPalette(in, h, palette, out))
+        if (!ReadDibHeader(in, h, out) || !ReadDibPalette(in, h, palette, out, offBits))
             return false;
         if (IsProbe(settings)) {
             SetHeaderInfo(out, static_cast<DWORD>(h.width), static_cast<DWORD>(h.height), h.bpp);
             return true;
         }
-        // An offset inside the headers or the palette, zero among them, marks a damaged file.
+        // An offset inside the headers or inside a palette whose length the header states, zero
+        // among them, marks a damaged file.
         if (offBits < in.Tell())
             return Fail(out, "BMP: pixel data overlaps the headers");
         return DecodeDibBits(in, offBits, h, palette, out, settings, true);

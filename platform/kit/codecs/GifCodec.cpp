@@ -26,11 +26,26 @@ constexpr int kMaxFrames = 65535;
 // One LZW code yields at most 4096 pixels: a frame much larger than the data is refused.
 constexpr std::uint64_t kMaxLzwPixelsPerByte = 16384;
 
+// The file as giflib reads it. Writers often end a file right after the last frame's data,
+// without the block terminator and the trailer; giflib then fails that frame's last row
+// although every pixel of it was decoded. So at the end of the file a read of one byte (a
+// block size or a record type) is answered as a complete file would end: a terminator, then
+// the trailer. A frame cut inside its data still fails: its next block is empty.
+struct GifInput {
+    ByteReader& in;
+    int ending = 0;
+};
+
 int ReadFromReader(GifFileType* gif, GifByteType* dst, int n)
 {
-    auto* in = static_cast<ByteReader*>(gif->UserData);
-    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(n, 0)), in->Remaining());
-    in->Read(dst, k);
+    static constexpr GifByteType kEnding[] = {0x00, 0x3B};
+    auto* input = static_cast<GifInput*>(gif->UserData);
+    if (n == 1 && input->in.Remaining() == 0 && input->ending < int(sizeof kEnding)) {
+        *dst = kEnding[input->ending++];
+        return 1;
+    }
+    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(n, 0)), input->in.Remaining());
+    input->in.Read(dst, k);
     return static_cast<int>(k);
 }
 
@@ -221,7 +236,8 @@ private:
 bool DecodeGif(ByteReader& in, CxImage& out, const CxImage& settings)
 {
     int error = 0;
-    GifPtr gif(DGifOpen(&in, ReadFromReader, &error));
+    GifInput input{in};
+    GifPtr gif(DGifOpen(&input, ReadFromReader, &error));
     if (!gif)
         return Fail(out, GifError(error));
     const long target = std::max<long>(settings.GetFrame(), 0);
@@ -268,7 +284,8 @@ bool DecodeGif(ByteReader& in, CxImage& out, const CxImage& settings)
         f.left = gif->Image.Left, f.top = gif->Image.Top;
         f.width = gif->Image.Width, f.height = gif->Image.Height;
         f.interlaced = gif->Image.Interlace;
-        const long index = frames++;
+        // Frames are counted once their data was read whole.
+        const long index = frames;
         if (index == 0) {
             if (width == 0 || height == 0) {
                 width = DWORD(f.left + f.width);
@@ -279,6 +296,7 @@ bool DecodeGif(ByteReader& in, CxImage& out, const CxImage& settings)
         }
         if (done || probe || index > target || f.width <= 0 || f.height <= 0) {
             damaged = !SkipFrameData(gif.get());
+            frames += damaged ? 0 : 1;
             continue;
         }
         if (std::uint64_t(f.width) * f.height > std::uint64_t(in.Size()) * kMaxLzwPixelsPerByte)
@@ -304,6 +322,7 @@ bool DecodeGif(ByteReader& in, CxImage& out, const CxImage& settings)
         });
         if (!ok)
             return Fail(out, settings.bCancel.load(std::memory_order_relaxed) ? "Decode: cancelled" : GifError(gif->Error));
+        ++frames;
         previous = f;
         if (last) {
             out.SetFrameDelay(DWORD(std::max(f.delay, 0)));

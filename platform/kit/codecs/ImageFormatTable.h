@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string_view>
 
 struct ImageFormatRow {
     DWORD type;
@@ -28,9 +29,14 @@ struct ImageFormatRow {
     // The text of the batch conversion's format list. Null: neither Save As nor the
     // conversion offers the format.
     const char* conversionName;
+    // The bytes every file of the format starts with, where they are distinctive: a file that
+    // starts so and that the codec still refuses is damaged, and detection says why.
+    std::array<std::string_view, 2> signatures{};
 };
 
 // Every format, in the order the dialogs list them: the formats Save As writes first, then
 // those only read.
 std::span<const ImageFormatRow> ImageFormatRows();
 const ImageFormatRow* FindImageFormatRow(DWORD type);
+// True when the bytes start with one of the signatures of the format's row.
+bool StartsWithSignature(DWORD type, const BYTE* data, std::size_t size);

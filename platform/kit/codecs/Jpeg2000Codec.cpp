@@ -5,6 +5,7 @@
 // else the 9/7 wavelet aimed at a signal-to-noise ratio that grows with the quality.
 
 #include "platform/kit/codecs/CodecHelpers.h"
+#include "platform/kit/codecs/Jpeg2000Header.h"
 
 #include <openjpeg.h>
 
@@ -19,14 +20,12 @@ using kitcodec::Fail;
 constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr OPJ_UINT32 kMaxComponents = 4;
-constexpr std::uint64_t kMinTilePixels = 256;
 constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
-// An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
-// can declare a picture whose decoding takes seconds and gigabytes. Beyond kFreeSamples, a
-// picture needs a byte of file per kSamplesPerByte samples: far less than any photograph or
-// scan carries, though a perfectly blank picture of tens of megapixels can fall below it.
-constexpr std::uint64_t kFreeSamples = std::uint64_t(1) << 24;
-constexpr std::uint64_t kSamplesPerByte = std::uint64_t(1) << 16;
+// What decoding may cost OpenJPEG: as much as a picture at the kit's size cap with four
+// components and their coding structures.
+constexpr double kMostDecodeBytes = double(kMaxPixels) * kMaxComponents * 5;
+constexpr double kFreeDecodeBytes = double(std::uint64_t(1) << 26);
+constexpr double kDecodeBytesPerByte = double(std::uint64_t(1) << 18);
 
 // OpenJPEG's codec and stream handles are both plain pointers, hence one deleter each.
 struct CodecDeleter {
@@ -42,10 +41,15 @@ using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleter>;
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
+// OpenJPEG's messages end with a line break, which the kit's texts do not.
 void KeepMessage(const char* msg, void* user)
 {
-    if (user && msg)
-        *static_cast<std::string*>(user) = msg;
+    if (!user || !msg)
+        return;
+    std::string& text = *static_cast<std::string*>(user);
+    text = msg;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
 }
 void Ignore(const char*, void*) {}
 
@@ -185,32 +189,29 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
     return 0;
 }
 
-// Checks the image and tile sizes of the stream's SIZ segment before OpenJPEG sees it: it
-// lays out every tile as soon as it reads the header, so a picture cut into tiles of a few
-// pixels each would cost it far more than its bytes. A picture over the kit's size cap fails
-// with the cap's text, as in every other codec.
-bool SizeIsSound(const ByteReader& file, bool jp2, CxImage& out)
+// Reads the stream's headers before OpenJPEG sees them and refuses what it could not decode
+// within the kit's cap: a picture over the size cap, or headers whose tiles, components,
+// precincts and code blocks would cost OpenJPEG more than a picture at the cap.
+bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
     const std::size_t start = CodeStreamStart(file, jp2);
-    WORD soc = 0, siz = 0, length = 0, caps = 0;
-    DWORD v[8] = {};
-    if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || !in.ReadBE16(siz) || soc != 0xFF4F
-        || siz != 0xFF51 || !in.ReadBE16(length) || !in.ReadBE16(caps))
+    WORD soc = 0;
+    if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || soc != 0xFF4F || !header.Read(in))
         return Fail(out, kHostileSize);
-    for (DWORD& x : v)
-        if (!in.ReadBE32(x))
-            return Fail(out, kHostileSize);
-    // Image end, image origin, tile size, tile origin.
-    const auto [xEnd, yEnd, x0, y0, tileW, tileH, tileX0, tileY0] = v;
-    if (xEnd <= x0 || yEnd <= y0 || tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0)
-        return Fail(out, kHostileSize);
-    if (!ImageCodec::CheckSize(xEnd - x0, yEnd - y0, out))
-        return false;
-    const std::uint64_t pixels = std::uint64_t{xEnd - x0} * (yEnd - y0);
-    const std::uint64_t tiles = (std::uint64_t{xEnd - tileX0} + tileW - 1) / tileW
-                                * ((std::uint64_t{yEnd - tileY0} + tileH - 1) / tileH);
-    return tiles == 1 || pixels / tiles >= kMinTilePixels || Fail(out, kHostileSize);
+    return ImageCodec::CheckSize(header.Width(), header.Height(), out)
+           && (header.DecodeBytes() <= kMostDecodeBytes || Fail(out, kPictureTooLarge));
+}
+
+// An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
+// can declare a picture whose decoding takes seconds and gigabytes: beyond kFreeDecodeBytes,
+// a stream needs a byte of file per kDecodeBytesPerByte it costs. That is far less than any
+// photograph or scan carries, though a perfectly blank picture of tens of megapixels can fall
+// below it.
+bool FileHoldsItsCost(const Jpeg2000Header& header, std::size_t fileBytes)
+{
+    const double cost = header.DecodeBytes();
+    return cost <= kFreeDecodeBytes || cost / kDecodeBytesPerByte <= double(fileBytes);
 }
 
 BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
@@ -229,7 +230,8 @@ public:
         if (in.Size() < sigSize || std::memcmp(in.Data(), sig, sigSize) != 0)
             return Fail(out, jp2 ? "Not a JP2 file" : "Not a JPEG 2000 code stream");
 
-        if (!SizeIsSound(in, jp2, out))
+        Jpeg2000Header header;
+        if (!ReadCodeStreamHeader(in, jp2, header, out))
             return false;
 
         std::string error;
@@ -263,10 +265,7 @@ public:
             SetHeaderInfo(out, w, h, bpp);
             return true;
         }
-        std::uint64_t samples = 0;
-        for (OPJ_UINT32 c = 0; c < used; ++c)
-            samples += std::uint64_t{image->comps[c].w} * image->comps[c].h;
-        if (samples > kFreeSamples && samples / kSamplesPerByte > in.Size())
+        if (!FileHoldsItsCost(header, in.Size()))
             return Fail(out, "JPEG 2000: file too short for its picture size");
         if (settings.bCancel)
             return Fail(out, "Decode: cancelled");

@@ -33,8 +33,9 @@ public:
         return false;
     }
 
-    // A decimal number of at most nine digits.
-    bool Number(DWORD& value)
+    // A decimal number; one of more than nine digits reads as kHuge, so that a size too large
+    // for the kit is told as such rather than as a bad header.
+    bool Number(std::uint64_t& value)
     {
         if (!SkipSpace())
             return false;
@@ -42,13 +43,13 @@ public:
         int digits = 0;
         BYTE c = 0;
         while (Peek(c) && c >= '0' && c <= '9') {
-            if (++digits > 9)
-                return false;
-            value = value * 10 + (c - '0');
+            value = ++digits > 9 ? kHuge : value * 10 + (c - '0');
             m_in.Skip(1);
         }
         return digits > 0;
     }
+
+    static constexpr std::uint64_t kHuge = 1000000000;
 
     // One "0" or "1" of a P1 file, which needs no space between digits.
     bool Bit(BYTE& bit)
@@ -82,13 +83,14 @@ public:
         const bool color = kind == 3 || kind == 6;
         const bool binary = kind >= 4;
         PnmText text(in);
-        DWORD w = 0, h = 0, maxValue = 1;
-        if (!text.Number(w) || !text.Number(h) || (!bits && !text.Number(maxValue)))
+        std::uint64_t width = 0, height = 0, maxValue = 1;
+        if (!text.Number(width) || !text.Number(height) || (!bits && !text.Number(maxValue)))
             return Fail(out, "PNM: bad header");
         if (maxValue == 0 || maxValue > 65535)
             return Fail(out, "PNM: bad maximum sample value");
-        if (!CheckSize(w, h, out))
+        if (!CheckSize(width, height, out))
             return false;
+        const auto w = static_cast<DWORD>(width), h = static_cast<DWORD>(height);
         // A single white-space character ends the header of the binary formats.
         BYTE separator = 0;
         if (binary && (!in.ReadU8(separator) || !IsSpace(separator)))
@@ -135,7 +137,7 @@ public:
                     continue;
                 }
                 for (unsigned c = 0; c < channels; ++c) {
-                    DWORD v = 0;
+                    std::uint64_t v = 0;
                     const std::size_t at = (std::size_t{x} * channels + c) * sampleBytes;
                     if (binary)
                         v = sampleBytes == 2 ? (raw[at] << 8u) | raw[at + 1] : raw[at];

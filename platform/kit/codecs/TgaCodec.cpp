@@ -1,5 +1,5 @@
 // Targa files: colour-mapped, true-colour and grey pictures, raw or run-length coded, with
-// 8, 15, 16, 24 and 32 bits per pixel. Written raw: colour-mapped for paletted pictures,
+// 8, 15, 16, 24 and 32 bits per pixel (16 in a grey file: grey, then alpha). Written raw: colour-mapped for paletted pictures,
 // 24 bits, or 32 bits when the picture has an alpha plane.
 
 #include "platform/kit/codecs/CodecHelpers.h"
@@ -54,7 +54,7 @@ bool IsPlausible(const TgaHeader& h)
     switch (kind) {
     case 1: return h.colorMapType == 1 && h.pixelBits == 8;
     case 2: return h.pixelBits == 15 || h.pixelBits == 16 || h.pixelBits == 24 || h.pixelBits == 32;
-    default: return h.pixelBits == 8;
+    default: return h.pixelBits == 8 || h.pixelBits == 16;
     }
 }
 
@@ -157,7 +157,7 @@ public:
             out.SetGrayPalette();
         else if (IsColorMapped(h))
             out.SetPalette(palette.data(), 256);
-        const bool useAlpha = h.pixelBits == 32 && (h.descriptor & 0x0F) != 0;
+        const bool useAlpha = (h.pixelBits == 32 || (IsGrey(h) && h.pixelBits == 16)) && (h.descriptor & 0x0F) != 0;
         if (useAlpha && !out.AlphaCreate())
             return Fail(out, "TGA: no memory for the alpha plane");
 
@@ -180,6 +180,8 @@ public:
                 const BYTE* p = line.data() + std::size_t{x} * pixelBytes;
                 if (bpp == 8) {
                     dst[dx] = p[0];
+                    if (useAlpha)
+                        out.AlphaSet(static_cast<long>(dx), static_cast<long>(y), p[1]);
                     continue;
                 }
                 const RGBQUAD c = ToColor(p, pixelBytes);

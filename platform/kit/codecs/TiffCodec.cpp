@@ -3,6 +3,7 @@
 // the compression the option word names where it fits the depth.
 #include "platform/kit/codecs/CodecHelpers.h"
 #include "platform/kit/codecs/ImageCodec.h"
+#include "platform/kit/codecs/TiffSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,6 +338,109 @@ bool ReadRgba(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings, s
     return true;
 }
 
+// Pages the own sample reader takes: grey of depths libtiff's RGBA conversion refuses, RGB of
+// 16 bits with alpha (that conversion leaves 8 bits of premultiplied colour, too few to undo
+// the premultiplying), and CIELab, which it converts for a display of its own.
+bool ReadsSamples(TIFF* tif, const Page& p)
+{
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT)
+        return false;
+    switch (p.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: return p.bits != 1 && p.bits != 2 && p.bits != 4 && p.bits != 8 && p.bits < 16;
+    case PHOTOMETRIC_RGB: return p.bits == 16 && p.samples >= 4 && HasAlpha(p);
+    case PHOTOMETRIC_CIELAB: return (p.bits == 8 || p.bits == 16) && p.samples >= 3;
+    default: return false;
+    }
+}
+
+double SrgbCompanded(double linear)
+{
+    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// CIE L*a*b* as TIFF stores it (relative to its white, D50) to sRGB 0..1: to XYZ relative to
+// that white, taken over to sRGB's white D65 by scaling X, Y and Z, then through sRGB's
+// matrix and curve. Scaling keeps the white white and is the adaptation other decoders
+// apply; a Bradford adaptation would put saturated colours tens of levels from theirs.
+void LabToSrgb(double l, double a, double b, double rgb[3])
+{
+    const auto inverse = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+    const double fy = (l + 16) / 116;
+    const double x = 0.950456 * inverse(fy + a / 500), y = inverse(fy), z = 1.088754 * inverse(fy - b / 200);
+    rgb[0] = SrgbCompanded(3.2404542 * x - 1.5371385 * y - 0.4985314 * z);
+    rgb[1] = SrgbCompanded(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z);
+    rgb[2] = SrgbCompanded(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
+}
+
+// One pixel's colour, 0..1 per channel, from its stored samples: L*a*b* with a* and b*
+// signed, or grey or RGB scaled by the depth's largest value.
+void PixelColour(const TiffSamples& samples, const Page& p, std::uint32_t x, std::uint32_t row, double rgb[3])
+{
+    const double top = double((1u << p.bits) - 1);
+    if (p.photometric == PHOTOMETRIC_CIELAB) {
+        const auto signedSample = [&](unsigned s) {
+            const std::uint32_t v = samples.Get(x, row, s);
+            return p.bits == 8 ? double(std::int8_t(v)) : double(std::int16_t(v)) / 256;
+        };
+        LabToSrgb(samples.Get(x, row, 0) * 100 / top, signedSample(1), signedSample(2), rgb);
+        return;
+    }
+    const unsigned colours = p.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    for (unsigned c = 0; c < 3; ++c)
+        rgb[c] = samples.Get(x, row, c < colours ? c : 0) / top;
+    if (p.photometric == PHOTOMETRIC_MINISWHITE)
+        rgb[0] = rgb[1] = rgb[2] = 1 - rgb[0];
+}
+
+BYTE Level(double v) { return BYTE(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+// The pages ReadsSamples takes, read from their stored samples: grey into a grey picture,
+// colour into a true-colour one, with the alpha the extra samples give.
+bool ReadSamples(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings)
+{
+    TiffSamples samples(tif);
+    if (!samples.IsReadable())
+        return Fail(out, "TIFF: unsupported strip or tile layout");
+    const bool grey = p.photometric == PHOTOMETRIC_MINISBLACK || p.photometric == PHOTOMETRIC_MINISWHITE;
+    const unsigned colours = grey ? 1 : 3;
+    const bool alpha = HasAlpha(p) && p.samples > colours;
+    const bool premultiplied = alpha && p.extra[0] == EXTRASAMPLE_ASSOCALPHA && p.photometric != PHOTOMETRIC_CIELAB;
+    if (!ImageCodec::CreateImage(out, p.width, p.height, grey ? 8 : 24, CXIMAGE_FORMAT_TIF))
+        return false;
+    if (grey)
+        out.SetGrayPalette();
+    if (alpha && !out.AlphaCreate())
+        return false;
+    const double top = double((1u << p.bits) - 1);
+    for (std::uint32_t row = 0; row < p.height; ++row) {
+        if (!samples.Hold(row))
+            return false;
+        const DWORD y = p.height - 1 - row;
+        BYTE* dst = out.GetBits(y);
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            double rgb[3];
+            PixelColour(samples, p, x, row, rgb);
+            const double a = alpha ? samples.Get(x, row, colours) / top : 1;
+            if (premultiplied)
+                for (double& c : rgb)
+                    c = a > 0 ? c / a : 0;
+            if (grey) {
+                dst[x] = Level(rgb[0]);
+            } else {
+                dst[x * 3] = Level(rgb[2]), dst[x * 3 + 1] = Level(rgb[1]), dst[x * 3 + 2] = Level(rgb[0]);
+            }
+            if (alpha)
+                out.AlphaSet(long(x), long(y), Level(a));
+        }
+        if (!ImageCodec::RowDone(settings, out, row, p.height))
+            return false;
+    }
+    return true;
+}
+
 struct DecodeBuffers {
     std::vector<BYTE> line;
     std::vector<std::uint32_t> raster;
@@ -383,9 +487,10 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
     const bool rgbLines = contiguousLines && p.bits == 8 && p.photometric == PHOTOMETRIC_RGB &&
                           (p.samples == 3 || (p.samples == 4 && HasAlpha(p)));
     DecodeBuffers buffers;
-    bool ok = indexed    ? ReadIndexed(tif.get(), p, out, settings)
-              : rgbLines ? ReadRgbLines(tif.get(), p, out, settings, buffers.line)
-                         : ReadRgba(tif.get(), p, out, settings, buffers.raster, buffers.tile);
+    bool ok = indexed                       ? ReadIndexed(tif.get(), p, out, settings)
+              : rgbLines                    ? ReadRgbLines(tif.get(), p, out, settings, buffers.line)
+              : ReadsSamples(tif.get(), p) ? ReadSamples(tif.get(), p, out, settings)
+                                            : ReadRgba(tif.get(), p, out, settings, buffers.raster, buffers.tile);
     if (!ok) {
         if (settings.bCancel.load(std::memory_order_relaxed))
             return Fail(out, "Decode: cancelled");

@@ -77,6 +77,10 @@ TEST_F(CxImageFileTest, TypedAttemptThenDetectionWithErrorTexts)
         {"plain text", 0, false, 0, "Decode: Unknown or wrong format"},
         {"plain text", 99, false, 0, "Decode: Unknown or wrong format"},
         {"", 0, false, 0, "Decode: Unknown or wrong format"},
+        // Detection tells the cause when a decoder knew the file: its size or its damage.
+        {"P6\n2000000000 2000000000\n255\n", 0, false, 0, kPictureTooLarge},
+        {"\xFF\x4F\xFF\x51 cut in the size segment", 0, false, 0, "JPEG 2000: bad or hostile picture size"},
+        {"GIF89a and no more", 0, false, 0, "GIF: Wrong record type detected"},
     };
     for (const auto& c : cases) {
         const auto path = dir / "file";

@@ -224,6 +224,33 @@ TEST(GifCodecTest, ReadsInterlacedFilesFromConvert)
     EXPECT_EQ(CompareRgba(image, ReadWithConvert(dir / "i.gif", 37, 29)), "");
 }
 
+// A file cut in its second frame keeps its first: the probe counts the whole frames only, the
+// first loads, the cut one is refused. Cut in its only frame, the file is refused.
+TEST(GifCodecTest, WholeFramesBeforeACutOneAreKept)
+{
+    lxtest::TempDir dir;
+    const CxImage first = Mixed(40, 30, 8), second = MakePattern(40, 30, 8);
+    ASSERT_TRUE(first.SaveFrames(dir / "two.gif", {&second}, CXIMAGE_FORMAT_GIF)) << first.GetLastError();
+    const std::string two = lxtest::ReadFile(dir / "two.gif");
+    lxtest::WriteFile(dir / "cut.gif", two.substr(0, two.size() - 40));
+    CxImage probe;
+    probe.SetEscape(1);
+    ASSERT_TRUE(probe.Load(dir / "cut.gif", CXIMAGE_FORMAT_GIF)) << probe.GetLastError();
+    EXPECT_EQ(probe.GetNumFrames(), 1);
+    CxImage kept;
+    ASSERT_TRUE(kept.Load(dir / "cut.gif", CXIMAGE_FORMAT_GIF)) << kept.GetLastError();
+    EXPECT_EQ(kept.GetNumFrames(), 1);
+    EXPECT_EQ(ComparePixels(kept, first), "");
+    CxImage lost;
+    lost.SetFrame(1);
+    EXPECT_FALSE(lost.Load(dir / "cut.gif", CXIMAGE_FORMAT_GIF));
+
+    std::vector<BYTE> one;
+    ASSERT_TRUE(first.Encode(one, CXIMAGE_FORMAT_GIF));
+    CxImage none;
+    EXPECT_FALSE(none.Decode(one.data(), one.size() - 40, CXIMAGE_FORMAT_GIF));
+}
+
 TEST(GifCodecTest, BrokenFilesFailWithoutHarm)
 {
     lxtest::TempDir dir;

@@ -1,9 +1,14 @@
 // JPEG 2000 specifics: the quality setting trades size for fidelity, and YCbCr files with
 // subsampled chroma (as cameras write them) come out as RGB at the full size.
 #include "KitTestSupport.h"
+#include "OpenJpegWriter.h"
 
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
+#include "support/ByteStrings.h"
+#include "support/LargeFiles.h"
+#include "support/OwnTime.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <openjpeg.h>
@@ -50,34 +55,6 @@ TEST(Jpeg2000CodecTest, LowerQualityIsSmallerAndStillClose)
     }
 }
 
-// OpenJPEG writes a JP2 file forwards and seeks back to fill in box lengths.
-struct Sink {
-    std::vector<BYTE> bytes;
-    std::size_t pos = 0;
-};
-OPJ_SIZE_T SinkWrite(void* buffer, OPJ_SIZE_T n, void* user)
-{
-    auto* s = static_cast<Sink*>(user);
-    if (s->bytes.size() < s->pos + n)
-        s->bytes.resize(s->pos + n);
-    std::memcpy(s->bytes.data() + s->pos, buffer, n);
-    s->pos += n;
-    return n;
-}
-OPJ_OFF_T SinkSkip(OPJ_OFF_T n, void* user)
-{
-    auto* s = static_cast<Sink*>(user);
-    s->pos += static_cast<std::size_t>(n);
-    if (s->bytes.size() < s->pos)
-        s->bytes.resize(s->pos);
-    return n;
-}
-OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user)
-{
-    static_cast<Sink*>(user)->pos = static_cast<std::size_t>(pos);
-    return OPJ_TRUE;
-}
-
 // A flat picture of three components, the second and third at half size both ways when
 // `subsampled` (as cameras store YCbCr), cut into tiles of the given size when it is not 0.
 std::vector<BYTE> Flat(OPJ_CODEC_FORMAT format, int first, int second, int third, OPJ_UINT32 width = 5,
@@ -106,19 +83,7 @@ std::vector<BYTE> Flat(OPJ_CODEC_FORMAT format, int first, int second, int third
         params.tile_size_on = OPJ_TRUE;
         params.cp_tdx = params.cp_tdy = tile;
     }
-    opj_codec_t* codec = opj_create_compress(format);
-    Sink sink;
-    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-    opj_stream_set_user_data(stream, &sink, nullptr);
-    opj_stream_set_write_function(stream, SinkWrite);
-    opj_stream_set_skip_function(stream, SinkSkip);
-    opj_stream_set_seek_function(stream, SinkSeek);
-    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream)
-                    && opj_encode(codec, stream) && opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    return ok ? sink.bytes : std::vector<BYTE>{};
+    return kittest::EncodeJpeg2000(image, params, format);
 }
 
 TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
@@ -148,20 +113,103 @@ TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
     }
 }
 
-// OpenJPEG lays out every tile as it reads the header, so streams of tiles of a few pixels
-// are refused before it sees them; ordinary tilings load.
-TEST(Jpeg2000CodecTest, TinyTilesAreRefused)
+// Tiles of a few pixels cost a small picture little: they load.
+TEST(Jpeg2000CodecTest, SmallPicturesInSmallTilesLoad)
 {
-    struct Case {
-        int tile;
-        bool loads;
-    } cases[] = {{0, true}, {16, true}, {4, false}};
-    for (const Case& c : cases) {
-        const std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false, c.tile);
+    for (int tile : {0, 16, 4}) {
+        const std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 64, false, tile);
         ASSERT_FALSE(bytes.empty());
         CxImage image;
-        EXPECT_EQ(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC), c.loads) << c.tile;
+        EXPECT_TRUE(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << tile << ": " << image.GetLastError();
     }
+}
+
+// The headers of a code stream with no pixels: a square picture of `side` in tiles of `tile`,
+// `components` components each but the first subsampled by `step` both ways, and one coding
+// style of `levels` decomposition levels, code blocks and precincts of 2^`block` and
+// 2^`precinct` pixels.
+struct Headers {
+    const char* name;
+    unsigned side;
+    unsigned tile;
+    unsigned components;
+    int step = 1;
+    int levels = 5;
+    int block = 6;
+    int precinct = 15;
+    const char* refusal = nullptr;   // null: the probe takes it
+};
+
+void PrintTo(const Headers& h, std::ostream* os) { *os << h.name; }
+
+std::string CodeStream(const Headers& h)
+{
+    using lxtest::Be16;
+    using lxtest::Be32;
+    std::string s = Be16(0xFF4F) + Be16(0xFF51) + Be16(38 + 3 * h.components) + Be16(0) + Be32(h.side) + Be32(h.side)
+                    + Be32(0) + Be32(0) + Be32(h.tile) + Be32(h.tile) + Be32(0) + Be32(0) + Be16(h.components);
+    for (unsigned c = 0; c < h.components; ++c)
+        s += lxtest::Bytes({7, c ? h.step : 1, c ? h.step : 1});
+    const bool precincts = h.precinct < 15;
+    s += Be16(0xFF52) + Be16(12 + (precincts ? h.levels + 1 : 0))
+         + lxtest::Bytes({precincts ? 1 : 0, 0, 0, 1, 0, h.levels, h.block - 2, h.block - 2, 0, 1});
+    for (int r = 0; precincts && r <= h.levels; ++r)
+        s += char(h.precinct << 4 | h.precinct);
+    s += Be16(0xFF5C) + Be16(3 + 3 * h.levels + 1) + std::string(3 * h.levels + 2, '\x40');
+    // One empty tile-part.
+    return s + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
+}
+
+class Jpeg2000HeaderTest : public ::testing::TestWithParam<Headers> {};
+
+// What OpenJPEG would lay out for the headers is counted before it sees them: samples of every
+// component, tiles, precincts and code blocks. A picture that costs more than one at the size
+// cap is refused as too large, with or without a type named.
+TEST_P(Jpeg2000HeaderTest, CostOverTheCapIsRefused)
+{
+    const Headers& h = GetParam();
+    const std::string bytes = CodeStream(h);
+    for (DWORD type : {DWORD(CXIMAGE_FORMAT_JPC), DWORD(0)}) {
+        CxImage probe;
+        probe.SetEscape(1);
+        const bool taken = probe.Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), type);
+        if (!h.refusal) {
+            EXPECT_TRUE(taken) << probe.GetLastError();
+            EXPECT_EQ(probe.GetWidth(), h.side);
+        } else {
+            EXPECT_FALSE(taken);
+            EXPECT_STREQ(probe.GetLastError(), h.refusal) << "type " << type;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Jpeg2000HeaderTest,
+    ::testing::Values(Headers{"GreyInFourTiles", 8, 4, 1},
+                      Headers{"RgbOf12000Square", 12000, 12000, 3},
+                      Headers{"RgbOf12000SquareInTilesOf256", 12000, 256, 3},
+                      Headers{"SixteenThousandComponents", 4096, 4096, 16384, 1, 5, 6, 15, kPictureTooLarge},
+                      Headers{"ComponentsSubsampledAway", 4096, 4096, 16384, 255},
+                      Headers{"TilesOfOnePixel", 2048, 1, 1, 1, 0, 6, 15, kPictureTooLarge},
+                      Headers{"CodeBlocksOfFourPixels", 16384, 16384, 1, 1, 5, 2, 15, kPictureTooLarge},
+                      Headers{"PrecinctsOfTwoPixels", 16384, 16384, 1, 1, 5, 6, 1, kPictureTooLarge}),
+    [](const ::testing::TestParamInfo<Headers>& info) { return std::string(info.param.name); });
+
+// A file of 49 KB that declares 16,384 components of 4096 x 4096 is refused from its headers,
+// before OpenJPEG lays out a single component.
+TEST(Jpeg2000CodecTest, FileOfSixteenThousandComponentsCostsLittle)
+{
+    lxtest::TempDir dir;
+    const auto file = dir / "components.j2k";
+    lxtest::WriteFile(file, CodeStream({"", 4096, 4096, 16384}));
+    const std::uint64_t before = lxtest::MemoryKb();
+    lxtest::ResetPeakMemory();
+    lxtest::ProcessCpuClock work;
+    CxImage image;
+    EXPECT_FALSE(image.Load(file, CXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_LT(work.Restart(), 1000) << "processor milliseconds the refusal took";
+    EXPECT_LE(lxtest::PeakMemoryKb(), before + 64 * 1024) << "kB of memory at the peak of the refusal";
+    EXPECT_STREQ(image.GetLastError(), kPictureTooLarge);
 }
 
 // A 64 x 64 RGB code stream whose size segment claims a square picture of `side`, as one tile.

@@ -121,6 +121,21 @@ std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width
     return bytes;
 }
 
+std::vector<BYTE> ReadWithPillow(const std::filesystem::path& file, DWORD width, DWORD height)
+{
+    lxtest::TempDir dir;
+    const auto raw = dir / "out.rgba";
+    const std::string command = "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                                "open(sys.argv[2], \"wb\").write(Image.open(sys.argv[1]).convert(\"RGBA\").tobytes())' '"
+                                + file.string() + "' '" + raw.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    auto bytes = ReadBytes(raw);
+    if (bytes.size() != std::size_t(width) * height * 4)
+        return {};
+    return bytes;
+}
+
 bool WriteWithConvert(const CxImage& image, const std::filesystem::path& file, const std::vector<std::string>& extra)
 {
     lxtest::TempDir dir;

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the codec tests: test pictures, pixel comparison and the independent
-// decoder and encoder (ImageMagick's convert).
+// decoders and encoder (ImageMagick's convert, Pillow).
 
 #include "platform/kit/CxImage.h"
 
@@ -35,6 +35,8 @@ bool Convert(const std::vector<std::string>& args);
 // Decodes a file (one of its frames) with convert to top-down RGBA bytes; empty on failure. The
 // file may be given as "format:path" when its name does not tell the format.
 std::vector<BYTE> ReadWithConvert(const std::filesystem::path& file, DWORD width, DWORD height, int frame = 0);
+// The same through Pillow (Debian's python3-pil), for the kinds ImageMagick misreads.
+std::vector<BYTE> ReadWithPillow(const std::filesystem::path& file, DWORD width, DWORD height);
 // Writes the picture through convert (from raw RGBA) into `file`; extra arguments go before
 // the output name.
 bool WriteWithConvert(const CxImage& image, const std::filesystem::path& file, const std::vector<std::string>& extra);
