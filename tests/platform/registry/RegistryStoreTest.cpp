@@ -8,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <numeric>
+#include <random>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +243,50 @@ TEST(RegistryTreeTest, ReadsExportsWrittenElsewhere)
     RegistryTree again;
     ASSERT_TRUE(again.Parse(tree.ToText("HKEY_CURRENT_USER"), "HKEY_CURRENT_USER"));
     EXPECT_EQ(again, tree);
+}
+
+// The .reg text of `count` sibling keys in random order, each with one value.
+QByteArray ShuffledSiblingKeys(int count)
+{
+    std::vector<int> numbers(std::size_t(count), 0);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    QByteArray text = "Windows Registry Editor Version 5.00\n";
+    for (int n : numbers)
+        text += "\n[HKEY_CURRENT_USER\\Software\\Keys\\Entry " + QByteArray::number(n) + "]\n\"Value\"=dword:00000001\n";
+    return text;
+}
+
+double ThreadProcessorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Processor time this thread takes to parse `text`: the least of three runs, so that what
+// other processes do to the caches weighs little.
+double ParseSeconds(const QByteArray& text)
+{
+    double least = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        RegistryTree tree;
+        const double start = ThreadProcessorSeconds();
+        EXPECT_TRUE(tree.Parse(text, QStringLiteral("HKEY_CURRENT_USER")));
+        least = std::min(least, ThreadProcessorSeconds() - start);
+    }
+    return least;
+}
+
+// Reading a store costs in proportion to n log n of its keys, in whatever order they come:
+// sixteen times the keys take about 22 times as long by that measure (caches make it up to 40
+// on a busy machine), where the square of their number would take 256 times as long.
+TEST(RegistryTreeTest, ReadingKeysInRandomOrderGrowsAsNLogN)
+{
+    constexpr int kKeys = 2500;
+    const double few = ParseSeconds(ShuffledSiblingKeys(kKeys));
+    const double many = ParseSeconds(ShuffledSiblingKeys(16 * kKeys));
+    EXPECT_LT(many / few, 100.0) << kKeys << " keys: " << few << " s, " << 16 * kKeys << " keys: " << many << " s";
 }
 
 // Two processes write different values under the same key at the same time; the lock and
