@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <numeric>
 #include <random>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +245,62 @@ TEST(RegistryTreeTest, ReadsExportsWrittenElsewhere)
     RegistryTree again;
     ASSERT_TRUE(again.Parse(tree.ToText("HKEY_CURRENT_USER"), "HKEY_CURRENT_USER"));
     EXPECT_EQ(again, tree);
+}
+
+// A pid that no process has any more.
+pid_t DeadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A process that writes the store over and over, killed with SIGKILL while its temporary file
+// is there: the next process to read the store removes it, and the next write removes what
+// another killed writer left, but never the temporary file of a writer that runs.
+TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
+{
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int i = 0;; ++i) {
+            if (!RegistryStore::SetValue(RegHive::CurrentUser, kKey, "big", RegValue::FromBinary(QByteArray(256 << 10, char(i)))))
+                ::_exit(1);
+        }
+    }
+    const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-").arg(writer);
+    auto temporaryThere = [&] { return !FilesInFolder(Folder()).filter(writersTemporary).isEmpty(); };
+    // Stopped while its temporary file is there, after a first write, the writer dies with
+    // the file in place.
+    const QDeadlineTimer deadline(30000);
+    bool killed = false;
+    while (!killed && !deadline.hasExpired()) {
+        int status = 0;
+        ASSERT_EQ(::kill(writer, SIGSTOP), 0);
+        ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended: " << status;
+        killed = QFile::exists(HivePath()) && temporaryThere() && ::kill(writer, SIGKILL) == 0;
+        if (!killed)
+            ::kill(writer, SIGCONT);
+    }
+    int status = 0;
+    ASSERT_TRUE(killed) << "the writer's temporary file was never seen";
+    ASSERT_TRUE(lxtest::WaitForChild(writer, status, "killed while writing the store"));
+    const QString running = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-runs00").arg(::getpid());
+    lxtest::WriteFile((Folder() + "/" + running).toStdString(), "r");
+
+    const std::optional<RegValue> read = RegistryStore::QueryValue(RegHive::CurrentUser, kKey, "big");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data.size(), 256 << 10);
+    EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
+
+    const QString otherDead = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-dead00").arg(DeadPid());
+    lxtest::WriteFile((Folder() + "/" + otherDead).toStdString(), "d");
+    ASSERT_TRUE(RegistryStore::SetValue(RegHive::CurrentUser, kKey, "small", RegValue::FromDword(1)));
+    EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
 }
 
 // The .reg text of `count` sibling keys in random order, each with one value.
