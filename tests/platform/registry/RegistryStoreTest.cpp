@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,8 @@ double ParseSeconds(const QByteArray& text)
 // on a busy machine), where the square of their number would take 256 times as long.
 TEST(RegistryTreeTest, ReadingKeysInRandomOrderGrowsAsNLogN)
 {
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's own bookkeeping of each allocation hides the growth; the plain build checks it";
     constexpr int kKeys = 2500;
     const double few = ParseSeconds(ShuffledSiblingKeys(kKeys));
     const double many = ParseSeconds(ShuffledSiblingKeys(16 * kKeys));
