@@ -35,6 +35,36 @@ void CEnvManager::Serialize(CArchive& ar)
        >> m_bThumbBorder >> m_bThumbPictureFrame;
 }
 
+bool CEnvManager::TakeChanges(const CEnvManager& base, const CEnvManager& changed)
+{
+    bool any = false;
+    auto take = [&](auto CEnvManager::*field) {
+        if (changed.*field == base.*field)
+            return;
+        this->*field = changed.*field;
+        any = true;
+    };
+    take(&CEnvManager::m_bFullPathInTitle);
+    take(&CEnvManager::m_bSlideTransitions);
+    take(&CEnvManager::m_bSlideLoop);
+    take(&CEnvManager::m_crSlideBackground);
+    take(&CEnvManager::m_nSlideSeconds);
+    take(&CEnvManager::m_bShowProgress);
+    take(&CEnvManager::m_bEscapeClosesViewer);
+    take(&CEnvManager::m_crViewerBackground);
+    take(&CEnvManager::m_nAutoBrowseSeconds);
+    take(&CEnvManager::m_bAnimateFrames);
+    take(&CEnvManager::m_bStartInLastFolder);
+    take(&CEnvManager::m_strStartFolder);
+    take(&CEnvManager::m_bShellContextMenu);
+    take(&CEnvManager::m_bFolderThumbnails);
+    take(&CEnvManager::m_bListTooltips);
+    take(&CEnvManager::m_bThumbShadow);
+    take(&CEnvManager::m_bThumbBorder);
+    take(&CEnvManager::m_bThumbPictureFrame);
+    return any;
+}
+
 QByteArray StoreSettingsRecord(CEnvManager& env)
 {
     QByteArray bytes;

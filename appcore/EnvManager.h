@@ -8,7 +8,7 @@
 // The user's settings record: slide-show, viewer, preview, thumbnail and start-folder options.
 // One lives in the application object; readers take the fields directly and the option pages
 // write them directly. Stored whole as the binary value "App Settings"/"Settings", loaded at
-// start-up and saved at exit.
+// start-up and saved at exit, field by field over what another program stored meanwhile.
 class CEnvManager : public CObject {
     DECLARE_SERIAL(CEnvManager)
 public:
@@ -20,6 +20,10 @@ public:
     // stops there when it is not this record's own; otherwise it reads the rest in order, so a
     // value cut short leaves the fields after the cut untouched (the archive throws there).
     void Serialize(CArchive& ar) override;
+
+    // Takes every field in which `changed` differs from `base` (`changed` being `base` edited
+    // by this program); the other fields keep their values. True when any field differed.
+    bool TakeChanges(const CEnvManager& base, const CEnvManager& changed);
 
     DWORD m_dwVersion = kVersion;
     BOOL m_bFullPathInTitle = 1;

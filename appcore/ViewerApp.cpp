@@ -77,11 +77,28 @@ void CViewerApp::LoadSettings()
     // A value cut short keeps what was read before the cut; start-up goes on either way.
     if (stored)
         LoadSettingsRecord(m_env, *stored);
+    m_settingsAsRead = StoreSettingsRecord(m_env);
 }
 
+// Several programs may run on one store, each with the record it read at its start. At exit a
+// program writes only the fields it changed since, over the record as stored now, so that
+// another program's changes to other fields, saved meanwhile, stay; where both changed the
+// same field, the later exit's value stays. A program that changed nothing writes nothing.
 void CViewerApp::SaveSettings()
 {
-    WriteProfileBinary(kSettingsSection, kSettingsValue, StoreSettingsRecord(m_env));
+    CEnvManager asRead;
+    LoadSettingsRecord(asRead, m_settingsAsRead);
+    const QString key = GetProfileSectionKey(kSettingsSection);
+    RegistryStore::Edit(RegHive::CurrentUser, [&](RegistryTree& hive) {
+        CEnvManager stored;
+        const RegValue* value = hive.Value(key, kSettingsValue);
+        if (value && value->type == REG_BINARY)
+            LoadSettingsRecord(stored, value->data);
+        if (!stored.TakeChanges(asRead, m_env))
+            return false;
+        hive.SetValue(key, kSettingsValue, RegValue::FromBinary(StoreSettingsRecord(stored)));
+        return true;
+    });
 }
 
 bool CViewerApp::InitInstance(const QStringList& args)

@@ -129,6 +129,7 @@ private:
     QPointer<QWidget> m_pMainWnd;
     CHandOverServer m_slots[2];
     QObject* m_published[2] = {nullptr, nullptr};
+    QByteArray m_settingsAsRead;   // the settings record as this program read it at its start
     QString m_handOverPath;
     QString m_strWallpaperError;
     bool m_hasHandOver = false;

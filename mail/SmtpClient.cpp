@@ -144,8 +144,11 @@ bool CSmtpClient::ReadReply()
 
 bool CSmtpClient::ExpectReply(int step)
 {
-    if (!ReadReply())
-        return false;
+    return ReadReply() && ReplyIsExpected(step);
+}
+
+bool CSmtpClient::ReplyIsExpected(int step)
+{
     const SmtpReplyExpectation& expected = kReplyExpectations[step];
     // A login's intermediate replies pass every check, as the dialogue knows no other.
     if (m_nReplyCode == expected.code
@@ -177,7 +180,8 @@ bool CSmtpClient::OpenSession()
     m_socket.SetDeadline(m_timeouts.replyMs);
     const bool failedBefore = m_bFailed;
     if (!ExpectReply(StepGreeting)) {
-        if (!failedBefore)
+        // A server that answered is told in its own words; only silence is told as such.
+        if (!failedBefore && m_strReply.isEmpty())
             m_strError = QStringLiteral("Server didn't respond.");
         m_socket.Close();
         return false;
@@ -201,6 +205,10 @@ bool CSmtpClient::Greet()
         m_extensions = m_strReply.toUpper().split('\n');
         return true;
     }
+    // A server that closed the connection within its reply takes no HELO either: what it
+    // said before it closed is the error.
+    if (m_socket.LastStatus() == CSocket::Status::Closed)
+        return ReplyIsExpected(StepOk);
     return SendCommand("HELO " + host + "\r\n") && ExpectReply(StepOk);
 }
 

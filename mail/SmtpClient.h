@@ -65,6 +65,9 @@ protected:
 
 private:
     bool ReadReply();
+    // Whether the reply read last has the step's code; if not, the error text gives the code,
+    // the step's failure text and the server's reply.
+    bool ReplyIsExpected(int step);
     // false only when the wait timed out or was cancelled: a connection the peer closed shows
     // at the reply.
     bool SendCommand(const QByteArray& command);

@@ -208,8 +208,6 @@ Extent Measure(const Path& path, bool follow)
 // the pid of the process that made it and '-'.
 constexpr char kCopyPrefix[] = ".lumrix-copy-";
 constexpr char kLinkPrefix[] = ".lumrix-link-";
-// A temporary file nobody wrote for this long, of a process that no longer runs, is a leftover.
-constexpr time_t kLeftoverSeconds = 10 * 60;
 
 // The pid in a temporary name of ours, or 0 for any other name.
 pid_t OwnerOf(const Path& name)
@@ -235,13 +233,11 @@ bool IsRunning(pid_t pid)
 void RemoveLeftovers(const Path& folder)
 {
     int err = 0;
-    const time_t now = ::time(nullptr);
     for (const Path& name : FolderEntries(folder, err)) {
         const pid_t owner = OwnerOf(name);
         struct stat st{};
         const Path path = Join(folder, name);
-        if (owner && !IsRunning(owner) && Lstat(path, st) && !S_ISDIR(st.st_mode)
-            && now - st.st_mtime >= kLeftoverSeconds)
+        if (owner && !IsRunning(owner) && Lstat(path, st) && !S_ISDIR(st.st_mode))
             ::unlink(path.c_str());
     }
 }

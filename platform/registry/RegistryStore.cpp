@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,42 @@ void WarnUnreadable(RegHive hive, const QString& why)
     qWarning().noquote() << "registry store: unreadable" << RegistryStore::FilePath(hive) << ':' << why;
 }
 
+// A writer's temporary file is "<hive file>.tmp-<pid>-XXXXXX", so that a file left by a
+// writer that was killed mid-write can be told from the file of one that still writes.
+QByteArray TemporaryPrefix(const QByteArray& path)
+{
+    return path + ".tmp-";
+}
+
+bool IsRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// The writer's pid in the rest of a temporary's name after its prefix; 0 when it holds none.
+pid_t WriterOf(QStringView rest)
+{
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    bool ok = false;
+    const long pid = dash > 0 ? rest.left(dash).toLong(&ok) : 0;
+    return ok && pid > 0 ? pid_t(pid) : 0;
+}
+
+// Removes the temporary files that writers of the hive file `path` left when they died
+// mid-write; the file of a writer that still runs is never touched.
+void RemoveDeadWritersTemporaries(const QByteArray& path)
+{
+    const QFileInfo prefix(QFile::decodeName(TemporaryPrefix(path)));
+    const QDir folder = prefix.dir();
+    const QStringList names =
+        folder.entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const pid_t writer = WriterOf(QStringView(name).mid(prefix.fileName().size()));
+        if (writer && !IsRunning(writer))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 // Reads the hive's file as `stamp` found it: only a regular file of a store's size, opened
 // without blocking, so a pipe or a device in its place never stalls or floods the caller.
 CachedHive ReadHive(const QByteArray& path, const FileStamp& stamp, quint64 writes, RegHive hive)
@@ -119,7 +157,11 @@ CachedHive& CurrentHive(RegHive hive, std::optional<quint64> writes = std::nullo
 {
     const QString path = RegistryStore::FilePath(hive);
     const QByteArray native = QFile::encodeName(path);
-    CachedHive& cached = g_cache[path];
+    const auto [entry, firstUse] = g_cache.try_emplace(path);
+    // A process's first look at the hive clears what writers killed since left beside it.
+    if (firstUse)
+        RemoveDeadWritersTemporaries(native);
+    CachedHive& cached = entry->second;
     const FileStamp stamp = StampOf(native);
     if (!(stamp == cached.stamp) || !stamp.exists || (writes && *writes != cached.writes))
         cached = ReadHive(native, stamp, writes ? *writes : WritesCountedNow(native + ".lock"), hive);
@@ -194,7 +236,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
 // Writes a temporary file beside `path` (mode 0600) and renames it over `path`.
 bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
 {
-    QByteArray temp = path + ".tmp-XXXXXX";
+    QByteArray temp = TemporaryPrefix(path) + QByteArray::number(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
@@ -289,6 +331,7 @@ bool RegistryStore::Edit(RegHive hive, const std::function<bool(RegistryTree&)>&
     if (!fileLock.Locked())
         return false;
 
+    RemoveDeadWritersTemporaries(native);
     // Under the lock the file is read again only when another writer replaced it since.
     CachedHive& cached = CurrentHive(hive, fileLock.Writes());
     if (!cached.readable)

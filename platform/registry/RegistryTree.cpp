@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryTree.h"
 
+#include <QStringTokenizer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -18,14 +19,15 @@ QStringList SplitKey(const QString& key)
     return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-bool LessNoCase(const QString& a, const QString& b)
+bool SameNoCase(QStringView a, QStringView b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool SameNoCase(const QString& a, const QString& b)
+// The names of a key path's parts, without copying them.
+auto KeyParts(QStringView key)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    return qTokenize(key, QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
 void AppendQuoted(QByteArray& out, const QString& text)
@@ -233,39 +235,42 @@ bool IsValidRegistryName(const QString& name)
     return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
+bool RegistryTree::NameLess::operator()(QStringView a, QStringView b) const
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
 template <class N>
-N* RegistryTree::FindIn(N& root, const QString& key)
+N* RegistryTree::FindIn(N& root, QStringView key)
 {
     N* node = &root;
-    for (const QString& part : SplitKey(key)) {
-        const auto it = std::lower_bound(node->children.begin(), node->children.end(), part,
-                                         [](const Node& n, const QString& p) { return LessNoCase(n.name, p); });
-        if (it == node->children.end() || !SameNoCase(it->name, part))
+    for (QStringView part : KeyParts(key)) {
+        const auto it = node->children.find(part);
+        if (it == node->children.end())
             return nullptr;
-        node = &*it;
+        node = &it->second;
     }
     return node;
 }
 
-const RegistryTree::Node* RegistryTree::Find(const QString& key) const
+const RegistryTree::Node* RegistryTree::Find(QStringView key) const
 {
     return FindIn(m_root, key);
 }
 
-RegistryTree::Node* RegistryTree::Find(const QString& key)
+RegistryTree::Node* RegistryTree::Find(QStringView key)
 {
     return FindIn(m_root, key);
 }
 
-RegistryTree::Node* RegistryTree::FindOrCreate(const QString& key)
+RegistryTree::Node* RegistryTree::FindOrCreate(QStringView key)
 {
     Node* node = &m_root;
-    for (const QString& part : SplitKey(key)) {
-        auto it = std::lower_bound(node->children.begin(), node->children.end(), part,
-                                   [](const Node& n, const QString& p) { return LessNoCase(n.name, p); });
-        if (it == node->children.end() || !SameNoCase(it->name, part))
-            it = node->children.insert(it, Node{part, {}, {}, {}});
-        node = &*it;
+    for (QStringView part : KeyParts(key)) {
+        auto it = node->children.lower_bound(part);
+        if (it == node->children.end() || NameLess()(part, it->first))
+            it = node->children.emplace_hint(it, part.toString(), Node());
+        node = &it->second;
     }
     return node;
 }
@@ -289,20 +294,15 @@ bool RegistryTree::DeleteKey(const QString& key)
     Node* parent = Find(parts.join(QLatin1Char('\\')));
     if (!parent)
         return false;
-    const auto it = std::find_if(parent->children.begin(), parent->children.end(),
-                                 [&](const Node& n) { return SameNoCase(n.name, last); });
-    if (it == parent->children.end())
-        return false;
-    parent->children.erase(it);
-    return true;
+    return parent->children.erase(last) > 0;
 }
 
 QStringList RegistryTree::SubKeyNames(const QString& key) const
 {
     QStringList names;
     if (const Node* node = Find(key)) {
-        for (const Node& child : node->children)
-            names += child.name;
+        for (const auto& entry : node->children)
+            names += entry.first;
     }
     return names;
 }
@@ -312,19 +312,17 @@ const RegValue* RegistryTree::Value(const QString& key, const QString& name) con
     const Node* node = Find(key);
     if (!node)
         return nullptr;
-    const auto it = node->valueIndex.constFind(name.toCaseFolded());
-    return it == node->valueIndex.constEnd() ? nullptr : &node->values[*it].second;
+    const auto it = node->valueIndex.find(name);
+    return it == node->valueIndex.end() ? nullptr : &node->values[it->second].second;
 }
 
 void RegistryTree::SetValueIn(Node& node, const QString& name, const RegValue& value)
 {
-    const QString folded = name.toCaseFolded();
-    if (const auto it = node.valueIndex.constFind(folded); it != node.valueIndex.constEnd()) {
-        node.values[*it].second = value;
-        return;
-    }
-    node.valueIndex.insert(folded, node.values.size());
-    node.values.emplace_back(name, value);
+    const auto [it, added] = node.valueIndex.try_emplace(name, node.values.size());
+    if (added)
+        node.values.emplace_back(name, value);
+    else
+        node.values[it->second].second = value;
 }
 
 void RegistryTree::SetValue(const QString& key, const QString& name, const RegValue& value)
@@ -337,13 +335,13 @@ bool RegistryTree::DeleteValue(const QString& key, const QString& name)
     Node* node = Find(key);
     if (!node)
         return false;
-    const auto it = node->valueIndex.constFind(name.toCaseFolded());
-    if (it == node->valueIndex.constEnd())
+    const auto it = node->valueIndex.find(name);
+    if (it == node->valueIndex.end())
         return false;
-    node->values.erase(node->values.begin() + static_cast<std::ptrdiff_t>(*it));
+    node->values.erase(node->values.begin() + static_cast<std::ptrdiff_t>(it->second));
     node->valueIndex.clear();
     for (size_t i = 0; i < node->values.size(); ++i)
-        node->valueIndex.insert(node->values[i].first.toCaseFolded(), i);
+        node->valueIndex.emplace(node->values[i].first, i);
     return true;
 }
 
@@ -363,8 +361,8 @@ void RegistryTree::WriteNode(const Node& node, const QString& path, QByteArray& 
     out += '[' + path.toUtf8() + "]\n";
     for (const auto& [name, value] : node.values)
         AppendValue(out, name, value);
-    for (const Node& child : node.children)
-        WriteNode(child, path + QLatin1Char('\\') + child.name, out);
+    for (const auto& [name, child] : node.children)
+        WriteNode(child, path + QLatin1Char('\\') + name, out);
 }
 
 QByteArray RegistryTree::ToText(const QString& hiveName) const
@@ -375,8 +373,8 @@ QByteArray RegistryTree::ToText(const QString& hiveName) const
         for (const auto& [name, value] : m_root.values)
             AppendValue(out, name, value);
     }
-    for (const Node& child : m_root.children)
-        WriteNode(child, hiveName + QLatin1Char('\\') + child.name, out);
+    for (const auto& [name, child] : m_root.children)
+        WriteNode(child, hiveName + QLatin1Char('\\') + name, out);
     return out;
 }
 
@@ -416,7 +414,7 @@ bool RegistryTree::Parse(const QByteArray& bytes, const QString& hiveName, QStri
                 fail(first, QStringLiteral("unterminated key"));
                 continue;
             }
-            const QString path = trimmed.mid(1, trimmed.size() - 2).toString();
+            const QStringView path = trimmed.mid(1, trimmed.size() - 2);
             if (path.count(QLatin1Char('\\')) > kMaxKeyDepth) {
                 fail(first, QStringLiteral("key nested deeper than %1 levels").arg(kMaxKeyDepth));
                 continue;

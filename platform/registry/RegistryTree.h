@@ -11,10 +11,11 @@
 #include "platform/wintypes/WinTypes.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -66,21 +67,27 @@ public:
     friend bool operator==(const RegistryTree&, const RegistryTree&) = default;
 
 private:
+    struct NameLess {
+        using is_transparent = void;   // finds take a part of a key path as it is
+        bool operator()(QStringView a, QStringView b) const;
+    };
     struct Node {
-        QString name;
-        std::vector<Node> children;   // sorted by name, ignoring case
+        // By name, ignoring case, each under the spelling it was first written with. A tree
+        // rather than a sorted array: a store's keys arrive in any order, and inserting each
+        // into an array would cost time in the square of their number.
+        std::map<QString, Node, NameLess> children;
         std::vector<std::pair<QString, RegValue>> values;
-        QHash<QString, size_t> valueIndex;   // position in `values` by case-folded name
+        std::map<QString, size_t, NameLess> valueIndex;   // position in `values` by name, ignoring case
         friend bool operator==(const Node&, const Node&) = default;
     };
 
     static void SetValueIn(Node& node, const QString& name, const RegValue& value);
 
     template <class N>
-    static N* FindIn(N& root, const QString& key);
-    const Node* Find(const QString& key) const;
-    Node* Find(const QString& key);
-    Node* FindOrCreate(const QString& key);
+    static N* FindIn(N& root, QStringView key);
+    const Node* Find(QStringView key) const;
+    Node* Find(QStringView key);
+    Node* FindOrCreate(QStringView key);
     static void WriteNode(const Node& node, const QString& path, QByteArray& out);
 
     Node m_root;

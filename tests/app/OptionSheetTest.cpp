@@ -2,10 +2,14 @@
 
 #include "app/OptionGeneralPage.h"
 #include "app/OptionViewerPage.h"
+#include "appcore/Launchers.h"
 #include "appcore/ShellIntegration.h"
 #include "appcore/ViewerApp.h"
+#include "platform/framework/DataExchange.h"
+#include "platform/framework/PropertySheet.h"
 #include "platform/docking/KitColorButton.h"
 #include "platform/shell/DesktopAssoc.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -25,6 +29,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -378,5 +385,134 @@ TEST_F(OptionSheetTest, FileTypePageChangesWhatTheDesktopOpens)
     EXPECT_TRUE(GioMime("image/jpeg").value(0).endsWith(": photos.desktop")) << GioMime("image/jpeg").join('\n').toStdString();
     EXPECT_EQ(XdgMimeDefault("image/png"), "lumrixviewer.desktop");
 }
+
+QWidget* PlainBrowser(const QString&)
+{
+    return new QWidget;
+}
+
+// One program on the store folder LUMRIX_INSTANCE_STORE, run by TwoProgramsOnOneStore in a
+// child process: it starts, says so, waits for a line on its input, then (when
+// LUMRIX_INSTANCE_CLICK names "<page> <control>") clicks that box in the options sheet and the
+// sheet's OK button, and ends.
+TEST(ProgramInstance, StartsChangesAnOptionAndEnds)
+{
+    const QByteArray store = qgetenv("LUMRIX_INSTANCE_STORE");
+    if (store.isEmpty())
+        GTEST_SKIP() << "runs in the children of TwoProgramsOnOneStore";
+    qputenv("LUMRIX_CONFIG_DIR", store);
+    g_launchers = {};
+    g_launchers.createBrowser = &PlainBrowser;
+    ASSERT_TRUE(theApp.InitInstance({}));
+    std::cout << "program started" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+    const QList<QByteArray> click = qgetenv("LUMRIX_INSTANCE_CLICK").split(' ');
+    if (click.size() == 2) {
+        COptionSheet sheet(QStringLiteral("Application Options"), nullptr, click[0].toInt());
+        sheet.show();
+        auto* box = sheet.GetPage(click[0].toInt())->GetDlgItem<QAbstractButton>(click[1].toInt());
+        ASSERT_NE(box, nullptr);
+        box->click();
+        FindDlgItem<QPushButton>(&sheet, IDOK)->click();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    delete theApp.MainWindow();
+    theApp.ExitInstance();
+}
+
+// A program of this test's own, started in a child process on `store`.
+class ProgramInChild {
+public:
+    ProgramInChild(const QString& store, const QString& click)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMRIX_INSTANCE_STORE"), store);
+        environment.insert(QStringLiteral("LUMRIX_INSTANCE_CLICK"), click);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramInstance.*")});
+    }
+    ~ProgramInChild()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    testing::AssertionResult WaitStarted()
+    {
+        if (lxtest::ProcessEventsUntil([this] { return Output().contains("program started"); }, std::chrono::seconds(30)))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the program did not start:\n" << m_output.toStdString();
+    }
+    testing::AssertionResult End()
+    {
+        m_process.write("go\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000))
+            return testing::AssertionFailure() << "the program did not end:\n" << Output().toStdString();
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+            return testing::AssertionFailure() << "the program failed:\n" << Output().toStdString();
+        return testing::AssertionSuccess();
+    }
+
+private:
+    const QByteArray& Output()
+    {
+        m_output += m_process.readAll();
+        return m_output;
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+CEnvManager StoredRecord(const QString& store)
+{
+    RegistryTree hive;
+    hive.Parse(QByteArray::fromStdString(lxtest::ReadFile((store + "/HKEY_CURRENT_USER.reg").toStdString())),
+               QStringLiteral("HKEY_CURRENT_USER"));
+    CEnvManager record;
+    if (const RegValue* value = hive.Value(QStringLiteral("Software\\Lumrix Viewer\\App Settings"), QStringLiteral("Settings")))
+        LoadSettingsRecord(record, value->data);
+    return record;
+}
+
+struct TwoProgramsCase {
+    const char* name;
+    const char* firstClick;    // "<page> <control>" the program that ends first clicks, or ""
+    const char* secondClick;   // the same for the one that ends last
+};
+
+class TwoProgramsOnOneStore : public testing::TestWithParam<TwoProgramsCase> {};
+
+// Two programs start on one store; each may change an option with the sheet's OK before it
+// ends. Whatever order they end in, the store keeps every option either of them changed.
+TEST_P(TwoProgramsOnOneStore, EachKeepsTheOthersChange)
+{
+    const TwoProgramsCase& c = GetParam();
+    lxtest::TempDir dir;
+    const QString store = QString::fromStdString(dir.path().string());
+    ProgramInChild first(store, c.firstClick);
+    ProgramInChild second(store, c.secondClick);
+    ASSERT_TRUE(first.WaitStarted());
+    ASSERT_TRUE(second.WaitStarted());
+    ASSERT_TRUE(first.End());
+    ASSERT_TRUE(second.End());
+
+    const CEnvManager stored = StoredRecord(store);
+    const bool shadowClicked = QByteArray(c.firstClick) == "1 1188" || QByteArray(c.secondClick) == "1 1188";
+    const bool progressClicked = QByteArray(c.firstClick) == "2 1210" || QByteArray(c.secondClick) == "2 1210";
+    EXPECT_EQ(stored.m_bThumbShadow, shadowClicked ? 0 : 1);
+    EXPECT_EQ(stored.m_bShowProgress, progressClicked ? 0 : 1);
+}
+
+const TwoProgramsCase kTwoProgramsCases[] = {
+    {"OneChangesAndEndsThenTheOtherEnds", "1 1188", ""},
+    {"BothChangeAndEndInTurn", "2 1210", "1 1188"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoProgramsOnOneStore, testing::ValuesIn(kTwoProgramsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

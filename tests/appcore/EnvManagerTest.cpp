@@ -108,6 +108,22 @@ TEST(EnvManager, OtherVersionLeavesEveryFieldAtItsDefault)
     EXPECT_EQ(loaded.m_dwVersion, CEnvManager::kVersion);
 }
 
+// What another program stored keeps every field this one left as it read it, and takes every
+// field this one changed.
+TEST(EnvManager, TakeChangesTakesEveryChangedFieldAndOnlyThose)
+{
+    const CEnvManager asRead;
+    CEnvManager stored = ChangedRecord();
+    const QByteArray storedBytes = StoreSettingsRecord(stored);
+    EXPECT_FALSE(stored.TakeChanges(asRead, asRead));
+    EXPECT_EQ(StoreSettingsRecord(stored), storedBytes);
+
+    CEnvManager stillDefault;
+    CEnvManager changed = ChangedRecord();
+    EXPECT_TRUE(stillDefault.TakeChanges(asRead, changed));
+    EXPECT_EQ(StoreSettingsRecord(stillDefault), StoreSettingsRecord(changed));
+}
+
 struct CutCase {
     const char* name;
     int keep;               // bytes of the stored value that remain

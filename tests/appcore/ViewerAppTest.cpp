@@ -169,7 +169,7 @@ struct SettingsCase {
 
 class SettingsAtStart : public ViewerAppTest, public ::testing::WithParamInterface<SettingsCase> {};
 
-TEST_P(SettingsAtStart, LoadsWhatIsThereAndWritesItBackAtExit)
+TEST_P(SettingsAtStart, LoadsWhatIsThereAndLeavesItWhenNothingChanged)
 {
     const SettingsCase& c = GetParam();
     CEnvManager changed;
@@ -190,11 +190,11 @@ TEST_P(SettingsAtStart, LoadsWhatIsThereAndWritesItBackAtExit)
     EXPECT_EQ(theApp.m_env.m_strStartFolder == changed.m_strStartFolder, c.expectedChangedFolder);
     delete theApp.MainWindow();
     theApp.ExitInstance();
-    EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(StoreSettingsRecord(theApp.m_env)));
+    EXPECT_EQ(StoredSettings(), c.stored ? std::optional<QByteArray>(bytes) : std::nullopt);
 }
 
 const SettingsCase kSettingsCases[] = {
-    {"FirstStartWritesTheDefaults", 0, 1, false},
+    {"FirstStartWritesNothing", 0, 1, false},
     {"StoredRecordIsLoaded", 1, 9, true},
     {"OtherVersionKeepsDefaults", 2, 1, false},
     {"CutRecordKeepsWhatCameBeforeTheCut", 3, 9, true},
@@ -203,9 +203,12 @@ const SettingsCase kSettingsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SettingsAtStart, ::testing::ValuesIn(kSettingsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ViewerAppTest, FirstStartRecordIs73BytesPlusTheFolder)
+TEST_F(ViewerAppTest, FirstChangedRecordIs73BytesPlusTheFolder)
 {
-    StartAndExit({});
+    ASSERT_TRUE(theApp.InitInstance({}));
+    theApp.m_env.m_nSlideSeconds = 5;
+    delete theApp.MainWindow();
+    theApp.ExitInstance();
     const std::optional<QByteArray> stored = StoredSettings();
     ASSERT_TRUE(stored);
     const QByteArray folder = theApp.m_env.m_strStartFolder.toUtf8();
@@ -309,7 +312,7 @@ QString ProgramPath()
 // How long the program may take to start or to end on a busy machine.
 constexpr std::chrono::seconds kProgramWait(20);
 
-TEST_F(ViewerAppTest, ProgramWritesTheRecordOnItsFirstExit)
+TEST_F(ViewerAppTest, ProgramThatChangedNothingWritesNoRecord)
 {
     QProcess program;
     program.start(ProgramPath(), {});
@@ -319,9 +322,7 @@ TEST_F(ViewerAppTest, ProgramWritesTheRecordOnItsFirstExit)
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    CEnvManager defaults;
-    EXPECT_EQ(StoredSettings(), std::optional<QByteArray>(StoreSettingsRecord(defaults)));
-    EXPECT_EQ(StoredSettings()->size(), 73 + defaults.m_strStartFolder.toUtf8().size());
+    EXPECT_FALSE(StoredSettings());
 }
 
 // A damaged settings store in each of the ways a store can be damaged: the program starts all

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,9 @@ bool WantsWatermark(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // As in the program, a write over the file-size limit fails with EFBIG and its file is
+    // counted as failed with that text, instead of the signal ending the whole run.
+    ::signal(SIGXFSZ, SIG_IGN);
     // Text needs fonts, and so a graphical application (without a display, the off-screen
     // platform); the other jobs do with less.
     std::unique_ptr<QCoreApplication> application;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -587,41 +588,45 @@ TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
     }
 }
 
-// A copy killed mid-way (by a file-size limit, with SIGXFSZ at its default) leaves its hidden
-// temporary file; the next copy into that folder removes it once nobody wrote it for a while,
-// but never the file of a process that runs, nor one written lately.
+// A copy killed mid-way (by a file-size limit with SIGXFSZ at its default, or by SIGKILL)
+// leaves its hidden temporary file; the next copy into that folder removes it at once, as its
+// process is gone, but never the file of a process that runs.
 TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
 {
-    lxtest::TempDir dir;
-    const fs::path dst = dir / "dst";
-    fs::create_directories(dst);
-    WriteFile(dir / "big.tif", std::string(3 << 20, 'x'));
-    WriteFile(dir / "a.jpg", "a");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{1 << 20, 1 << 20};
-        ::signal(SIGXFSZ, SIG_DFL);
-        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0)
-            CopyFiles({Q(dir / "big.tif")}, Q(dst), {});
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_TRUE(lxtest::WaitForChild(child, status, "copying over the file-size limit"));
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy was not killed: " << status;
-    const std::string dead = ".lumrix-copy-" + std::to_string(child) + "-";
-    ASSERT_EQ(std::distance(fs::directory_iterator(dst), fs::directory_iterator()), 1);
-    const fs::path leftover = fs::directory_iterator(dst)->path();
-    ASSERT_EQ(leftover.filename().string().rfind(dead, 0), 0u) << leftover;
+    for (const int signal : {SIGXFSZ, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        lxtest::TempDir dir;
+        const fs::path dst = dir / "dst";
+        fs::create_directories(dst);
+        WriteFile(dir / "big.tif", std::string(3 << 20, 'x'));
+        WriteFile(dir / "a.jpg", "a");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{1 << 20, 1 << 20};
+            ::signal(SIGXFSZ, SIG_DFL);
+            FileOpHooks hooks;
+            hooks.progress = [](const FileOpProgress& p) {
+                if (p.bytesDone > 0)
+                    ::raise(SIGKILL);
+            };
+            if (signal == SIGKILL || ::setrlimit(RLIMIT_FSIZE, &limit) == 0)
+                CopyFiles({Q(dir / "big.tif")}, Q(dst), signal == SIGKILL ? hooks : FileOpHooks{});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_TRUE(lxtest::WaitForChild(child, status, "copying until it is killed"));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the copy was not killed: " << status;
+        const std::string dead = ".lumrix-copy-" + std::to_string(child) + "-";
+        ASSERT_EQ(std::distance(fs::directory_iterator(dst), fs::directory_iterator()), 1);
+        const fs::path leftover = fs::directory_iterator(dst)->path();
+        ASSERT_EQ(leftover.filename().string().rfind(dead, 0), 0u) << leftover;
 
-    const std::string running = ".lumrix-copy-" + std::to_string(::getpid()) + "-old";
-    WriteFile(dst / running, "r");
-    WriteFile(dst / (dead + "lately"), "l");
-    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(leftover, hourAgo);
-    fs::last_write_time(dst / running, hourAgo);
-    ASSERT_TRUE(CopyFiles({Q(dir / "a.jpg")}, Q(dst), {}).Succeeded());
-    EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{running, "r"}, {dead + "lately", "l"}, {"a.jpg", "a"}}));
+        const std::string running = ".lumrix-copy-" + std::to_string(::getpid()) + "-old";
+        WriteFile(dst / running, "r");
+        ASSERT_TRUE(CopyFiles({Q(dir / "a.jpg")}, Q(dst), {}).Succeeded());
+        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{running, "r"}, {"a.jpg", "a"}}));
+    }
 }
 
 // A whole run reports its end at the totals.

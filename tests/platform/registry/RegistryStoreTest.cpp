@@ -1,13 +1,22 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <numeric>
+#include <random>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +246,108 @@ TEST(RegistryTreeTest, ReadsExportsWrittenElsewhere)
     RegistryTree again;
     ASSERT_TRUE(again.Parse(tree.ToText("HKEY_CURRENT_USER"), "HKEY_CURRENT_USER"));
     EXPECT_EQ(again, tree);
+}
+
+// A pid that no process has any more.
+pid_t DeadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A process that writes the store over and over, killed with SIGKILL while its temporary file
+// is there: the next process to read the store removes it, and the next write removes what
+// another killed writer left, but never the temporary file of a writer that runs.
+TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
+{
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int i = 0;; ++i) {
+            if (!RegistryStore::SetValue(RegHive::CurrentUser, kKey, "big", RegValue::FromBinary(QByteArray(256 << 10, char(i)))))
+                ::_exit(1);
+        }
+    }
+    const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-").arg(writer);
+    auto temporaryThere = [&] { return !FilesInFolder(Folder()).filter(writersTemporary).isEmpty(); };
+    // Stopped while its temporary file is there, after a first write, the writer dies with
+    // the file in place.
+    const QDeadlineTimer deadline(30000);
+    bool killed = false;
+    while (!killed && !deadline.hasExpired()) {
+        int status = 0;
+        ASSERT_EQ(::kill(writer, SIGSTOP), 0);
+        ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended: " << status;
+        killed = QFile::exists(HivePath()) && temporaryThere() && ::kill(writer, SIGKILL) == 0;
+        if (!killed)
+            ::kill(writer, SIGCONT);
+    }
+    int status = 0;
+    ASSERT_TRUE(killed) << "the writer's temporary file was never seen";
+    ASSERT_TRUE(lxtest::WaitForChild(writer, status, "killed while writing the store"));
+    const QString running = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-runs00").arg(::getpid());
+    lxtest::WriteFile((Folder() + "/" + running).toStdString(), "r");
+
+    const std::optional<RegValue> read = RegistryStore::QueryValue(RegHive::CurrentUser, kKey, "big");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data.size(), 256 << 10);
+    EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
+
+    const QString otherDead = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-dead00").arg(DeadPid());
+    lxtest::WriteFile((Folder() + "/" + otherDead).toStdString(), "d");
+    ASSERT_TRUE(RegistryStore::SetValue(RegHive::CurrentUser, kKey, "small", RegValue::FromDword(1)));
+    EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
+}
+
+// The .reg text of `count` sibling keys in random order, each with one value.
+QByteArray ShuffledSiblingKeys(int count)
+{
+    std::vector<int> numbers(std::size_t(count), 0);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    QByteArray text = "Windows Registry Editor Version 5.00\n";
+    for (int n : numbers)
+        text += "\n[HKEY_CURRENT_USER\\Software\\Keys\\Entry " + QByteArray::number(n) + "]\n\"Value\"=dword:00000001\n";
+    return text;
+}
+
+double ThreadProcessorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Processor time this thread takes to parse `text`: the least of three runs, so that what
+// other processes do to the caches weighs little.
+double ParseSeconds(const QByteArray& text)
+{
+    double least = std::numeric_limits<double>::max();
+    for (int run = 0; run < 3; ++run) {
+        RegistryTree tree;
+        const double start = ThreadProcessorSeconds();
+        EXPECT_TRUE(tree.Parse(text, QStringLiteral("HKEY_CURRENT_USER")));
+        least = std::min(least, ThreadProcessorSeconds() - start);
+    }
+    return least;
+}
+
+// Reading a store costs in proportion to n log n of its keys, in whatever order they come:
+// sixteen times the keys take about 22 times as long by that measure (caches make it up to 40
+// on a busy machine), where the square of their number would take 256 times as long.
+TEST(RegistryTreeTest, ReadingKeysInRandomOrderGrowsAsNLogN)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's own bookkeeping of each allocation hides the growth; the plain build checks it";
+    constexpr int kKeys = 2500;
+    const double few = ParseSeconds(ShuffledSiblingKeys(kKeys));
+    const double many = ParseSeconds(ShuffledSiblingKeys(16 * kKeys));
+    EXPECT_LT(many / few, 100.0) << kKeys << " keys: " << few << " s, " << 16 * kKeys << " keys: " << many << " s";
 }
 
 // Two processes write different values under the same key at the same time; the lock and
