@@ -318,7 +318,10 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
     if (IImageViewFrame* frame = Frame())
         frame->ShowProgressPane(showProgress);
     viewport()->setCursor(Qt::WaitCursor);
-    m_document.StartOperation({command, commit, sourcePrepared, showProgress}, EffectParams);
+    if (m_document.StartOperation({command, commit, sourcePrepared, showProgress}, EffectParams))
+        return;
+    FinishOperation();
+    ShowKitError(m_document.LastOperationError().c_str());
 }
 
 void CImageEditWnd::WaitForOperation()

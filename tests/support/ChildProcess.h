@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,23 @@ inline std::size_t PeakAddressSpace()
             return kb << 10;
         }
     return 0;
+}
+
+// Gives the threads this process makes from now on stacks larger than any it made before and
+// returns their size: none can then reuse the stack of a thread that ended (the C library
+// keeps those), so each new thread needs fresh address space, as in a process that made no
+// thread before.
+inline std::size_t MakeThreadStacksNew()
+{
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    pthread_getattr_default_np(&attributes);
+    pthread_attr_getstacksize(&attributes, &size);
+    size *= 2;
+    pthread_attr_setstacksize(&attributes, size);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+    return size;
 }
 
 // Caps this process's address space at what it uses now plus `headroom` bytes.
