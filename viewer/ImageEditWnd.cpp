@@ -368,7 +368,7 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
         return;
     const int done = ProgressDone(wParam);
     const int total = static_cast<int>(lParam);
-    const int percent = MulDiv(done, 100, total);
+    const int percent = ProgressPercent(done, total);
     if (percent == 100) {
         const bool failedCommit = !m_document.FinishRun() && m_document.IsRunCommitted();
         FinishOperation();

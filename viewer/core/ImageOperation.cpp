@@ -1,6 +1,7 @@
 #include "viewer/core/ImageOperation.h"
 
 #include "imaging/LevelsTable.h"
+#include "platform/gdi/GdiTypes.h"
 #include "viewer/core/ImageCommands.h"
 
 #include <chrono>
@@ -19,6 +20,13 @@ constexpr int kRotateOverflow[7] = {kOverflowBackground, kOverflowBackground, kO
 constexpr auto kReportInterval = std::chrono::milliseconds(33);
 
 }   // namespace
+
+int ProgressPercent(int done, int total)
+{
+    if (total > 0 && done >= total)
+        return 100;
+    return std::min(99, MulDiv(done, 100, total));
+}
 
 int ProgressStepFor(int command)
 {

@@ -23,6 +23,12 @@ int ProgressStepFor(int command);
 // whose worker calls it and does nothing on any other thread.
 int ImageOperationProgress(int done, int total);
 
+// The percentage a WM_OPERATION_PROGRESS report of `done` rows of `total` shows, rounded to
+// nearest. 100 means the run has ended, and only its closing report (done >= total) says so:
+// the worker may be writing its last rows when a report near the end arrives, so one that
+// rounds up shows 99.
+int ProgressPercent(int done, int total);
+
 // Packs a report for WM_OPERATION_PROGRESS and reads it back.
 constexpr WPARAM MakeProgressWParam(quint32 run, int done)
 {
