@@ -60,6 +60,26 @@ inline ChildTestRun RunTestInChild(const std::string& name, const std::string& e
     return run;
 }
 
+// Whether the child's test passed and the child ended by itself (124: it ran out of time).
+inline testing::AssertionResult ChildPassed(const ChildTestRun& run)
+{
+    if (!WIFEXITED(run.status))
+        return testing::AssertionFailure() << "the child ended by signal " << WTERMSIG(run.status) << "\n" << run.output;
+    if (WEXITSTATUS(run.status) != 0 || run.output.find("[  PASSED  ] 1 test") == std::string::npos)
+        return testing::AssertionFailure() << "the child ended with " << WEXITSTATUS(run.status) << "\n" << run.output;
+    return testing::AssertionSuccess();
+}
+
+// The line the child printed after "outcome: ", or "?" when it printed none.
+inline std::string ChildOutcome(const ChildTestRun& run)
+{
+    const auto start = run.output.find("outcome: ");
+    if (start == std::string::npos)
+        return "?";
+    const auto text = start + 9;
+    return run.output.substr(text, run.output.find('\n', text) - text);
+}
+
 // Bytes of address space this process uses now.
 inline std::size_t AddressSpaceInUse()
 {

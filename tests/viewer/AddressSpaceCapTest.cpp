@@ -105,13 +105,8 @@ TEST(AddressSpaceCapTest, EveryCapFinishesOrTellsAndEnds)
             std::string(kHeadroomVariable) + "=" + std::to_string(headroom) + " " + kPictureVariable + "='"
                 + path.string() + "' MALLOC_ARENA_MAX=1",
             dir / "child.txt", 60);
-        ASSERT_TRUE(WIFEXITED(child.status)) << headroom << " MB: " << child.output;
-        EXPECT_EQ(WEXITSTATUS(child.status), 0) << headroom << " MB (124: the child did not end within 60 s)\n"
-                                                << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << headroom << " MB\n" << child.output;
-        const auto outcome = child.output.find("outcome: ");
-        const std::string told = outcome == std::string::npos ? "?" : child.output.substr(outcome, child.output.find('\n', outcome) - outcome);
-        std::printf("%d MB (%s): %s\n", headroom, seen, told.c_str());
+        EXPECT_TRUE(lxtest::ChildPassed(child)) << headroom << " MB";
+        std::printf("%d MB (%s): %s\n", headroom, seen, lxtest::ChildOutcome(child).c_str());
     }
 }
 

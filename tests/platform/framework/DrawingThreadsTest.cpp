@@ -35,7 +35,7 @@ TEST(DrawingThreadsTest, FillUnderCapInChild)
     QPainter painter(&image);
     ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 10));
     const bool made = StartDrawingThreads();
-    std::printf("threads made: %s\n", made ? "some" : "none");
+    std::printf("outcome: %s threads made\n", made ? "some" : "no");
     if (made)
         painter.fillRect(image.rect(), pattern);
 }
@@ -48,16 +48,15 @@ TEST(DrawingThreadsTest, AFillEndsOrTheStartSaysSo)
     const struct {
         int headroomKb;
         const char* told;
-    } cases[] = {{512, "threads made: none"}, {2560, "threads made: some"}};
+    } cases[] = {{512, "no threads made"}, {2560, "some threads made"}};
     lxtest::TempDir dir;
     for (const auto& c : cases) {
         const lxtest::ChildTestRun child =
             lxtest::RunTestInChild("DrawingThreadsTest.FillUnderCapInChild",
                                    std::string(kHeadroomVariable) + "=" + std::to_string(c.headroomKb) + " MALLOC_ARENA_MAX=1",
                                    dir / "child.txt", 60);
-        ASSERT_TRUE(WIFEXITED(child.status)) << c.headroomKb << " KB: " << child.output;
-        EXPECT_EQ(WEXITSTATUS(child.status), 0) << c.headroomKb << " KB (124: the fill never ended)\n" << child.output;
-        EXPECT_NE(child.output.find(c.told), std::string::npos) << c.headroomKb << " KB\n" << child.output;
+        EXPECT_TRUE(lxtest::ChildPassed(child)) << c.headroomKb << " KB";
+        EXPECT_EQ(lxtest::ChildOutcome(child), c.told) << c.headroomKb << " KB";
     }
 }
 
