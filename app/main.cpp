@@ -1,14 +1,22 @@
 #include "app/launchers/ProgramLaunchers.h"
 #include "appcore/ViewerApp.h"
+#include "platform/framework/core/BackgroundTask.h"
+#include "platform/framework/core/DrawingThreads.h"
 #include "res/FrameResources.h"
 
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Without its drawing threads no window can be drawn safely, not even a message box.
+    if (!StartDrawingThreads()) {
+        std::fprintf(stderr, "%s\n", ThreadStartFailureText().toUtf8().constData());
+        return 1;
+    }
     // Numbers and dates written to files and the registry store never follow the locale.
     setlocale(LC_NUMERIC, "C");
     setlocale(LC_TIME, "C");

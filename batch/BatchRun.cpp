@@ -58,12 +58,18 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
 {
     CBatchLedger ledger(m_job, paths, numbering);
     CBackgroundTask workers;
-    workers.StartPool(WorkerCount(m_job, ledger.Count()), [&ledger, &work](CTaskRun& run) {
+    const bool started = workers.StartPool(WorkerCount(m_job, ledger.Count()), [&ledger, &work](CTaskRun& run) {
         for (int index = ledger.Take(); index >= 0; index = ledger.Take()) {
             CBatchItem item(ledger, run, index);
             work(item);
         }
     });
+    if (!started) {
+        // No picture can be worked on: each fails with the reason.
+        for (const QString& path : paths)
+            m_job.AddFailure(path, ThreadStartFailureText());
+        return;
+    }
     while (!workers.IsFinished() || !ledger.AllReported()) {
         Report(ledger.TakeReport(kCancelPollMs), ledger.Count());
         if (!Running())

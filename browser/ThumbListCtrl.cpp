@@ -2,6 +2,7 @@
 
 #include "appcore/ViewerApp.h"
 #include "imaging/ImageFormats.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/gdi/ClientDC.h"
 #include "platform/gdi/GdiColor.h"
 #include "platform/shell/ShellInfo.h"
@@ -168,7 +169,12 @@ void CThumbListCtrl::FillFolder(const QString& folder)
     m_lister = std::make_unique<CFolderLister>(p, base, std::move(entries));
     // Preparing lasts from here until the records are in and their thumbnails made.
     m_bPrepared = 0;
-    m_lister->Start();
+    if (!m_lister->Start()) {
+        m_lister.reset();
+        m_bPrepared = 1;
+        CPlainMessageBox::ShowThreadStartFailure(this);
+        return;
+    }
     // A small folder is listed before this returns; a large one finishes from the event loop,
     // and meanwhile the view says that it is being listed.
     if (m_lister->WaitFinished(kListingWaitMs)) {
@@ -269,8 +275,11 @@ void CThumbListCtrl::ReadInBackground(CFileItem* item)
         m_reader = std::make_unique<CItemReader>(CItemReader::Params{GetSafeHwnd(this), WM_ITEM_READ, &g_folderPicture});
     const unsigned id = ++m_nReadId;
     m_reading[id] = item;
-    m_reader->Read(ItemReadJob{id, item->m_strPath, item->m_bFolder != 0, item->m_nFormat, g_nThumbWidth,
-                               g_nThumbHeight, theApp.m_env.m_bFolderThumbnails != 0});
+    if (m_reader->Read(ItemReadJob{id, item->m_strPath, item->m_bFolder != 0, item->m_nFormat, g_nThumbWidth,
+                                   g_nThumbHeight, theApp.m_env.m_bFolderThumbnails != 0}))
+        return;
+    m_reading.erase(id);
+    CPlainMessageBox::ShowThreadStartFailure(this);
 }
 
 void CThumbListCtrl::OnItemsRead(unsigned generation)
@@ -433,7 +442,11 @@ void CThumbListCtrl::StartWorker(CThumbWorker::Mode mode)
     m_bRunning = 1;
     if (mode == CThumbWorker::PREPARE)
         m_bPrepared = 0;
-    m_worker->Start();
+    if (m_worker->Start())
+        return;
+    m_worker.reset();
+    FinishWorker(mode);
+    CPlainMessageBox::ShowThreadStartFailure(this);
 }
 
 BOOL CThumbListCtrl::StopThumbnailThread()

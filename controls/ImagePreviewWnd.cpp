@@ -2,6 +2,7 @@
 
 #include "controls/MemoryDC.h"
 #include "imaging/ImageEx.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/WindowStyles.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/PaintDC.h"
@@ -127,11 +128,12 @@ void CImagePreviewWnd::LoadFile(const QString& path)
         repaint();
         return;
     }
-    m_bLoading = true;
     m_outbox = std::make_shared<Outbox>();
-    m_loader.Start([window = GetSafeHwnd(this), outbox = m_outbox, path, w = width(), h = height()](CTaskRun& run) {
+    m_bLoading = m_loader.Start([window = GetSafeHwnd(this), outbox = m_outbox, path, w = width(), h = height()](CTaskRun& run) {
         LoadProc(run, window, *outbox, path, w, h);
     });
+    if (!m_bLoading)
+        CPlainMessageBox::ShowThreadStartFailure(this);
 }
 
 void CImagePreviewWnd::StopAnimation()

@@ -318,7 +318,10 @@ void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared
     if (IImageViewFrame* frame = Frame())
         frame->ShowProgressPane(showProgress);
     viewport()->setCursor(Qt::WaitCursor);
-    m_document.StartOperation({command, commit, sourcePrepared, showProgress}, EffectParams);
+    if (m_document.StartOperation({command, commit, sourcePrepared, showProgress}, EffectParams))
+        return;
+    FinishOperation();
+    ShowKitError(m_document.LastOperationError().c_str());
 }
 
 void CImageEditWnd::WaitForOperation()
@@ -365,7 +368,7 @@ void CImageEditWnd::OnOperationProgress(WPARAM wParam, LPARAM lParam)
         return;
     const int done = ProgressDone(wParam);
     const int total = static_cast<int>(lParam);
-    const int percent = MulDiv(done, 100, total);
+    const int percent = ProgressPercent(done, total);
     if (percent == 100) {
         const bool failedCommit = !m_document.FinishRun() && m_document.IsRunCommitted();
         FinishOperation();

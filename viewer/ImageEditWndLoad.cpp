@@ -16,8 +16,10 @@ bool CImageEditWnd::LoadImage(const QString& path, int frame)
     // Loading replaces every picture of the editor, so nothing may be running on them.
     WaitForOperation();
     ClearUndo();
-    m_document.StartLoad(path, frame, m_nZoomPreset, OpeningClientSize());
-    UpdateToolCursor();
+    if (m_document.StartLoad(path, frame, m_nZoomPreset, OpeningClientSize()))
+        UpdateToolCursor();
+    else
+        ShowNewPicture();   // the reason takes the picture's place
     return true;
 }
 

@@ -122,12 +122,14 @@ bool CBatchProgressDlg::OnInitDialog()
     m_job->m_pfnOnFileStart = BatchFileStartCallback;
     m_job->m_pfnOnFile = BatchFileCallback;
     m_job->m_pfnOnRows = BatchRowProgressCallback;
-    m_task.Start([job = m_job, dialog = GetSafeHwnd(this), outbox = &m_reports](CTaskRun& run) {
+    const bool started = m_task.Start([job = m_job, dialog = GetSafeHwnd(this), outbox = &m_reports](CTaskRun& run) {
         t_reporter = {&run, dialog, outbox};
         job->m_pfnThreadProc(job);
         t_reporter = {};
     });
-    return true;
+    if (!started)
+        CPlainMessageBox::ShowThreadStartFailure(parentWidget());
+    return started;
 }
 
 bool CBatchProgressDlg::event(QEvent* e)

@@ -140,9 +140,13 @@ void CExtractPage::OnTimer(UINT id)
         return;
     m_wndProgress->setValue(0);
     m_wndProgress->show();
-    m_loader.Start([hwnd = GetSafeHwnd(this), &outbox = m_outbox, path = m_strPath](CTaskRun& run) {
+    const bool started = m_loader.Start([hwnd = GetSafeHwnd(this), &outbox = m_outbox, path = m_strPath](CTaskRun& run) {
         ExtractFramesLoaderThreadProc(run, hwnd, outbox, path);
     });
+    if (started)
+        return;
+    m_wndProgress->hide();
+    CPlainMessageBox::ShowThreadStartFailure(this);
 }
 
 void CExtractPage::ExtractFramesLoaderThreadProc(CTaskRun& run, HWND hwnd, Outbox& outbox, const QString& path)

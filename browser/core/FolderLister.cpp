@@ -52,13 +52,13 @@ CFolderLister::CFolderLister(Params params, QString folder, FolderEntries entrie
 {
 }
 
-void CFolderLister::Start()
+bool CFolderLister::Start()
 {
     m_records.resize(m_entries.names.size());
     // Small folders are not worth more threads than one per 16 entries.
     const int threads = std::min(m_p.threads, static_cast<int>(m_entries.names.size() / 16) + 1);
     // Announced before the end is marked, so whoever sees the end finds the message queued.
-    m_task.StartPool(
+    return m_task.StartPool(
         threads, [this](CTaskRun& run) { MakeRecords(run); },
         [this](CTaskRun& run) {
             if (!run.IsCancelled())

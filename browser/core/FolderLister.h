@@ -36,7 +36,8 @@ public:
     CFolderLister(const CFolderLister&) = delete;
     CFolderLister& operator=(const CFolderLister&) = delete;
 
-    void Start();
+    // False when not one thread could be made: nothing runs and no report comes.
+    [[nodiscard]] bool Start();
     // Waits at most `ms` for the end; true when every record is made.
     bool WaitFinished(int ms) { return m_task.WaitFinished(ms); }
     // Cancel and join; nothing is announced after it returns.

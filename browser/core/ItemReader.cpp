@@ -2,15 +2,18 @@
 
 #include "browser/core/ThumbRules.h"
 
-void CItemReader::Read(ItemReadJob job)
+bool CItemReader::Read(ItemReadJob job)
 {
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
-    if (!m_task.IsRunning())
-        m_task.Start([this](CTaskRun& run) { Run(run); });
+    if (m_task.IsRunning() || m_task.Start([this](CTaskRun& run) { Run(run); }))
+        return true;
+    std::lock_guard lock(m_mutex);
+    m_jobs.clear();
+    return false;
 }
 
 void CItemReader::Stop()

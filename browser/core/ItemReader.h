@@ -46,8 +46,9 @@ public:
     CItemReader(const CItemReader&) = delete;
     CItemReader& operator=(const CItemReader&) = delete;
 
-    // Queues the job, starting the run when none waits for jobs.
-    void Read(ItemReadJob job);
+    // Queues the job, starting the run when none waits for jobs. False when the reader's
+    // thread could not be made: the job is dropped.
+    [[nodiscard]] bool Read(ItemReadJob job);
     void Stop();
     // On the result message: the results made since the last call; none for a stopped run.
     std::vector<std::unique_ptr<ItemReadResult>> TakeResults(WPARAM generation);

@@ -9,9 +9,9 @@ CThumbWorker::CThumbWorker(Params params, std::vector<ThumbJob> jobs)
         m_claimed[i].store(false);
 }
 
-void CThumbWorker::Start()
+bool CThumbWorker::Start()
 {
-    m_task.StartPool(
+    return m_task.StartPool(
         m_p.threads, [this](CTaskRun& run) { Run(run); },
         [this](CTaskRun& run) {
             if (!run.IsCancelled())

@@ -55,7 +55,8 @@ public:
     CThumbWorker(const CThumbWorker&) = delete;
     CThumbWorker& operator=(const CThumbWorker&) = delete;
 
-    void Start();
+    // False when not one thread could be made: nothing runs and no report comes.
+    [[nodiscard]] bool Start();
     // Cancel and join; no results are handed out after it returns.
     void Stop();
     bool IsFinished() const { return m_task.IsFinished(); }

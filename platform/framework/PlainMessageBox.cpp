@@ -1,5 +1,12 @@
 #include "platform/framework/PlainMessageBox.h"
 
+#include "platform/framework/core/BackgroundTask.h"
+#include "res/StringTable.h"
+
+namespace {
+constexpr UINT IDS_APP_TITLE = 57344;
+}
+
 CPlainMessageBox::CPlainMessageBox(Icon icon, const QString& caption, const QString& text,
                                    StandardButtons buttons, QWidget* parent)
     : QMessageBox(icon, caption, text, buttons, parent)
@@ -14,4 +21,10 @@ QMessageBox::StandardButton CPlainMessageBox::Show(QWidget* parent, Icon icon, c
     CPlainMessageBox box(icon, caption, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     return static_cast<StandardButton>(box.exec());
+}
+
+void CPlainMessageBox::ShowThreadStartFailure(QWidget* parent)
+{
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    Show(parent, Critical, title.isEmpty() ? LoadStringRes(IDS_APP_TITLE) : title, ThreadStartFailureText());
 }

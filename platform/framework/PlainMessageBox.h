@@ -14,4 +14,7 @@ public:
     // Shows a modal box and returns the button chosen.
     static StandardButton Show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                StandardButtons buttons = Ok, StandardButton defaultButton = NoButton);
+    // Tells that a worker could not start (ThreadStartFailureText), captioned with the window's
+    // title, or the program's name without one.
+    static void ShowThreadStartFailure(QWidget* parent);
 };

@@ -28,10 +28,14 @@ void CSaneCall::Run(const std::function<void()>& call)
     CallLoop loop;
     const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    task.Start([&call, self](CTaskRun& run) {
+    const bool started = task.Start([&call, self](CTaskRun& run) {
         call();
         run.Post(self, WM_SANE_CALL_DONE);
     });
+    if (!started) {
+        call();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::BusyCursor);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QApplication::restoreOverrideCursor();
@@ -41,6 +45,7 @@ void CSaneCall::Run(const std::function<void()>& call)
 void CSaneCall::RunBlocking(const std::function<void()>& call)
 {
     CBackgroundTask task;
-    task.Start([&call](CTaskRun&) { call(); });
+    if (!task.Start([&call](CTaskRun&) { call(); }))
+        call();
     task.Join();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A call into SANE made for the interface thread: it runs on a worker, since a device may take
 // seconds to answer (a network scanner opening, every option read over the network), while the
-// interface thread waits.
+// interface thread waits. When no worker can be made, the call is made on the calling thread:
+// it is made all the same, and nothing waits for a worker that never comes.
 
 #include <functional>
 

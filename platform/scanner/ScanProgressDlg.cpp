@@ -1,5 +1,6 @@
 #include "platform/scanner/ScanProgressDlg.h"
 
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/scanner/ScannerStrings.h"
 #include "res/StringTable.h"
@@ -44,7 +45,7 @@ CScanProgressDlg::~CScanProgressDlg()
 bool CScanProgressDlg::Run()
 {
     const HWND self = GetSafeHwnd(this);
-    m_task.Start([job = m_job, self](CTaskRun& run) {
+    const bool started = m_task.Start([job = m_job, self](CTaskRun& run) {
         job->Run(
             // The picture stays the worker's; the interface takes it while the worker waits.
             [&run, self](CxImage& picture) {
@@ -53,6 +54,10 @@ bool CScanProgressDlg::Run()
             [&run, self](int percent) { run.Post(self, WM_SCAN_PROGRESS, percent); });
         run.Post(self, WM_SCAN_DONE);
     });
+    if (!started) {
+        CPlainMessageBox::ShowThreadStartFailure(parentWidget());
+        return false;
+    }
     return exec() == QDialog::Accepted;
 }
 

@@ -37,7 +37,7 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
     setCursor(Qt::BusyCursor);
     const HWND self = GetSafeHwnd(this);
     m_found = std::make_shared<std::vector<SaneDeviceInfo>>();
-    m_task.Start([found = m_found, self](CTaskRun& run) {
+    const bool started = m_task.Start([found = m_found, self](CTaskRun& run) {
         // The search holds SANE, so a window that goes meanwhile cannot end it under the search.
         if (CSaneLibrary::Instance().Load()) {
             CSaneDevice::List(*found);
@@ -45,6 +45,10 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
         }
         run.Post(self, WM_SOURCES_LISTED);
     });
+    if (!started) {
+        unsetCursor();
+        m_status->setText(ThreadStartFailureText());
+    }
 }
 
 CSourceSelectDlg::~CSourceSelectDlg()

@@ -179,14 +179,17 @@ void PrintImages(const std::vector<CFileItem*>& items, QWidget* parent)
         QEventLoop loop;
         QObject::connect(progress.get(), &CPrintProgressDlg::RunEnded, &loop, &QEventLoop::quit);
         CBackgroundTask worker;
-        worker.Start([settings = dlg.get()](CTaskRun&) { PrintJobThreadProc(settings); });
-        loop.exec();
+        const bool started = worker.Start([settings = dlg.get()](CTaskRun&) { PrintJobThreadProc(settings); });
+        if (started)
+            loop.exec();
         worker.Join();
         progress->Flush();
         progress.reset();
         if (mainWnd)
             mainWnd->setEnabled(true);
-        if (g_outcome.result == PrintRunResult::Failed) {
+        if (!started) {
+            CPlainMessageBox::ShowThreadStartFailure(parent);
+        } else if (g_outcome.result == PrintRunResult::Failed) {
             errno = g_outcome.error;
             ShowLastError();
         } else if (g_outcome.result == PrintRunResult::NothingToPrint) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,26 @@ inline ChildTestRun RunTestInChild(const std::string& name, const std::string& e
     return run;
 }
 
+// Whether the child's test passed and the child ended by itself (124: it ran out of time).
+inline testing::AssertionResult ChildPassed(const ChildTestRun& run)
+{
+    if (!WIFEXITED(run.status))
+        return testing::AssertionFailure() << "the child ended by signal " << WTERMSIG(run.status) << "\n" << run.output;
+    if (WEXITSTATUS(run.status) != 0 || run.output.find("[  PASSED  ] 1 test") == std::string::npos)
+        return testing::AssertionFailure() << "the child ended with " << WEXITSTATUS(run.status) << "\n" << run.output;
+    return testing::AssertionSuccess();
+}
+
+// The line the child printed after "outcome: ", or "?" when it printed none.
+inline std::string ChildOutcome(const ChildTestRun& run)
+{
+    const auto start = run.output.find("outcome: ");
+    if (start == std::string::npos)
+        return "?";
+    const auto text = start + 9;
+    return run.output.substr(text, run.output.find('\n', text) - text);
+}
+
 // Bytes of address space this process uses now.
 inline std::size_t AddressSpaceInUse()
 {
@@ -78,6 +99,23 @@ inline std::size_t PeakAddressSpace()
             return kb << 10;
         }
     return 0;
+}
+
+// Gives the threads this process makes from now on stacks larger than any it made before and
+// returns their size: none can then reuse the stack of a thread that ended (the C library
+// keeps those), so each new thread needs fresh address space, as in a process that made no
+// thread before.
+inline std::size_t MakeThreadStacksNew()
+{
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    pthread_getattr_default_np(&attributes);
+    pthread_attr_getstacksize(&attributes, &size);
+    size *= 2;
+    pthread_attr_setstacksize(&attributes, size);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+    return size;
 }
 
 // Caps this process's address space at what it uses now plus `headroom` bytes.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -420,6 +421,46 @@ TEST_F(ImageEditWndTest, ProgressPaneFollowsTheOption)
             last = percent;
         }
     }
+}
+
+// A report of all rows but the last arrives while the worker still writes: it rounds to
+// 100 % but does not end the operation; only the worker's closing report does, and the
+// picture is then the finished one. The report is slipped in after the worker's first.
+TEST_F(ImageEditWndTest, OnlyTheWorkersClosingReportEndsAnOperation)
+{
+    Load(Pattern(1200, 2000));
+    struct NearEnd : QObject {
+        CImageEditWnd* view = nullptr;
+        bool slipped = false;
+        std::optional<bool> busyAtClose;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != CWndMessageEvent::Type())
+                return false;
+            const auto* m = static_cast<CWndMessageEvent*>(e);
+            if (m->message != WM_OPERATION_PROGRESS)
+                return false;
+            const int total = static_cast<int>(m->lParam);
+            if (ProgressDone(m->wParam) >= total) {
+                busyAtClose = view->IsBusy();
+            } else if (!slipped) {
+                slipped = true;
+                PostMessage(view, WM_OPERATION_PROGRESS, MakeProgressWParam(ProgressRun(m->wParam), total - 1), total);
+            }
+            return false;
+        }
+    } nearEnd;
+    nearEnd.view = &frame.view;
+    frame.view.installEventFilter(&nearEnd);
+    EffectParams.p[0] = 100;
+    frame.view.StartOperation(ID_IMAGE_GAUSSIAN_BLUR, true, false);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return nearEnd.busyAtClose.has_value(); }, 30s)) << "the closing report";
+    frame.view.removeEventFilter(&nearEnd);
+    EXPECT_TRUE(*nearEnd.busyAtClose) << "a report before the worker's last ended the operation";
+    EXPECT_FALSE(frame.view.IsBusy());
+    EXPECT_EQ(frame.view.GetUndoIndex(), 1);
+    for (const auto& [pane, percent] : frame.progress)
+        EXPECT_LT(percent, 100);
 }
 
 // A stopped preview takes back nothing: the step of the last committed change stays.

@@ -1,6 +1,7 @@
 #include "viewer/core/ImageOperation.h"
 
 #include "imaging/LevelsTable.h"
+#include "platform/gdi/GdiTypes.h"
 #include "viewer/core/ImageCommands.h"
 
 #include <chrono>
@@ -19,6 +20,13 @@ constexpr int kRotateOverflow[7] = {kOverflowBackground, kOverflowBackground, kO
 constexpr auto kReportInterval = std::chrono::milliseconds(33);
 
 }   // namespace
+
+int ProgressPercent(int done, int total)
+{
+    if (total > 0 && done >= total)
+        return 100;
+    return std::min(99, MulDiv(done, 100, total));
+}
 
 int ProgressStepFor(int command)
 {
@@ -192,7 +200,7 @@ CImageOperationWorker::~CImageOperationWorker()
     Stop();
 }
 
-void CImageOperationWorker::Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
+bool CImageOperationWorker::Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
                                   std::shared_ptr<CImageEx> source)
 {
     Stop();
@@ -209,7 +217,7 @@ void CImageOperationWorker::Start(HWND target, int command, const EffectParamBlo
     s.source->SetLastError({});
     s.band = m_band;
     s.result.pfnProgress = s.source->pfnProgress;
-    m_task.Start([state = m_state](CTaskRun& run) {
+    const unsigned started = m_task.Start([state = m_state](CTaskRun& run) {
         state->run = run.Generation();
         CTaskRun::CancelScope sourceScope(run, state->source->bCancel);
         CTaskRun::CancelScope resultScope(run, state->result.bCancel);
@@ -218,6 +226,12 @@ void CImageOperationWorker::Start(HWND target, int command, const EffectParamBlo
         t_running = nullptr;
         PostMessage(state->target, WM_OPERATION_PROGRESS, MakeProgressWParam(state->run, 100), 100);
     });
+    if (started)
+        return true;
+    m_strLastError = ThreadStartFailureText().toStdString();
+    m_state.reset();
+    m_band.reset();
+    return false;
 }
 
 void CImageOperationWorker::Stop()

@@ -23,6 +23,12 @@ int ProgressStepFor(int command);
 // whose worker calls it and does nothing on any other thread.
 int ImageOperationProgress(int done, int total);
 
+// The percentage a WM_OPERATION_PROGRESS report of `done` rows of `total` shows, rounded to
+// nearest. 100 means the run has ended, and only its closing report (done >= total) says so:
+// the worker may be writing its last rows when a report near the end arrives, so one that
+// rounds up shows 99.
+int ProgressPercent(int done, int total);
+
 // Packs a report for WM_OPERATION_PROGRESS and reads it back.
 constexpr WPARAM MakeProgressWParam(quint32 run, int done)
 {
@@ -49,8 +55,9 @@ public:
 
     // Starts a run of `command` from `source` (its hooks already set by the caller). Reports
     // go to `target`; the last one is (100, 100). A table in the parameters with
-    // `ownsTable` set is deleted when the run ends.
-    void Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
+    // `ownsTable` set is deleted when the run ends. False when the worker's thread could not
+    // be made: nothing runs and LastError says so.
+    bool Start(HWND target, int command, const EffectParamBlock& params, bool ownsTable,
                std::shared_ptr<CImageEx> source);
     // True from Start until Stop or TakeResult.
     bool IsRunning() const { return m_task.IsRunning(); }
@@ -61,8 +68,8 @@ public:
     // After the closing report: waits for the thread (it has nothing left to do) and gives
     // the result, or null when the operation failed or was stopped.
     std::unique_ptr<CImageEx> TakeResult();
-    // Why the operation of the last TakeResult that gave no result failed, in the kit's
-    // words; empty when it succeeded or the kit gave no reason.
+    // Why the operation of the last TakeResult that gave no result, or the last Start that
+    // made no thread, failed; empty when it succeeded or the kit gave no reason.
     const std::string& LastError() const { return m_strLastError; }
     const std::shared_ptr<Band>& GetBand() const { return m_band; }
 

@@ -62,12 +62,15 @@ CPictureDecodeWorker::~CPictureDecodeWorker()
     Stop();
 }
 
-void CPictureDecodeWorker::Start(HWND target, PictureRequest request)
+bool CPictureDecodeWorker::Start(HWND target, PictureRequest request)
 {
     Stop();
     m_decode = std::make_shared<Decode>();
     m_decode->request = std::move(request);
-    m_task.Start([decode = m_decode, target](CTaskRun& run) { decode->Run(run, target); });
+    if (m_task.Start([decode = m_decode, target](CTaskRun& run) { decode->Run(run, target); }))
+        return true;
+    m_decode.reset();
+    return false;
 }
 
 ReducedPicture CPictureDecodeWorker::TakeReduced()

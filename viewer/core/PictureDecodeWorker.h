@@ -55,8 +55,9 @@ public:
     // Stops a decode that is still going.
     ~CPictureDecodeWorker();
 
-    // Stops the decode before, then decodes `request` for `target`.
-    void Start(HWND target, PictureRequest request);
+    // Stops the decode before, then decodes `request` for `target`. False when the worker's
+    // thread could not be made: nothing decodes.
+    bool Start(HWND target, PictureRequest request);
     // True from Start until Stop or TakeResult.
     bool IsRunning() const { return m_task.IsRunning(); }
     quint32 Generation() const { return m_task.Generation(); }

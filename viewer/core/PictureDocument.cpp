@@ -22,7 +22,7 @@ CPictureDocument::~CPictureDocument()
 
 // --- The file and its pictures ------------------------------------------------------------
 
-void CPictureDocument::StartLoad(const QString& path, int frame, int preset, QSize client)
+bool CPictureDocument::StartLoad(const QString& path, int frame, int preset, QSize client)
 {
     // Loading replaces every picture, so nothing may be running on them; a decode still
     // going belongs to the file replaced.
@@ -42,7 +42,10 @@ void CPictureDocument::StartLoad(const QString& path, int frame, int preset, QSi
     m_nSavedState = m_current.state;
     m_backup = {};
     m_strPath = path;
-    m_decode.Start(m_target, {path, frame == -1 ? -1 : m_nFrame, preset, client});
+    if (m_decode.Start(m_target, {path, frame == -1 ? -1 : m_nFrame, preset, client}))
+        return true;
+    m_strLoadFailure = ThreadStartFailureText() + u'\n' + QFileInfo(m_strPath).fileName();
+    return false;
 }
 
 bool CPictureDocument::OnPictureReduced(WPARAM generation)
@@ -93,7 +96,7 @@ CSize CPictureDocument::PictureSize() const
 
 // --- Operations ---------------------------------------------------------------------------
 
-void CPictureDocument::StartOperation(const OperationStart& start, EffectParamBlock& params)
+bool CPictureDocument::StartOperation(const OperationStart& start, EffectParamBlock& params)
 {
     StopOperation();
     WaitForFullPicture();
@@ -115,9 +118,12 @@ void CPictureDocument::StartOperation(const OperationStart& start, EffectParamBl
     const bool ownsTable = (start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS
                             || start.command == ID_IMAGE_OLD_PHOTO)
                            && static_cast<int>(params.p[2]) == 1;
-    m_worker.Start(m_target, start.command, params, ownsTable, m_source.image);
+    const bool started = m_worker.Start(m_target, start.command, params, ownsTable, m_source.image);
     if (ownsTable)
         params.table = nullptr;
+    if (!started)
+        TakeBackRun();
+    return started;
 }
 
 bool CPictureDocument::StopOperation()

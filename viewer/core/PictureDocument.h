@@ -55,8 +55,9 @@ public:
     // Starts loading `path` on the worker and drops every picture and the undo steps at once:
     // until the worker reports there is no picture. Frame -1 loads the first frame and counts
     // the file's frames, a large JPEG shown first reduced as the zoom mode `preset` in
-    // `client` wants it; other values are clamped to the frames counted.
-    void StartLoad(const QString& path, int frame, int preset, QSize client);
+    // `client` wants it; other values are clamped to the frames counted. False when the
+    // worker could not start: GetLoadFailure says so at once.
+    bool StartLoad(const QString& path, int frame, int preset, QSize client);
     // From StartLoad until the decode's closing report is taken: nothing, or the reduced
     // picture, is shown meanwhile.
     bool IsLoading() const { return m_decode.IsRunning(); }
@@ -84,8 +85,9 @@ public:
     // --- Operations -----------------------------------------------------------------------
     // Starts an operation on the worker with the values of `params`; a levels table the
     // operation takes over is taken out of `params`. A running operation is stopped first and
-    // the full picture waited for.
-    void StartOperation(const OperationStart& start, EffectParamBlock& params);
+    // the full picture waited for. False when the worker could not start: the run is taken
+    // back and LastOperationError says why.
+    bool StartOperation(const OperationStart& start, EffectParamBlock& params);
     bool IsBusy() const { return m_worker.IsRunning(); }
     // A report of the running operation, not of one stopped or replaced.
     bool IsCurrentRun(WPARAM wParam) const { return IsBusy() && ProgressRun(wParam) == m_worker.Run(); }

@@ -2,6 +2,7 @@
 
 #include "appcore/ViewerApp.h"
 #include "imaging/ImageEx.h"
+#include "platform/framework/PlainMessageBox.h"
 #include "platform/kit/qt/KitDraw.h"
 #include "records/FileItem.h"
 
@@ -173,9 +174,15 @@ void CSlideShowWnd::RequestSlide(size_t from)
     request.background = FromColorRef(m_crBackground);
     request.screenWidth = m_canvas.width();
     request.screenHeight = m_canvas.height();
-    m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, request = std::move(request)](CTaskRun& run) {
-        LoadProc(run, window, outbox, request);
-    });
+    const bool started =
+        m_loader.Start([window = GetSafeHwnd(this), &outbox = m_outbox, request = std::move(request)](CTaskRun& run) {
+            LoadProc(run, window, outbox, request);
+        });
+    if (started)
+        return;
+    StopShow();
+    CPlainMessageBox::ShowThreadStartFailure(this);
+    PostMessage(this, WM_CLOSE);
 }
 
 void CSlideShowWnd::LoadProc(CTaskRun& run, HWND window, Outbox& outbox, const Request& request)

@@ -62,7 +62,12 @@ CFileOperationDlg::~CFileOperationDlg()
 
 FileOpResult CFileOperationDlg::Run()
 {
-    StartWork();
+    if (!StartWork()) {
+        // Nothing was touched: told as a stop, with the reason.
+        m_result.cancelled = true;
+        m_result.error = ThreadStartFailureText();
+        return m_result;
+    }
     QEventLoop wait;
     m_loop = &wait;
     QTimer::singleShot(kShowAfterMs, &wait, &QEventLoop::quit);
@@ -78,10 +83,10 @@ FileOpResult CFileOperationDlg::Run()
     return m_result;
 }
 
-void CFileOperationDlg::StartWork()
+bool CFileOperationDlg::StartWork()
 {
     const HWND self = GetSafeHwnd(this);
-    m_task.Start([this, self](CTaskRun& run) {
+    return m_task.Start([this, self](CTaskRun& run) {
         auto last = std::chrono::steady_clock::now() - kReportEvery;
         FileOpHooks hooks;
         hooks.cancel = &m_cancel;

@@ -55,7 +55,7 @@ protected:
     void reject() override;
 
 private:
-    void StartWork();
+    bool StartWork();
     void OnProgress(WPARAM generation);
     void OnQuestion(WPARAM generation);
     void OnDone(WPARAM generation);

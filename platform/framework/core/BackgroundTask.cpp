@@ -1,9 +1,16 @@
 #include "platform/framework/core/BackgroundTask.h"
 
+#include "res/StringTable.h"
+
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <system_error>
 
 namespace {
+
+// The framework's own text for memory that ran out.
+constexpr UINT IDS_OUT_OF_MEMORY = 61706;
 
 unsigned NextGeneration()
 {
@@ -15,6 +22,11 @@ unsigned NextGeneration()
 }
 
 } // namespace
+
+QString ThreadStartFailureText()
+{
+    return LoadStringRes(IDS_OUT_OF_MEMORY, QStringLiteral("Out of memory."));
+}
 
 CBackgroundTask::~CBackgroundTask()
 {
@@ -32,9 +44,22 @@ unsigned CBackgroundTask::StartPool(int threads, Work work, Work whenDone)
     threads = std::max(1, threads);
     m_run = std::make_shared<CTaskRun>(NextGeneration());
     m_progress = std::make_shared<Progress>();
-    m_progress->running.store(threads);
-    for (int i = 0; i < threads; ++i) {
+    // Those made share the job: a pool short of memory runs on fewer threads.
+    int made = 0;
+    while (made < threads && MakeThread(work, whenDone))
+        ++made;
+    m_progress->running.store(made);
+    m_progress->counted.count_down();
+    if (made == 0)
+        m_run.reset();
+    return Generation();
+}
+
+bool CBackgroundTask::MakeThread(const Work& work, const Work& whenDone)
+{
+    try {
         m_threads.emplace_back([run = m_run, progress = m_progress, work, whenDone] {
+            progress->counted.wait();
             work(*run);
             if (progress->running.fetch_sub(1) != 1)
                 return;
@@ -42,8 +67,12 @@ unsigned CBackgroundTask::StartPool(int threads, Work work, Work whenDone)
                 whenDone(*run);
             progress->Finished();
         });
+        return true;
+    } catch (const std::system_error&) {   // no thread left
+        return false;
+    } catch (const std::bad_alloc&) {   // no memory for the thread's stack or state
+        return false;
     }
-    return m_run->Generation();
 }
 
 void CBackgroundTask::Progress::Finished()

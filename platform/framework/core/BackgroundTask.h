@@ -8,6 +8,10 @@
 //   under a new generation number, unique in the process. StartPool runs the same work on
 //   several threads at once, sharing one run (they divide a job list among themselves), and
 //   runs `whenDone` once, on the last thread to finish.
+// - A thread that cannot be made (the address space or the threads are used up) is a failure
+//   the caller tells, never something to wait for: a start that made no thread returns 0 and
+//   nothing runs, so no report will come; the caller shows ThreadStartFailureText(). A pool
+//   that made some of its threads runs on those.
 // - The work never touches a widget and never waits for the interface thread (the one
 //   exception is CTaskRun::Ask, which a stop always ends). It polls run.IsCancelled() and puts
 //   every image it decodes or transforms under a CTaskRun::CancelScope, so that a cancel stops
@@ -37,10 +41,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <QString>
+
+// What the user is told when a worker could not start: the program is out of memory.
+QString ThreadStartFailureText();
 
 class CBackgroundTask {
 public:
@@ -51,10 +61,10 @@ public:
     CBackgroundTask(const CBackgroundTask&) = delete;
     CBackgroundTask& operator=(const CBackgroundTask&) = delete;
 
-    // Returns the generation of the new run.
-    unsigned Start(Work work);
-    // `threads` is raised to 1; `whenDone` may be empty.
-    unsigned StartPool(int threads, Work work, Work whenDone = {});
+    // Returns the generation of the new run, 0 when no thread could be made.
+    [[nodiscard]] unsigned Start(Work work);
+    // `threads` is raised to 1; `whenDone` may be empty. 0 when no thread could be made.
+    [[nodiscard]] unsigned StartPool(int threads, Work work, Work whenDone = {});
     void Stop();
     void Join();
     void Release();
@@ -77,12 +87,17 @@ public:
 private:
     // What the threads of a run share with the task; a released run keeps its own.
     struct Progress {
+        // Opened once the run's threads are made and counted, so none ends the run early.
+        std::latch counted{1};
         std::atomic<int> running{0};
         std::atomic<bool> finished{false};
         std::mutex mutex;
         std::condition_variable finishedChanged;
         void Finished();
     };
+
+    // Adds a thread of the current run; false when it cannot be made.
+    bool MakeThread(const Work& work, const Work& whenDone);
 
     std::shared_ptr<CTaskRun> m_run;
     std::vector<std::thread> m_threads;

@@ -106,6 +106,8 @@ bool Stretch(QPainter& painter, const CxImage& image, int x, int y, int width, i
     QtRows rows(image);
     QImage part(static_cast<int>(cols.size()), lastRow - firstRow + 1,
                 rows.Transparent() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (part.isNull())
+        return false;   // no memory for the visible part: it stays as it was
     std::int64_t previous = -1;
     for (int dy = firstRow; dy <= lastRow; ++dy) {
         const std::int64_t sy = srcTop + std::int64_t(dy - y) * srcHeight / height;

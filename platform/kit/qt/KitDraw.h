@@ -11,7 +11,7 @@
 
 // Draws the source rectangle (xSrc, ySrc, srcWidth, srcHeight), ySrc counted from the bottom
 // row as device-independent bitmaps count, into the destination rectangle. False when
-// there is nothing to draw.
+// there is nothing to draw, or no memory to draw it with.
 bool Stretch(QPainter& painter, const CxImage& image, int x, int y, int width, int height, int xSrc, int ySrc,
              int srcWidth, int srcHeight);
 // The whole picture into the rectangle; a size of 0 or less takes the picture's own.

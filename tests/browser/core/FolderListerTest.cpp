@@ -66,7 +66,7 @@ TEST(FolderListerTest, RecordsInNameOrderForFoldersAndPicturesOnly)
     for (int threads : {1, 4}) {
         DoneCounter done;
         CFolderLister lister(ParamsFor(done, threads), FolderPath(dir), entries);
-        lister.Start();
+        ASSERT_TRUE(lister.Start());
         ASSERT_TRUE(lister.WaitFinished(20000));
         auto got = lister.TakeRecords();
         ASSERT_EQ(got.size(), std::size(expected)) << threads;
@@ -99,7 +99,7 @@ TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
         EXPECT_FALSE(none.readable);
         EXPECT_TRUE(none.names.empty());
         CFolderLister missing(ParamsFor(done, 2), "/nonexistent/folder/", none);
-        missing.Start();
+        ASSERT_TRUE(missing.Start());
         missingRun = missing.Generation();
         ASSERT_TRUE(missing.WaitFinished(20000));
         EXPECT_TRUE(missing.TakeRecords().empty());
@@ -109,7 +109,7 @@ TEST(FolderListerTest, MissingFolderEndsEmptyAndStopEndsAtOnce)
         ASSERT_TRUE(lxtest::WritePicture(dir / ("p" + std::to_string(i) + ".bmp"), 8, 6, RGBQUAD{BYTE(i), 0, 0, 0}));
     {
         CFolderLister stopped(ParamsFor(done, 4), FolderPath(dir), ReadFolderEntries(FolderPath(dir)));
-        stopped.Start();
+        ASSERT_TRUE(stopped.Start());
         stopped.Stop();
         EXPECT_TRUE(stopped.IsFinished());
         EXPECT_LE(stopped.TakeRecords().size(), 400u);

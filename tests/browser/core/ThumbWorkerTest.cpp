@@ -79,7 +79,7 @@ TEST(ThumbWorkerTest, JobsOnScreenComeFirstInScreenOrderThenJobOrderThenFolders)
     c.worker = &worker;
     const std::vector<int> onScreen = {150, 151, 7, 99, 3};
     worker.SetVisibleJobs(onScreen);
-    worker.Start();
+    ASSERT_TRUE(worker.Start());
     ASSERT_TRUE(c.WaitDone());
 
     std::vector<int> expected = onScreen;
@@ -95,7 +95,7 @@ TEST(ThumbWorkerTest, PoolServesEveryItemOnce)
     Collector c;
     CThumbWorker worker(ParamsFor(c, 4), folder.jobs);
     c.worker = &worker;
-    worker.Start();
+    ASSERT_TRUE(worker.Start());
     ASSERT_TRUE(c.WaitDone());
     std::vector<int> sorted = c.order;
     std::sort(sorted.begin(), sorted.end());
@@ -112,8 +112,8 @@ TEST(ThumbWorkerTest, StoppingOneWorkerLeavesTheOtherRunning)
     CThumbWorker second(ParamsFor(b, 1), folder.jobs);
     a.worker = &first;
     b.worker = &second;
-    first.Start();
-    second.Start();
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
     const unsigned stopped = first.Generation();
     EXPECT_NE(stopped, second.Generation());
     first.Stop();

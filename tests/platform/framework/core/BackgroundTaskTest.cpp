@@ -1,7 +1,9 @@
 #include "platform/framework/core/BackgroundTask.h"
 
 #include "TaskTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/EventLoopWait.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -111,7 +115,7 @@ TEST_P(BackgroundTaskStopTest, StopCancelsAndJoins)
     std::atomic<BYTE> imageCancel{0};
     std::atomic<bool> waiting{false};
     CBackgroundTask task;
-    task.Start([&](CTaskRun& run) { GetParam().work(run, imageCancel, waiting); });
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) { GetParam().work(run, imageCancel, waiting); }));
     WaitFor(waiting);
     task.Stop();
     EXPECT_FALSE(task.IsRunning());
@@ -157,7 +161,7 @@ TEST(BackgroundTaskTest, PoolOfNoThreadsRunsOne)
 {
     std::atomic<int> runs{0};
     CBackgroundTask task;
-    task.StartPool(0, [&](CTaskRun&) { ++runs; });
+    ASSERT_TRUE(task.StartPool(0, [&](CTaskRun&) { ++runs; }));
     task.Join();
     EXPECT_EQ(runs.load(), 1);
 }
@@ -203,7 +207,7 @@ TEST_P(BackgroundTaskAskTest, WorkerGetsTheAnswerOrIsReleased)
             }
         };
     }
-    task.Start([&](CTaskRun& run) { answer = run.Ask(hwnd, WM_TEST_QUESTION, 42, -1); });
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) { answer = run.Ask(hwnd, WM_TEST_QUESTION, 42, -1); }));
     if (c.how == AskCase::Answered) {
         ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return task.IsFinished(); }, 20s));
     } else if (c.how == AskCase::StoppedWhileAsking) {
@@ -246,3 +250,74 @@ TEST(BackgroundTaskTest, ReleasedRunEndsByItselfWhileTheOwnerGoesOn)
     EXPECT_TRUE(sawCancel->load());
     EXPECT_EQ(window.got[0].wParam, generation);
 }
+
+namespace {
+
+// Threads that cannot be made, under an address-space cap with room for `stacks` thread
+// stacks: a start says so at once and nothing runs, and a pool runs its whole job on the
+// threads it could make, ending once.
+struct CappedStartCase {
+    const char* name;
+    double stacks;
+    int threads;
+    int fewestMade, mostMade;
+};
+
+void PrintTo(const CappedStartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CappedStartCase kCappedStartCases[] = {
+    {"NoRoomForOne", 0.5, 1, 0, 0},
+    {"NoRoomForAPool", 0.5, 8, 0, 0},
+    {"RoomForTwoOfEight", 2.5, 8, 1, 2},
+};
+
+// In the child: 0 when the task kept its promise, else what it broke.
+int StartUnderCap(const CappedStartCase& c)
+{
+    constexpr int kJobs = 100;
+    std::atomic<int> next{0}, done{0}, endings{0}, threadsRun{0};
+    CBackgroundTask task;
+    if (!lxtest::CapAddressSpace(static_cast<std::size_t>(lxtest::MakeThreadStacksNew() * c.stacks)))
+        return 1;
+    const unsigned generation = task.StartPool(
+        c.threads,
+        [&](CTaskRun&) {
+            ++threadsRun;
+            while (next.fetch_add(1) < kJobs)
+                ++done;
+        },
+        [&](CTaskRun&) { ++endings; });
+    if (c.mostMade == 0)
+        return generation == 0 && !task.IsRunning() && task.Generation() == 0 ? 0 : 2;
+    if (generation == 0)
+        return 3;
+    task.Join();
+    if (threadsRun < c.fewestMade || threadsRun > c.mostMade)
+        return 4;
+    return done == kJobs && endings == 1 ? 0 : 5;
+}
+
+class BackgroundTaskCappedTest : public ::testing::TestWithParam<CappedStartCase> {};
+
+TEST_P(BackgroundTaskCappedTest, AThreadNotMadeIsToldNotWaitedFor)
+{
+    if (lxtest::kUnderAddressSanitizer || lxtest::kUnderThreadSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer; this test runs in the plain build";
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(StartUnderCap(GetParam()));
+    int status = 0;
+    ASSERT_TRUE(lxtest::WaitForChild(child, status, "starting a task under an address-space cap", 60s));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no cap, 2: a start without a thread said it ran, 3: a pool with room "
+                                         "for some threads ran none, 4: another number of threads ran, 5: the "
+                                         "job was not done once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundTaskCappedTest, ::testing::ValuesIn(kCappedStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

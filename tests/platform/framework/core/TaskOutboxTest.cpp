@@ -24,17 +24,17 @@ TEST(TaskOutboxTest, ValuesRideOnOneAnnouncementUntilTaken)
         for (QString& value : outbox.Take(task, m.wParam))
             taken.push_back(std::move(value));
     };
-    task.Start([&](CTaskRun& run) {
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) {
         for (const char* name : {"a.jpg", "b.png", "c.gif"})
             outbox.Deliver(run, hwnd, WM_TEST_RESULTS, QString::fromLatin1(name));
-    });
+    }));
     task.Join();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return taken.size() == 3; }, 20s));
     EXPECT_EQ(window.got.size(), 1u);
     EXPECT_EQ(taken, (std::vector<QString>{"a.jpg", "b.png", "c.gif"}));
 
     // After a take the next value is announced again.
-    task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, QStringLiteral("d.bmp")); });
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, QStringLiteral("d.bmp")); }));
     task.Join();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return taken.size() == 4; }, 20s));
     EXPECT_EQ(window.got.size(), 2u);
@@ -46,7 +46,7 @@ TEST(TaskOutboxTest, ValuesOfAStoppedRunAreNeverHandedOut)
     const HWND hwnd = window.Hwnd();
     CBackgroundTask task;
     CTaskOutbox<int> outbox;
-    task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, 1); });
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, 1); }));
     task.Join();
     const unsigned stopped = task.Generation();
     task.Stop();
@@ -58,7 +58,7 @@ TEST(TaskOutboxTest, ValuesOfAStoppedRunAreNeverHandedOut)
         for (int value : outbox.Take(task, m.wParam))
             taken.push_back(value);
     };
-    task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, 2); });
+    ASSERT_TRUE(task.Start([&](CTaskRun& run) { outbox.Deliver(run, hwnd, WM_TEST_RESULTS, 2); }));
     task.Join();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return window.got.size() == 2; }, 20s));
     EXPECT_EQ(taken, std::vector<int>{2});

@@ -159,9 +159,9 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
     std::atomic<int> delivered{0};
     std::atomic<int> progressed{0};
     CBackgroundTask task;
-    task.Start([&](CTaskRun&) {
+    ASSERT_TRUE(task.Start([&](CTaskRun&) {
         job.Run([&](CxImage&) { return ++delivered, true; }, [&](int) { ++progressed; });
-    });
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_FALSE(task.IsFinished()) << "the read was not slow";
     const auto asked = std::chrono::steady_clock::now();
