@@ -115,11 +115,9 @@ void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
         if (!item.Load(image, reduction))
             return;
         item.AttachProgress(image);
-        if (!item.Check(run.FixDepth(image), image)
-            || !item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image))
-            return;
-        if (step)
-            step(*job, image);
-        item.SaveOutput(image);
+        if (item.Check(run.FixDepth(image), image)
+            && item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image)
+            && (!step || item.Check(step(*job, image), image)))
+            item.SaveOutput(image);
     });
 }

@@ -48,6 +48,7 @@ private:
 
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,
 // output options, the job's own step, then save under the next number. Files that fail to
-// load take no number and get no callback.
-using BatchStep = std::function<void(CBatchJob& job, CImageEx& image)>;
+// load take no number and get no callback. A step says whether it worked; one that did not
+// leaves the kit's text as the image's last error, and its file is failed, not saved.
+using BatchStep = std::function<bool(CBatchJob& job, CImageEx& image)>;
 void RunPerFileLoop(CBatchJob* job, const BatchStep& step);
