@@ -13,6 +13,7 @@ CBatchRun::CBatchRun(CBatchJob& job) : m_job(job)
     m_job.m_bRunning = 1;
     if (m_job.m_bCancelled)
         m_job.m_bRunning = 0;
+    m_job.m_strFolder = m_job.OutputFolder();
     m_job.NotifyBegin();
     const QString problem = m_job.ValidateOptions();
     if (!problem.isEmpty()) {

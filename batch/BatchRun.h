@@ -11,8 +11,9 @@
 
 class CBatchRun {
 public:
-    // Starts the run: finished 0, running 1, begin callback. An invalid set of options is
-    // recorded as a failure and the run stops before its first file.
+    // Starts the run: finished 0, running 1, the job's output folder tidied (the workers only
+    // read it), begin callback. An invalid set of options is recorded as a failure and the run
+    // stops before its first file.
     explicit CBatchRun(CBatchJob& job);
     // Ends the run: end callback, then running 0 and finished 1, in that order.
     ~CBatchRun();
