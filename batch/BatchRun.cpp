@@ -115,7 +115,6 @@ void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
         CImageEx& image = item.NewImage();
         if (!item.Load(image, reduction))
             return;
-        item.AttachProgress(image);
         if (item.Check(run.FixDepth(image), image)
             && item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image)
             && (!step || item.Check(step(*job, image), image)))
