@@ -132,6 +132,25 @@ bool BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, 
     return image.OverlayBlend(&box, static_cast<int>(x0), static_cast<int>(y0), weight, nullptr);
 }
 
+// The picture mark, left out when it cannot be loaded. False with the kit's text when it cannot
+// be blended in.
+bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const WatermarkPlacement& placement)
+{
+    if (!settings.bHasImage || settings.strImageMark.isEmpty())
+        return true;
+    CImageEx mark;
+    if (!mark.LoadByExtension(settings.strImageMark) || !mark.IsValid())
+        return true;
+    const int w = static_cast<int>(mark.GetWidth());
+    const int h = static_cast<int>(mark.GetHeight());
+    return image.OverlayBlend(&mark,
+                              Place(settings.nImageHorzAlign, settings.nImagePosX, w, placement.markWidth,
+                                    placement.farInset),
+                              Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
+                                    placement.farInset),
+                              WatermarkWeight(settings.nImageOpacity), nullptr);
+}
+
 } // namespace
 
 void ReadWatermarkSettings(WatermarkSettings& settings)
@@ -169,20 +188,8 @@ bool DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, 
     if (!image || !image->IsValid())
         return true;
 
-    if (settings.bHasImage && !settings.strImageMark.isEmpty()) {
-        CImageEx mark;
-        if (mark.LoadByExtension(settings.strImageMark) && mark.IsValid()) {
-            const int w = static_cast<int>(mark.GetWidth());
-            const int h = static_cast<int>(mark.GetHeight());
-            if (!image->OverlayBlend(&mark,
-                                     Place(settings.nImageHorzAlign, settings.nImagePosX, w, placement.markWidth,
-                                           placement.farInset),
-                                     Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
-                                           placement.farInset),
-                                     WatermarkWeight(settings.nImageOpacity), nullptr))
-                return false;
-        }
-    }
+    if (!BlendMark(settings, *image, placement))
+        return false;
 
     const QString text = DrawnText(settings);
     if (!settings.bHasText || text.isEmpty())
