@@ -133,9 +133,11 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
 TEST(BatchProgressDlgTest, RowBarFollowsEveryLargePhotoItNames)
 {
     lxtest::TempDir dir;
-    QStringList photos;
-    for (const char* name : {"one.jpg", "two.jpg", "three.jpg"})
-        photos << MakePicture(dir / std::string(name), 2400, 1600, CXIMAGE_FORMAT_JPG);
+    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
+    for (const char* name : {"two.jpg", "three.jpg"}) {
+        std::filesystem::copy_file(dir / "one.jpg", dir / name);
+        photos << QString::fromStdString((dir / name).string());
+    }
     const auto out = dir / "out";
     std::filesystem::create_directories(out);
     CConvertJob job;
