@@ -56,9 +56,9 @@ struct Launchers {
     void (*showProperties)(CFileItem* item, QWidget* parent) = nullptr;
     // The frame-extraction wizard on one file.
     void (*extractFrames)(const QString& path, QWidget* parent) = nullptr;
-    // The picture of a file on the clipboard as a device-independent bitmap; false when the
-    // clipboard refused it.
-    bool (*copyPicture)(const QString& path) = nullptr;
+    // The picture of a file on the clipboard as a device-independent bitmap; what went wrong
+    // (the picture could not be read, or the clipboard refused it), empty when it is there.
+    QString (*copyPicture)(const QString& path) = nullptr;
     // The batch wizards of the image basket's Process menu by their command, on pictures by
     // their full paths; each runs modally and leaves no current job behind.
     using BatchWizard = void (*)(const QStringList& paths, QWidget* parent);

@@ -11,5 +11,5 @@ CAutoLevelsJob::CAutoLevelsJob()
 
 void AutoLevelsJobThreadProc(CBatchJob* job)
 {
-    RunPerFileLoop(job, [](CBatchJob&, CImageEx& image) { AutoLevelsImage(&image); });
+    RunPerFileLoop(job, [](CBatchJob&, CImageEx& image) { return AutoLevelsImage(&image); });
 }

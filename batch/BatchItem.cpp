@@ -29,6 +29,7 @@ CImageEx& CBatchItem::NewImage()
 {
     CImageEx& image = m_images.emplace_back();
     m_scopes.emplace_back(m_run, image.bCancel);
+    image.pfnProgress = m_ledger.Job().m_pfnOnRows ? OnRows : nullptr;
     return image;
 }
 
@@ -40,11 +41,6 @@ bool CBatchItem::Load(CImageEx& image, BYTE reduction)
     if (!loaded && Running())
         Fail(QString::fromUtf8(image.GetLastError()));
     return loaded;
-}
-
-void CBatchItem::AttachProgress(CImageEx& image) const
-{
-    image.pfnProgress = m_ledger.Job().m_pfnOnRows ? OnRows : nullptr;
 }
 
 int CBatchItem::OnRows(int done, int total)

@@ -3,8 +3,8 @@
 // pictures it decodes and transforms (a cancel of the run stops them within a row), its load,
 // its failures and its save under the number and target the run settles for it.
 //
-// Made and destroyed on the worker's thread; while it lives, row reports of its pictures go
-// to the progress of the run when it is the item shown.
+// Made and destroyed on the worker's thread; while it lives, the row reports of its pictures,
+// from their loads on, go to the progress of the run as the job's row callback asks.
 
 #include "batch/BatchLedger.h"
 #include "platform/framework/core/TaskRun.h"
@@ -23,13 +23,12 @@ public:
     const QString& Path() const { return m_ledger.Path(m_index); }
     bool Running() const;
 
-    // A new empty picture that lives as long as the item, under the run's cancel.
+    // A new empty picture that lives as long as the item, under the run's cancel, whose row
+    // reports go to the progress of the run.
     CImageEx& NewImage();
     // Loads the item's file into `image` (made by NewImage) after setting its decode scale
     // to `reduction` (0: full size); a failure is recorded.
     bool Load(CImageEx& image, BYTE reduction = 0);
-    // Row reports of `image` go to the progress of the run, as the job's row callback asks.
-    void AttachProgress(CImageEx& image) const;
     void Fail(const QString& reason) { m_ledger.Fail(m_index, reason); }
     // Passes `done` on; a step that failed while the run goes on fails the item with the
     // kit's text, so nothing is saved for it.

@@ -90,26 +90,29 @@ BYTE CBatchJob::DecodeReduction(QSize size) const
     return 0;
 }
 
-QString CBatchJob::BuildOutputName(const QString& sourcePath, int number)
+QString CBatchJob::BuildOutputName(const QString& sourcePath, int number) const
 {
-    m_strFolder = TrimFolder(m_strFolder);
-    if (!m_strFolder.endsWith(QLatin1Char('/')))
-        m_strFolder += QLatin1Char('/');
-
+    const QString folder = OutputFolder();
     const QString fileName = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
     switch (m_nNaming) {
     case kNamingNumbered:
-        return m_strFolder + m_strPrefix + QStringLiteral("%1").arg(number, m_nDigits, 10, QLatin1Char('0'))
+        return folder + m_strPrefix + QStringLiteral("%1").arg(number, m_nDigits, 10, QLatin1Char('0'))
             + m_strExtension;
     case kNamingTitle: {
         const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-        return m_strFolder + (dot < 0 ? fileName : fileName.left(dot)) + m_strExtension;
+        return folder + (dot < 0 ? fileName : fileName.left(dot)) + m_strExtension;
     }
     case kNamingOverwrite:
         return sourcePath;
     default:
-        return m_strFolder + fileName + m_strExtension;
+        return folder + fileName + m_strExtension;
     }
+}
+
+QString CBatchJob::OutputFolder() const
+{
+    const QString trimmed = TrimFolder(m_strFolder);
+    return trimmed.endsWith(QLatin1Char('/')) ? trimmed : trimmed + QLatin1Char('/');
 }
 
 QString CBatchJob::TrimFolder(const QString& folder)

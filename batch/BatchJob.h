@@ -7,7 +7,7 @@
 // Threads: the procedure runs on its own thread and hands the files to workers of its own
 // (CBatchRun); the callbacks are called on the procedure's thread only. The user-interface
 // thread may cancel the run at any time (CancelRun). Everything else is written before the
-// run starts or read after m_bFinished is set.
+// workers start (the run tidies m_strFolder as it begins) or read after m_bFinished is set.
 
 #include "imaging/ImageEx.h"
 
@@ -58,8 +58,10 @@ public:
     // The JPEG decode reduction (8, 4 or 2; 0 for none) whose picture still covers what the
     // resize makes of a picture of `size`: only a plain resize to less than half qualifies.
     BYTE DecodeReduction(QSize size) const;
-    // Full output path for a source and its 1-based output number; tidies m_strFolder.
-    QString BuildOutputName(const QString& sourcePath, int number);
+    // Full output path for a source and its 1-based output number, in OutputFolder().
+    QString BuildOutputName(const QString& sourcePath, int number) const;
+    // m_strFolder without trailing white space and with a final "/".
+    QString OutputFolder() const;
 
     // Why the options cannot run (an unusable prefix or box size), or empty when they can.
     QString ValidateOptions() const;

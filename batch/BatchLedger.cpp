@@ -89,13 +89,14 @@ void CBatchLedger::Count(int item)
 
 void CBatchLedger::Rows(int item, int done, int total)
 {
+    bool shown = false;
     {
         std::lock_guard lock(m_mutex);
-        if (item != m_reported)
-            return;
-        m_rows.emplace_back(done, total);
+        m_slots[static_cast<std::size_t>(item)].rows.emplace_back(done, total);
+        shown = item == m_reported;
     }
-    m_changed.notify_all();
+    if (shown)
+        m_changed.notify_all();
 }
 
 void CBatchLedger::Finished(int item)
@@ -125,21 +126,20 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
 {
     std::unique_lock lock(m_mutex);
     const auto ready = [this] {
-        return !m_rows.empty()
-               || (m_reported < m_taken
-                   && (m_started < m_reported || m_slots[static_cast<std::size_t>(m_reported)].finished));
+        if (m_reported >= m_taken)
+            return false;
+        const Slot& shown = m_slots[static_cast<std::size_t>(m_reported)];
+        return m_started < m_reported || shown.finished || !shown.rows.empty();
     };
     m_changed.wait_for(lock, std::chrono::milliseconds(ms), ready);
     Report report;
-    // Rows are only taken from the item shown, so those waiting are all of the first item.
-    std::vector<std::pair<int, int>> rows = std::exchange(m_rows, {});
     for (; m_reported < m_taken; ++m_reported) {
         Slot& slot = m_slots[static_cast<std::size_t>(m_reported)];
         Report::Item& item = report.items.emplace_back();
         item.path = Path(m_reported);
         item.started = m_started < m_reported;
         m_started = m_reported;
-        item.rows = std::exchange(rows, {});
+        item.rows = std::exchange(slot.rows, {});
         if (!slot.finished)
             break;
         item.loaded = slot.load == Load::kLoaded;

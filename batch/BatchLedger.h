@@ -54,7 +54,9 @@ public:
 
     // Pool side: what happened since the last call, handed on in item order: the item shown
     // (the first not yet handed on) and, when it has finished, the items after it up to the
-    // first that has not. Waits at most `ms` for something to happen.
+    // first that has not, each with the row reports it made since it was last handed on (an
+    // item worked on before it is shown brings those it made meanwhile). Waits at most `ms`
+    // for something to happen to the item shown.
     struct Report {
         struct Item {
             QString path;
@@ -81,6 +83,7 @@ private:
         QString target;
         bool refused = false;
         std::vector<QString> failures;
+        std::vector<std::pair<int, int>> rows;   // not yet handed on
     };
 
     void Settle();
@@ -103,5 +106,4 @@ private:
     int m_lastNumber = 0;     // number of the last item reported
     std::set<QString> m_sourceKeys;
     std::set<QString> m_claimedKeys;
-    std::vector<std::pair<int, int>> m_rows;
 };

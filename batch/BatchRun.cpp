@@ -13,6 +13,7 @@ CBatchRun::CBatchRun(CBatchJob& job) : m_job(job)
     m_job.m_bRunning = 1;
     if (m_job.m_bCancelled)
         m_job.m_bRunning = 0;
+    m_job.m_strFolder = m_job.OutputFolder();
     m_job.NotifyBegin();
     const QString problem = m_job.ValidateOptions();
     if (!problem.isEmpty()) {
@@ -120,12 +121,9 @@ void RunPerFileLoop(CBatchJob* job, const BatchStep& step)
         CImageEx& image = item.NewImage();
         if (!item.Load(image, reduction))
             return;
-        item.AttachProgress(image);
-        if (!item.Check(run.FixDepth(image), image)
-            || !item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image))
-            return;
-        if (step)
-            step(*job, image);
-        item.SaveOutput(image);
+        if (item.Check(run.FixDepth(image), image)
+            && item.Check(job->ApplyOutputOptions(image, reduction ? fullSize : QSize()), image)
+            && (!step || item.Check(step(*job, image), image)))
+            item.SaveOutput(image);
     });
 }

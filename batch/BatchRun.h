@@ -11,8 +11,9 @@
 
 class CBatchRun {
 public:
-    // Starts the run: finished 0, running 1, begin callback. An invalid set of options is
-    // recorded as a failure and the run stops before its first file.
+    // Starts the run: finished 0, running 1, the job's output folder tidied (the workers only
+    // read it), begin callback. An invalid set of options is recorded as a failure and the run
+    // stops before its first file.
     explicit CBatchRun(CBatchJob& job);
     // Ends the run: end callback, then running 0 and finished 1, in that order.
     ~CBatchRun();
@@ -48,6 +49,7 @@ private:
 
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,
 // output options, the job's own step, then save under the next number. Files that fail to
-// load take no number and get no callback.
-using BatchStep = std::function<void(CBatchJob& job, CImageEx& image)>;
+// load take no number and get no callback. A step says whether it worked; one that did not
+// leaves the kit's text as the image's last error, and its file is failed, not saved.
+using BatchStep = std::function<bool(CBatchJob& job, CImageEx& image)>;
 void RunPerFileLoop(CBatchJob* job, const BatchStep& step);

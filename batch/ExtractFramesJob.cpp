@@ -26,7 +26,6 @@ void ExtractFramesJobThreadProc(CBatchJob* job)
         if (!item.Load(image))
             return;
         item.Count();
-        item.AttachProgress(image);
         if (item.Check(run.FixDepth(image), image) && item.Check(extract->ApplyOutputOptions(image), image))
             item.SaveOutput(image);
     });

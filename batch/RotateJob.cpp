@@ -46,7 +46,6 @@ void RotateJobThreadProc(CBatchJob* job)
         CImageEx& image = item.NewImage();
         if (!item.Load(image))
             return;
-        item.AttachProgress(image);
         if (item.Check(run.FixDepth(image), image) && item.Check(RotateImage(image, turn), image)
             && item.Check(rotate->ApplyOutputOptions(image), image))
             item.SaveOutput(image);

@@ -54,7 +54,6 @@ void TransformFile(CBatchItem& item, int code, CImageEx& image, int format)
                       .arg(frames));
         return;
     }
-    item.AttachProgress(image);
     if (!Transform(image, code)) {
         if (item.Running())
             item.Fail(QString::fromUtf8(image.GetLastError()));

@@ -18,6 +18,6 @@ void WatermarkJobThreadProc(CBatchJob* job)
     // A measuring context of its own for each file, as the files are drawn on several threads.
     RunPerFileLoop(job, [&settings](CBatchJob&, CImageEx& image) {
         CDC measure;
-        DrawWatermark(settings, &image, &measure);
+        return DrawWatermark(settings, &image, &measure);
     });
 }

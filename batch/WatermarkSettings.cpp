@@ -108,17 +108,19 @@ TextMeasure MeasureText(const WatermarkSettings& settings, const QString& text, 
 }
 
 // A box of one colour blended over the part of the picture it covers; only that part is made,
-// so a huge text cannot ask for a huge box.
-void BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, int weight)
+// so a huge text cannot ask for a huge box. False with the kit's text when it cannot be had.
+bool BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, int weight)
 {
     const long x0 = std::max(x, 0L), y0 = std::max(y, 0L);
     const long x1 = std::min<long>(x + w, static_cast<long>(image.GetWidth()));
     const long y1 = std::min<long>(y + h, static_cast<long>(image.GetHeight()));
     if (x0 >= x1 || y0 >= y1)
-        return;
+        return true;
     CImageEx box;
-    if (!box.Create(static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), 24))
-        return;
+    if (!box.Create(static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), 24)) {
+        image.SetLastError(box.GetLastError());
+        return false;
+    }
     for (long row = 0; row < y1 - y0; ++row) {
         BYTE* p = box.GetBits(static_cast<DWORD>(row));
         for (long c = 0; c < x1 - x0; ++c, p += 3) {
@@ -127,7 +129,26 @@ void BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, 
             p[2] = GetRValue(colour);
         }
     }
-    image.OverlayBlend(&box, static_cast<int>(x0), static_cast<int>(y0), weight, nullptr);
+    return image.OverlayBlend(&box, static_cast<int>(x0), static_cast<int>(y0), weight, nullptr);
+}
+
+// The picture mark, left out when it cannot be loaded. False with the kit's text when it cannot
+// be blended in.
+bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const WatermarkPlacement& placement)
+{
+    if (!settings.bHasImage || settings.strImageMark.isEmpty())
+        return true;
+    CImageEx mark;
+    if (!mark.LoadByExtension(settings.strImageMark) || !mark.IsValid())
+        return true;
+    const int w = static_cast<int>(mark.GetWidth());
+    const int h = static_cast<int>(mark.GetHeight());
+    return image.OverlayBlend(&mark,
+                              Place(settings.nImageHorzAlign, settings.nImagePosX, w, placement.markWidth,
+                                    placement.farInset),
+                              Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
+                                    placement.farInset),
+                              WatermarkWeight(settings.nImageOpacity), nullptr);
 }
 
 } // namespace
@@ -153,37 +174,26 @@ SIZE MeasureWatermarkText(const WatermarkSettings& settings, CDC* dc)
     return SIZE{m.width, m.height};
 }
 
-void DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc)
+bool DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc)
 {
     if (!image || !image->IsValid())
-        return;
+        return true;
     const int W = static_cast<int>(image->GetWidth());
     const int H = static_cast<int>(image->GetHeight());
-    DrawWatermark(settings, image, dc, WatermarkPlacement{W, H, W, H, 1});
+    return DrawWatermark(settings, image, dc, WatermarkPlacement{W, H, W, H, 1});
 }
 
-void DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, const WatermarkPlacement& placement)
+bool DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, const WatermarkPlacement& placement)
 {
     if (!image || !image->IsValid())
-        return;
+        return true;
 
-    if (settings.bHasImage && !settings.strImageMark.isEmpty()) {
-        CImageEx mark;
-        if (mark.LoadByExtension(settings.strImageMark) && mark.IsValid()) {
-            const int w = static_cast<int>(mark.GetWidth());
-            const int h = static_cast<int>(mark.GetHeight());
-            image->OverlayBlend(&mark,
-                                Place(settings.nImageHorzAlign, settings.nImagePosX, w, placement.markWidth,
-                                      placement.farInset),
-                                Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
-                                      placement.farInset),
-                                WatermarkWeight(settings.nImageOpacity), nullptr);
-        }
-    }
+    if (!BlendMark(settings, *image, placement))
+        return false;
 
     const QString text = DrawnText(settings);
     if (!settings.bHasText || text.isEmpty())
-        return;
+        return true;
 
     const TextMeasure m = MeasureText(settings, text, dc);
     const int tw = m.width;
@@ -206,13 +216,15 @@ void DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, 
         // shadow's vertical offset in both directions, whichever way the shadow falls, plus
         // the font's external leading.
         const int grow = std::abs(settings.nShadowOffsetY) + m.leading;
-        BlendBox(*image, right ? tx - tw : tx, ty - th, tw + grow, th + grow, settings.clrBack,
-                 WatermarkWeight(settings.nOpacity));
+        if (!BlendBox(*image, right ? tx - tw : tx, ty - th, tw + grow, th + grow, settings.clrBack,
+                      WatermarkWeight(settings.nOpacity)))
+            return false;
     }
     if (settings.bHasShadow) {
         info.fcolor = settings.clrShadow;
-        DrawString(*image, tx + settings.nShadowOffsetX, ty + settings.nShadowOffsetY, info);
+        if (!DrawString(*image, tx + settings.nShadowOffsetX, ty + settings.nShadowOffsetY, info))
+            return false;
     }
     info.fcolor = settings.clrText;
-    DrawString(*image, tx, ty, info);
+    return DrawString(*image, tx, ty, info);
 }

@@ -184,13 +184,13 @@ void CFileListCommands::OnCopyImage()
     const std::vector<CFileItem*> selected = Selected();
     if (selected.empty() || !g_launchers.copyPicture)
         return;
-    bool placed = false;
+    QString failure;
     {
         WaitCursor wait;
-        placed = g_launchers.copyPicture(selected.front()->m_strPath);
+        failure = g_launchers.copyPicture(selected.front()->m_strPath);
     }
-    if (!placed)
-        CPlainMessageBox::Show(m_owner, QMessageBox::Warning, LoadStringRes(IDR_MAINFRAME), QStringLiteral("Unable to set Clipboard data"));
+    if (!failure.isEmpty())
+        CPlainMessageBox::Show(m_owner, QMessageBox::Warning, LoadStringRes(IDR_MAINFRAME), failure);
 }
 
 void CFileListCommands::OnRename()

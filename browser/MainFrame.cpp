@@ -344,14 +344,18 @@ QString HandOverFilePath()
     return folder.isEmpty() ? QString() : folder + u'/' + kHandOverFileName;
 }
 
-bool ReadHandOverFile(const QString& path, QString& firstLine)
+bool ReadHandOverFile(const QString& path, QString& firstLine, QString& failure)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        failure = LoadStringRes(IDS_NO_HANDOVER_FOLDER);
         return false;
+    }
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        failure = QString::fromLocal8Bit(strerror(errno));
         return false;
+    }
     struct stat st {};
     QByteArray bytes;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -374,10 +378,10 @@ bool ReadHandOverFile(const QString& path, QString& firstLine)
 long CMainFrame::OnUpdateImageFile()
 {
     QString folder;
-    if (!ReadHandOverFile(HandOverFilePath(), folder)) {
+    QString failure;
+    if (!ReadHandOverFile(HandOverFilePath(), folder, failure)) {
         // Not modal: the sender is waiting for the answer.
-        auto* box = new CPlainMessageBox(QMessageBox::Warning, windowTitle(),
-                                         QString::fromLocal8Bit(strerror(errno)), QMessageBox::Ok, this);
+        auto* box = new CPlainMessageBox(QMessageBox::Warning, windowTitle(), failure, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return 0;
@@ -416,7 +420,7 @@ bool SaveScannedImage(const CxImage& image, const QString& path, QString& reason
         return false;
     }
     if (!image.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
-        reason = QString::fromLocal8Bit(image.GetLastError());
+        reason = QString::fromUtf8(image.GetLastError());
         return false;
     }
     return true;

@@ -54,6 +54,7 @@ enum MainFrameResourceId {
     IDS_TOOLBAR_FIRST_TITLE = 61224,
     IDS_SLIDE_SHOW_BUTTON = 61227,
     IDS_SCAN_SAVE_FAILED = 22400,
+    IDS_NO_HANDOVER_FOLDER = 22424,
 };
 
 // The look id stored as "ApplicationLook" when none is stored yet.
@@ -137,8 +138,8 @@ QString ChooseStartFolder(const CEnvManager& env, const QString& lastFolder, con
 
 // Reads the first line of the browser's hand-over file in the private runtime folder and
 // deletes the file. The file is opened without following links and must be a regular file.
-// False when it cannot be opened.
-bool ReadHandOverFile(const QString& path, QString& firstLine);
+// False, with the reason, when it cannot be opened or there is no private folder for it.
+bool ReadHandOverFile(const QString& path, QString& firstLine, QString& failure);
 QString HandOverFilePath();
 
 // Saves a scanned picture in the format its name gives; false with the reason.

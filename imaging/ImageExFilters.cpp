@@ -199,8 +199,9 @@ try {
     const FilterSource over(*overlay);
     CxImage own;
     CxImage* out = dst && dst != this ? dst : &own;
+    // Only memory can fail here: a true-colour view or the copy that is drawn into.
     if (!base.Ok() || !over.Ok() || !out->Copy(*this))
-        return false;
+        return ImageOps::OutOfMemory(*this);
     FilterTarget target(*this, out);
     const long w = static_cast<long>(m_width);
     const long h = static_cast<long>(m_height);

@@ -1,5 +1,6 @@
 #include "imaging/LevelsTable.h"
 
+#include "imaging/FilterPixels.h"
 #include "imaging/ImageEx.h"
 
 #include <cmath>
@@ -189,7 +190,9 @@ bool BuildAutoLevelsTable(const CxImage& image, LevelsTable& table)
 bool AutoLevelsImage(CImageEx* image)
 {
     LevelsTable table;
-    if (!image || !BuildAutoLevelsTable(*image, table))
+    if (!image || !HasPicture(*image, "AutoLevels"))
         return false;
+    if (!BuildAutoLevelsTable(*image, table))
+        return Refuse(*image, "AutoLevels", "a colour channel has (nearly) a single level");
     return image->ApplyLevels(&table, 0, nullptr);
 }

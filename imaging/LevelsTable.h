@@ -57,7 +57,8 @@ void ColorRefToBytes(BYTE out[3], COLORREF c);
 
 // Stretches each channel so that 0.5 % of the pixels fall below its black point and 0.5 %
 // above its white point, with a gamma that maps the channel's mean to mid-grey. False, with
-// the picture unchanged, when a channel has (nearly) a single level.
+// the picture unchanged and the kit's text as its last error, when a channel has (nearly) a
+// single level.
 bool AutoLevelsImage(CImageEx* image);
 // Input black and white per channel with a gamma that maps the mean to mid-grey (1 unless
 // black < mean < white), output 0..255. An impossible channel leaves the table invalid.

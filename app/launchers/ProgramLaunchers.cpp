@@ -17,6 +17,7 @@
 #include "mail/wizard/EmailWizard.h"
 #include "platform/kit/qt/KitClipboard.h"
 #include "print/dialogs/PrintImages.h"
+#include "res/StringTable.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/slideshow/SlideShowDlg.h"
 #include "viewer/slideshow/SlideShowWnd.h"
@@ -62,12 +63,18 @@ void ShowFileProperties(CFileItem* item, QWidget* parent)
     dialog.exec();
 }
 
+// "无法读取图片 %1：%2", the text the wallpaper command gives for a picture it cannot read.
+constexpr UINT IDS_PICTURE_UNREADABLE = 61250;
+
 // The browser's Copy Image: the picture loading selects (the first frame) as a bitmap.
-bool CopyPictureToClipboard(const QString& path)
+QString CopyPictureToClipboard(const QString& path)
 {
     CImageEx image;
-    image.LoadByExtension(path);
-    return SetClipboardDib(image);
+    if (!image.LoadByExtension(path))
+        return LoadStringRes(IDS_PICTURE_UNREADABLE).arg(path, QString::fromUtf8(image.GetLastError()));
+    if (!SetClipboardDib(image))
+        return QStringLiteral("Unable to set Clipboard data");
+    return {};
 }
 
 }   // namespace

@@ -1,4 +1,5 @@
 #include "batch/BatchJob.h"
+#include "batch/ConvertJob.h"
 
 #include "BatchFixtures.h"
 
@@ -43,11 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"ChineseFolder", 1, 4, "", ".png", 1, "/照片", "/照片/example.bmp.png"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST(BatchJobTest, BuildOutputNameTidiesTheJobsFolder)
+TEST(BatchJobTest, TheRunKeepsTheTidiedFolder)
 {
-    CBatchJob job;
+    CConvertJob job;
     job.m_strFolder = QStringLiteral("/out  \t");
-    job.BuildOutputName(QStringLiteral("/a/b.bmp"), 1);
+    ConvertJobThreadProc(&job);
     EXPECT_EQ(job.m_strFolder, QStringLiteral("/out/"));
 }
 

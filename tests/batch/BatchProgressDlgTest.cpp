@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
 
 using batchtest::FilesIn;
@@ -111,16 +112,54 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     job.m_nResampleMode = kResampleLanczos;
 
     CBatchProgressDlg dialog(&job);
-    // Cancel as soon as the first rows of the first picture are reported.
+    // Cancel as soon as the first picture's resample has begun: its rows start over after
+    // those of its decode.
+    int highest = 0;
     QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
-        if (value > 0)
+        if (value > 0 && value < highest)
             dialog.OnCancel();
+        highest = std::max(highest, value);
     });
     dialog.DoModal();
     EXPECT_EQ(job.m_bFinished, 1);
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_EQ(dialog.FileBar()->value(), 0);
     EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("0 / 4"));
+}
+
+// Large photos converted without a resize on every core: while the dialog names a photo and
+// has not yet counted it, the per-picture bar moves, also for a photo decoded while the one
+// before it was still shown. Its rows come from the decode itself.
+TEST(BatchProgressDlgTest, RowBarFollowsEveryLargePhotoItNames)
+{
+    lxtest::TempDir dir;
+    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
+    for (const char* name : {"two.jpg", "three.jpg"}) {
+        std::filesystem::copy_file(dir / "one.jpg", dir / name);
+        photos << QString::fromStdString((dir / name).string());
+    }
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    CConvertJob job;
+    job.m_sources = photos;
+    job.m_nFormat = CXIMAGE_FORMAT_BMP;
+    job.m_strExtension = QStringLiteral(".bmp");
+    job.m_strFolder = QString::fromStdString(out.string());
+
+    CBatchProgressDlg dialog(&job);
+    std::set<QString> moved;
+    QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
+        const QString shown = dialog.PathEdit()->toPlainText();
+        const qsizetype index = photos.indexOf(shown);
+        const QString counter = index > 0 ? QStringLiteral("%1 / %2").arg(index).arg(photos.size()) : QString();
+        if (value > 0 && index >= 0 && dialog.Counter()->text() == counter)
+            moved.insert(shown);
+    });
+    dialog.DoModal();
+
+    EXPECT_EQ(FilesIn(out).size(), 3);
+    for (const QString& photo : photos)
+        EXPECT_TRUE(moved.count(photo)) << "the bar stood at 0 all through " << photo.toStdString();
 }
 
 // A worker stuck in a slow read: it ends only when the window's own timer lets it. Cancel
@@ -171,7 +210,6 @@ void SecondFileHeldThreadProc(CBatchJob* job)
         CImageEx& image = item.NewImage();
         if (!item.Load(image))
             return;
-        item.AttachProgress(image);
         if (item.Check(job->ApplyOutputOptions(image), image))
             item.SaveOutput(image);
     });

@@ -605,7 +605,8 @@ std::string FileName(const char* path)
 
 // Each file is started once, in list order, whether it then loads or not, and before its own
 // rows and its file report, however many workers run: a progress display that shows the file
-// started shows the one whose rows follow.
+// started shows the one whose rows follow. Every file done brings rows, from its load on, also
+// one a worker finished before the files ahead of it.
 TEST_P(BatchWorkersTest, EachFileStartsInListOrderBeforeItsRowsAndItsReport)
 {
     const QStringList sources = MakeMixedSources(src());
@@ -630,15 +631,16 @@ TEST_P(BatchWorkersTest, EachFileStartsInListOrderBeforeItsRowsAndItsReport)
             if (event.rfind("start ", 0) == 0) {
                 starts.push_back(event);
                 current = event.substr(6);
+                rows = 0;
             } else if (event == "rows") {
                 ++rows;
                 EXPECT_FALSE(current.empty()) << "rows before any file started";
             } else {
                 EXPECT_EQ(event.substr(5), current) << "a file reported while another was shown";
+                EXPECT_GT(rows, 0) << current << " was reported without rows";
             }
         }
         EXPECT_EQ(starts, started);
-        EXPECT_GT(rows, 0);
     }
 }
 

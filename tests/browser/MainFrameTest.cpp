@@ -20,6 +20,7 @@
 #include "platform/framework/core/Profile.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
+#include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/EventLoopWait.h"
 #include "support/Sanitizers.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <QAbstractButton>
@@ -39,6 +41,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -320,7 +323,20 @@ struct HandOverCase {
     const char* name;
     const char* content;    // null: no file; "@link": a link to a file holding a folder
     const char* selected;   // the folder the Browse pane shows afterwards
+    int error;              // the system error the browser then shows, 0 for none
 };
+
+// The text of the message box the browser shows without waiting for it, closed; empty if none.
+QString TakeShownMessage(QWidget* frame)
+{
+    QCoreApplication::processEvents();
+    auto* box = frame->findChild<QMessageBox*>();
+    if (!box)
+        return {};
+    const QString text = box->text();
+    box->close();
+    return text;
+}
 
 // "%1" in a case stands for the test's folder, which holds "start" and "相片 集".
 
@@ -357,18 +373,41 @@ TEST_P(HandOverFile, BrowsesTheFolderOnItsFirstLineAndDeletesIt)
     EXPECT_TRUE(answered);
     EXPECT_EQ(frame->FolderNavigator()->GetSelectedPath(), QString::fromUtf8(c.selected).arg(root));
     EXPECT_FALSE(QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    EXPECT_EQ(TakeShownMessage(frame.get()), c.error ? QString::fromLocal8Bit(std::strerror(c.error)) : QString());
     std::filesystem::remove(path.toStdString());
 }
 
 const HandOverCase kHandOverCases[] = {
-    {"FirstLineIsTheFolder", "%1/相片 集\r\n/ignored\n", "%1/相片 集"},
-    {"EmptyFirstLineOnlyRaises", "\n%1/elsewhere\n", "%1/start"},
-    {"NoFileChangesNothing", nullptr, "%1/start"},
-    {"LinkIsNotFollowed", "@link", "%1/start"},
+    {"FirstLineIsTheFolder", "%1/相片 集\r\n/ignored\n", "%1/相片 集", 0},
+    {"EmptyFirstLineOnlyRaises", "\n%1/elsewhere\n", "%1/start", 0},
+    {"NoFileChangesNothing", nullptr, "%1/start", ENOENT},
+    {"LinkIsNotFollowed", "@link", "%1/start", ELOOP},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HandOverFile, ::testing::ValuesIn(kHandOverCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hand-over that arrives when no private folder can be had for its file (the runtime folder
+// became readable by others, and a file stands where the fallback folder would be made): the
+// browser says so, not the text of whatever error came last.
+TEST_F(MainFrameTest, HandOverWithoutAPrivateFolderSaysSo)
+{
+    auto frame = NewFrame();
+    const std::filesystem::path runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    ASSERT_EQ(runtime, QDir::tempPath().toStdString());
+    const std::filesystem::path blocker = runtime / ("lumrixviewer-" + std::to_string(getuid()));
+    lxtest::WriteFile(blocker, "");
+    std::filesystem::permissions(runtime, std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    ASSERT_TRUE(HandOverFilePath().isEmpty());
+    errno = ENOSPC;
+    SendMessage(frame.get(), UpdateImageFileMessageId());
+    const QString said = LoadStringRes(IDS_NO_HANDOVER_FOLDER);
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_EQ(TakeShownMessage(frame.get()), said);
+    std::filesystem::permissions(runtime, std::filesystem::perms::group_all, std::filesystem::perm_options::remove);
+    std::filesystem::remove(blocker);
+}
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "viewer/ViewerCommands.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +35,8 @@ std::unique_ptr<CEffectDialog> MakeOneValue(CImageEditWnd& view)
 {
     static constexpr const char* kFallbacks[] = {"Frosted Glass", "Pencil Painting", "Dilate",
                                                  "Mosaic",        "Swirl Effect",    "Gaussian Blur"};
+    // The titles are six strings in a row; the string after them is a shell verb's.
+    static_assert(TitleId >= 61229 && TitleId - 61229 < std::size(kFallbacks), "not a one-value effect's title");
     const QString title = LoadStringRes(TitleId, QString::fromLatin1(kFallbacks[TitleId - 61229]));
     return std::make_unique<COneValueEffectDlg>(title, Command, &view);
 }

@@ -44,6 +44,8 @@ bool DrawString(CxImage& image, long x, long y, const CxTextInfo& info)
 
     // Coverage of the visible part of the box, as the alpha of text painted on nothing.
     QImage mask(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull())
+        return ImageOps::OutOfMemory(image);
     mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);

@@ -23,5 +23,5 @@ struct CxTextInfo {
 // Draws the text with the bottom edge of its lines' box at row y (counted from the top of the
 // picture) and its left edge (left alignment) or right edge (right alignment) at column x.
 // Paletted pictures take the nearest palette colours; an alpha plane becomes opaque under the
-// text. False when the picture is empty.
+// text. False when the picture is empty, or with the kit's text when memory runs out.
 bool DrawString(CxImage& image, long x, long y, const CxTextInfo& info);

@@ -5,11 +5,13 @@
 #include "appcore/ViewerApp.h"
 #include "browser/MainFrame.h"
 #include "browser/FileListCommands.h"
+#include "imaging/ImageEx.h"
 #include "platform/docking/Workspace.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/kit/qt/KitClipboard.h"
 #include "records/FileItem.h"
+#include "res/StringTable.h"
 #include "support/KitPictures.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/ImageEditWnd.h"
@@ -126,6 +128,35 @@ TEST(ProgramLaunchersTest, CopyImageFromBothMenus)
             b.FromMenuBar(ID_FILE_COPY_IMAGE);
         EXPECT_EQ(ClipboardPicture(), (kittest::Grid{{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}));
     }
+}
+
+// "复制图像" on a picture that cannot be read says so with the decoder's text, not as a
+// clipboard failure, and leaves the clipboard as it was.
+TEST(ProgramLaunchersTest, CopyImageOfAnUnreadablePictureSaysWhy)
+{
+    lxtest::TempDir dir;
+    CxImage picture;
+    kittest::Make24(picture, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+    ASSERT_TRUE(picture.Save(dir / "cut.png", CXIMAGE_FORMAT_PNG));
+    fs::resize_file(dir / "cut.png", 40);
+    CImageEx probe;
+    ASSERT_FALSE(probe.LoadByExtension(Q(dir / "cut.png")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    Browser b(dir.path());
+    b.SelectOnly("cut.png");
+    QString said;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    b.FromMenuBar(ID_FILE_COPY_IMAGE);
+    answer.stop();
+    EXPECT_EQ(said, LoadStringRes(61250).arg(Q(dir / "cut.png"), QString::fromUtf8(probe.GetLastError())));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 // Three frames of 3 by 2 pixels, white with the top-left pixel in the frame's own colour.

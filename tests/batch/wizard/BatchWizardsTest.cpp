@@ -4,11 +4,18 @@
 #include "appcore/ViewerApp.h"
 #include "batch/BatchFixtures.h"
 #include "batch/wizard/BatchRotatePage.h"
+#include "batch/wizard/WatermarkPage.h"
+#include "imaging/LevelsTable.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/DataExchange.h"
+#include "res/StringTable.h"
+#include "support/ChildProcess.h"
+#include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
@@ -134,6 +141,155 @@ INSTANTIATE_TEST_SUITE_P(
         WizardCase{"AutoLevelsToJpegNumbered", [](const QStringList& p) { OpenAutoLevelsWizard(p); },
                    {1, IDC_NAMING_NUMBERED, "pic", 3}, {"pic001.jpg", "pic002.jpg", "pic003.jpg"}, CXIMAGE_FORMAT_JPG}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// Runs through the wizards' buttons in which the job's own step or the save fails on the second
+// of three pictures: that file is counted failed with the kit's text, which the summary after
+// the run lists; nothing is written for it, the other two are done, and no source changes.
+void ExpectSecondRefused(void (*launch)(const QStringList& paths), const QStringList& sources, const QString& folder,
+                         const QString& kitText)
+{
+    std::vector<std::pair<std::uintmax_t, std::filesystem::file_time_type>> before;
+    for (const QString& source : sources)
+        before.emplace_back(std::filesystem::file_size(source.toStdString()),
+                            std::filesystem::last_write_time(source.toStdString()));
+
+    wizardtest::NextMessageBox summary;
+    QStringList pages;
+    wizardtest::NextModal driver([&](QWidget* modal) {
+        auto* sheet = qobject_cast<QWizard*>(modal);
+        // The watermark gets a box behind its text.
+        if (auto* page = sheet ? qobject_cast<CWatermarkPage*>(sheet->currentPage()) : nullptr)
+            Item<QCheckBox>(page, CWatermarkPage::IDC_HAS_BACKGROUND)->click();
+        DriveWizard(modal, {0, 0, "NewImage", 4}, folder, &pages);
+    });
+    launch(sources);
+
+    EXPECT_EQ(FilesIn(folder.toStdString()), (QStringList{"a.bmp", "c.bmp"}));
+    EXPECT_EQ(summary.Text(), LoadStringRes(38905).arg(1));
+    EXPECT_EQ(summary.DetailedText(), sources[1] + QStringLiteral(": ") + kitText);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const std::string source = sources[int(i)].toStdString();
+        EXPECT_EQ(std::filesystem::file_size(source), before[i].first) << source;
+        EXPECT_EQ(std::filesystem::last_write_time(source), before[i].second) << source;
+    }
+}
+
+// The three sources, the second made by `second`.
+QStringList Sources(const std::filesystem::path& folder, const QString& second)
+{
+    return {MakePicture(folder / "a.bmp", 40, 30, CXIMAGE_FORMAT_BMP), second,
+            MakePicture(folder / "c.bmp", 40, 30, CXIMAGE_FORMAT_BMP)};
+}
+
+enum class Refusal { Step, Save };
+
+struct RefusedCase {
+    const char* title;
+    void (*launch)(const QStringList& paths);
+    Refusal refusal;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class RefusedFileTest : public ::testing::TestWithParam<RefusedCase> {
+protected:
+    void SetUp() override { wizardtest::ClearBatchProfile(); }
+
+    // The second source, made so that the case's refusal hits it; gives the kit's text for it.
+    QString ArrangeSecond(const QString& target, QString* kitText)
+    {
+        const std::filesystem::path path = m_temp / "src" / "b.bmp";
+        if (GetParam().refusal == Refusal::Save) {
+            // A folder where the output goes.
+            std::filesystem::create_directories(target.toStdString());
+            const QString b = MakePicture(path, 40, 30, CXIMAGE_FORMAT_BMP);
+            CImageEx probe = LoadPicture(b);
+            EXPECT_FALSE(probe.Save(target.toStdString(), CXIMAGE_FORMAT_BMP));
+            *kitText = QString::fromUtf8(probe.GetLastError());
+            return b;
+        }
+        // A black picture: automatic levels has nothing to spread.
+        std::filesystem::create_directories(path.parent_path());
+        CImageEx flat;
+        EXPECT_TRUE(flat.Create(8, 6, 24));
+        EXPECT_TRUE(flat.Save(path, CXIMAGE_FORMAT_BMP));
+        EXPECT_FALSE(AutoLevelsImage(&flat));
+        *kitText = QString::fromUtf8(flat.GetLastError());
+        return QString::fromStdString(path.string());
+    }
+
+    lxtest::TempDir m_temp;
+};
+
+TEST_P(RefusedFileTest, CountsTheFileFailedWithTheKitsTextAndLeavesTheSource)
+{
+    const QString folder = QString::fromStdString((m_temp / "made").string());
+    QString kitText;
+    const QStringList sources = Sources(m_temp / "src", ArrangeSecond(folder + QStringLiteral("/b.bmp"), &kitText));
+    ASSERT_FALSE(kitText.isEmpty());
+    ExpectSecondRefused(GetParam().launch, sources, folder, kitText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RefusedFileTest,
+    ::testing::Values(
+        RefusedCase{"AutoLevelsOfAFlatPicture", [](const QStringList& p) { OpenAutoLevelsWizard(p); }, Refusal::Step},
+        RefusedCase{"AutoLevelsIntoAnUnwritableOutput", [](const QStringList& p) { OpenAutoLevelsWizard(p); },
+                    Refusal::Save},
+        RefusedCase{"WatermarkIntoAnUnwritableOutput", [](const QStringList& p) { OpenWatermarkWizard(p); },
+                    Refusal::Save}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+constexpr const char* kBoxBeyondMemoryChild = "LUMRIX_WATERMARK_BOX_CHILD";
+
+// A 1-bit picture of 16000 x 16000 pixels (32 MB) whose bits are a hole, so it costs no disk.
+QString SparseOneBitBmp(const std::filesystem::path& path)
+{
+    constexpr std::uint32_t kSide = 16000, kOffBits = 14 + 40 + 8;
+    const std::uint64_t bits = std::uint64_t((kSide + 31) / 32 * 4) * kSide;
+    std::vector<unsigned char> h{'B', 'M'};
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint64_t, int>>{
+             {kOffBits + bits, 4}, {0, 4}, {kOffBits, 4}, {40, 4}, {kSide, 4}, {kSide, 4}, {1, 2}, {1, 2},
+             {0, 4}, {bits, 4}, {0, 4}, {0, 4}, {2, 4}, {0, 4}, {0, 4}, {0xFFFFFF, 4}})
+        lxtest::PutLE(h, value, bytes);
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(lxtest::WriteAt(path, 0, h));
+    std::filesystem::resize_file(path, kOffBits + bits);
+    return QString::fromStdString(path.string());
+}
+
+// Run by the test below in a child process whose address space is capped at what it uses plus
+// 400 MB: room for the 1-bit picture, not for the true-colour copy (768 MB) that blending the
+// watermark's box into it takes, so the watermark step fails for lack of memory.
+TEST(BatchWizards, WatermarkBoxBeyondTheMemoryLeftInChild)
+{
+    if (!std::getenv(kBoxBeyondMemoryChild))
+        GTEST_SKIP() << "runs in the child of WatermarkBoxBeyondTheMemoryLeftFailsThatFile";
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    const QStringList sources = Sources(temp / "src", SparseOneBitBmp(temp / "src" / "b.bmp"));
+    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(400) << 20));
+    ExpectSecondRefused([](const QStringList& p) { OpenWatermarkWizard(p); }, sources,
+                        QString::fromStdString((temp / "made").string()), QString::fromUtf8(kOutOfMemory));
+}
+
+TEST(BatchWizards, WatermarkBoxBeyondTheMemoryLeftFailsThatFile)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir temp;
+    // With one malloc arena the threads reserve no address space of their own (64 MB each
+    // otherwise), so the cap leaves room for what the program holds.
+    const lxtest::ChildTestRun child =
+        lxtest::RunTestInChild("BatchWizards.WatermarkBoxBeyondTheMemoryLeftInChild",
+                               std::string(kBoxBeyondMemoryChild) + "=1 MALLOC_ARENA_MAX=1", temp / "child.txt", 80);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 80 s\n" << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
 
 // The frame wizard saves the chosen frames of one file under numbered names.
 TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)

@@ -66,8 +66,8 @@ private:
     QElapsedTimer m_sinceAnswer;
 };
 
-// Closes the next message box, leaving other modal windows alone, and keeps its text and
-// the format the box shows it in.
+// Closes the next message box, leaving other modal windows alone, and keeps its text, its
+// details and the format the box shows it in.
 class NextMessageBox {
 public:
     explicit NextMessageBox(QWidget* except = nullptr)
@@ -79,17 +79,20 @@ public:
                 return;
             m_timer.stop();
             m_text = box->text();
+            m_details = box->detailedText();
             m_format = box->textFormat();
             box->accept();
         });
         m_timer.start();
     }
     QString Text() const { return m_text; }
+    QString DetailedText() const { return m_details; }
     Qt::TextFormat Format() const { return m_format; }
 
 private:
     QTimer m_timer;
     QString m_text;
+    QString m_details;
     Qt::TextFormat m_format = Qt::AutoText;
 };
 
