@@ -56,7 +56,12 @@ void CImageEditWnd::OnPictureDecoded(WPARAM generation)
 {
     // Behind a reduced picture the full one takes its place where the user has moved it.
     const bool reducedShown = m_document.HasPicture();
-    if (!m_document.OnPictureDecoded(generation))
+    const bool operationWaited = m_document.IsWaitingForPicture();
+    const bool changed = m_document.OnPictureDecoded(generation);
+    // An operation that waited for a picture that did not come is dropped.
+    if (operationWaited && !IsBusy())
+        EndBusy();
+    if (!changed)
         return;
     if (reducedShown)
         ShowFullPicture();

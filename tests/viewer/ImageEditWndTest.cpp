@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -797,8 +800,8 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
         {"fit width still covered", [](CImageEditWnd& v) { v.OnFitWidth(); }, false, {1600, 1200}},
         {"actual size waits", [](CImageEditWnd& v) { v.OnActualSize(); }, true, {1600, 1200}},
         {"wheel zoom past the reduction waits", [](CImageEditWnd& v) { v.SetZoom(1, 2); }, true, {1600, 1200}},
-        {"operation started directly waits", [](CImageEditWnd& v) { v.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false); }, true,
-         {1200, 1600}},
+        {"operation started directly starts when it is in", [](CImageEditWnd& v) { v.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false); },
+         false, {1200, 1600}},
     };
     const std::string file = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
     const QByteArray bytes = QByteArray::fromStdString(lxtest::ReadFile(file));
@@ -821,6 +824,104 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
             << c.name << ": the picture never loaded";
         EXPECT_EQ(frame.view.GetImageSize(), c.imageAfter) << c.name;
         EXPECT_TRUE(UpdateCmdUI(&frame, ID_IMAGE_ROTATE_RIGHT).m_enabled.value()) << c.name;
+    }
+}
+
+// A large JPEG whose top half is one colour and bottom half another, made row by row.
+std::string SaveLargeJpeg(const lxtest::TempDir& dir, int w, int h)
+{
+    CImageEx img;
+    img.Create(w, h, 24);
+    std::vector<BYTE> top(std::size_t(w) * 3), bottom(top.size());
+    for (int x = 0; x < w; ++x) {
+        std::memcpy(&top[std::size_t(x) * 3], "\x20\x20\xE0", 3);      // BGR of kQuadrants[0]
+        std::memcpy(&bottom[std::size_t(x) * 3], "\xE0\x40\x20", 3);   // BGR of kQuadrants[2]
+    }
+    // The kit counts rows from the bottom.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.GetBits(y), (y < h / 2 ? bottom : top).data(), top.size());
+    const auto path = dir / "large.jpg";
+    EXPECT_TRUE(img.Save(path, CXIMAGE_FORMAT_JPG)) << img.GetLastError();
+    return path.string();
+}
+
+// Holds back the view's decode reports while `holding` is set, so that the picture arrives
+// only when the test lets it; counts the view's paints while an operation waits for it.
+class PictureGate : public QObject {
+public:
+    explicit PictureGate(CImageEditWnd& view) : m_view(view)
+    {
+        view.installEventFilter(this);
+        view.viewport()->installEventFilter(this);
+    }
+    // Lets the picture in: a report held back is delivered again.
+    void Open()
+    {
+        m_holding = false;
+        for (const auto& [wParam, lParam] : m_held)
+            PostMessage(GetSafeHwnd(&m_view), WM_PICTURE_DECODED, wParam, lParam);
+        m_held.clear();
+    }
+    int paintsWhileWaiting = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view.viewport() && event->type() == QEvent::Paint && m_view.IsBusy() && m_view.IsLoading())
+            ++paintsWhileWaiting;
+        if (m_holding && watched == &m_view && event->type() == CWndMessageEvent::Type()) {
+            const auto* m = static_cast<CWndMessageEvent*>(event);
+            if (m->message == WM_PICTURE_DECODED) {
+                m_held.emplace_back(m->wParam, m->lParam);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CImageEditWnd& m_view;
+    bool m_holding = true;
+    std::vector<std::pair<WPARAM, LPARAM>> m_held;
+};
+
+// An edit started while a large photograph is still decoding waits for it with the window
+// painting, the wait cursor on and the commands off, then runs on the full picture: one undo
+// step, the picture changed. Started before anything is shown or over the reduced picture.
+TEST_F(ImageEditWndTest, EditStartedWhileOpeningRunsWhenThePictureIsIn)
+{
+    frame.view.OnFitWindow();
+    const QString file = QString::fromStdString(SaveLargeJpeg(dir, 6000, 4000));
+    for (const bool overReduced : {false, true}) {
+        const char* when = overReduced ? "over the reduced picture" : "before anything is shown";
+        PictureGate gate(frame.view);
+        ASSERT_TRUE(frame.view.LoadImage(file, -1)) << when;
+        if (overReduced) {
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadline))
+                << "the reduced picture was never shown";
+        }
+        frame.view.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false);
+        ASSERT_TRUE(frame.view.IsBusy()) << when;
+        EXPECT_FALSE(frame.view.HasImage()) << when;
+        EXPECT_EQ(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << when;
+        EXPECT_FALSE(UpdateCmdUI(&frame, ID_ZOOM_ACTUAL_SIZE).m_enabled.value()) << when;
+        // The window goes on painting while the picture is held back.
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
+            frame.view.viewport()->update();
+            return gate.paintsWhileWaiting >= 3;
+        })) << when << ": the window painted " << gate.paintsWhileWaiting << " times while the edit waited";
+        gate.Open();
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadline))
+            << when << ": the edit never ended";
+        ASSERT_TRUE(frame.view.HasImage()) << when;
+        EXPECT_EQ(frame.view.GetImageSize(), CSize(4000, 6000)) << when;
+        // Turned clockwise, the top half is now on the right.
+        EXPECT_TRUE(Near(kittest::Rgb(frame.view.GetImage()->GetPixelColor(3000, 3000)), kQuadrants[0])) << when;
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1) << when;
+        EXPECT_TRUE(frame.view.IsModified()) << when;
+        EXPECT_NE(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << when;
+        MessageBoxAnswerer discard(QMessageBox::No);
+        ASSERT_TRUE(frame.view.QuerySaveChanges()) << when;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 CPictureDocument::CPictureDocument()
 {
@@ -55,7 +56,12 @@ bool CPictureDocument::OnPictureReduced(WPARAM generation)
 
 bool CPictureDocument::OnPictureDecoded(WPARAM generation)
 {
-    return IsLoading() && generation == m_decode.Generation() && FinishLoad();
+    if (!IsLoading() || generation != m_decode.Generation())
+        return false;
+    const bool changed = FinishLoad();
+    if (std::optional<OperationRequest> waiting = std::exchange(m_waiting, std::nullopt); waiting && HasImage())
+        RunOperation(std::move(*waiting));
+    return changed;
 }
 
 bool CPictureDocument::WaitForFullPicture()
@@ -96,7 +102,22 @@ CSize CPictureDocument::PictureSize() const
 void CPictureDocument::StartOperation(const OperationStart& start, EffectParamBlock& params)
 {
     StopOperation();
-    WaitForFullPicture();
+    OperationRequest request{start, params, nullptr};
+    if ((start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS || start.command == ID_IMAGE_OLD_PHOTO)
+        && static_cast<int>(params.p[2]) == 1) {
+        request.ownedTable.reset(params.table);
+        params.table = nullptr;
+    }
+    // Until the decode reports there is no picture to work on, or only the reduced one.
+    if (IsLoading())
+        m_waiting = std::move(request);
+    else
+        RunOperation(std::move(request));
+}
+
+void CPictureDocument::RunOperation(OperationRequest request)
+{
+    const OperationStart& start = request.start;
     // The source carries the selection, which the operations honour.
     if (!m_source.image || !m_source.image->IsValid() || (start.commit && !start.sourcePrepared))
         SetSource(m_current);
@@ -112,16 +133,18 @@ void CPictureDocument::StartOperation(const OperationStart& start, EffectParamBl
     const int step = ProgressStepFor(start.command);
     source.nProgressStep = static_cast<std::int16_t>(step > 0 ? step : 10);
     source.pfnProgress = start.reportProgress && step > 0 ? ImageOperationProgress : nullptr;
-    const bool ownsTable = (start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS
-                            || start.command == ID_IMAGE_OLD_PHOTO)
-                           && static_cast<int>(params.p[2]) == 1;
-    m_worker.Start(m_target, start.command, params, ownsTable, m_source.image);
+    const bool ownsTable = request.ownedTable != nullptr;
     if (ownsTable)
-        params.table = nullptr;
+        request.params.table = request.ownedTable.release();
+    m_worker.Start(m_target, start.command, request.params, ownsTable, m_source.image);
 }
 
 bool CPictureDocument::StopOperation()
 {
+    if (m_waiting) {
+        m_waiting.reset();
+        return true;
+    }
     if (!m_worker.IsRunning())
         return false;
     m_worker.Stop();
