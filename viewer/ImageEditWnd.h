@@ -222,6 +222,9 @@ private:
     QSize OpeningClientSize() const;
     // The full picture took the reduced one's place.
     void ShowFullPicture();
+    // The decode's end was taken in: an operation that waited for a picture that did not come
+    // has gone, and the window is no longer busy.
+    void EndDroppedOperation(bool operationWaited);
     // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
     void NeedPixelsAt(ZoomRatio z);
 

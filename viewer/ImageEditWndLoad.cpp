@@ -42,8 +42,16 @@ void CImageEditWnd::ShowNewPicture()
 
 void CImageEditWnd::WaitForFullPicture()
 {
+    const bool operationWaited = m_document.IsWaitingForPicture();
     if (m_document.WaitForFullPicture())
         ShowFullPicture();
+    EndDroppedOperation(operationWaited);
+}
+
+void CImageEditWnd::EndDroppedOperation(bool operationWaited)
+{
+    if (operationWaited && !IsBusy())
+        EndBusy();
 }
 
 void CImageEditWnd::OnPictureReduced(WPARAM generation)
@@ -58,9 +66,7 @@ void CImageEditWnd::OnPictureDecoded(WPARAM generation)
     const bool reducedShown = m_document.HasPicture();
     const bool operationWaited = m_document.IsWaitingForPicture();
     const bool changed = m_document.OnPictureDecoded(generation);
-    // An operation that waited for a picture that did not come is dropped.
-    if (operationWaited && !IsBusy())
-        EndBusy();
+    EndDroppedOperation(operationWaited);
     if (!changed)
         return;
     if (reducedShown)

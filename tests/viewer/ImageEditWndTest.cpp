@@ -887,41 +887,57 @@ private:
 
 // An edit started while a large photograph is still decoding waits for it with the window
 // painting, the wait cursor on and the commands off, then runs on the full picture: one undo
-// step, the picture changed. Started before anything is shown or over the reduced picture.
+// step, the picture changed. Started before anything is shown or over the reduced picture, and
+// also when a wheel zoom past the reduced picture's pixels takes the full picture in first.
 TEST_F(ImageEditWndTest, EditStartedWhileOpeningRunsWhenThePictureIsIn)
 {
+    struct Case {
+        const char* name;
+        bool overReduced;   // the edit starts once the reduced picture is shown
+        bool zoomIn;        // a wheel zoom needs the full picture while the edit waits
+    } cases[] = {
+        {"before anything is shown", false, false},
+        {"over the reduced picture", true, false},
+        {"zoomed in while it waits", true, true},
+    };
     frame.view.OnFitWindow();
     const QString file = QString::fromStdString(SaveLargeJpeg(dir, 6000, 4000));
-    for (const bool overReduced : {false, true}) {
-        const char* when = overReduced ? "over the reduced picture" : "before anything is shown";
+    for (const Case& c : cases) {
         PictureGate gate(frame.view);
-        ASSERT_TRUE(frame.view.LoadImage(file, -1)) << when;
-        if (overReduced) {
+        ASSERT_TRUE(frame.view.LoadImage(file, -1)) << c.name;
+        if (c.overReduced) {
             ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadline))
-                << "the reduced picture was never shown";
+                << c.name << ": the reduced picture was never shown";
         }
         frame.view.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false);
-        ASSERT_TRUE(frame.view.IsBusy()) << when;
-        EXPECT_FALSE(frame.view.HasImage()) << when;
-        EXPECT_EQ(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << when;
-        EXPECT_FALSE(UpdateCmdUI(&frame, ID_ZOOM_ACTUAL_SIZE).m_enabled.value()) << when;
+        ASSERT_TRUE(frame.view.IsBusy()) << c.name;
+        EXPECT_FALSE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << c.name;
+        EXPECT_FALSE(UpdateCmdUI(&frame, ID_ZOOM_ACTUAL_SIZE).m_enabled.value()) << c.name;
         // The window goes on painting while the picture is held back.
         EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
             frame.view.viewport()->update();
             return gate.paintsWhileWaiting >= 3;
-        })) << when << ": the window painted " << gate.paintsWhileWaiting << " times while the edit waited";
+        })) << c.name << ": the window painted " << gate.paintsWhileWaiting << " times while the edit waited";
+        if (c.zoomIn) {
+            const QPointF at(200, 150);
+            QWheelEvent wheel(at, frame.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(frame.view.viewport(), &wheel);
+        }
         gate.Open();
         ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadline))
-            << when << ": the edit never ended";
-        ASSERT_TRUE(frame.view.HasImage()) << when;
-        EXPECT_EQ(frame.view.GetImageSize(), CSize(4000, 6000)) << when;
+            << c.name << ": the edit never ended";
+        ASSERT_TRUE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.GetImageSize(), CSize(4000, 6000)) << c.name;
         // Turned clockwise, the top half is now on the right.
-        EXPECT_TRUE(Near(kittest::Rgb(frame.view.GetImage()->GetPixelColor(3000, 3000)), kQuadrants[0])) << when;
-        EXPECT_EQ(frame.view.GetUndoIndex(), 1) << when;
-        EXPECT_TRUE(frame.view.IsModified()) << when;
-        EXPECT_NE(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << when;
+        EXPECT_TRUE(Near(kittest::Rgb(frame.view.GetImage()->GetPixelColor(3000, 3000)), kQuadrants[0])) << c.name;
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1) << c.name;
+        EXPECT_TRUE(frame.view.IsModified()) << c.name;
+        EXPECT_NE(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << c.name;
         MessageBoxAnswerer discard(QMessageBox::No);
-        ASSERT_TRUE(frame.view.QuerySaveChanges()) << when;
+        ASSERT_TRUE(frame.view.QuerySaveChanges()) << c.name;
+        frame.view.OnFitWindow();
     }
 }
 

@@ -56,12 +56,7 @@ bool CPictureDocument::OnPictureReduced(WPARAM generation)
 
 bool CPictureDocument::OnPictureDecoded(WPARAM generation)
 {
-    if (!IsLoading() || generation != m_decode.Generation())
-        return false;
-    const bool changed = FinishLoad();
-    if (std::optional<OperationRequest> waiting = std::exchange(m_waiting, std::nullopt); waiting && HasImage())
-        RunOperation(std::move(*waiting));
-    return changed;
+    return IsLoading() && generation == m_decode.Generation() && FinishLoad();
 }
 
 bool CPictureDocument::WaitForFullPicture()
@@ -70,6 +65,15 @@ bool CPictureDocument::WaitForFullPicture()
 }
 
 bool CPictureDocument::FinishLoad()
+{
+    const bool changed = TakeDecodedPicture();
+    // An operation started while the file loaded runs on its picture, or goes when none came.
+    if (std::optional<OperationRequest> waiting = std::exchange(m_waiting, std::nullopt); waiting && HasImage())
+        RunOperation(std::move(*waiting));
+    return changed;
+}
+
+bool CPictureDocument::TakeDecodedPicture()
 {
     DecodedPicture decoded = m_decode.TakeResult();
     if (decoded.image) {

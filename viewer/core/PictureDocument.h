@@ -69,7 +69,8 @@ public:
     // operation started while the file loaded starts now on the picture, or is dropped when
     // none came.
     bool OnPictureDecoded(WPARAM generation);
-    // Waits for the full picture behind a reduced one; true when it took the reduced one's place.
+    // Waits for the full picture behind a reduced one; true when it took the reduced one's
+    // place. An operation waiting for the picture starts on it, or is dropped without one.
     bool WaitForFullPicture();
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
@@ -153,8 +154,10 @@ private:
     void RunOperation(OperationRequest request);
     void SetSource(const PictureSnapshot& from);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
-    // Takes the decode's result in; true when what is shown changed (OnPictureDecoded).
+    // Takes the decode's result in and starts or drops the operation waiting for it; true
+    // when what is shown changed (OnPictureDecoded).
     bool FinishLoad();
+    bool TakeDecodedPicture();
 
     HWND m_target = nullptr;
     QString m_strPath;
