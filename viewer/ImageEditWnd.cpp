@@ -313,7 +313,6 @@ void CImageEditWnd::UpdateZoomStatus()
 void CImageEditWnd::StartOperation(int command, bool commit, bool sourcePrepared)
 {
     WaitForOperation();
-    WaitForFullPicture();
     const bool showProgress = Env().m_bShowProgress != 0;
     if (IImageViewFrame* frame = Frame())
         frame->ShowProgressPane(showProgress);

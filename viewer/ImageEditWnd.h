@@ -103,8 +103,11 @@ public:
     // --- Operations and undo --------------------------------------------------------------
     // Starts `command` on the worker with the values in EffectParams. commit: one undo step
     // and the picture counts as changed; otherwise a preview from the backup. sourcePrepared:
-    // the caller already put the picture to start from into the source.
+    // the caller already put the picture to start from into the source. While the picture
+    // still loads, the command starts when it is in; the window paints meanwhile, with the
+    // wait cursor and the commands off as while an operation runs.
     void StartOperation(int command, bool commit, bool sourcePrepared);
+    // An operation runs or waits for the picture.
     bool IsBusy() const { return m_document.IsBusy(); }
     // Stops a running operation and throws its result away.
     void WaitForOperation();
@@ -219,6 +222,9 @@ private:
     QSize OpeningClientSize() const;
     // The full picture took the reduced one's place.
     void ShowFullPicture();
+    // The decode's end was taken in: an operation that waited for a picture that did not come
+    // has gone, and the window is no longer busy.
+    void EndDroppedOperation(bool operationWaited);
     // A zoom of `z` would enlarge the reduced picture: the full one is needed first.
     void NeedPixelsAt(ZoomRatio z);
 

@@ -44,8 +44,21 @@ void CImageEditWnd::ShowNewPicture()
 
 void CImageEditWnd::WaitForFullPicture()
 {
+    const bool operationWaited = m_document.IsWaitingForPicture();
     if (m_document.WaitForFullPicture())
         ShowFullPicture();
+    EndDroppedOperation(operationWaited);
+}
+
+void CImageEditWnd::EndDroppedOperation(bool operationWaited)
+{
+    if (!operationWaited || IsBusy())
+        return;
+    EndBusy();
+    // With the picture in, the edit that waited for it ended only because its worker could
+    // not start.
+    if (m_document.HasImage())
+        ShowKitError(m_document.LastOperationError().c_str());
 }
 
 void CImageEditWnd::OnPictureReduced(WPARAM generation)
@@ -58,7 +71,10 @@ void CImageEditWnd::OnPictureDecoded(WPARAM generation)
 {
     // Behind a reduced picture the full one takes its place where the user has moved it.
     const bool reducedShown = m_document.HasPicture();
-    if (!m_document.OnPictureDecoded(generation))
+    const bool operationWaited = m_document.IsWaitingForPicture();
+    const bool changed = m_document.OnPictureDecoded(generation);
+    EndDroppedOperation(operationWaited);
+    if (!changed)
         return;
     if (reducedShown)
         ShowFullPicture();

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,20 @@ inline void MakeIndexed(CxImage& img, WORD bpp, const std::vector<std::uint32_t>
     for (DWORD t = 0; t < h; ++t)
         for (DWORD x = 0; x < w; ++x)
             img.SetPixelIndex(x, h - 1 - t, static_cast<BYTE>(rows[t][x]));
+}
+
+// A GIF of one flat w x h frame per colour, written by the kit in the test's own process: no
+// outside program, whose start a busy or freshly set-up machine can stretch to a minute.
+inline bool SaveFlatFrames(const std::filesystem::path& path, int w, int h, const std::vector<std::uint32_t>& colours)
+{
+    std::vector<CxImage> frames(colours.size());
+    std::vector<const CxImage*> more;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        MakeIndexed(frames[i], 8, {colours[i]}, Grid(h, std::vector<std::uint32_t>(w, 0)));
+        if (i > 0)
+            more.push_back(&frames[i]);
+    }
+    return !frames.empty() && frames[0].SaveFrames(path, more, CXIMAGE_FORMAT_GIF);
 }
 
 // Rows top to bottom as 0xRRGGBB.

@@ -20,8 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -838,8 +841,8 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
         {"fit width still covered", [](CImageEditWnd& v) { v.OnFitWidth(); }, false, {1600, 1200}},
         {"actual size waits", [](CImageEditWnd& v) { v.OnActualSize(); }, true, {1600, 1200}},
         {"wheel zoom past the reduction waits", [](CImageEditWnd& v) { v.SetZoom(1, 2); }, true, {1600, 1200}},
-        {"operation started directly waits", [](CImageEditWnd& v) { v.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false); }, true,
-         {1200, 1600}},
+        {"operation started directly starts when it is in", [](CImageEditWnd& v) { v.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false); },
+         false, {1200, 1600}},
     };
     const std::string file = SaveQuadrantJpeg(dir, "big.jpg", 1600, 1200);
     const QByteArray bytes = QByteArray::fromStdString(lxtest::ReadFile(file));
@@ -862,6 +865,120 @@ TEST_F(ImageEditWndTest, CommandsWaitForTheFullPicture)
             << c.name << ": the picture never loaded";
         EXPECT_EQ(frame.view.GetImageSize(), c.imageAfter) << c.name;
         EXPECT_TRUE(UpdateCmdUI(&frame, ID_IMAGE_ROTATE_RIGHT).m_enabled.value()) << c.name;
+    }
+}
+
+// A large JPEG whose top half is one colour and bottom half another, made row by row.
+std::string SaveLargeJpeg(const lxtest::TempDir& dir, int w, int h)
+{
+    CImageEx img;
+    img.Create(w, h, 24);
+    std::vector<BYTE> top(std::size_t(w) * 3), bottom(top.size());
+    for (int x = 0; x < w; ++x) {
+        std::memcpy(&top[std::size_t(x) * 3], "\x20\x20\xE0", 3);      // BGR of kQuadrants[0]
+        std::memcpy(&bottom[std::size_t(x) * 3], "\xE0\x40\x20", 3);   // BGR of kQuadrants[2]
+    }
+    // The kit counts rows from the bottom.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.GetBits(y), (y < h / 2 ? bottom : top).data(), top.size());
+    const auto path = dir / "large.jpg";
+    EXPECT_TRUE(img.Save(path, CXIMAGE_FORMAT_JPG)) << img.GetLastError();
+    return path.string();
+}
+
+// Holds back the view's decode reports while `holding` is set, so that the picture arrives
+// only when the test lets it; counts the view's paints while an operation waits for it.
+class PictureGate : public QObject {
+public:
+    explicit PictureGate(CImageEditWnd& view) : m_view(view)
+    {
+        view.installEventFilter(this);
+        view.viewport()->installEventFilter(this);
+    }
+    // Lets the picture in: a report held back is delivered again.
+    void Open()
+    {
+        m_holding = false;
+        for (const auto& [wParam, lParam] : m_held)
+            PostMessage(GetSafeHwnd(&m_view), WM_PICTURE_DECODED, wParam, lParam);
+        m_held.clear();
+    }
+    int paintsWhileWaiting = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view.viewport() && event->type() == QEvent::Paint && m_view.IsBusy() && m_view.IsLoading())
+            ++paintsWhileWaiting;
+        if (m_holding && watched == &m_view && event->type() == CWndMessageEvent::Type()) {
+            const auto* m = static_cast<CWndMessageEvent*>(event);
+            if (m->message == WM_PICTURE_DECODED) {
+                m_held.emplace_back(m->wParam, m->lParam);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CImageEditWnd& m_view;
+    bool m_holding = true;
+    std::vector<std::pair<WPARAM, LPARAM>> m_held;
+};
+
+// An edit started while a large photograph is still decoding waits for it with the window
+// painting, the wait cursor on and the commands off, then runs on the full picture: one undo
+// step, the picture changed. Started before anything is shown or over the reduced picture, and
+// also when a wheel zoom past the reduced picture's pixels takes the full picture in first.
+TEST_F(ImageEditWndTest, EditStartedWhileOpeningRunsWhenThePictureIsIn)
+{
+    struct Case {
+        const char* name;
+        bool overReduced;   // the edit starts once the reduced picture is shown
+        bool zoomIn;        // a wheel zoom needs the full picture while the edit waits
+    } cases[] = {
+        {"before anything is shown", false, false},
+        {"over the reduced picture", true, false},
+        {"zoomed in while it waits", true, true},
+    };
+    frame.view.OnFitWindow();
+    const QString file = QString::fromStdString(SaveLargeJpeg(dir, 6000, 4000));
+    for (const Case& c : cases) {
+        PictureGate gate(frame.view);
+        ASSERT_TRUE(frame.view.LoadImage(file, -1)) << c.name;
+        if (c.overReduced) {
+            ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return frame.view.Document().HasPicture(); }, kLoadDeadline))
+                << c.name << ": the reduced picture was never shown";
+        }
+        frame.view.StartOperation(ID_IMAGE_ROTATE_RIGHT, true, false);
+        ASSERT_TRUE(frame.view.IsBusy()) << c.name;
+        EXPECT_FALSE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << c.name;
+        EXPECT_FALSE(UpdateCmdUI(&frame, ID_ZOOM_ACTUAL_SIZE).m_enabled.value()) << c.name;
+        // The window goes on painting while the picture is held back.
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([&] {
+            frame.view.viewport()->update();
+            return gate.paintsWhileWaiting >= 3;
+        })) << c.name << ": the window painted " << gate.paintsWhileWaiting << " times while the edit waited";
+        if (c.zoomIn) {
+            const QPointF at(200, 150);
+            QWheelEvent wheel(at, frame.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(frame.view.viewport(), &wheel);
+        }
+        gate.Open();
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !frame.view.IsLoading() && !frame.view.IsBusy(); }, kLoadDeadline))
+            << c.name << ": the edit never ended";
+        ASSERT_TRUE(frame.view.HasImage()) << c.name;
+        EXPECT_EQ(frame.view.GetImageSize(), CSize(4000, 6000)) << c.name;
+        // Turned clockwise, the top half is now on the right.
+        EXPECT_TRUE(Near(kittest::Rgb(frame.view.GetImage()->GetPixelColor(3000, 3000)), kQuadrants[0])) << c.name;
+        EXPECT_EQ(frame.view.GetUndoIndex(), 1) << c.name;
+        EXPECT_TRUE(frame.view.IsModified()) << c.name;
+        EXPECT_NE(frame.view.viewport()->cursor().shape(), Qt::WaitCursor) << c.name;
+        MessageBoxAnswerer discard(QMessageBox::No);
+        ASSERT_TRUE(frame.view.QuerySaveChanges()) << c.name;
+        frame.view.OnFitWindow();
     }
 }
 

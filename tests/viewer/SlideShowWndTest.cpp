@@ -255,6 +255,88 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"opaque_red_over_green", Filled(QImage::Format_RGB32, qRgb(255, 0, 0)), RGB(0, 160, 0), qRgb(255, 0, 0)}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A picture of 4 x 4 flat blocks, each its own colour and opacity, from clear to opaque.
+QRgb BlockColour(int column, int row)
+{
+    const int i = row * 4 + column;
+    return qRgba(i * 16, 255 - i * 16, (i * 97) % 256, std::min(255, i * 17));
+}
+
+QImage Blocks(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, BlockColour(x * 4 / w, y * 4 / h));
+    return image;
+}
+
+// `colour` laid over the opaque `background` by its opacity.
+QRgb Blend(QRgb colour, QRgb background)
+{
+    const int a = qAlpha(colour);
+    const auto mix = [a](int c, int b) { return (c * a + b * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(colour), qRed(background)), mix(qGreen(colour), qGreen(background)),
+                mix(qBlue(colour), qBlue(background)));
+}
+
+struct BlendCase {
+    const char* label;
+    int w, h;
+};
+
+void PrintTo(const BlendCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SlideShowBlendTest : public testing::TestWithParam<BlendCase> {};
+
+// A picture smaller than the screen is enlarged, a larger one reduced; either way every part
+// of it shows its colour laid over the background by its opacity, and the background
+// surrounds it.
+TEST_P(SlideShowBlendTest, EveryPartIsLaidOverTheBackgroundWhateverTheSize)
+{
+    const BlendCase& c = GetParam();
+    SlideFolder folder;
+    folder.AddImage("blocks.png", Blocks(c.w, c.h));
+    CEnvManager env = Settings(true, false);
+    env.m_crSlideBackground = RGB(40, 90, 200);
+    const QRgb background = qRgb(40, 90, 200);
+    CSlideShowWnd wnd(&env);
+    wnd.SetItems(folder.Items());
+    wnd.Start();
+    const QSize screen = wnd.size();
+    const QRect place = SlideFitRect(c.w, c.h, screen.width(), screen.height(), true);
+    // The opaque last block is on screen once the picture is.
+    const QPoint lastBlock(place.x() + place.width() * 7 / 8, place.y() + place.height() * 7 / 8);
+    const QRgb lastShown = Blend(BlockColour(3, 3), background);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return wnd.grab().toImage().pixel(lastBlock) == lastShown; }, 10s))
+        << c.label << ": the picture was never shown";
+    const QImage shot = wnd.grab().toImage();
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QPoint at(place.x() + place.width() * (2 * column + 1) / 8, place.y() + place.height() * (2 * row + 1) / 8);
+            const QRgb want = Blend(BlockColour(column, row), background), got = shot.pixel(at) | 0xFF000000;
+            EXPECT_NEAR(qRed(got), qRed(want), 1) << c.label << " block " << column << "," << row;
+            EXPECT_NEAR(qGreen(got), qGreen(want), 1) << c.label << " block " << column << "," << row;
+            EXPECT_NEAR(qBlue(got), qBlue(want), 1) << c.label << " block " << column << "," << row;
+        }
+    }
+    if (place.top() > 0) {
+        EXPECT_EQ(shot.pixel(screen.width() / 2, place.top() - 1) | 0xFF000000, background) << c.label;
+    }
+    if (place.left() > 0) {
+        EXPECT_EQ(shot.pixel(place.left() - 1, screen.height() / 2) | 0xFF000000, background) << c.label;
+    }
+    wnd.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SlideShowBlendTest,
+                         testing::Values(BlendCase{"small_64x48", 64, 48}, BlendCase{"large_2000x1500", 2000, 1500},
+                                         BlendCase{"tall_30x90", 30, 90}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // --- Keys and the cursor ------------------------------------------------------------------
 
 TEST(SlideShowWndTest, EscapeEndsTheShowOtherKeysDoNot)

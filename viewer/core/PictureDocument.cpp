@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 CPictureDocument::CPictureDocument()
 {
@@ -68,6 +69,15 @@ bool CPictureDocument::WaitForFullPicture()
 
 bool CPictureDocument::FinishLoad()
 {
+    const bool changed = TakeDecodedPicture();
+    // An operation started while the file loaded runs on its picture, or goes when none came.
+    if (std::optional<OperationRequest> waiting = std::exchange(m_waiting, std::nullopt); waiting && HasImage())
+        RunOperation(std::move(*waiting));
+    return changed;
+}
+
+bool CPictureDocument::TakeDecodedPicture()
+{
     DecodedPicture decoded = m_decode.TakeResult();
     if (decoded.image) {
         // The state set when the load started stays, so nothing counts as changed.
@@ -99,7 +109,22 @@ CSize CPictureDocument::PictureSize() const
 bool CPictureDocument::StartOperation(const OperationStart& start, EffectParamBlock& params)
 {
     StopOperation();
-    WaitForFullPicture();
+    OperationRequest request{start, params, nullptr};
+    if ((start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS || start.command == ID_IMAGE_OLD_PHOTO)
+        && static_cast<int>(params.p[2]) == 1) {
+        request.ownedTable.reset(params.table);
+        params.table = nullptr;
+    }
+    // Until the decode reports there is no picture to work on, or only the reduced one.
+    if (!IsLoading())
+        return RunOperation(std::move(request));
+    m_waiting = std::move(request);
+    return true;
+}
+
+bool CPictureDocument::RunOperation(OperationRequest request)
+{
+    const OperationStart& start = request.start;
     // The source carries the selection, which the operations honour.
     if (!m_source.image || !m_source.image->IsValid() || (start.commit && !start.sourcePrepared))
         SetSource(m_current);
@@ -115,19 +140,21 @@ bool CPictureDocument::StartOperation(const OperationStart& start, EffectParamBl
     const int step = ProgressStepFor(start.command);
     source.nProgressStep = static_cast<std::int16_t>(step > 0 ? step : 10);
     source.pfnProgress = start.reportProgress && step > 0 ? ImageOperationProgress : nullptr;
-    const bool ownsTable = (start.command == ID_IMAGE_LEVELS || start.command == ID_IMAGE_AUTO_LEVELS
-                            || start.command == ID_IMAGE_OLD_PHOTO)
-                           && static_cast<int>(params.p[2]) == 1;
-    const bool started = m_worker.Start(m_target, start.command, params, ownsTable, m_source.image);
+    const bool ownsTable = request.ownedTable != nullptr;
     if (ownsTable)
-        params.table = nullptr;
-    if (!started)
-        TakeBackRun();
-    return started;
+        request.params.table = request.ownedTable.release();
+    if (m_worker.Start(m_target, start.command, request.params, ownsTable, m_source.image))
+        return true;
+    TakeBackRun();
+    return false;
 }
 
 bool CPictureDocument::StopOperation()
 {
+    if (m_waiting) {
+        m_waiting.reset();
+        return true;
+    }
     if (!m_worker.IsRunning())
         return false;
     m_worker.Stop();

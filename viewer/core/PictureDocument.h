@@ -15,6 +15,7 @@
 // else is for the interface thread.
 
 #include "imaging/ImageEx.h"
+#include "imaging/LevelsTable.h"
 #include "platform/gdi/Rect.h"
 #include "viewer/core/EffectParams.h"
 #include "viewer/core/ImageOperation.h"
@@ -65,9 +66,12 @@ public:
     bool OnPictureReduced(WPARAM generation);
     // The decode's closing report; true when what is shown changed: the picture came in (in
     // place of the reduced one, or of nothing), or the file did not load and GetLoadFailure
-    // says why. A full decode that fails behind a reduced picture leaves that one shown.
+    // says why. A full decode that fails behind a reduced picture leaves that one shown. An
+    // operation started while the file loaded starts now on the picture, or is dropped when
+    // none came.
     bool OnPictureDecoded(WPARAM generation);
-    // Waits for the full picture behind a reduced one; true when it took the reduced one's place.
+    // Waits for the full picture behind a reduced one; true when it took the reduced one's
+    // place. An operation waiting for the picture starts on it, or is dropped without one.
     bool WaitForFullPicture();
     const CImageEx* GetImage() const { return m_current.image.get(); }
     bool HasImage() const { return m_current.image && m_current.image->IsValid(); }
@@ -84,15 +88,20 @@ public:
 
     // --- Operations -----------------------------------------------------------------------
     // Starts an operation on the worker with the values of `params`; a levels table the
-    // operation takes over is taken out of `params`. A running operation is stopped first and
-    // the full picture waited for. False when the worker could not start: the run is taken
-    // back and LastOperationError says why.
+    // operation takes over is taken out of `params`. A running operation is stopped first.
+    // While the file still loads the operation waits for its picture: it starts when the
+    // decode reports, so nothing on the interface thread waits for the decode. False when the
+    // worker could not start: the run is taken back and LastOperationError says why.
     bool StartOperation(const OperationStart& start, EffectParamBlock& params);
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    // An operation runs, or waits for the picture to start on.
+    bool IsBusy() const { return m_worker.IsRunning() || m_waiting.has_value(); }
+    // An operation waits for the picture being loaded.
+    bool IsWaitingForPicture() const { return m_waiting.has_value(); }
     // A report of the running operation, not of one stopped or replaced.
-    bool IsCurrentRun(WPARAM wParam) const { return IsBusy() && ProgressRun(wParam) == m_worker.Run(); }
+    bool IsCurrentRun(WPARAM wParam) const { return m_worker.IsRunning() && ProgressRun(wParam) == m_worker.Run(); }
     bool IsRunCommitted() const { return m_bRunCommitted; }
-    // Stops the running operation and takes a committed one back; false when none ran.
+    // Stops the running operation and takes a committed one back, or drops the one waiting
+    // for the picture; false when there was none.
     bool StopOperation();
     // After the closing report: the result becomes the picture shown (a preview keeps the
     // state it started from), or the run is taken back. False when it yielded nothing.
@@ -138,10 +147,19 @@ public:
     bool SaveToFile();
 
 private:
+    // An operation as it was asked for, with the levels table it owns.
+    struct OperationRequest {
+        OperationStart start;
+        EffectParamBlock params;
+        std::unique_ptr<LevelsTable> ownedTable;
+    };
+    bool RunOperation(OperationRequest request);
     void SetSource(const PictureSnapshot& from);
     std::shared_ptr<CImageEx> SourceWithSelection(const PictureSnapshot& from) const;
-    // Takes the decode's result in; true when what is shown changed (OnPictureDecoded).
+    // Takes the decode's result in and starts or drops the operation waiting for it; true
+    // when what is shown changed (OnPictureDecoded).
     bool FinishLoad();
+    bool TakeDecodedPicture();
 
     HWND m_target = nullptr;
     QString m_strPath;
@@ -161,6 +179,8 @@ private:
     std::vector<POINT> m_selection;
 
     CImageOperationWorker m_worker;
+    // The operation started while the file loads, which starts once its picture is in.
+    std::optional<OperationRequest> m_waiting;
     bool m_bRunCommitted = false;
     // The undo steps before a committed run pushed its own: a run that ends without a result
     // puts them back, redo steps and the oldest step included.

@@ -8,6 +8,7 @@
 #include "controls/ImagePreviewWnd.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "support/EventLoopWait.h"
+#include "support/KitPictures.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QWizard>
 
@@ -229,8 +229,7 @@ TEST(BatchRotatePage, PreviewAnimatesOnlyWhenTheSettingSaysSo)
 {
     lxtest::TempDir temp;
     const QString path = QString::fromStdString((temp / "red-then-blue.gif").string());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "12x8", "xc:red", "xc:blue", path}), 0)
-        << "ImageMagick's convert (imagemagick) did not run";
+    ASSERT_TRUE(kittest::SaveFlatFrames(temp / "red-then-blue.gif", 12, 8, {0xFF0000, 0x0000FF}));
     const BOOL saved = theApp.m_env.m_bAnimateFrames;
     for (const BOOL animate : {FALSE, TRUE}) {
         theApp.m_env.m_bAnimateFrames = animate;

@@ -10,6 +10,7 @@
 #include "platform/framework/DataExchange.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
+#include "support/KitPictures.h"
 #include "support/LargeFiles.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QListWidget>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QWizard>
@@ -297,8 +297,7 @@ TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
     wizardtest::ClearBatchProfile();
     lxtest::TempDir temp;
     const QString gif = QString::fromStdString((temp / "three.gif").string());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "12x8", "xc:red", "xc:lime", "xc:blue", gif}), 0)
-        << "ImageMagick's convert (imagemagick) did not run";
+    ASSERT_TRUE(kittest::SaveFlatFrames(temp / "three.gif", 12, 8, {0xFF0000, 0x00FF00, 0x0000FF}));
     const QString folder = QString::fromStdString((temp / "frames").string());
 
     QStringList pages;
@@ -392,9 +391,7 @@ protected:
         if (GetParam().frames) {
             const QString gif = QString::fromStdString((m_temp / "src" / "three.gif").string());
             std::filesystem::create_directories(m_temp / "src");
-            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "40x30", "xc:red", "xc:lime", "xc:blue", gif}),
-                      0)
-                << "ImageMagick's convert (imagemagick) did not run";
+            ASSERT_TRUE(kittest::SaveFlatFrames(m_temp / "src" / "three.gif", 40, 30, {0xFF0000, 0x00FF00, 0x0000FF}));
             m_sources << gif;
         } else {
             for (const char* name : {"alpha.bmp", "beta.bmp", "gamma.bmp"})

@@ -5,10 +5,10 @@
 #include "batch/BatchFixtures.h"
 #include "batch/ExtractFramesJob.h"
 #include "mail/wizard/WizardTestSupport.h"
+#include "support/KitPictures.h"
 #include "support/TempDir.h"
 
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QMouseEvent>
@@ -22,12 +22,9 @@ using wizardtest::Item;
 // A 12 x 8 GIF of three frames: red, green and blue.
 QString MakeThreeFrameGif(const lxtest::TempDir& temp)
 {
-    const QString path = QString::fromStdString((temp / "three.gif").string());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("convert"),
-                                {"-size", "12x8", "xc:red", "xc:lime", "xc:blue", path}),
-              0)
-        << "ImageMagick's convert (imagemagick) did not run";
-    return path;
+    const auto path = temp / "three.gif";
+    EXPECT_TRUE(kittest::SaveFlatFrames(path, 12, 8, {0xFF0000, 0x00FF00, 0x0000FF}));
+    return QString::fromStdString(path.string());
 }
 
 QRgb ThumbnailCentre(const QListWidgetItem* item)

@@ -1,5 +1,6 @@
 #include "viewer/core/PictureDocument.h"
 
+#include "imaging/LevelsTable.h"
 #include "support/EventLoopWait.h"
 #include "support/KitPictures.h"
 #include "support/PatternPicture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,49 @@ TEST_F(PictureDocumentTest, LoadFailureSaysWhy)
     EXPECT_FALSE(document.IsModified());
     EXPECT_TRUE(document.GetLoadFailure().endsWith(QStringLiteral("broken.bmp")));
     EXPECT_NE(document.GetLoadFailure(), QStringLiteral("broken.bmp"));
+}
+
+
+// An operation started while the file loads waits for its picture and runs on it once it is
+// in; it goes, with the levels table it owned, when the file gives no picture or another load
+// replaces it.
+TEST_F(PictureDocumentTest, OperationStartedWhileLoadingWaitsForThePicture)
+{
+    const auto good = dir / "good.bmp";
+    ASSERT_TRUE(Pattern(6, 4).Save(good, CXIMAGE_FORMAT_BMP));
+    const auto broken = dir / "broken.bmp";
+    lxtest::WriteFile(broken, "BM not a picture");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool loadAgain;   // another load starts while the operation waits
+        bool runs;
+    } cases[] = {
+        {"the picture comes", good, false, true},
+        {"the file gives none", broken, false, false},
+        {"another load replaces it", good, true, false},
+    };
+    for (const Case& c : cases) {
+        document.StartLoad(QString::fromStdString(c.file.string()), -1, ZoomFitWindow, {});
+        params.table = new LevelsTable(NeutralLevelsTable());
+        params.p[1] = 0;
+        params.p[2] = 1;
+        document.StartOperation({ID_IMAGE_AUTO_LEVELS, true, false, false}, params);
+        EXPECT_EQ(params.table, nullptr) << c.name;
+        EXPECT_TRUE(document.IsWaitingForPicture()) << c.name;
+        EXPECT_TRUE(document.IsBusy()) << c.name;
+        if (c.loadAgain) {
+            document.StartLoad(QString::fromStdString(good.string()), -1, ZoomFitWindow, {});
+            EXPECT_FALSE(document.IsBusy()) << c.name;
+        }
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !document.IsLoading() && !document.IsBusy(); }))
+            << c.name << ": the load or the operation never ended";
+        EXPECT_FALSE(document.IsWaitingForPicture()) << c.name;
+        EXPECT_EQ(document.CanUndo(), c.runs) << c.name;
+        EXPECT_EQ(document.IsModified(), c.runs) << c.name;
+        EXPECT_EQ(target.lastRunSucceeded, c.runs) << c.name;
+        target.lastRunSucceeded = false;
+    }
 }
 
 }   // namespace
