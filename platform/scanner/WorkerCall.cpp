@@ -1,4 +1,4 @@
-#include "platform/scanner/SaneCall.h"
+#include "platform/scanner/WorkerCall.h"
 
 #include "platform/framework/core/BackgroundTask.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr UINT WM_SANE_CALL_DONE = WM_APP + 0x564;
+constexpr UINT WM_WORKER_CALL_DONE = WM_APP + 0x564;
 
 // The loop the interface turns until the worker's closing report.
 class CallLoop : public QEventLoop {
@@ -23,14 +23,14 @@ protected:
 
 }   // namespace
 
-void CSaneCall::Run(const std::function<void()>& call)
+void CWorkerCall::Run(const std::function<void()>& work)
 {
     CallLoop loop;
     const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    task.Start([&call, self](CTaskRun& run) {
-        call();
-        run.Post(self, WM_SANE_CALL_DONE);
+    task.Start([&work, self](CTaskRun& run) {
+        work();
+        run.Post(self, WM_WORKER_CALL_DONE);
     });
     QApplication::setOverrideCursor(Qt::BusyCursor);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -38,9 +38,9 @@ void CSaneCall::Run(const std::function<void()>& call)
     task.Join();
 }
 
-void CSaneCall::RunBlocking(const std::function<void()>& call)
+void CWorkerCall::RunDetached(std::function<void()> work)
 {
     CBackgroundTask task;
-    task.Start([&call](CTaskRun&) { call(); });
-    task.Join();
+    task.Start([work = std::move(work)](CTaskRun&) { work(); });
+    task.Release();
 }

@@ -1,16 +1,16 @@
 #pragma once
-// A call into SANE made for the interface thread: it runs on a worker, since a device may take
-// seconds to answer (a network scanner opening, every option read over the network), while the
-// interface thread waits.
+// Work the interface thread needs done that may take seconds: a call into SANE (a network
+// scanner opening, every option read over the network, a device still ending a cancelled
+// read), or the save of a scanned page. It runs on a worker.
 
 #include <functional>
 
-class CSaneCall {
+class CWorkerCall {
 public:
-    // Waits under a busy cursor with the windows painting; input waits until the call ends, so
+    // Waits under a busy cursor with the windows painting; input waits until the work ends, so
     // no command re-enters the scanner meanwhile.
-    static void Run(const std::function<void()>& call);
-    // Waits without turning the event loop, for the window's construction and destruction,
-    // when its half-made or half-gone parts must not see an event.
-    static void RunBlocking(const std::function<void()>& call);
+    static void Run(const std::function<void()>& work);
+    // Returns at once and leaves the work to end by itself, for a window that is going (what
+    // it lets go of in SANE); the work owns everything it uses.
+    static void RunDetached(std::function<void()> work);
 };
