@@ -22,6 +22,7 @@
 #include "platform/framework/core/Profile.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/kit/CxImage.h"
+#include "platform/scanner/WorkerCall.h"
 #include "platform/framework/PropertySheet.h"
 #include "res/StringTable.h"
 
@@ -407,8 +408,11 @@ void CMainFrame::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
     if (path.isEmpty())
         return;
     QString reason;
+    bool saved = false;
+    // A large page takes seconds to write: the window paints meanwhile.
+    CWorkerCall::Run([&] { saved = SaveScannedImage(picture, path, reason); });
     // A scan that cannot be written is said so: it exists nowhere else.
-    if (!SaveScannedImage(picture, path, reason))
+    if (!saved)
         CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
 }
 

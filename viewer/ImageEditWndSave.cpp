@@ -5,6 +5,7 @@
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/framework/PlainMessageBox.h"
+#include "platform/scanner/WorkerCall.h"
 #include "records/FileItem.h"
 #include "res/StringTable.h"
 #include "viewer/ImageViewFrame.h"
@@ -84,8 +85,12 @@ void CImageEditWnd::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
     const QString path = GetSaveImagePath(this, QString());
     if (path.isEmpty())
         return;
-    const int format = GetSaveFormatFromFileName(path);
-    if (!picture.Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    const auto format = static_cast<DWORD>(GetSaveFormatFromFileName(path));
+    bool saved = false;
+    // A large page takes seconds to write: the window paints meanwhile.
+    CWorkerCall::Run([&] { saved = picture.Save(file, format); });
+    if (!saved) {
         // The scan exists nowhere else, so a failed write is said.
         ShowKitError(picture.GetLastError());
         return;

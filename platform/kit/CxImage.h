@@ -130,8 +130,9 @@ public:
     // The same, reading into `buffer`, which a caller loading many files keeps between loads.
     bool Load(const std::filesystem::path& path, DWORD imageType, std::vector<BYTE>& buffer);
     bool Decode(const BYTE* data, std::size_t size, DWORD imageType = 0);
-    // Encodes the whole picture, then writes it as FileSaver does: never over a read-only
-    // file, keeping hard links, leaving the old file whole when anything fails.
+    // Writes the picture as FileSaver does: never over a read-only file, keeping hard links,
+    // leaving the old file whole when anything fails. The encoder writes straight into the
+    // new file, so the encoded picture is never held in memory whole.
     bool Save(const std::filesystem::path& path, DWORD imageType) const;
     // Saves this picture followed by `more` as the frames of one file, as Save does; only
     // formats that hold several pictures (CanSaveFrames) take more than one.

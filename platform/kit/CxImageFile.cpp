@@ -23,6 +23,34 @@ bool IsLoadableType(DWORD type)
     return FindImageFormatRow(type) != nullptr;
 }
 
+// The codec that writes `image` as `imageType`; null (with the error set) when there is none.
+const ImageCodec* FindEncoder(const CxImage& image, DWORD imageType)
+{
+    if (!image.IsValid()) {
+        image.SetLastError("Encode: invalid image");
+        return nullptr;
+    }
+    const ImageCodec* codec = FindCodec(imageType);
+    if (!codec || !codec->CanEncode()) {
+        image.SetLastError("Encode: format not supported for writing");
+        return nullptr;
+    }
+    return codec;
+}
+
+bool EncodeWith(const ImageCodec& codec, const CxImage& image, ByteWriter& writer, const std::filesystem::path& target)
+{
+    bool encoded = false;
+    try {
+        encoded = codec.EncodeFile(image, writer, target);
+    } catch (const std::bad_alloc&) {
+        image.SetLastError(kOutOfMemory);
+    }
+    if (!encoded && *image.GetLastError() == '\0')
+        image.SetLastError("Encode: failed");
+    return encoded;
+}
+
 } // namespace
 
 bool CxImage::Load(const std::filesystem::path& path, DWORD imageType)
@@ -203,27 +231,10 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
 
 bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesystem::path& target) const
 {
-    if (!IsValid()) {
-        SetLastError("Encode: invalid image");
-        return false;
-    }
-    const ImageCodec* codec = FindCodec(imageType);
-    if (!codec || !codec->CanEncode()) {
-        SetLastError("Encode: format not supported for writing");
-        return false;
-    }
+    const ImageCodec* codec = FindEncoder(*this, imageType);
     ByteWriter writer;
-    bool encoded = false;
-    try {
-        encoded = codec->EncodeFile(*this, writer, target);
-    } catch (const std::bad_alloc&) {
-        SetLastError(kOutOfMemory);
-    }
-    if (!encoded) {
-        if (m_lastError.empty())
-            SetLastError("Encode: failed");
+    if (!codec || !EncodeWith(*codec, *this, writer, target))
         return false;
-    }
     out.swap(writer.Buffer());
     return true;
 }
@@ -231,10 +242,15 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesys
 bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) const
 {
     m_lastError.clear();
-    std::vector<BYTE> bytes;
-    if (!Encode(bytes, imageType, requested))
+    const ImageCodec* codec = FindEncoder(*this, imageType);
+    if (!codec)
         return false;
-    return WriteFileBytes(requested, bytes);
+    std::string error;
+    if (FileSaver::Write(requested, [&](ByteWriter& out) { return EncodeWith(*codec, *this, out, requested); }, error))
+        return true;
+    if (!error.empty())
+        SetLastError(error);
+    return false;
 }
 
 bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<const CxImage*>& more,

@@ -1,5 +1,7 @@
 #include "platform/kit/FileSaver.h"
 
+#include "platform/kit/codecs/ImageCodec.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -63,27 +65,67 @@ bool IsReadOnly(const std::filesystem::path& path, const struct stat& st)
 
 } // namespace
 
-bool FileSaver::Write(const std::filesystem::path& requested, const std::vector<BYTE>& bytes, std::string& error)
+bool FileSaver::Target(const std::filesystem::path& requested, std::filesystem::path& path, bool& exists,
+                       bool& inPlace, std::string& error)
 {
     // Saving over a symbolic link replaces the file it points to, not the link.
     std::error_code ec;
-    const std::filesystem::path path =
-        std::filesystem::is_symlink(requested, ec) ? std::filesystem::weakly_canonical(requested, ec) : requested;
+    path = std::filesystem::is_symlink(requested, ec) ? std::filesystem::weakly_canonical(requested, ec) : requested;
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return Fail(path, "not a regular file", error);
     if (exists && IsReadOnly(path, st))
         return Fail(path, std::string(std::strerror(errno)) + ", the file is read-only", error);
-    if (exists && st.st_nlink > 1)
+    inPlace = exists && st.st_nlink > 1;
+    return true;
+}
+
+bool FileSaver::Write(const std::filesystem::path& requested, const std::vector<BYTE>& bytes, std::string& error)
+{
+    std::filesystem::path path;
+    bool exists = false, inPlace = false;
+    if (!Target(requested, path, exists, inPlace, error))
+        return false;
+    if (inPlace)
         return WriteInPlace(path, bytes, error);
     bool folderRefused = false;
-    if (WriteBeside(path, bytes, error, folderRefused))
+    if (WriteBeside(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, error, folderRefused))
         return true;
     return exists && folderRefused && WriteInPlace(path, bytes, error);
 }
 
-bool FileSaver::WriteBeside(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error,
+bool FileSaver::Write(const std::filesystem::path& requested, const Encoder& encode, std::string& error)
+{
+    std::filesystem::path path;
+    bool exists = false, inPlace = false;
+    if (!Target(requested, path, exists, inPlace, error))
+        return false;
+    if (inPlace)
+        return EncodeInPlace(path, encode, error);
+    const auto fill = [&encode](int fd) {
+        ByteWriter out(fd);
+        const bool encoded = encode(out) && out.Flush();
+        errno = out.FileError();
+        return encoded;
+    };
+    bool folderRefused = false;
+    if (WriteBeside(path, fill, error, folderRefused))
+        return true;
+    return exists && folderRefused && EncodeInPlace(path, encode, error);
+}
+
+bool FileSaver::EncodeInPlace(const std::filesystem::path& path, const Encoder& encode, std::string& error)
+{
+    ByteWriter out;
+    if (!encode(out)) {
+        error.clear();
+        return false;
+    }
+    return WriteInPlace(path, out.Buffer(), error);
+}
+
+bool FileSaver::WriteBeside(const std::filesystem::path& path, const Filler& fill, std::string& error,
                             bool& folderRefused)
 {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -104,7 +146,7 @@ bool FileSaver::WriteBeside(const std::filesystem::path& path, const std::vector
     bool ok = true;
     if (::stat(path.c_str(), &st) == 0)
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && fill(fd) && ::fsync(fd) == 0;
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -115,6 +157,11 @@ bool FileSaver::WriteBeside(const std::filesystem::path& path, const std::vector
     if (ok)
         saved = errno;
     ::unlink(tmp.c_str());
+    if (saved == 0) {
+        // The encoder failed for a reason of its own.
+        error.clear();
+        return false;
+    }
     errno = saved;
     return FailErrno(path, error);
 }

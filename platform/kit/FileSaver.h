@@ -1,25 +1,43 @@
 #pragma once
-// Puts the encoded bytes of a picture into its file without ever losing what was there. The
-// bytes are complete before anything is written. A new or replaced file is written under a
-// temporary name beside the target and renamed over it when whole, keeping the target's mode.
-// A file with several hard links, or one in a folder that takes no new files, is written in
-// place instead, so that every link sees the new picture; its space is reserved first, so a
-// full disk fails the save before the old contents are touched. A read-only file is never
+// Puts the encoded bytes of a picture into its file without ever losing what was there. A new
+// or replaced file is written under a temporary name beside the target and renamed over it
+// when whole, keeping the target's mode. A file with several hard links, or one in a folder
+// that takes no new files, is written in place instead, so that every link sees the new
+// picture; its bytes are complete before anything is written and its space is reserved first,
+// so a full disk fails the save before the old contents are touched. A read-only file is never
 // replaced. Every failure names the system's cause and the file.
 
 #include "platform/wintypes/WinTypes.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+class ByteWriter;
+
 class FileSaver {
 public:
+    // Writes what it is given into `out`; false when it cannot.
+    using Encoder = std::function<bool(ByteWriter& out)>;
+
     // False with the reason in `error` ("Can't write file (<cause>): <path>").
     static bool Write(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error);
+    // The bytes `encode` makes, written as above. They go straight into the temporary file, so
+    // that a large picture is never held encoded in memory; only a file written in place is
+    // encoded into memory first. False with the reason in `error`, or with `error` empty when
+    // `encode` itself failed (its reason is its own).
+    static bool Write(const std::filesystem::path& path, const Encoder& encode, std::string& error);
 
 private:
-    static bool WriteBeside(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error,
+    // Where a save of `requested` writes: the file a link points to, and whether in place.
+    // False with the reason when the file may not be replaced.
+    static bool Target(const std::filesystem::path& requested, std::filesystem::path& path, bool& exists,
+                       bool& inPlace, std::string& error);
+    // Fills the temporary file; false with errno set, 0 when the failure was not the file's.
+    using Filler = std::function<bool(int fd)>;
+    static bool WriteBeside(const std::filesystem::path& path, const Filler& fill, std::string& error,
                             bool& folderRefused);
     static bool WriteInPlace(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error);
+    static bool EncodeInPlace(const std::filesystem::path& path, const Encoder& encode, std::string& error);
 };

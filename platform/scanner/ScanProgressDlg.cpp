@@ -84,8 +84,14 @@ void CScanProgressDlg::OnProgress(int percent)
 
 void CScanProgressDlg::OnPage(WPARAM generation, CxImage* picture)
 {
+    m_handingOver = true;
     const bool more = m_onPage(*picture);
-    m_task.Answer(generation, more ? 1 : 0);
+    m_handingOver = false;
+    m_task.Answer(generation, more && !m_cancelAfterPage ? 1 : 0);
+    if (m_cancelAfterPage) {
+        reject();
+        return;
+    }
     m_label->setText(LoadStringRes(IDS_SCANNING_PAGE).arg(++m_page));
     m_progress->setValue(0);
 }
@@ -98,6 +104,12 @@ void CScanProgressDlg::OnDone()
 
 void CScanProgressDlg::reject()
 {
+    // The page is the worker's, which a cancelled job lets go of: the window keeps it until it
+    // is done with it (a large page's save), and the scan stops then.
+    if (m_handingOver) {
+        m_cancelAfterPage = true;
+        return;
+    }
     m_job->Cancel();
     m_task.Release();
     QDialog::reject();

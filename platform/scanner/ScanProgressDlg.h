@@ -3,7 +3,8 @@
 // far it is, and hands each complete page's picture to the interface thread while the worker
 // waits, so pages arrive one after another in order. 取消 cancels the job (which stops a read in
 // progress with sane_cancel from the interface thread) and closes the dialog at once; the job is
-// left to end on its worker, whatever the device does, and is dropped.
+// left to end on its worker, whatever the device does, and is dropped. While the window has a
+// page (saving it on a worker, the window painting), 取消 waits until it is done with it.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/ScanJob.h"
@@ -46,5 +47,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancelButton = nullptr;
     int m_page = 1;
+    bool m_handingOver = false;   // the window has a page (OnPage)
+    bool m_cancelAfterPage = false;
     CBackgroundTask m_task;
 };

@@ -3,11 +3,12 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
-#include "platform/scanner/SaneCall.h"
+#include "platform/scanner/SaneSession.h"
 #include "platform/scanner/ScanProgressDlg.h"
 #include "platform/scanner/ScanSettingsDlg.h"
 #include "platform/scanner/ScannerStrings.h"
 #include "platform/scanner/SourceSelectDlg.h"
+#include "platform/scanner/WorkerCall.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
@@ -62,39 +63,44 @@ void CTwainHelper::FillAppIdentity(TW_IDENTITY& identity)
 
 BOOL CTwainHelper::LoadSourceManager(QWidget* owner)
 {
-    if (m_bLoaded)
+    if (m_bLoaded || m_bLoading)
         return TRUE;
     m_appId = {};
     if (!owner)
         return FALSE;
     m_parent = owner;
-    bool loaded = false;
-    CSaneCall::RunBlocking([&loaded] { loaded = CSaneLibrary::Instance().Load(); });
-    if (!loaded) {
+    m_bLoading = TRUE;
+    m_session = std::make_unique<CSaneSession>([this](bool started) { OnSourceManagerStarted(started); });
+    return TRUE;
+}
+
+void CTwainHelper::OnSourceManagerStarted(bool started)
+{
+    m_bLoading = FALSE;
+    if (!started) {
         m_nLastResult = TWRC_FAILURE;
         m_status.ConditionCode = TWCC_BUMMER;
-        return FALSE;
+        return;
     }
     m_bLoaded = TRUE;
     FillAppIdentity(m_appId);
     // sane_init has run: the manager is open.
     m_bManagerOpen = TRUE;
-    return TRUE;
 }
 
 void CTwainHelper::UnloadSourceManager()
 {
-    if (!m_bLoaded)
+    if (!m_session)
         return;
     DisableSource();
     m_bSourceOpen = FALSE;
     m_bManagerOpen = FALSE;
     // A scan still ending on its worker keeps the device, and with it SANE, until it is done.
-    CSaneCall::RunBlocking([device = std::move(m_device)]() mutable {
-        device.reset();
-        CSaneLibrary::Instance().Unload();
-    });
+    if (m_device)
+        CWorkerCall::RunDetached([device = std::move(m_device)]() mutable { device.reset(); });
+    m_session.reset();
     m_bLoaded = FALSE;
+    m_bLoading = FALSE;
 }
 
 BOOL CTwainHelper::Record(SANE_Status status)
@@ -131,7 +137,8 @@ BOOL CTwainHelper::SelectSource()
     if (!m_bSourceKnown)
         m_bSourceKnown = GetDefaultSource();
     CSourceSelectDlg dialog(GetProfileString(kSection, kDefaultSource), m_parent);
-    if (dialog.exec() == QDialog::Accepted && !dialog.SelectedDevice().isEmpty()) {
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.SelectedDevice().isEmpty();
+    if (chosen) {
         m_sourceId.ProductName = dialog.SelectedDevice();
         m_bSourceKnown = TRUE;
     } else if (!m_bSourceKnown && !dialog.FirstDevice().isEmpty()) {
@@ -139,6 +146,9 @@ BOOL CTwainHelper::SelectSource()
         m_sourceId.ProductName = dialog.FirstDevice();
         m_bSourceKnown = TRUE;
     }
+    // The result is the selection's, not that of the default source looked up before it.
+    m_nLastResult = chosen ? TWRC_SUCCESS : m_bSourceKnown ? TWRC_CANCEL : TWRC_FAILURE;
+    m_status.ConditionCode = m_bSourceKnown ? TWCC_SUCCESS : TWCC_NODS;
     return m_bSourceKnown;
 }
 
@@ -157,7 +167,7 @@ BOOL CTwainHelper::OpenSource(const TW_IDENTITY* source)
     const std::string name = m_sourceId.ProductName.toStdString();
     SANE_Status status = SANE_STATUS_GOOD;
     std::string failure;
-    CSaneCall::Run([&] {
+    CWorkerCall::Run([&] {
         status = device->Open(name);
         if (status != SANE_STATUS_GOOD)
             failure = CSaneLibrary::Instance().StatusText(status);
@@ -196,7 +206,7 @@ BOOL CTwainHelper::EnableSource()
     if (!m_bSourceOpen || m_bSourceEnabled)
         return FALSE;
     CScanSettings settings;
-    CSaneCall::Run([&] { settings = m_device->ReadSettings(); });
+    CWorkerCall::Run([&] { settings = m_device->ReadSettings(); });
     auto* dialog = new CScanSettingsDlg(settings, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, dialog, [this, dialog] {
@@ -251,11 +261,17 @@ void CTwainHelper::TransferImages()
 {
     m_nLastResult = TWRC_SUCCESS;
     auto job = std::make_shared<CScanJob>(m_device, m_settings, m_nTransferCount);
-    CScanProgressDlg progress(job, [this](CxImage& picture) { return TransferPage(picture); }, m_parent);
+    int pages = 0;
+    CScanProgressDlg progress(job, [this, &pages](CxImage& picture) { return TransferPage(picture, pages); }, m_parent);
     const bool ended = progress.Run();
     // A page the window could not take has said so and stopped the job.
     if (m_nLastResult == TWRC_FAILURE)
         return;
+    // 取消 after the last page has arrived, while the device ends its batch, cancels nothing.
+    if (!ended && pages >= job->PageLimit()) {
+        Record(SANE_STATUS_GOOD);
+        return;
+    }
     if (!ended || job->Status() == SANE_STATUS_CANCELLED) {
         m_nLastResult = TWRC_CANCEL;
         return;
@@ -272,8 +288,9 @@ void CTwainHelper::ShowScanFailure(const CScanJob& job)
         ShowFailure(LoadStringRes(IDS_SCAN_FAILED).arg(QString::fromStdString(job.StatusText())));
 }
 
-bool CTwainHelper::TransferPage(CxImage& picture)
+bool CTwainHelper::TransferPage(CxImage& picture, int& pages)
 {
+    ++pages;
     const auto dpi = static_cast<float>(m_settings.resolution);
     const int bits = picture.GetBpp();
     const TW_IMAGEINFO info{dpi, dpi, LONG(picture.GetWidth()), LONG(picture.GetHeight()), short(bits == 24 ? 3 : 1),
@@ -300,6 +317,6 @@ void CTwainHelper::CloseSource()
         return;
     DisableSource();
     // A scan still ending on its worker closes the device itself when it lets go of it.
-    CSaneCall::Run([device = std::move(m_device)]() mutable { device.reset(); });
+    CWorkerCall::Run([device = std::move(m_device)]() mutable { device.reset(); });
     m_bSourceOpen = FALSE;
 }

@@ -7,7 +7,8 @@
 // lines into: a window keeps it by taking it (CxImage::Transfer), never by copying it, so a page
 // is held once on its way to the save or the view.
 //
-// How the steps map onto SANE: loading the manager opens libsane and calls sane_init; the
+// How the steps map onto SANE: loading the manager opens libsane and calls sane_init (on a
+// worker: the window shows at once and its scan commands are enabled when SANE is ready); the
 // default source is the device used last (kept in the settings store) or the first one
 // listed; the selection dialog lists sane_get_devices on a worker; opening the source is
 // sane_open; enabling it shows the program's scan dialog with the device's options; a
@@ -19,8 +20,9 @@
 // the status member.
 //
 // No call into SANE but sane_cancel is made on the interface thread: loading, opening, the
-// device's options, closing and unloading run on workers (CSaneCall) while the window paints
-// under a busy cursor, and a scan reads on its own worker.
+// device's options, closing and unloading run on workers (CWorkerCall, CSaneSession) while the
+// window paints under a busy cursor, and a scan reads on its own worker. A new scan waits for
+// a cancelled one still ending on its worker (CSaneLibrary).
 
 #include "platform/scanner/core/SaneDevice.h"
 
@@ -31,6 +33,7 @@
 
 #include <memory>
 
+class CSaneSession;
 class CScanJob;
 class CxImage;
 class QWidget;
@@ -122,9 +125,14 @@ public:
     // call.
     virtual void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) = 0;
 
+    // Starts SANE on a worker for `owner`: the manager is loaded once it has started
+    // (IsSourceManagerLoaded), and stays unloaded when it cannot. TRUE when it is loaded or
+    // starting.
     BOOL LoadSourceManager(QWidget* owner);
+    // Lets go of SANE at once; what a scan still ending holds is let go on a worker.
     void UnloadSourceManager();
     BOOL IsSourceManagerLoaded() const { return m_bLoaded; }
+    BOOL IsSourceManagerLoading() const { return m_bLoading; }
     // `count` pictures (-1: all the source has) with the source's dialog shown.
     BOOL Acquire(int count);
     // A message of the enabled source (MSG_XFERREADY, MSG_CLOSEDSREQ); FALSE when no source
@@ -142,8 +150,10 @@ private:
     // Shows the scan dialog; its 扫描 is the source's MSG_XFERREADY, its 取消 MSG_CLOSEDSREQ.
     BOOL EnableSource();
     void TransferImages();
-    // Hands a page's picture over to the window; false stops the acquisition.
-    bool TransferPage(CxImage& picture);
+    void OnSourceManagerStarted(bool started);
+    // Hands a page's picture over to the window, counting it in `pages`; false stops the
+    // acquisition.
+    bool TransferPage(CxImage& picture, int& pages);
     void CloseSource();
     // Records a SANE status as the last result and condition code; TRUE for success.
     BOOL Record(SANE_Status status);
@@ -155,7 +165,9 @@ private:
     TW_STATUS m_status;
     WORD m_nLastResult = TWRC_SUCCESS;
     QPointer<QWidget> m_parent;
+    std::unique_ptr<CSaneSession> m_session;
     BOOL m_bLoaded = FALSE;
+    BOOL m_bLoading = FALSE;
     BOOL m_bSourceKnown = FALSE;
     BOOL m_bManagerOpen = FALSE;
     BOOL m_bSourceOpen = FALSE;

@@ -21,18 +21,22 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
 #include "res/StringTable.h"
+#include "support/CaseNames.h"
 #include "support/ChildProcess.h"
 #include "support/EventLoopWait.h"
 #include "support/Sanitizers.h"
+#include "support/SanePassThrough.h"
 #include "support/ScanDialogs.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include <QAbstractButton>
@@ -447,7 +451,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanSave, ::testing::ValuesIn(kScanSaveCases),
 
 namespace {
 
-class MainFrameScanTest : public lxtest::FrameTest {};
+class MainFrameScanTest : public lxtest::FrameTest {
+protected:
+    static QAction* Acquire(CMainFrame& frame) { return frame.Commands()->Action(ID_ACQUIRE); }
+    // SANE starts on a worker after the window is made; its scan command waits for it.
+    static bool WaitForScanCommand(CMainFrame& frame, std::chrono::milliseconds limit = 10s)
+    {
+        return lxtest::ProcessEventsUntil([&] {
+            frame.Commands()->UpdateActions();
+            return Acquire(frame)->isEnabled();
+        }, limit);
+    }
+    static QString PathIn(const lxtest::TempDir& dir, const char* name) { return QString::fromStdString((dir / name).string()); }
+};
 
 // The acquire command as the menu gives it: the test device chosen, a grey page at 100 dpi
 // scanned and saved where the user says, with scanimage's size and pixels.
@@ -456,14 +472,12 @@ TEST_F(MainFrameScanTest, AcquireThroughTheMenuSavesTheScannedPicture)
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
     auto frame = NewFrame();
-    const QString saved = QString::fromStdString((dir / "scan.png").string());
+    const QString saved = PathIn(dir, "scan.png");
     lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 100, QStringLiteral("Flatbed")}, {saved});
-    QAction* acquire = frame->Commands()->Action(ID_ACQUIRE);
     QMenu* fileMenu = frame->menuBar()->actions().at(0)->menu();
-    ASSERT_TRUE(fileMenu->actions().contains(acquire));
-    frame->Commands()->UpdateActions();
-    ASSERT_TRUE(acquire->isEnabled());
-    acquire->trigger();
+    ASSERT_TRUE(fileMenu->actions().contains(Acquire(*frame)));
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 
@@ -474,36 +488,224 @@ TEST_F(MainFrameScanTest, AcquireThroughTheMenuSavesTheScannedPicture)
     EXPECT_EQ(lxtest::DifferingPixels(picture, want), 0);
 }
 
+class FeederName : public MainFrameScanTest, public testing::WithParamInterface<const char*> {};
+
+// The test backend's feeder under names that say nothing of a feeder: every one of its ten
+// sheets arrives through the acquire command, each saved where the user says.
+TEST_P(FeederName, GivesEveryPage)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    const QString source = QString::fromUtf8(GetParam());
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_RENAME_SOURCE", "Automatic Document Feeder=" + source.toStdString()}});
+    auto frame = NewFrame();
+    QStringList paths;
+    for (int page = 1; page <= 10; ++page)
+        paths << PathIn(dir, ("page" + std::to_string(page) + ".bmp").c_str());
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, source}, paths);
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.sawScanDialog && !frame->IsSourceOpen(); }, 60s));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.saveDialogs, 10);
+    for (const QString& path : paths)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, FeederName,
+                         testing::Values("Document Tray", "Sheet Stack", "Automatic Document Feeder(left aligned)"),
+                         lxtest::PrintedName());
+
+// sane_init that takes 5 s: the window is up before it returns, and its scan command is enabled
+// once it has.
+TEST_F(MainFrameScanTest, SlowSaneStartNeverHoldsTheWindow)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_init"}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
+    auto frame = NewFrame();
+    frame->show();
+    frame->Commands()->UpdateActions();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(sane.Called("sane_init-returned")) << "the window waited for SANE";
+    EXPECT_FALSE(Acquire(*frame)->isEnabled());
+    ASSERT_TRUE(WaitForScanCommand(*frame, 30s)) << "the scan command enabled once SANE started";
+    EXPECT_TRUE(sane.Called("sane_init-returned"));
+}
+
+// 取消 while the device reads for 3 s more whatever it is told, and at once a new scan: the new
+// scan waits for the old read instead of calling into the device meanwhile, and succeeds.
+TEST_F(MainFrameScanTest, NewScanRightAfterCancelWaitsForTheCancelledRead)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "3000"},
+                                              {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+    auto frame = NewFrame();
+    const QString saved = PathIn(dir, "second.bmp");
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
+    driver.cancelWhen = [&] { return sane.Called("sane_read"); };
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
+        << "the first scan ended by 取消";
+    ASSERT_FALSE(sane.Called("sane_read-returned")) << "the cancelled read still runs when the new scan starts";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 30s))
+        << "the second scan saved";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    const std::vector<std::string> overlapping = sane.Overlapping();
+    EXPECT_TRUE(overlapping.empty()) << overlapping.front() << " came while another call ran; see " << sane.log;
+}
+
+// How the program ends while SANE is busy: the process run by QuitInChild, the folder of its
+// call log, and what the log shows at the end.
+struct QuitCase {
+    const char* name;
+    std::map<std::string, std::string> sane;   // the pass-through library's settings
+    bool cancelScan;                           // 取消 during a scan, then the window closes
+    bool exitReturns;                          // sane_exit returned before the process ended
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QuitCase kQuitCases[] = {
+    // sane_exit takes 5 s: the process ends without waiting for it.
+    {"SlowSaneExit", {{"LUMRIX_SANE_BLOCK", "sane_exit"}, {"LUMRIX_SANE_BLOCK_MS", "5000"}}, false, false},
+    // The cancelled read goes on for half a second: the device is closed and SANE ended all
+    // the same.
+    {"RightAfterCancel",
+     {{"LUMRIX_SANE_BLOCK", "sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "500"}, {"LUMRIX_SANE_BLOCK_TIMES", "1"}},
+     true, true},
+};
+
+constexpr const char* kQuitChild = "LUMRIX_QUIT_CASE";
+constexpr const char* kQuitLogFolder = "LUMRIX_QUIT_LOG_FOLDER";
+
+// Run by the test below in a child process: the window is opened, scans when asked, and is
+// closed; the process then ends as the program's does.
+TEST_F(MainFrameScanTest, QuitInChild)
+{
+    const char* name = std::getenv(kQuitChild);
+    if (!name)
+        GTEST_SKIP() << "runs in the child of QuitWhileSaneIsBusy";
+    const QuitCase* c = std::find_if(std::begin(kQuitCases), std::end(kQuitCases),
+                                     [name](const QuitCase& q) { return std::string(q.name) == name; });
+    ASSERT_NE(c, std::end(kQuitCases));
+    lxtest::WriteSaneTestConfig({});
+    // Kept to the process's end: how the process ends with SANE is what is looked at.
+    static const auto* const sane = new lxtest::PassThroughSane(std::getenv(kQuitLogFolder), c->sane);
+    auto frame = NewFrame();
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    if (c->cancelScan) {
+        lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {});
+        driver.cancelWhen = [] { return sane->Called("sane_read"); };
+        Acquire(*frame)->trigger();
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid(); }, 30s)) << "取消 pressed";
+    }
+    frame.reset();
+}
+
+class QuitWhileSaneIsBusy : public MainFrameScanTest, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitWhileSaneIsBusy, EndsSaneWithinABoundedWait)
+{
+    const QuitCase& c = GetParam();
+    lxtest::TempDir dir;
+    const lxtest::ChildTestRun child =
+        lxtest::RunTestInChild("MainFrameScanTest.QuitInChild",
+                               std::string(kQuitChild) + "=" + c.name + " " + kQuitLogFolder + "='" + dir.path().string() + "'",
+                               dir / "child.txt", 60);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 60 s\n" << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    const lxtest::SaneCallLog sane(dir / "sane-calls.log");
+    EXPECT_TRUE(sane.Called("sane_exit")) << sane.log;
+    EXPECT_EQ(sane.Called("sane_exit-returned"), c.exitReturns) << sane.log;
+    if (c.cancelScan) {
+        EXPECT_TRUE(sane.Called("sane_read-returned")) << sane.log;
+        EXPECT_TRUE(sane.Called("sane_close-returned")) << sane.log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, QuitWhileSaneIsBusy, testing::ValuesIn(kQuitCases), lxtest::PrintedName());
+
 constexpr const char* kHeldOnceChild = "LUMRIX_SCAN_HELD_ONCE";
 // A colour page of 200 x 200 mm at 1200 dpi, as the picture holds it.
 constexpr std::size_t kLargePage = std::size_t(9449) * 9449 * 3;
 
+// Counts the window's paints while a save runs: from its save dialog's answer until its file
+// is there.
+class PaintsDuringSaves : public QObject {
+public:
+    PaintsDuringSaves(QWidget* window, const lxtest::ScanDialogDriver& driver, const QStringList& paths)
+        : perSave(paths.size(), 0), m_driver(driver), m_paths(paths)
+    {
+        window->installEventFilter(this);
+        QObject::connect(&m_repaint, &QTimer::timeout, window, qOverload<>(&QWidget::update));
+        m_repaint.start(10);
+    }
+    std::vector<int> perSave;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const int save = m_driver.saveDialogs - 1;
+        if (event->type() == QEvent::Paint && save >= 0 && save < m_paths.size() && !QFileInfo::exists(m_paths[save]))
+            ++perSave[std::size_t(save)];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const lxtest::ScanDialogDriver& m_driver;
+    const QStringList m_paths;
+    QTimer m_repaint;
+};
+
 // Run by the test below in a child process whose address space is capped at what it uses plus
-// the large page and 200 MB: room for the page once, not twice. The page is scanned through
-// the acquire command and saved as the user says.
+// the large page and 200 MB: room for the page once, not twice. Three large pages are scanned
+// from the feeder through the acquire command and saved as BMP, TIFF and JPEG; the memory the
+// process holds grows by the page and at most 64 MB more, and the window paints while each
+// page is written.
 TEST_F(MainFrameScanTest, LargePageHeldOnceInChild)
 {
     if (!std::getenv(kHeldOnceChild))
-        GTEST_SKIP() << "runs in the child of LargePageReachesTheSaveHeldOnce";
+        GTEST_SKIP() << "runs in the child of LargePagesAreSavedHeldOnceWhileTheWindowPaints";
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
     auto frame = NewFrame();
-    const QString saved = QString::fromStdString((dir / "scan.jpg").string());
-    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 1200, QStringLiteral("Flatbed"), 200}, {saved});
+    frame->show();
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    const QStringList paths{PathIn(dir, "scan.bmp"), PathIn(dir, "scan.tif"), PathIn(dir, "scan.jpg")};
+    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 1200, QStringLiteral("Automatic Document Feeder"), 200}, paths);
+    driver.cancelWhen = [&] { return driver.saveDialogs == 3; };
+    PaintsDuringSaves paints(frame.get(), driver, paths);
     const std::size_t before = lxtest::AddressSpaceInUse();
+    ASSERT_TRUE(lxtest::ResetResidentPeak());
+    const std::size_t held = lxtest::ResidentPeak();
     ASSERT_TRUE(lxtest::CapAddressSpace(kLargePage + (std::size_t(200) << 20)));
-    frame->Commands()->UpdateActions();
-    frame->Commands()->Action(ID_ACQUIRE)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 60s));
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 120s));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
-    CxImage picture;
-    picture.SetEscape(1);   // the size only
-    ASSERT_TRUE(picture.Load((dir / "scan.jpg").string(), CXIMAGE_FORMAT_JPG)) << picture.GetLastError();
-    EXPECT_GT(picture.GetWidth() * picture.GetHeight() * 3, kLargePage * 99 / 100);
+    const std::size_t grown = lxtest::ResidentPeak() - held;
+    EXPECT_LE(grown, kLargePage + (std::size_t(64) << 20)) << "memory held grew by " << (grown >> 20) << " MB";
+    for (int save = 0; save < paths.size(); ++save) {
+        CxImage picture;
+        picture.SetEscape(1);   // the size only
+        ASSERT_TRUE(picture.Load(paths[save].toStdString())) << picture.GetLastError();
+        EXPECT_GT(picture.GetWidth() * picture.GetHeight() * 3, kLargePage * 99 / 100);
+        EXPECT_GE(paints.perSave[std::size_t(save)], 3) << paths[save].toStdString();
+    }
+    std::printf("memory held grew by %zu MB; paints during the saves: %d, %d, %d\n", grown >> 20, paints.perSave[0],
+                paints.perSave[1], paints.perSave[2]);
     std::printf("peak address space above the start: %zu MB\n", (lxtest::PeakAddressSpace() - before) >> 20);
 }
 
-TEST_F(MainFrameScanTest, LargePageReachesTheSaveHeldOnce)
+TEST_F(MainFrameScanTest, LargePagesAreSavedHeldOnceWhileTheWindowPaints)
 {
     if (lxtest::kUnderAddressSanitizer)
         GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
@@ -511,20 +713,21 @@ TEST_F(MainFrameScanTest, LargePageReachesTheSaveHeldOnce)
     // With one malloc arena the threads reserve no address space of their own (64 MB each
     // otherwise), so the cap leaves room for what the program holds.
     const lxtest::ChildTestRun child = lxtest::RunTestInChild(
-        "MainFrameScanTest.LargePageHeldOnceInChild", std::string(kHeldOnceChild) + "=1 MALLOC_ARENA_MAX=1", dir / "child.txt", 80);
+        "MainFrameScanTest.LargePageHeldOnceInChild", std::string(kHeldOnceChild) + "=1 MALLOC_ARENA_MAX=1", dir / "child.txt", 150);
     ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
-    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 80 s\n" << child.output;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 150 s\n" << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 TEST_F(MainFrameScanTest, WithoutLibsaneAcquireIsDisabled)
 {
-    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane-missing.so.1"));
     auto frame = NewFrame();
-    CSaneLibrary::SetLibraryName("libsane.so.1");
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !frame->IsSourceManagerLoading(); })) << "SANE tried";
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     frame->Commands()->UpdateActions();
     EXPECT_FALSE(frame->IsSourceManagerLoaded());
-    EXPECT_FALSE(frame->Commands()->Action(ID_ACQUIRE)->isEnabled());
+    EXPECT_FALSE(Acquire(*frame)->isEnabled());
 }
 
 } // namespace

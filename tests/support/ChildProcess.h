@@ -88,12 +88,12 @@ inline std::size_t AddressSpaceInUse()
     return pages * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
-// The most bytes of address space this process has used.
-inline std::size_t PeakAddressSpace()
+// A size field of /proc/self/status ("VmPeak:", "VmHWM:") in bytes.
+inline std::size_t StatusBytes(const std::string& name)
 {
     std::ifstream status("/proc/self/status");
     for (std::string field; status >> field;)
-        if (field == "VmPeak:") {
+        if (field == name) {
             std::size_t kb = 0;
             status >> kb;
             return kb << 10;
@@ -116,6 +116,26 @@ inline std::size_t MakeThreadStacksNew()
     pthread_setattr_default_np(&attributes);
     pthread_attr_destroy(&attributes);
     return size;
+}
+
+// The most bytes of address space this process has used.
+inline std::size_t PeakAddressSpace()
+{
+    return StatusBytes("VmPeak:");
+}
+
+// The most bytes of memory this process has held since it started or since
+// ResetResidentPeak.
+inline std::size_t ResidentPeak()
+{
+    return StatusBytes("VmHWM:");
+}
+
+inline bool ResetResidentPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
 }
 
 // Caps this process's address space at what it uses now plus `headroom` bytes.

@@ -91,6 +91,8 @@ protected:
         CEditFrameWnd* frame = OpenViewer(paths, current);
         if (frame) {
             EXPECT_TRUE(WaitForPicture(frame, current));
+            // SANE starts on a worker; the scan command waits for it.
+            EXPECT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->View()->IsSourceManagerLoading(); })) << "SANE started";
         }
         return frame;
     }
@@ -537,9 +539,9 @@ TEST_F(ViewCommandsTest, AcquireThroughTheMenuShowsTheScannedPicture)
 
 TEST_F(ViewCommandsTest, WithoutLibsaneAcquireIsDisabled)
 {
-    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane-missing.so.1"));
     CEditFrameWnd* frame = Open(Pictures(1), 0);
-    CSaneLibrary::SetLibraryName("libsane.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(Enabled(frame, ID_VIEWER_ACQUIRE));
 }

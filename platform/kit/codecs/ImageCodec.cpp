@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <unistd.h>
 
 ByteReader::ByteReader(FileReader& file)
     : m_data(nullptr), m_size(std::size_t(file.Size())), m_windowSize(0), m_file(&file)
@@ -133,8 +136,17 @@ void ByteReader::EndAt(std::size_t size)
     m_pos = std::min(m_pos, m_size);
 }
 
+namespace {
+
+// The bytes a writer into a file holds before it writes them.
+constexpr std::size_t kFileWindow = std::size_t(1) << 20;
+
+} // namespace
+
 bool ByteWriter::Write(const void* src, std::size_t n)
 {
+    if (m_fd >= 0)
+        return WriteToFile(static_cast<const BYTE*>(src), n);
     try {
         if (m_pos + n > m_buffer.size())
             m_buffer.resize(m_pos + n);
@@ -149,6 +161,11 @@ bool ByteWriter::Write(const void* src, std::size_t n)
 
 bool ByteWriter::Seek(std::size_t pos)
 {
+    if (m_fd >= 0) {
+        m_pos = pos;
+        m_size = std::max(m_size, pos);
+        return true;
+    }
     try {
         if (pos > m_buffer.size())
             m_buffer.resize(pos);
@@ -157,6 +174,66 @@ bool ByteWriter::Seek(std::size_t pos)
     }
     m_pos = pos;
     return true;
+}
+
+bool ByteWriter::WriteToFile(const BYTE* src, std::size_t n)
+{
+    // The window holds consecutive bytes: a write elsewhere, or one it has no room for, empties
+    // it first; a write as large as the window goes to the file as it is.
+    if (m_pos != m_windowAt + m_buffer.size() || m_buffer.size() + n > kFileWindow) {
+        if (!Flush())
+            return false;
+        m_windowAt = m_pos;
+    }
+    if (n >= kFileWindow) {
+        if (!WriteThrough(m_pos, src, n))
+            return false;
+        m_windowAt = m_pos + n;
+    } else {
+        m_buffer.insert(m_buffer.end(), src, src + n);
+    }
+    m_pos += n;
+    m_size = std::max(m_size, m_pos);
+    return true;
+}
+
+bool ByteWriter::WriteThrough(std::size_t at, const BYTE* src, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t wrote = ::pwrite(m_fd, src + done, n - done, off_t(at + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            m_fileError = wrote == 0 ? EIO : errno;
+            return false;
+        }
+        done += std::size_t(wrote);
+    }
+    return true;
+}
+
+bool ByteWriter::Flush()
+{
+    if (m_fd < 0 || m_buffer.empty())
+        return m_fileError == 0;
+    const bool ok = WriteThrough(m_windowAt, m_buffer.data(), m_buffer.size());
+    m_windowAt += m_buffer.size();
+    m_buffer.clear();
+    return ok;
+}
+
+bool ByteWriter::ReadAt(std::size_t pos, void* dst, std::size_t n)
+{
+    if (pos > Size() || n > Size() - pos)
+        return false;
+    if (m_fd < 0) {
+        std::memcpy(dst, m_buffer.data() + pos, n);
+        return true;
+    }
+    // Bytes of a gap never written read as zeros, as in memory.
+    std::memset(dst, 0, n);
+    return Flush() && ::pread(m_fd, dst, n, off_t(pos)) >= 0;
 }
 
 bool ByteWriter::WriteLE16(WORD v)

@@ -66,12 +66,25 @@ private:
     std::vector<BYTE> m_window;
 };
 
-// Growable output with seek; writing past the end grows the buffer (gaps are zero).
+// Growable output with seek; writing past the end grows the buffer (gaps are zero). Given a
+// file, it writes there instead and holds only a small window of bytes not yet written, so that
+// a large picture is never held encoded in memory.
 class ByteWriter {
 public:
+    ByteWriter() = default;
+    // Writes into the open file `fd` from its start.
+    explicit ByteWriter(int fd) : m_fd(fd) {}
+
     bool Write(const void* src, std::size_t n);
     bool Seek(std::size_t pos);
-    std::size_t Size() const { return m_buffer.size(); }
+    std::size_t Size() const { return m_fd < 0 ? m_buffer.size() : m_size; }
+    // Bytes written before, read back (a TIFF page links its directory to the next page's).
+    bool ReadAt(std::size_t pos, void* dst, std::size_t n);
+    // With a file: writes what the window holds. False when the file refused it (FileError).
+    bool Flush();
+    // The system's error number of a failed file write; 0 when none failed.
+    int FileError() const { return m_fileError; }
+    // In memory: the bytes written.
     std::vector<BYTE>& Buffer() { return m_buffer; }
 
     bool WriteU8(BYTE v) { return Write(&v, 1); }
@@ -79,8 +92,16 @@ public:
     bool WriteLE32(DWORD v);
 
 private:
+    bool WriteToFile(const BYTE* src, std::size_t n);
+    bool WriteThrough(std::size_t at, const BYTE* src, std::size_t n);
+
+    // In memory, every byte; with a file, the window: bytes from m_windowAt not yet written.
     std::vector<BYTE> m_buffer;
     std::size_t m_pos = 0;
+    int m_fd = -1;
+    std::size_t m_size = 0;
+    std::size_t m_windowAt = 0;
+    int m_fileError = 0;
 };
 
 class ImageCodec {

@@ -37,9 +37,9 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n)
         return 0;
     const std::size_t k = std::min<std::uint64_t>(std::uint64_t(n), s->Size() - s->pos);
     // A writer reads back what it wrote, to link a page's directory to the next.
-    if (s->writer)
-        std::memcpy(buf, s->writer->Buffer().data() + s->pos, k);
-    else if (!s->reader->Seek(std::size_t(s->pos)) || !s->reader->Read(buf, k))
+    const bool read = s->writer ? s->writer->ReadAt(std::size_t(s->pos), buf, k)
+                                : s->reader->Seek(std::size_t(s->pos)) && s->reader->Read(buf, k);
+    if (!read)
         return -1;
     s->pos += k;
     return tmsize_t(k);

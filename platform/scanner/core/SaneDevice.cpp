@@ -13,9 +13,15 @@
 
 namespace {
 
+CSaneLibrary& Sane()
+{
+    return CSaneLibrary::Instance();
+}
+
+// For the private helpers, which run inside a Call of a public member.
 const SaneEntries& Api()
 {
-    return CSaneLibrary::Instance().Api();
+    return Sane().Api();
 }
 
 double ToNumber(const SANE_Option_Descriptor& d, SANE_Word word)
@@ -45,15 +51,19 @@ ScanRange RangeOf(const SANE_Option_Descriptor& d)
 SANE_Status CSaneDevice::Open(const std::string& name)
 {
     Close();
-    if (!CSaneLibrary::Instance().Load())
+    if (!Sane().Load())
         return SANE_STATUS_INVAL;
+    // The same device still ending a scan (a read after 取消) is waited for, not found busy.
+    Sane().ClaimDevice(name);
     SANE_Handle handle = nullptr;
-    const SANE_Status status = Api().open(name.c_str(), &handle);
+    const SANE_Status status = Sane().Call([&](const SaneEntries& api) { return api.open(name.c_str(), &handle); });
     if (status != SANE_STATUS_GOOD) {
-        CSaneLibrary::Instance().Unload();
+        Sane().ReleaseDevice(name);
+        Sane().Unload();
         return status;
     }
     m_handle = handle;
+    m_name = name;
     return status;
 }
 
@@ -61,9 +71,10 @@ void CSaneDevice::Close()
 {
     if (!m_handle)
         return;
-    Api().close(m_handle);
+    Sane().Call([this](const SaneEntries& api) { api.close(m_handle); });
     m_handle = nullptr;
-    CSaneLibrary::Instance().Unload();
+    Sane().ReleaseDevice(m_name);
+    Sane().Unload();
 }
 
 const SANE_Option_Descriptor* CSaneDevice::Descriptor(SANE_Int option) const
@@ -131,6 +142,16 @@ SANE_Status CSaneDevice::SetNumber(const char* name, double value)
 
 CScanSettings CSaneDevice::ReadSettings() const
 {
+    return Sane().Call([this](const SaneEntries&) { return ReadOptions(); });
+}
+
+SANE_Status CSaneDevice::Apply(const CScanSettings& settings)
+{
+    return Sane().Call([&](const SaneEntries&) { return SetOptions(settings); });
+}
+
+CScanSettings CSaneDevice::ReadOptions() const
+{
     CScanSettings s;
     const auto names = [this](SANE_Int option) {
         std::vector<std::string> list;
@@ -171,7 +192,7 @@ CScanSettings CSaneDevice::ReadSettings() const
     return s;
 }
 
-SANE_Status CSaneDevice::Apply(const CScanSettings& s)
+SANE_Status CSaneDevice::SetOptions(const CScanSettings& s)
 {
     SANE_Status status = SetString(SANE_NAME_SCAN_SOURCE, s.source);
     if (status == SANE_STATUS_GOOD)
@@ -189,17 +210,17 @@ SANE_Status CSaneDevice::Apply(const CScanSettings& s)
 
 SANE_Status CSaneDevice::Start()
 {
-    return Api().start(m_handle);
+    return Sane().Call([this](const SaneEntries& api) { return api.start(m_handle); });
 }
 
 SANE_Status CSaneDevice::GetParameters(SANE_Parameters& params)
 {
-    return Api().get_parameters(m_handle, &params);
+    return Sane().Call([&](const SaneEntries& api) { return api.get_parameters(m_handle, &params); });
 }
 
 SANE_Status CSaneDevice::Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length)
 {
-    return Api().read(m_handle, data, maxLength, &length);
+    return Sane().Call([&](const SaneEntries& api) { return api.read(m_handle, data, maxLength, &length); });
 }
 
 void CSaneDevice::Cancel()
@@ -210,25 +231,41 @@ void CSaneDevice::Cancel()
 SANE_Status CSaneDevice::List(std::vector<SaneDeviceInfo>& devices)
 {
     devices.clear();
-    const SANE_Device** list = nullptr;
-    const SANE_Status status = Api().get_devices(&list, SANE_FALSE);
-    if (status != SANE_STATUS_GOOD || !list)
+    return Sane().Call([&devices](const SaneEntries& api) {
+        const SANE_Device** list = nullptr;
+        const SANE_Status status = api.get_devices(&list, SANE_FALSE);
+        if (status != SANE_STATUS_GOOD || !list)
+            return status;
+        const auto text = [](const char* s) { return std::string(s ? s : ""); };
+        for (; *list; ++list)
+            devices.push_back({text((*list)->name), text((*list)->vendor), text((*list)->model), text((*list)->type)});
         return status;
-    const auto text = [](const char* s) { return std::string(s ? s : ""); };
-    for (; *list; ++list)
-        devices.push_back({text((*list)->name), text((*list)->vendor), text((*list)->model), text((*list)->type)});
-    return status;
+    });
 }
 
 bool CSaneDevice::IsFeeder(const std::string& source)
 {
-    // The source option's values for feeders across SANE's backends; a bed or a film unit
-    // scans the same page again on every start, so only these end a run by running empty.
-    static const char* const kFeeders[] = {"ADF",    "ADF Front", "ADF Back", "ADF Duplex", "Automatic Document Feeder",
-                                           "Duplex", "Document Feeder"};
-    const auto same = [&source](std::string_view name) {
-        return std::equal(source.begin(), source.end(), name.begin(), name.end(),
-                          [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-    };
-    return std::any_of(std::begin(kFeeders), std::end(kFeeders), same);
+    // A bed or a film unit scans the same page again on every start, so it gives one page;
+    // SANE's backends name these sources with the words below ("Flatbed", "Normal",
+    // "Transparency Adapter", "Negative Film", "XPA", ...). Every other source takes sheets
+    // from a stack of some kind ("ADF Duplex", "Document Tray", "Sheet Stack") and runs until
+    // it is empty. A device without a source option is a bed.
+    static const char* const kOnePageWords[] = {"flatbed", "flat",        "normal",   "reflective", "platen",
+                                                "glass",   "film",        "slide",    "slides",     "negative",
+                                                "positive", "transparency", "transparent", "xpa",      "tpu", "table",
+                                                "tma"};
+    if (source.empty())
+        return false;
+    std::string word;
+    for (std::size_t i = 0; i <= source.size(); ++i) {
+        const unsigned char c = i < source.size() ? static_cast<unsigned char>(source[i]) : ' ';
+        if (std::isalnum(c)) {
+            word += static_cast<char>(std::tolower(c));
+            continue;
+        }
+        if (std::find(std::begin(kOnePageWords), std::end(kOnePageWords), word) != std::end(kOnePageWords))
+            return false;
+        word.clear();
+    }
+    return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // An open SANE device: its options that the scan dialog offers, and the calls of a scan.
 // Every call may block for as long as the device likes (a network scanner), so all of them run
-// on workers, one at a time; only Cancel may come from another thread meanwhile, as SANE
-// allows. An open device holds SANE (a user of CSaneLibrary) until it is closed, so SANE ends
+// on workers, one at a time with every other call into SANE (CSaneLibrary::Call); only Cancel
+// may come from another thread meanwhile, as SANE allows. An open device holds SANE (a user of CSaneLibrary) until it is closed, so SANE ends
 // only after its last device.
 
 #include "platform/scanner/core/ScanSettings.h"
@@ -40,10 +40,14 @@ public:
 
     // The devices SANE finds; this may take seconds (network scanners), so a worker asks.
     static SANE_Status List(std::vector<SaneDeviceInfo>& devices);
-    // A source that is a document feeder: one of the names SANE's backends give their feeders.
+    // A source that is a document feeder: any source but a flatbed or a film unit, which SANE's
+    // backends name alike.
     static bool IsFeeder(const std::string& source);
 
 private:
+    // ReadSettings and Apply inside their call.
+    CScanSettings ReadOptions() const;
+    SANE_Status SetOptions(const CScanSettings& settings);
     // The option's number, 0 when the device lacks it or it is inactive.
     SANE_Int FindOption(const char* name) const;
     std::string GetString(SANE_Int option) const;
@@ -53,4 +57,5 @@ private:
     const SANE_Option_Descriptor* Descriptor(SANE_Int option) const;
 
     SANE_Handle m_handle = nullptr;
+    std::string m_name;
 };

@@ -1,5 +1,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 
+#include <cstdlib>
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -19,6 +21,11 @@ extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int,
 
 namespace {
 
+// How long the exit waits for the devices still open to close (a read ending after 取消), and
+// then for the last sane_exit: a device or backend that does not answer cannot hold the exit.
+constexpr std::chrono::milliseconds kDevicesAtExit{3000};
+constexpr std::chrono::milliseconds kSaneExitAtExit{1000};
+
 std::string& LibraryName()
 {
     static std::string name = "libsane.so.1";
@@ -36,25 +43,33 @@ bool Resolve(void* library, const char* symbol, F& entry)
 
 CSaneLibrary& CSaneLibrary::Instance()
 {
-    static CSaneLibrary library;
-    return library;
+    // Never destroyed: a worker that outlives the exit's wait may still be in a call.
+    static CSaneLibrary* const library = [] {
+        std::atexit(&CSaneLibrary::FinishAtExit);
+        return new CSaneLibrary;
+    }();
+    return *library;
 }
 
-void CSaneLibrary::SetLibraryName(const std::string& name)
+bool CSaneLibrary::SetLibraryName(const std::string& name)
 {
     CSaneLibrary& library = Instance();
+    if (!library.WaitUntilIdle(std::chrono::seconds(30)))
+        return false;
     std::lock_guard lock(library.m_mutex);
     LibraryName() = name;
-    if (library.m_users == 0 && library.m_library) {
-        dlclose(library.m_library);
-        library.m_library = nullptr;
-        library.m_api = {};
-    }
+    return true;
 }
 
 bool CSaneLibrary::OpenLibrary()
 {
-    m_library = dlopen(LibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_library && m_libraryName == LibraryName())
+        return true;
+    if (m_library)
+        dlclose(m_library);
+    m_api = {};
+    m_libraryName = LibraryName();
+    m_library = dlopen(m_libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_library)
         return false;
     const bool complete = Resolve(m_library, "sane_init", m_api.init) && Resolve(m_library, "sane_exit", m_api.exit) &&
@@ -82,35 +97,75 @@ bool CSaneLibrary::IsLoaded() const
 
 bool CSaneLibrary::Load()
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_changing; });
     if (m_users > 0) {
         ++m_users;
         return true;
     }
-    // The library stays mapped once opened: backends it loaded may keep threads or handlers
-    // that outlive sane_exit.
-    if (!m_library && !OpenLibrary())
+    // The library stays mapped once opened (unless another file is asked for): backends it
+    // loaded may keep threads or handlers that outlive sane_exit.
+    if (!OpenLibrary())
         return false;
+    // sane_init may take seconds (a network backend looking for its hosts): others wait for
+    // its end, not for the lock.
+    m_changing = true;
+    lock.unlock();
     SANE_Int version = 0;
-    if (m_api.init(&version, nullptr) != SANE_STATUS_GOOD)
-        return false;
-    m_users = 1;
-    return true;
+    const bool started = Call([&version](const SaneEntries& api) { return api.init(&version, nullptr); }) == SANE_STATUS_GOOD;
+    lock.lock();
+    m_changing = false;
+    m_users = started ? 1 : 0;
+    m_changed.notify_all();
+    return started;
 }
 
 void CSaneLibrary::Unload()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_users == 0)
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_changing; });
+    if (m_users == 0 || --m_users > 0)
         return;
-    if (--m_users == 0)
-        m_api.exit();
+    m_changing = true;
+    lock.unlock();
+    Call([](const SaneEntries& api) { api.exit(); });
+    lock.lock();
+    m_changing = false;
+    m_changed.notify_all();
+}
+
+bool CSaneLibrary::WaitUntilIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_users == 0 && !m_changing; });
+}
+
+void CSaneLibrary::ClaimDevice(const std::string& device)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_openDevices.contains(device); });
+    m_openDevices.insert(device);
+}
+
+void CSaneLibrary::ReleaseDevice(const std::string& device)
+{
+    std::lock_guard lock(m_mutex);
+    m_openDevices.erase(device);
+    m_changed.notify_all();
+}
+
+void CSaneLibrary::FinishAtExit()
+{
+    CSaneLibrary& library = Instance();
+    {
+        std::unique_lock lock(library.m_mutex);
+        library.m_changed.wait_for(lock, kDevicesAtExit, [&] { return library.m_openDevices.empty(); });
+    }
+    library.WaitUntilIdle(kSaneExitAtExit);
 }
 
 std::string CSaneLibrary::StatusText(SANE_Status status) const
 {
-    if (m_api.strstatus)
-        if (const char* text = m_api.strstatus(status))
-            return text;
-    return "SANE status " + std::to_string(static_cast<int>(status));
+    const char* text = m_api.strstatus ? Call([status](const SaneEntries& api) { return api.strstatus(status); }) : nullptr;
+    return text ? std::string(text) : "SANE status " + std::to_string(static_cast<int>(status));
 }

@@ -4,13 +4,22 @@
 // devices, a device search): the first user loads the library and calls sane_init, the last
 // one calls sane_exit.
 //
+// Calls into SANE run one at a time, whoever makes them (Call): a device that is still ending
+// a cancelled read is never called into by a new scan meanwhile, which SANE does not allow,
+// and a device is opened only once the same device, opened before, is closed (ClaimDevice), so
+// a new scan waits for the old one instead of finding the device busy. sane_cancel alone may
+// come at any time, as SANE allows.
+//
 // Load and Unload may come from any thread; as they may call into SANE, which can take seconds,
-// the interface thread leaves them to a worker. The entries may be called while a user holds
-// the library.
+// the interface thread leaves them to a worker. At the process's exit the work that still
+// uses SANE (a device closing after 取消, the last sane_exit) is given a bounded time to end.
 
 #include <sane/sane.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 
 struct SaneEntries {
@@ -38,20 +47,44 @@ public:
     // Removes a user; the last one calls sane_exit.
     void Unload();
     bool IsLoaded() const;
+    // The entries, for sane_cancel; every other call goes through Call.
     const SaneEntries& Api() const { return m_api; }
+    // Runs `call` with the entries once no other call into SANE runs.
+    template <class F>
+    auto Call(F&& call) const
+    {
+        std::lock_guard gate(m_callGate);
+        return call(m_api);
+    }
     // SANE's own text for a status, in English when the library is not loaded.
     std::string StatusText(SANE_Status status) const;
 
-    // The file opened by the next first Load; "libsane.so.1" unless changed. A library opened
-    // before is closed when no one uses it.
-    static void SetLibraryName(const std::string& name);
+    // Waits until no open device has the name `device`, then counts it as open.
+    void ClaimDevice(const std::string& device);
+    void ReleaseDevice(const std::string& device);
+
+    // The file opened by the next first Load; "libsane.so.1" unless changed. Waits (at most
+    // 30 s) until no one uses SANE, so that the next Load opens the new file; false when
+    // someone still does.
+    static bool SetLibraryName(const std::string& name);
 
 private:
     CSaneLibrary() = default;
     bool OpenLibrary();
+    // Waits at most `limit` until nothing uses SANE and no sane_init or sane_exit runs.
+    bool WaitUntilIdle(std::chrono::milliseconds limit);
+    // At the process's exit: the devices still open get a few seconds to close, the last
+    // sane_exit a second more.
+    static void FinishAtExit();
 
     mutable std::mutex m_mutex;   // guards what follows
+    std::condition_variable m_changed;
     void* m_library = nullptr;
+    std::string m_libraryName;   // of m_library
     SaneEntries m_api;
     int m_users = 0;
+    bool m_changing = false;   // sane_init or sane_exit runs
+    std::set<std::string> m_openDevices;
+
+    mutable std::mutex m_callGate;
 };

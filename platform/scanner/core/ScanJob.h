@@ -50,8 +50,10 @@ public:
     bool EndedOnEmptyPage() const { return m_emptyPage; }
     int PagesDelivered() const { return m_delivered; }
 
-private:
+    // The most pages the job takes: `pages` when given, every page of a feeder, else one.
     int PageLimit() const;
+
+private:
     void ReadPages(const Deliver& deliver, const Progress& progress);
     // The next page into `picture`.
     SANE_Status ScanPicture(CxImage& picture, const Progress& progress);

@@ -1,12 +1,14 @@
 // Saving over files that are protected, linked, in a closed folder or on a full disk: the
 // right outcome, and a message that names the cause and the file.
 #include "platform/kit/FileSaver.h"
+#include "platform/kit/codecs/ImageCodec.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -127,6 +129,17 @@ private:
     bool m_mounted = false;
 };
 
+// The two ways of writing: bytes made before, and bytes an encoder writes straight into the
+// file.
+using WriteWay = std::function<bool(const std::filesystem::path&, const std::vector<BYTE>&, std::string&)>;
+const std::pair<const char*, WriteWay> kWriteWays[] = {
+    {"bytes", [](const std::filesystem::path& target, const std::vector<BYTE>& bytes,
+                 std::string& error) { return FileSaver::Write(target, bytes, error); }},
+    {"streamed", [](const std::filesystem::path& target, const std::vector<BYTE>& bytes, std::string& error) {
+         return FileSaver::Write(target, [&bytes](ByteWriter& out) { return out.Write(bytes.data(), bytes.size()); }, error);
+     }},
+};
+
 TEST(FileSaverTest, FullDiskFailsWithTheCauseAndLeavesTheOldFileWhole)
 {
     lxtest::TempDir dir;
@@ -140,14 +153,34 @@ TEST(FileSaverTest, FullDiskFailsWithTheCauseAndLeavesTheOldFileWhole)
     std::filesystem::create_hard_link(linked, dir / "small" / "other.bmp");
     fs.Fill();
     const std::vector<BYTE> large(20000, 'n');
-    for (const auto& target : {single, linked}) {
-        SCOPED_TRACE(target.filename().string());
-        std::string error;
-        EXPECT_FALSE(FileSaver::Write(target, large, error));
-        EXPECT_EQ(error, "Can't write file (No space left on device): " + target.string());
-        EXPECT_EQ(lxtest::ReadFile(target), "old " + target.stem().string());
-    }
+    for (const auto& [way, write] : kWriteWays)
+        for (const auto& target : {single, linked}) {
+            SCOPED_TRACE(std::string(way) + " " + target.filename().string());
+            std::string error;
+            EXPECT_FALSE(write(target, large, error));
+            EXPECT_EQ(error, "Can't write file (No space left on device): " + target.string());
+            EXPECT_EQ(lxtest::ReadFile(target), "old " + target.stem().string());
+        }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "small"), {}), 4) << "no work file left";
+}
+
+// An encoder that gives up after writing megabytes into the new file: the old file stays whole,
+// no work file is left, and the reason is the encoder's own (none from the saver).
+TEST(FileSaverTest, EncoderThatFailsMidwayLeavesTheOldFileWhole)
+{
+    lxtest::TempDir dir;
+    const auto target = dir / "picture.bmp";
+    lxtest::WriteFile(target, "old");
+    const std::vector<BYTE> chunk(std::size_t(1) << 20, 'n');
+    std::string error;
+    const auto givesUp = [&chunk](ByteWriter& out) {
+        EXPECT_TRUE(out.Write(chunk.data(), chunk.size()) && out.Write(chunk.data(), chunk.size()));
+        return false;
+    };
+    EXPECT_FALSE(FileSaver::Write(target, givesUp, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(lxtest::ReadFile(target), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no work file left";
 }
 
 } // namespace

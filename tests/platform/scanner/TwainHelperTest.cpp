@@ -12,6 +12,7 @@
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
+#include "support/SanePassThrough.h"
 #include "support/EventLoopWait.h"
 #include "support/Sanitizers.h"
 #include "support/ScanDialogs.h"
@@ -24,8 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,7 +37,11 @@ namespace {
 // A window that acquires pictures, keeping each one it is given.
 class ScanWindow : public QWidget, public CTwainHelper {
 public:
-    ScanWindow() { LoadSourceManager(this); }
+    ScanWindow()
+    {
+        LoadSourceManager(this);
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([this] { return !IsSourceManagerLoading(); })) << "SANE started";
+    }
     void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) override
     {
         EXPECT_EQ(LONG(picture.GetWidth()), info.ImageWidth);
@@ -78,6 +81,19 @@ TEST(TwainHelperTest, FeederRunGivesThreePicturesInOrderLikeScanimage)
     EXPECT_EQ(GetProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source")), QLatin1String(lxtest::kSaneTestDevice));
     EXPECT_TRUE(window.IsSourceManagerLoaded());
     EXPECT_FALSE(window.IsSourceEnabled());
+}
+
+// The first choice of a scanner, with no default source known before: the selection's success
+// is the last result, not the failed look-up of a default before it.
+TEST(TwainHelperTest, FirstSelectionSucceedsWithoutADefaultSource)
+{
+    lxtest::WriteSaneTestConfig({});
+    WriteProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source"), QString());
+    ScanWindow window;
+    lxtest::ScanDialogDriver driver({}, {});
+    ASSERT_TRUE(window.SelectSource());
+    EXPECT_EQ(window.LastResult(), TWRC_SUCCESS);
+    EXPECT_EQ(window.Status().ConditionCode, TWCC_SUCCESS);
 }
 
 TEST(TwainHelperTest, CancelDuringSlowReadStopsWithinASecondWithNothing)
@@ -125,7 +141,7 @@ TEST(TwainHelperTest, DeviceThatCannotBeOpenedIsShown)
 
 TEST(TwainHelperTest, WithoutLibsaneNothingLoadsAndEveryCallFails)
 {
-    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane-missing.so.1"));
     {
         ScanWindow window;
         EXPECT_FALSE(window.IsSourceManagerLoaded());
@@ -134,64 +150,10 @@ TEST(TwainHelperTest, WithoutLibsaneNothingLoadsAndEveryCallFails)
         EXPECT_FALSE(window.Acquire(1));
         EXPECT_EQ(window.LastResult(), TWRC_FAILURE);
     }
-    CSaneLibrary::SetLibraryName("libsane.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     ScanWindow window;
     EXPECT_TRUE(window.IsSourceManagerLoaded());
 }
-
-// The pass-through SANE library in place of libsane.so.1 while it lives, set up through the
-// environment it reads (see passthrough/SanePassThrough.cpp), logging into `log`.
-class PassThroughSane {
-public:
-    PassThroughSane(const lxtest::TempDir& dir, const std::map<std::string, std::string>& settings)
-        : log(dir / "sane-calls.log"), m_settings(settings)
-    {
-        m_settings["LUMRIX_SANE_LOG"] = log.string();
-        for (const auto& [name, value] : m_settings)
-            setenv(name.c_str(), value.c_str(), 1);
-        CSaneLibrary::SetLibraryName(LUMRIX_SANE_PASSTHROUGH);
-    }
-    ~PassThroughSane()
-    {
-        CSaneLibrary::SetLibraryName("libsane.so.1");
-        for (const auto& [name, value] : m_settings)
-            unsetenv(name.c_str());
-    }
-    // Each call so far with the thread that made it.
-    std::vector<std::pair<std::string, long>> Calls() const
-    {
-        std::vector<std::pair<std::string, long>> calls;
-        std::ifstream in(log);
-        std::string call;
-        long thread = 0;
-        while (in >> call >> thread)
-            calls.emplace_back(call, thread);
-        return calls;
-    }
-    bool Called(const std::string& name) const
-    {
-        for (const auto& [call, thread] : Calls())
-            if (call == name)
-                return true;
-        return false;
-    }
-    // The calls of sane_cancel that `thread` made while no read ran.
-    int CancelsOutsideARead(long thread) const
-    {
-        int reading = 0;
-        int outside = 0;
-        for (const auto& [call, caller] : Calls()) {
-            reading += call == "sane_read" ? 1 : call == "sane_read-returned" ? -1 : 0;
-            outside += call == "sane_cancel" && caller == thread && reading == 0;
-        }
-        return outside;
-    }
-
-    const std::filesystem::path log;
-
-private:
-    std::map<std::string, std::string> m_settings;
-};
 
 // A device that takes 5 s for its search, its opening and every read, whatever it is told
 // meanwhile: cancelling the search and 取消 during the read return within a second, the
@@ -202,7 +164,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
     const long interfaceThread = syscall(SYS_gettid);
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
-    PassThroughSane sane(dir, {{"LUMRIX_SANE_BLOCK", "sane_get_devices,sane_open,sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_get_devices,sane_open,sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
     WriteProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source"), QLatin1String(lxtest::kSaneTestDevice));
     {
         ScanWindow window;
@@ -234,7 +196,7 @@ TEST(TwainHelperTest, BlockingDeviceNeverHoldsTheInterfaceThread)
 
     bool cancelledFromInterface = false;
     for (const auto& [call, thread] : sane.Calls()) {
-        if (call == "sane_cancel")
+        if (call.starts_with("sane_cancel"))
             cancelledFromInterface |= thread == interfaceThread;
         else
             EXPECT_NE(thread, interfaceThread) << call << " on the interface thread";
@@ -249,6 +211,7 @@ struct BusyCallCase {
     const char* name;
     const char* blocked;   // the call the worker is in when 取消 is pressed
     std::size_t pictures;  // handed over before it
+    WORD result;           // TWRC_CANCEL, or success when 取消 came after the last page
 };
 
 void PrintTo(const BusyCallCase& c, std::ostream* os)
@@ -260,14 +223,15 @@ class CancelOutsideARead : public testing::TestWithParam<BusyCallCase> {};
 
 // 取消 while the worker waits 5 s in a call that is not a read: starting the page, or its own
 // sane_cancel after the last page. SANE takes no second call into the device then, so the
-// interface thread makes none; the dialog closes within a second all the same.
+// interface thread makes none; the dialog closes within a second all the same. After the last
+// page nothing is cancelled: the page has arrived.
 TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
 {
     const BusyCallCase& c = GetParam();
     const long interfaceThread = syscall(SYS_gettid);
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
-    PassThroughSane sane(dir, {{"LUMRIX_SANE_BLOCK", c.blocked}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", c.blocked}, {"LUMRIX_SANE_BLOCK_MS", "5000"}});
     {
         ScanWindow window;
         lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {});
@@ -278,7 +242,7 @@ TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
         ASSERT_TRUE(driver.cancelled.isValid()) << "取消 pressed during " << c.blocked;
         EXPECT_LT(driver.cancelled.elapsed(), lxtest::AtOnceMs(1000));
         EXPECT_EQ(window.pictures.size(), c.pictures);
-        EXPECT_EQ(window.LastResult(), TWRC_CANCEL);
+        EXPECT_EQ(window.LastResult(), c.result);
         EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     }
     // SANE ends after the dropped worker has left its call and closed the device.
@@ -287,8 +251,8 @@ TEST_P(CancelOutsideARead, ClosesAtOnceWithoutCallingTheDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(PassThrough, CancelOutsideARead,
-                         testing::Values(BusyCallCase{"InStart", "sane_start", 0},
-                                         BusyCallCase{"InWorkersOwnCancel", "sane_cancel", 1}),
+                         testing::Values(BusyCallCase{"InStart", "sane_start", 0, TWRC_CANCEL},
+                                         BusyCallCase{"InWorkersOwnCancel", "sane_cancel", 1, TWRC_SUCCESS}),
                          [](const testing::TestParamInfo<BusyCallCase>& info) { return std::string(info.param.name); });
 
 // The test backend's feeder under a name that says nothing of a feeder: the source option's
@@ -297,7 +261,7 @@ TEST(TwainHelperTest, FeederUnderAnotherNameGivesAllItsPages)
 {
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
-    PassThroughSane sane(dir, {{"LUMRIX_SANE_RENAME_SOURCE", "Automatic Document Feeder=Duplex"}});
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_RENAME_SOURCE", "Automatic Document Feeder=Duplex"}});
     ScanWindow window;
     lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Duplex")}, {});
     AcquireWithDialogs(window, -1);
@@ -310,7 +274,7 @@ TEST(TwainHelperTest, EmptyPageIsToldAsAFailure)
 {
     lxtest::WriteSaneTestConfig({});
     lxtest::TempDir dir;
-    PassThroughSane sane(dir, {{"LUMRIX_SANE_EMPTY_PAGES", "1"}});
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_EMPTY_PAGES", "1"}});
     ScanWindow window;
     lxtest::ScanDialogDriver driver({}, {});
     AcquireWithDialogs(window, 1);

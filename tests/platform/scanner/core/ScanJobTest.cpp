@@ -214,10 +214,10 @@ TEST(ScanJobTest, ColourLineArtKeepsEachBlockOneColour)
 
 TEST(SaneLibraryTest, MissingLibraryDoesNotLoad)
 {
-    CSaneLibrary::SetLibraryName("libsane-missing.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane-missing.so.1"));
     EXPECT_FALSE(CSaneLibrary::Instance().Load());
     EXPECT_FALSE(CSaneLibrary::Instance().IsLoaded());
-    CSaneLibrary::SetLibraryName("libsane.so.1");
+    ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     EXPECT_TRUE(CSaneLibrary::Instance().Load());
     CSaneLibrary::Instance().Unload();
 }

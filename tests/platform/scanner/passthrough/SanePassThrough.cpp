@@ -1,15 +1,18 @@
 // A SANE library for tests that passes every call on to the real one (libsane.so.1) and
 // behaves like a slow network scanner where the test asks, through the environment:
-//   LUMRIX_SANE_LOG          a file that gets a line "<call> <thread id>" for every call, and
-//                            "sane_read-returned <thread id>" when a read returns
+//   LUMRIX_SANE_LOG          a file that gets a line "<call> <thread id>" when a call comes, and
+//                            "<call>-returned <thread id>" when it returns
 //   LUMRIX_SANE_BLOCK        calls that block before they are passed on ("sane_open,sane_read")
 //   LUMRIX_SANE_BLOCK_MS     how long they block, whatever anyone else does meanwhile
+//   LUMRIX_SANE_BLOCK_TIMES  how many of those calls block; all when not set
 //   LUMRIX_SANE_RENAME_SOURCE "<name>=<shown name>": a value of the source option the
 //                            program sees under another name, both ways
 //   LUMRIX_SANE_EMPTY_PAGES  any value: every read ends the page before its first byte
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,14 +58,33 @@ void Log(const char* event)
     }
 }
 
-// Logs the call and its thread, then blocks when the test asked for it.
-void Enter(const char* call)
+bool ShouldBlock(const char* call)
 {
-    Log(call);
     const std::string block = "," + Env("LUMRIX_SANE_BLOCK") + ",";
-    if (block.find("," + std::string(call) + ",") != std::string::npos)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Env("LUMRIX_SANE_BLOCK_MS").c_str())));
+    if (block.find("," + std::string(call) + ",") == std::string::npos)
+        return false;
+    static std::atomic<int> blocked{0};
+    const std::string times = Env("LUMRIX_SANE_BLOCK_TIMES");
+    return times.empty() || blocked++ < std::atoi(times.c_str());
 }
+
+// Logs the call and its thread when it comes, blocking first when the test asked for it, and
+// when it returns.
+class Enter {
+public:
+    explicit Enter(const char* call) : m_call(call)
+    {
+        Log(call);
+        if (ShouldBlock(call))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Env("LUMRIX_SANE_BLOCK_MS").c_str())));
+    }
+    ~Enter() { Log((m_call + "-returned").c_str()); }
+    Enter(const Enter&) = delete;
+    Enter& operator=(const Enter&) = delete;
+
+private:
+    std::string m_call;
+};
 
 // The real name and the shown name of the renamed source, empty when none is renamed.
 std::pair<std::string, std::string> Renamed()
@@ -92,37 +114,37 @@ extern "C" {
 
 SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback authorize)
 {
-    Enter("sane_init");
+    const Enter entered("sane_init");
     return RealEntry<decltype(&sane_init)>("sane_init")(version, authorize);
 }
 
 void sane_exit()
 {
-    Enter("sane_exit");
+    const Enter entered("sane_exit");
     RealEntry<decltype(&sane_exit)>("sane_exit")();
 }
 
 SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool localOnly)
 {
-    Enter("sane_get_devices");
+    const Enter entered("sane_get_devices");
     return RealEntry<decltype(&sane_get_devices)>("sane_get_devices")(list, localOnly);
 }
 
 SANE_Status sane_open(SANE_String_Const name, SANE_Handle* handle)
 {
-    Enter("sane_open");
+    const Enter entered("sane_open");
     return RealEntry<decltype(&sane_open)>("sane_open")(name, handle);
 }
 
 void sane_close(SANE_Handle handle)
 {
-    Enter("sane_close");
+    const Enter entered("sane_close");
     RealEntry<decltype(&sane_close)>("sane_close")(handle);
 }
 
 const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle handle, SANE_Int option)
 {
-    Enter("sane_get_option_descriptor");
+    const Enter entered("sane_get_option_descriptor");
     const SANE_Option_Descriptor* d =
         RealEntry<decltype(&sane_get_option_descriptor)>("sane_get_option_descriptor")(handle, option);
     const auto [from, to] = Renamed();
@@ -139,22 +161,25 @@ const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle handle, SAN
         list.push_back(name.c_str());
     list.push_back(nullptr);
     shown = *d;
+    // A shown name longer than the real ones needs a longer value.
+    shown.size = std::max<SANE_Int>(d->size, SANE_Int(to.size() + 1));
     shown.constraint.string_list = list.data();
     return &shown;
 }
 
 SANE_Status sane_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info)
 {
-    Enter("sane_control_option");
+    const Enter entered("sane_control_option");
     const auto real = RealEntry<decltype(&sane_control_option)>("sane_control_option");
     const auto describe = RealEntry<decltype(&sane_get_option_descriptor)>("sane_get_option_descriptor");
     const SANE_Option_Descriptor* d = option > 0 ? describe(handle, option) : nullptr;
     if (!IsSource(d))
         return real(handle, option, action, value, info);
     const auto [from, to] = Renamed();
-    std::vector<char> buffer(std::size_t(d->size) + 1, '\0');
+    const std::size_t size = std::max(std::size_t(d->size), to.size() + 1);
+    std::vector<char> buffer(size + 1, '\0');
     if (action == SANE_ACTION_SET_VALUE) {
-        std::strncpy(buffer.data(), static_cast<const char*>(value), std::size_t(d->size));
+        std::strncpy(buffer.data(), static_cast<const char*>(value), size);
         Swap(buffer.data(), to, from);
         return real(handle, option, action, buffer.data(), info);
     }
@@ -166,36 +191,34 @@ SANE_Status sane_control_option(SANE_Handle handle, SANE_Int option, SANE_Action
 
 SANE_Status sane_get_parameters(SANE_Handle handle, SANE_Parameters* params)
 {
-    Enter("sane_get_parameters");
+    const Enter entered("sane_get_parameters");
     return RealEntry<decltype(&sane_get_parameters)>("sane_get_parameters")(handle, params);
 }
 
 SANE_Status sane_start(SANE_Handle handle)
 {
-    Enter("sane_start");
+    const Enter entered("sane_start");
     return RealEntry<decltype(&sane_start)>("sane_start")(handle);
 }
 
 SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length)
 {
-    Enter("sane_read");
-    SANE_Status status = SANE_STATUS_EOF;
+    const Enter entered("sane_read");
     *length = 0;
-    if (Env("LUMRIX_SANE_EMPTY_PAGES").empty())
-        status = RealEntry<decltype(&sane_read)>("sane_read")(handle, data, maxLength, length);
-    Log("sane_read-returned");
-    return status;
+    if (!Env("LUMRIX_SANE_EMPTY_PAGES").empty())
+        return SANE_STATUS_EOF;
+    return RealEntry<decltype(&sane_read)>("sane_read")(handle, data, maxLength, length);
 }
 
 void sane_cancel(SANE_Handle handle)
 {
-    Enter("sane_cancel");
+    const Enter entered("sane_cancel");
     RealEntry<decltype(&sane_cancel)>("sane_cancel")(handle);
 }
 
 SANE_String_Const sane_strstatus(SANE_Status status)
 {
-    Enter("sane_strstatus");
+    const Enter entered("sane_strstatus");
     return RealEntry<decltype(&sane_strstatus)>("sane_strstatus")(status);
 }
 

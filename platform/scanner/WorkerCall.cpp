@@ -1,4 +1,4 @@
-#include "platform/scanner/SaneCall.h"
+#include "platform/scanner/WorkerCall.h"
 
 #include "platform/framework/core/BackgroundTask.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr UINT WM_SANE_CALL_DONE = WM_APP + 0x564;
+constexpr UINT WM_WORKER_CALL_DONE = WM_APP + 0x564;
 
 // The loop the interface turns until the worker's closing report.
 class CallLoop : public QEventLoop {
@@ -23,17 +23,17 @@ protected:
 
 }   // namespace
 
-void CSaneCall::Run(const std::function<void()>& call)
+void CWorkerCall::Run(const std::function<void()>& work)
 {
     CallLoop loop;
     const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    const bool started = task.Start([&call, self](CTaskRun& run) {
-        call();
-        run.Post(self, WM_SANE_CALL_DONE);
+    const bool started = task.Start([&work, self](CTaskRun& run) {
+        work();
+        run.Post(self, WM_WORKER_CALL_DONE);
     });
     if (!started) {
-        call();
+        work();
         return;
     }
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -42,10 +42,12 @@ void CSaneCall::Run(const std::function<void()>& call)
     task.Join();
 }
 
-void CSaneCall::RunBlocking(const std::function<void()>& call)
+void CWorkerCall::RunDetached(std::function<void()> work)
 {
     CBackgroundTask task;
-    if (!task.Start([&call](CTaskRun&) { call(); }))
-        call();
-    task.Join();
+    if (task.Start([work](CTaskRun&) { work(); })) {
+        task.Release();
+        return;
+    }
+    work();
 }
