@@ -28,7 +28,11 @@ constexpr const char* kHeadroomVariable = "LUMRIX_SCAN_HEADROOM_MB";
 // Keeps the size of each page it is given.
 class PageCounter : public QWidget, public CTwainHelper {
 public:
-    PageCounter() { LoadSourceManager(this); }
+    PageCounter()
+    {
+        LoadSourceManager(this);
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([this] { return !IsSourceManagerLoading(); })) << "SANE started";
+    }
     void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&) override { widths.push_back(picture.GetWidth()); }
     std::vector<DWORD> widths;
 };
