@@ -5,6 +5,7 @@
 // else the 9/7 wavelet aimed at a signal-to-noise ratio that grows with the quality.
 
 #include "platform/kit/codecs/CodecHelpers.h"
+#include "platform/kit/codecs/Jpeg2000Encode.h"
 #include "platform/kit/codecs/Jpeg2000Header.h"
 
 #include <openjpeg.h>
@@ -93,44 +94,6 @@ OPJ_BOOL MemSeekIn(OPJ_OFF_T pos, void* user)
     if (pos < 0 || static_cast<unsigned long long>(pos) > m->size)
         return OPJ_FALSE;
     m->pos = static_cast<std::size_t>(pos);
-    return OPJ_TRUE;
-}
-
-// The output, grown as OpenJPEG writes; it seeks back to fill in box lengths.
-struct MemoryOut {
-    std::vector<BYTE> data;
-    std::size_t pos = 0;
-};
-
-OPJ_SIZE_T MemWrite(void* buffer, OPJ_SIZE_T n, void* user)
-{
-    auto* m = static_cast<MemoryOut*>(user);
-    if (m->data.size() < m->pos + n)
-        m->data.resize(m->pos + n);
-    std::memcpy(m->data.data() + m->pos, buffer, n);
-    m->pos += n;
-    return n;
-}
-
-OPJ_OFF_T MemSkipOut(OPJ_OFF_T n, void* user)
-{
-    auto* m = static_cast<MemoryOut*>(user);
-    if (n < 0 && static_cast<unsigned long long>(-n) > m->pos)
-        return -1;
-    m->pos = static_cast<std::size_t>(static_cast<OPJ_OFF_T>(m->pos) + n);
-    if (m->data.size() < m->pos)
-        m->data.resize(m->pos);
-    return n;
-}
-
-OPJ_BOOL MemSeekOut(OPJ_OFF_T pos, void* user)
-{
-    auto* m = static_cast<MemoryOut*>(user);
-    if (pos < 0)
-        return OPJ_FALSE;
-    m->pos = static_cast<std::size_t>(pos);
-    if (m->data.size() < m->pos)
-        m->data.resize(m->pos);
     return OPJ_TRUE;
 }
 
@@ -344,21 +307,11 @@ public:
         std::string error;
         const bool jp2 = m_type == CXIMAGE_FORMAT_JP2;
         CodecPtr codec(opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-        StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
-        if (!codec || !stream)
+        if (!codec)
             return false;
         Quiet(codec.get(), &error);
-        MemoryOut mem;
-        opj_stream_set_user_data(stream.get(), &mem, nullptr);
-        opj_stream_set_write_function(stream.get(), MemWrite);
-        opj_stream_set_skip_function(stream.get(), MemSkipOut);
-        opj_stream_set_seek_function(stream.get(), MemSeekOut);
-        if (!opj_setup_encoder(codec.get(), &params, image.get())
-            || !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get())
-            || !opj_end_compress(codec.get(), stream.get()))
-            return false;
-        stream.reset();
-        return out.Write(mem.data.data(), mem.data.size());
+        const std::optional<std::vector<BYTE>> bytes = kitcodec::EncodeJpeg2000(codec.get(), params, image.get());
+        return bytes && out.Write(bytes->data(), bytes->size());
     }
 
 private:
