@@ -11,7 +11,6 @@
 namespace {
 
 enum : UINT {
-    IDS_APP_TITLE = 57344,
     IDS_PARSE_INT = 61712,
     IDS_PARSE_REAL = 61713,
     IDS_PARSE_INT_RANGE = 61714,
@@ -80,7 +79,7 @@ QSpinBox* CreateSpinEdit(QWidget* parent, int spinId, int editId, int minimum, i
 void CDataExchange::Fail(const QString& message)
 {
     m_bFailed = true;
-    CPlainMessageBox::Show(m_pDlgWnd, QMessageBox::Warning, LoadStringRes(IDS_APP_TITLE), message);
+    CPlainMessageBox::Show(m_pDlgWnd, QMessageBox::Warning, CPlainMessageBox::AppTitle(), message);
     if (m_pLastControl) {
         m_pLastControl->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl))

@@ -7,6 +7,11 @@ namespace {
 constexpr UINT IDS_APP_TITLE = 57344;
 }
 
+QString CPlainMessageBox::AppTitle()
+{
+    return LoadStringRes(IDS_APP_TITLE);
+}
+
 CPlainMessageBox::CPlainMessageBox(Icon icon, const QString& caption, const QString& text,
                                    StandardButtons buttons, QWidget* parent)
     : QMessageBox(icon, caption, text, buttons, parent)
@@ -26,5 +31,5 @@ QMessageBox::StandardButton CPlainMessageBox::Show(QWidget* parent, Icon icon, c
 void CPlainMessageBox::ShowThreadStartFailure(QWidget* parent)
 {
     const QString title = parent ? parent->window()->windowTitle() : QString();
-    Show(parent, Critical, title.isEmpty() ? LoadStringRes(IDS_APP_TITLE) : title, ThreadStartFailureText());
+    Show(parent, Critical, title.isEmpty() ? AppTitle() : title, ThreadStartFailureText());
 }

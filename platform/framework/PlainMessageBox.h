@@ -14,6 +14,8 @@ public:
     // Shows a modal box and returns the button chosen.
     static StandardButton Show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                StandardButtons buttons = Ok, StandardButton defaultButton = NoButton);
+    // The program's name, the caption of a box that has no window title to take.
+    static QString AppTitle();
     // Tells that a worker could not start (ThreadStartFailureText), captioned with the window's
     // title, or the program's name without one.
     static void ShowThreadStartFailure(QWidget* parent);
