@@ -43,17 +43,14 @@ OPJ_BOOL MemSeekOut(OPJ_OFF_T pos, void* user)
     return OPJ_TRUE;
 }
 
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-
 } // namespace
 
 namespace kitcodec {
 
 std::optional<std::vector<BYTE>> EncodeJpeg2000(opj_codec_t* codec, opj_cparameters_t& params, opj_image_t* image)
 {
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+    const std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
+        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE), opj_stream_destroy);
     if (!stream)
         return std::nullopt;
     MemoryOut mem;
