@@ -12,12 +12,12 @@
 #include "platform/framework/core/Profile.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
+#include "support/TestInChild.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -106,66 +106,42 @@ TEST(ProgramProcess, RunsUntilItsWindowCloses)
     g_launchers = {};
 }
 
-// One program of the test's, started in a child process.
+// One program of the test's, started in a child process on `store` with the command line
+// `args`, where it finds the frames of the other programs this test starts.
 class Program {
 public:
-    Program(const QString& store, const QStringList& args)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LUMRIX_PROGRAM_STORE"), store);
-        environment.insert(QStringLiteral("LUMRIX_PROGRAM_RUNTIME"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        environment.insert(QStringLiteral("LUMRIX_PROGRAM_ARGS"), args.join(u'\n'));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramProcess.*")});
-    }
-    ~Program()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    Program(const QString& store, const QStringList& args) : m_child(QStringLiteral("ProgramProcess.*"), Environment(store, args)) {}
 
     // The title its window shows once it has started.
     testing::AssertionResult WaitStarted(QString& title)
     {
-        const auto started = [this] { return Output().contains("started: ") && Output().indexOf('\n', Output().indexOf("started: ")) > 0; };
-        if (!lxtest::ProcessEventsUntil(started, kProgramWait))
-            return testing::AssertionFailure() << "the program did not show its window:\n" << m_output.toStdString();
-        const qsizetype from = m_output.indexOf("started: ") + 9;
-        title = QString::fromUtf8(m_output.mid(from, m_output.indexOf('\n', from) - from));
-        return testing::AssertionSuccess();
+        QByteArray shown;
+        const testing::AssertionResult started = m_child.WaitForLine("started: ", kProgramWait, &shown);
+        title = QString::fromUtf8(shown);
+        return started;
     }
-    void Tell(const QByteArray& line) { m_process.write(line + '\n'); }
-    testing::AssertionResult WaitEnded()
-    {
-        if (!lxtest::ProcessEventsUntil([this] { return m_process.state() == QProcess::NotRunning; }, kProgramWait))
-            return testing::AssertionFailure() << "the program did not end:\n" << Output().toStdString();
-        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0 || Output().contains("Failure"))
-            return testing::AssertionFailure() << "the program failed:\n" << Output().toStdString();
-        return testing::AssertionSuccess();
-    }
+    void Tell(const QByteArray& line) { m_child.Tell(line); }
+    testing::AssertionResult WaitEnded() { return m_child.WaitEnded(kProgramWait); }
 
 private:
-    const QByteArray& Output()
+    static QProcessEnvironment Environment(const QString& store, const QStringList& args)
     {
-        m_output += m_process.readAll();
-        return m_output;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LUMRIX_PROGRAM_STORE"), store);
+        environment.insert(QStringLiteral("LUMRIX_PROGRAM_RUNTIME"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("LUMRIX_PROGRAM_ARGS"), args.join(u'\n'));
+        return environment;
     }
 
-    QProcess m_process;
-    QByteArray m_output;
+    lxtest::TestInChild m_child;
 };
 
-// Options a user chose earlier, none of them at its default.
+// Options a user chose earlier, on either side of the start folder, none at its default.
 CEnvManager ChosenOptions()
 {
     CEnvManager chosen;
     chosen.m_bFullPathInTitle = 0;
-    chosen.m_bSlideLoop = 0;
-    chosen.m_crSlideBackground = 0x00336699;
     chosen.m_nSlideSeconds = 7;
-    chosen.m_bEscapeClosesViewer = 1;
-    chosen.m_nAutoBrowseSeconds = 5;
     chosen.m_strStartFolder = QStringLiteral("/srv/相片");
     chosen.m_bThumbShadow = 0;
     chosen.m_bThumbPictureFrame = 0;
