@@ -47,7 +47,9 @@ void ChangeOptionFromTheMenuBar(CMainFrame* frame, int control)
         auto* box = sheet->GetPage(COptionSheet::PAGE_GENERAL)->GetDlgItem<QAbstractButton>(control);
         ASSERT_NE(box, nullptr);
         box->click();
-        FindDlgItem<QPushButton>(sheet, IDOK)->click();
+        auto* ok = FindDlgItem<QPushButton>(sheet, IDOK);
+        ASSERT_EQ(ok->text(), QStringLiteral("确定"));
+        ok->click();
     });
     QAction* options = frame->Commands()->Action(ID_OPTIONS);
     for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
@@ -60,7 +62,8 @@ void ChangeOptionFromTheMenuBar(CMainFrame* frame, int control)
 // (where running frames answer) that the parent names, with the command line in
 // LUMRIX_PROGRAM_ARGS, one argument a line. Once its window has a title it prints
 // "started: <title>"; then it follows lines on its input: "options <control>" changes that
-// option of the browser's options sheet, "close" closes its window, which ends the program.
+// option of the browser's options sheet and prints "options confirmed" once the sheet has
+// closed, "close" closes its window, which ends the program.
 TEST(ProgramProcess, RunsUntilItsWindowCloses)
 {
     const QByteArray args = qgetenv("LUMRIX_PROGRAM_ARGS");
@@ -93,9 +96,10 @@ TEST(ProgramProcess, RunsUntilItsWindowCloses)
         for (qsizetype end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
             const QList<QByteArray> command = input.left(end).split(' ');
             input.remove(0, end + 1);
-            if (command[0] == "options")
+            if (command[0] == "options") {
                 ChangeOptionFromTheMenuBar(qobject_cast<CMainFrame*>(theApp.MainWindow()), command.value(1).toInt());
-            else if (command[0] == "close")
+                std::cout << "options confirmed" << std::endl;
+            } else if (command[0] == "close")
                 theApp.MainWindow()->close();
         }
     });
@@ -119,6 +123,12 @@ public:
         const testing::AssertionResult started = m_child.WaitForLine("started: ", kProgramWait, &shown);
         title = QString::fromUtf8(shown);
         return started;
+    }
+    // Flips the check box `control` of the General page in the options sheet and confirms.
+    testing::AssertionResult ChangeOption(int control)
+    {
+        m_child.Tell("options " + QByteArray::number(control));
+        return m_child.WaitForLine("options confirmed", kProgramWait);
     }
     void Tell(const QByteArray& line) { m_child.Tell(line); }
     testing::AssertionResult WaitEnded() { return m_child.WaitEnded(kProgramWait); }
@@ -204,7 +214,7 @@ TEST_P(BrowserBesideAViewer, ReadsTheOptionsAndKeepsItsChange)
     // The stored option shows the folder's name alone, not its full path.
     EXPECT_TRUE(title.endsWith(QStringLiteral(" - ") + Q(dir.path().filename()))) << title.toStdString();
     EXPECT_FALSE(title.contains(Q(dir.path()))) << title.toStdString();
-    browser.Tell("options " + QByteArray::number(kAnimateBox));
+    ASSERT_TRUE(browser.ChangeOption(kAnimateBox));
 
     Program* order[2] = {&browser, &viewer};
     if (GetParam().viewerEndsFirst)
@@ -238,7 +248,7 @@ TEST_P(RecordStoredMeanwhile, KeepsEveryOtherOption)
     QString title;
     ASSERT_TRUE(browser.WaitStarted(title));
     ASSERT_TRUE(WriteProfileBinary(kSection, kSettings, GetParam().record(StoreSettingsRecord(chosen))));
-    browser.Tell("options " + QByteArray::number(kAnimateBox));
+    ASSERT_TRUE(browser.ChangeOption(kAnimateBox));
     browser.Tell("close");
     ASSERT_TRUE(browser.WaitEnded());
     EXPECT_EQ(StoredSettings().toHex(' ').toStdString(), ChosenWithAnimationOff().toHex(' ').toStdString());
