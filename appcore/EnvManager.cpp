@@ -1,6 +1,7 @@
 #include "appcore/EnvManager.h"
 
 #include <QStandardPaths>
+#include <QtEndian>
 
 IMPLEMENT_SERIAL(CEnvManager, 1)
 
@@ -81,5 +82,6 @@ bool LoadSettingsRecord(CEnvManager& env, QByteArrayView bytes)
     } catch (const CArchiveException&) {
         return false;
     }
-    return true;
+    // Serialize stops quietly after another version's word: nothing past it was read.
+    return qFromLittleEndian<DWORD>(bytes.data()) == env.m_dwVersion;
 }

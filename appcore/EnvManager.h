@@ -48,8 +48,9 @@ public:
 
 // The record's bytes as stored in "App Settings"/"Settings".
 QByteArray StoreSettingsRecord(CEnvManager& env);
-// Reads stored bytes into the record. A value cut short, or one whose lengths run past its
-// end, keeps the fields read before the fault and returns false.
+// Reads stored bytes into the record; true only when the whole record was read at this
+// version. A value cut short, or one whose lengths run past its end, keeps the fields read
+// before the fault; one of another version changes nothing.
 bool LoadSettingsRecord(CEnvManager& env, QByteArrayView bytes);
 
 // The user's pictures folder as the desktop names it (not created); empty when there is none.

@@ -78,25 +78,29 @@ void CViewerApp::LoadSettings()
     if (stored)
         LoadSettingsRecord(m_env, *stored);
     m_settingsAsRead = StoreSettingsRecord(m_env);
+    m_bSettingsLoaded = true;
 }
 
 // Several programs may run on one store, each with the record it read at its start. At exit a
 // program writes only the fields it changed since, over the record as stored now, so that
 // another program's changes to other fields, saved meanwhile, stay; where both changed the
-// same field, the later exit's value stays. A program that changed nothing writes nothing.
+// same field, the later exit's value stays. A stored record that does not read whole at this
+// version (another version's, or one cut short) says nothing of the fields it lacks: the
+// program's own record, as read and changed, goes in its place rather than the defaults. A
+// program that changed nothing writes nothing.
 void CViewerApp::SaveSettings()
 {
     CEnvManager asRead;
     LoadSettingsRecord(asRead, m_settingsAsRead);
     const QString key = GetProfileSectionKey(kSettingsSection);
     RegistryStore::Edit(RegHive::CurrentUser, [&](RegistryTree& hive) {
-        CEnvManager stored;
+        CEnvManager merged;
         const RegValue* value = hive.Value(key, kSettingsValue);
-        if (value && value->type == REG_BINARY)
-            LoadSettingsRecord(stored, value->data);
-        if (!stored.TakeChanges(asRead, m_env))
+        if (!value || value->type != REG_BINARY || !LoadSettingsRecord(merged, value->data))
+            merged = m_env;
+        if (!merged.TakeChanges(asRead, m_env))
             return false;
-        hive.SetValue(key, kSettingsValue, RegValue::FromBinary(StoreSettingsRecord(stored)));
+        hive.SetValue(key, kSettingsValue, RegValue::FromBinary(StoreSettingsRecord(merged)));
         return true;
     });
 }
@@ -107,21 +111,23 @@ bool CViewerApp::InitInstance(const QStringList& args)
     SetUpInterfaceFonts();
     LoadQtTranslations();
 
+    m_bSettingsLoaded = false;
     m_bViewerRunning = IsSharedSlotOccupied(SLOT_VIEWER, kProbeTimeoutMs);
-    if (!m_bViewerRunning)
-        LoadSettings();
-
     PreLoadState();
 
     const StartDecision decision = DecideStart(ParseCommandLine(args, QDir::currentPath()));
+    // Only a process that hands its file to the running viewer and ends leaves the settings
+    // alone; every other one reads them now and keeps its changes at exit, whatever else runs.
+    if (decision.action == StartAction::Viewer && m_bViewerRunning && HandOverPath(decision.path))
+        return false;
+    LoadSettings();
+
     switch (decision.action) {
     case StartAction::UnregisterFileTypes:
         if (g_launchers.unregisterFileTypes)
             g_launchers.unregisterFileTypes();
         return false;
     case StartAction::Viewer:
-        if (m_bViewerRunning && HandOverPath(decision.path))
-            return false;
         if (!OpenViewer(decision.path))
             return false;
         break;
@@ -165,10 +171,9 @@ bool CViewerApp::OpenBrowser(const QString& folder)
 
 int CViewerApp::ExitInstance()
 {
-    if (!m_bViewerRunning) {
+    if (m_bSettingsLoaded)
         SaveSettings();
-        DestroyViewerFrame();
-    }
+    DestroyViewerFrame();
     WithdrawFrame(SLOT_BROWSER);
     WithdrawFrame(SLOT_VIEWER);
     return 0;

@@ -115,6 +115,7 @@ public:
     CEnvManager m_env;
     CBatchJob* m_pCurrentJob = nullptr;
     QPointer<QWidget> m_pViewerFrame;
+    // A viewer of another process answered when this process started.
     BOOL m_bViewerRunning = 0;
 
 private:
@@ -130,6 +131,7 @@ private:
     CHandOverServer m_slots[2];
     QObject* m_published[2] = {nullptr, nullptr};
     QByteArray m_settingsAsRead;   // the settings record as this program read it at its start
+    bool m_bSettingsLoaded = false;   // read at start, so kept at exit
     QString m_handOverPath;
     QString m_strWallpaperError;
     bool m_hasHandOver = false;

@@ -13,6 +13,8 @@ constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
 const QString kTimedOut = QStringLiteral("Timed out waiting for the server");
 const QString kCancelled = QStringLiteral("Cancelled");
+const QString kReplyNotEnded = QStringLiteral("Timed out waiting for the end of the server's reply");
+const QString kClosedInReply = QStringLiteral("The server closed the connection");
 
 // Data goes out at least this fast, in bytes per millisecond (8 KB/s), before a send of it
 // counts as stuck.
@@ -111,23 +113,38 @@ bool CSmtpClient::SendCommandWithin(const QByteArray& command, int milliseconds)
     return false;
 }
 
+void CSmtpClient::AddReplyLine(const QByteArray& line)
+{
+    if (!m_strReply.isEmpty())
+        m_strReply += '\n';
+    m_strReply += line;
+}
+
 bool CSmtpClient::ReadReply()
 {
     m_strReply.clear();
     m_nReplyCode = 0;
+    m_bReplyCut = false;
     QByteArray line;
     for (;;) {
         if (!m_socket.ReadLine(line)) {
-            // A peer that closed the connection gave no reply, or only the first lines of
-            // one: either counts as code 0.
-            if (m_socket.LastStatus() == CSocket::Status::Closed)
+            const QByteArray partial = m_socket.TakePartialLine();
+            if (!partial.isEmpty())
+                AddReplyLine(partial);
+            // A peer that closed the connection gave no reply, or only the start of one:
+            // either counts as code 0, told with what it sent.
+            if (m_socket.LastStatus() == CSocket::Status::Closed) {
+                m_bReplyCut = true;
                 return true;
-            SetError(SocketFailureText());
+            }
+            // Bytes without the end of their reply are no answer, but not silence either.
+            if (m_socket.LastStatus() == CSocket::Status::TimedOut && !m_strReply.isEmpty())
+                SetError(kReplyNotEnded + QLatin1Char('\n') + QString::fromUtf8(m_strReply));
+            else
+                SetError(SocketFailureText());
             return false;
         }
-        if (!m_strReply.isEmpty())
-            m_strReply += '\n';
-        m_strReply += line;
+        AddReplyLine(line);
         if (m_strReply.size() > kMaxReplyBytes) {
             SetError(QStringLiteral("Socket Error"));
             return false;
@@ -157,6 +174,8 @@ bool CSmtpClient::ReplyIsExpected(int step)
     QString text = QStringLiteral("%1:%2").arg(m_nReplyCode).arg(QLatin1String(expected.failureText));
     if (!m_strReply.isEmpty())
         text += QLatin1Char('\n') + QString::fromUtf8(m_strReply);
+    if (m_bReplyCut)
+        text += QLatin1Char('\n') + kClosedInReply;
     SetError(text);
     return false;
 }
@@ -303,10 +322,9 @@ bool CSmtpClient::SendRecipients(const CSmtpMessage& message)
                 continue;
             if (!SendCommand("RCPT TO: <" + address + ">\r\n") || !ReadReply())
                 return false;
-            if (m_nReplyCode == 0) {
-                SetError(QStringLiteral("0:%1").arg(QLatin1String(kReplyExpectations[StepOk].failureText)));
-                return false;
-            }
+            // No reply at all is no refusal: it ends the send.
+            if (m_nReplyCode == 0)
+                return ReplyIsExpected(StepOk);
             if (m_nReplyCode == 250 || m_nReplyCode == 251)
                 ++accepted;
             else

@@ -64,7 +64,10 @@ protected:
     QByteArray EscapeDots(const CSmtpMessage& message) const;
 
 private:
+    // Reads one reply, its continuation lines included. A reply the server left unended (it
+    // closed the connection, or time ran out) keeps what came of it for the error text.
     bool ReadReply();
+    void AddReplyLine(const QByteArray& line);
     // Whether the reply read last has the step's code; if not, the error text gives the code,
     // the step's failure text and the server's reply.
     bool ReplyIsExpected(int step);
@@ -96,5 +99,6 @@ private:
     CSocket m_socket;
     int m_nReplyCode = 0;
     QByteArray m_strReply;
+    bool m_bReplyCut = false;   // the server closed the connection inside the reply
     QByteArrayList m_extensions;
 };

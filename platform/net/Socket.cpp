@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -177,6 +178,12 @@ bool CSocket::ReadLine(QByteArray& line)
         line.chop(1);
     m_incoming.remove(0, end + 1);
     return true;
+}
+
+QByteArray CSocket::TakePartialLine()
+{
+    TakeIncoming();
+    return std::exchange(m_incoming, {});
 }
 
 bool CSocket::StartClientEncryption(const QString& host)

@@ -37,6 +37,9 @@ public:
     bool Send(const QByteArray& bytes);
     // One line without its line break (LF or CR LF).
     bool ReadLine(QByteArray& line);
+    // The bytes received after the last whole line, which ReadLine did not return because the
+    // peer never ended the line; taken out of the socket.
+    QByteArray TakePartialLine();
     // Turns the open connection into a TLS one, checking the peer's certificate against host.
     bool StartClientEncryption(const QString& host);
     void Close();

@@ -233,6 +233,18 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// A rename is an entry of the folder: it outlives a power cut only once the folder is on disk.
+// The new file is in place either way, so a failure here fails nothing.
+void SyncFolder(const QByteArray& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Writes a temporary file beside `path` (mode 0600) and renames it over `path`.
 bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
 {
@@ -246,6 +258,7 @@ bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
         ::unlink(temp.constData());
         return false;
     }
+    SyncFolder(path);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/shell/DesktopAssoc.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
+#include "support/TestInChild.h"
 #include "support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -424,47 +425,26 @@ TEST(ProgramInstance, StartsChangesAnOptionAndEnds)
 // A program of this test's own, started in a child process on `store`.
 class ProgramInChild {
 public:
-    ProgramInChild(const QString& store, const QString& click)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LUMRIX_INSTANCE_STORE"), store);
-        environment.insert(QStringLiteral("LUMRIX_INSTANCE_CLICK"), click);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramInstance.*")});
-    }
-    ~ProgramInChild()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    ProgramInChild(const QString& store, const QString& click) : m_child(QStringLiteral("ProgramInstance.*"), Environment(store, click)) {}
 
-    testing::AssertionResult WaitStarted()
-    {
-        if (lxtest::ProcessEventsUntil([this] { return Output().contains("program started"); }, std::chrono::seconds(30)))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the program did not start:\n" << m_output.toStdString();
-    }
+    testing::AssertionResult WaitStarted() { return m_child.WaitForLine("program started", std::chrono::seconds(30)); }
     testing::AssertionResult End()
     {
-        m_process.write("go\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000))
-            return testing::AssertionFailure() << "the program did not end:\n" << Output().toStdString();
-        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
-            return testing::AssertionFailure() << "the program failed:\n" << Output().toStdString();
-        return testing::AssertionSuccess();
+        m_child.Tell("go");
+        m_child.CloseInput();
+        return m_child.WaitEnded(std::chrono::seconds(30));
     }
 
 private:
-    const QByteArray& Output()
+    static QProcessEnvironment Environment(const QString& store, const QString& click)
     {
-        m_output += m_process.readAll();
-        return m_output;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LUMRIX_INSTANCE_STORE"), store);
+        environment.insert(QStringLiteral("LUMRIX_INSTANCE_CLICK"), click);
+        return environment;
     }
 
-    QProcess m_process;
-    QByteArray m_output;
+    lxtest::TestInChild m_child;
 };
 
 CEnvManager StoredRecord(const QString& store)

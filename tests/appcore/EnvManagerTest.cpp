@@ -103,7 +103,7 @@ TEST(EnvManager, OtherVersionLeavesEveryFieldAtItsDefault)
     QByteArray stored = StoreSettingsRecord(changed);
     stored.replace(0, 4, Word(0x86F));
     CEnvManager loaded;
-    EXPECT_TRUE(LoadSettingsRecord(loaded, stored));
+    EXPECT_FALSE(LoadSettingsRecord(loaded, stored));
     ExpectDefaults(loaded);
     EXPECT_EQ(loaded.m_dwVersion, CEnvManager::kVersion);
 }

@@ -150,27 +150,42 @@ INSTANTIATE_TEST_SUITE_P(
                    .replies = {{".", "<silent>"}},
                    .delivers = false,
                    .error = "Timed out waiting for the server"},
+        ScriptCase{.name = "GreetingLineNeverEnds",
+                   .greeting = "220 ready",
+                   .opens = false,
+                   .error = "Timed out waiting for the end of the server's reply\n220 ready",
+                   .notSent = {"EHLO", "HELO"}},
         ScriptCase{.name = "TricklingGreeting",
                    .greeting = "<trickle>220 slowly",
                    .opens = false,
-                   .error = "Server didn't respond."},
+                   .error = "Timed out waiting for the end of the server's reply\n220"},
+        ScriptCase{.name = "ClosedAfterAContinuationMark",
+                   .greeting = kGreeting,
+                   .replies = {{"MAIL", "250-<close>"}},
+                   .delivers = false,
+                   .error = "0:SMTP server error\n250-\nThe server closed the connection",
+                   .notSent = {"RCPT"}},
+        ScriptCase{.name = "GreetingCutByAClose",
+                   .greeting = "220 rea<close>",
+                   .opens = false,
+                   .error = "0:SMTP server not available\n220 rea\nThe server closed the connection"},
         ScriptCase{.name = "TricklingReply",
                    .greeting = kGreeting,
                    .replies = {{"MAIL", "<trickle>250 slowly"}},
                    .delivers = false,
-                   .error = "Timed out waiting for the server",
+                   .error = "Timed out waiting for the end of the server's reply\n250",
                    .notSent = {"RCPT", "QUIT"}},
         ScriptCase{.name = "EndlessMultiLineReply",
                    .greeting = kGreeting,
                    .replies = {{"RCPT", "<endless>250-and more\r\n"}},
                    .delivers = false,
-                   .error = "Timed out waiting for the server",
+                   .error = "Timed out waiting for the end of the server's reply\n250-and more",
                    .notSent = {"DATA", "QUIT"}},
         ScriptCase{.name = "ClosedAfterAContinuationLine",
                    .greeting = kGreeting,
                    .replies = {{".", "250-queued\r\n<close>"}},
                    .delivers = false,
-                   .error = "0:SMTP server error"},
+                   .error = "0:SMTP server error\n250-queued\nThe server closed the connection"},
         ScriptCase{.name = "DotLinesGetOneMoreDot",
                    .greeting = kGreeting,
                    .body = ".\n..two\r.x\r\nend",
@@ -203,9 +218,10 @@ TEST(SmtpClientTest, ConnectionClosedDuringDataIsAnError)
     message.InsertPart(QByteArray::fromStdString((folder / "big.bin").string()), MimePartAttachment, "", 4, true);
     ASSERT_TRUE(client.OpenSession());
     EXPECT_FALSE(client.Deliver(message));
-    EXPECT_EQ(client.ErrorText(), QStringLiteral("0:SMTP server error"));
+    const QString closed = QStringLiteral("0:SMTP server error\nThe server closed the connection");
+    EXPECT_EQ(client.ErrorText(), closed);
     client.CloseSession();
-    EXPECT_EQ(client.ErrorText(), QStringLiteral("0:SMTP server error")) << "the first error stays";
+    EXPECT_EQ(client.ErrorText(), closed) << "the first error stays";
 }
 
 TEST(SmtpClientTest, NothingIsSentWithoutASessionOrWithoutToRecipients)

@@ -117,6 +117,8 @@ TEST_F(EmailWizardTest, FailuresShowTheClientsTextAndWarningsTheRefusedRecipient
         {"wrong password", {{"c2VjcmV0", "535 5.7.8 no\r\n"}}, true, true, false, "535:SMTP server error",
          "Failed to send email!"},
         {"unreadable picture", {}, true, false, true, "Unable to read the file ", "Failed to send email!"},
+        {"reply cut by a close", {{"MAIL", "250-<close>"}}, true, false, false,
+         "0:SMTP server error\n250-\nThe server closed the connection", "Failed to send email!"},
         {"refused recipient", {{"RCPT TO: <bad@x.cn>", "550 unknown\r\n"}}, true, false, false,
          "Some recipients were refused: bad@x.cn (550 unknown)", "Successfully finished!"},
         {"markup in the reply", {{"RCPT", "550 <a href=\"https://evil.example/\">see <b>here</b></a>\r\n"}}, true,
