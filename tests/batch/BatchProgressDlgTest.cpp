@@ -129,40 +129,6 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("0 / 4"));
 }
 
-// Large photos converted without a resize on every core: while the dialog names a photo, the
-// per-picture bar moves, also for a photo decoded while the one before it was still shown
-// (the counter may count such a photo as soon as it ends, before its rows are shown). Its
-// rows come from the decode itself.
-TEST(BatchProgressDlgTest, RowBarFollowsEveryLargePhotoItNames)
-{
-    lxtest::TempDir dir;
-    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
-    for (const char* name : {"two.jpg", "three.jpg"}) {
-        std::filesystem::copy_file(dir / "one.jpg", dir / name);
-        photos << QString::fromStdString((dir / name).string());
-    }
-    const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    CConvertJob job;
-    job.m_sources = photos;
-    job.m_nFormat = CXIMAGE_FORMAT_BMP;
-    job.m_strExtension = QStringLiteral(".bmp");
-    job.m_strFolder = QString::fromStdString(out.string());
-
-    CBatchProgressDlg dialog(&job);
-    std::set<QString> moved;
-    QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
-        const QString shown = dialog.PathEdit()->toPlainText();
-        if (value > 0 && photos.contains(shown))
-            moved.insert(shown);
-    });
-    dialog.DoModal();
-
-    EXPECT_EQ(FilesIn(out).size(), 3);
-    for (const QString& photo : photos)
-        EXPECT_TRUE(moved.count(photo)) << "the bar stood at 0 all through " << photo.toStdString();
-}
-
 // A worker stuck in a slow read: it ends only when the window's own timer lets it. Cancel
 // must keep events flowing while it waits, or neither would ever finish.
 std::atomic<bool> g_released{false};
@@ -331,15 +297,18 @@ TEST(BatchProgressDlgTest, CounterKeepsUpWithTheFilesWrittenBehindALongOne)
     EXPECT_EQ(FilesIn(out).size(), 6);
 }
 
-// Large pictures saved as PNG on several workers: once a picture's decode has filled the
-// per-picture bar, the bar goes through the rows of its save as well, so the dialog never
-// stands still at the end of the decode while the save goes on.
-TEST(BatchProgressDlgTest, RowBarGoesThroughTheRowsOfEachSave)
+// Large photos converted to PNG without a resize on several workers: while the dialog names a
+// photo, the per-picture bar goes through the rows of its decode, also for a photo decoded
+// while the one before it was still shown, and then through the rows of its save, so the
+// dialog never stands still at the end of the decode while the save goes on.
+TEST(BatchProgressDlgTest, RowBarFollowsTheDecodeAndTheSaveOfEveryPhotoItNames)
 {
     lxtest::TempDir dir;
-    QStringList photos;
-    for (const char* name : {"one.bmp", "two.bmp", "three.bmp"})
-        photos << MakePicture(dir / name, 1500, 1000, CXIMAGE_FORMAT_BMP);
+    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
+    for (const char* name : {"two.jpg", "three.jpg"}) {
+        std::filesystem::copy_file(dir / "one.jpg", dir / name);
+        photos << QString::fromStdString((dir / name).string());
+    }
     const auto out = dir / "out";
     std::filesystem::create_directories(out);
     CConvertJob job;
@@ -350,8 +319,8 @@ TEST(BatchProgressDlgTest, RowBarGoesThroughTheRowsOfEachSave)
     job.m_nWorkers = 3;
 
     CBatchProgressDlg dialog(&job);
-    // For each picture shown: whether its decode has neared the end, and the bar's values
-    // below that since then.
+    // For each photo named: whether the bar has neared the end of its decode, and the bar's
+    // values below that since then.
     constexpr int kDecodeEnd = 90;
     std::map<QString, std::pair<bool, std::set<int>>> seen;
     QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
@@ -364,8 +333,10 @@ TEST(BatchProgressDlgTest, RowBarGoesThroughTheRowsOfEachSave)
     dialog.DoModal();
 
     EXPECT_EQ(FilesIn(out).size(), 3);
-    for (const QString& photo : photos)
+    for (const QString& photo : photos) {
+        EXPECT_TRUE(seen[photo].first) << "the bar never went through the decode of " << photo.toStdString();
         EXPECT_GE(seen[photo].second.size(), 10u) << "the bar stood still through the save of " << photo.toStdString();
+    }
 }
 
 } // namespace
