@@ -51,7 +51,7 @@ void CBatchItem::Fail(const QString& reason)
 {
     if (m_retryAlone)
         return;
-    if (m_turn == kBesideOthers && reason == QLatin1String(kOutOfMemory) && m_ledger.OthersInHand(m_index)) {
+    if (m_turn == kBesideOthers && reason == QLatin1String(kOutOfMemory) && m_ledger.OthersInHand()) {
         m_retryAlone = true;
         return;
     }

@@ -117,11 +117,10 @@ void CBatchLedger::Finished(int item)
     m_turns.notify_all();
 }
 
-bool CBatchLedger::OthersInHand(int item)
+bool CBatchLedger::OthersInHand()
 {
     std::lock_guard lock(m_mutex);
-    // The item itself is in hand.
-    return m_inHand - (m_slots[static_cast<std::size_t>(item)].finished ? 0 : 1) > 0;
+    return m_inHand > 1;
 }
 
 bool CBatchLedger::WaitAlone(int item)

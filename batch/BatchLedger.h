@@ -48,8 +48,8 @@ public:
     void Rows(int item, int done, int total);
     void Finished(int item);
 
-    // Whether items other than `item` are in hand.
-    bool OthersInHand(int item);
+    // Whether items other than the caller's are in hand.
+    bool OthersInHand();
     // Waits until `item` (in hand) may be worked on alone, lowest item first; false when the
     // run was cancelled meanwhile. EndAlone lets the other workers go on.
     bool WaitAlone(int item);

@@ -311,7 +311,7 @@ bool ImageCodec::RowDone(const CxImage& settings, CxImage& out, DWORD row, DWORD
 void ImageCodec::RowWritten(const CxImage& image, std::uint64_t row, std::uint64_t total)
 {
     const auto step = static_cast<std::uint64_t>(image.nProgressStep > 0 ? image.nProgressStep : 1);
-    if (image.pfnProgress && total <= INT_MAX && (row % step == 0 || row == total))
+    if (total <= INT_MAX && (row % step == 0 || row == total))
         image.NotifyProgress(static_cast<int>(row), static_cast<int>(total));
 }
 
