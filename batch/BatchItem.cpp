@@ -7,7 +7,8 @@ thread_local const CBatchItem* t_item = nullptr;
 
 } // namespace
 
-CBatchItem::CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index) : m_ledger(ledger), m_run(run), m_index(index)
+CBatchItem::CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index, Turn turn)
+    : m_ledger(ledger), m_run(run), m_index(index), m_turn(turn)
 {
     t_item = this;
 }
@@ -17,7 +18,8 @@ CBatchItem::~CBatchItem()
     t_item = nullptr;
     m_scopes.clear();
     m_images.clear();
-    m_ledger.Finished(m_index);
+    if (!m_retryAlone)
+        m_ledger.Finished(m_index);
 }
 
 bool CBatchItem::Running() const
@@ -37,10 +39,23 @@ bool CBatchItem::Load(CImageEx& image, BYTE reduction)
 {
     image.SetJpegScale(reduction);
     const bool loaded = image.LoadByExtension(Path());
-    m_ledger.Loaded(m_index, loaded);
     if (!loaded && Running())
         Fail(QString::fromUtf8(image.GetLastError()));
+    // A file to be loaded again alone takes its number now: the files after it must not wait
+    // for its load while it waits for them to end.
+    m_ledger.Loaded(m_index, loaded || m_retryAlone);
     return loaded;
+}
+
+void CBatchItem::Fail(const QString& reason)
+{
+    if (m_retryAlone)
+        return;
+    if (m_turn == kBesideOthers && reason == QLatin1String(kOutOfMemory) && m_ledger.OthersInHand()) {
+        m_retryAlone = true;
+        return;
+    }
+    m_ledger.Fail(m_index, reason);
 }
 
 int CBatchItem::OnRows(int done, int total)

@@ -5,6 +5,9 @@
 //
 // Made and destroyed on the worker's thread; while it lives, the row reports of its pictures,
 // from their loads on, go to the progress of the run as the job's row callback asks.
+//
+// An item that runs out of memory while other items are in hand is not failed: the run works
+// on it again alone (RetryAlone), as a second CBatchItem of the same index.
 
 #include "batch/BatchLedger.h"
 #include "platform/framework/core/TaskRun.h"
@@ -13,8 +16,9 @@
 
 class CBatchItem {
 public:
-    CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index);
-    // Tells the run the item has ended.
+    enum Turn { kBesideOthers, kAlone };
+    CBatchItem(CBatchLedger& ledger, CTaskRun& run, int index, Turn turn = kBesideOthers);
+    // Tells the run the item has ended, unless it is to be worked on again alone.
     ~CBatchItem();
     CBatchItem(const CBatchItem&) = delete;
     CBatchItem& operator=(const CBatchItem&) = delete;
@@ -29,7 +33,10 @@ public:
     // Loads the item's file into `image` (made by NewImage) after setting its decode scale
     // to `reduction` (0: full size); a failure is recorded.
     bool Load(CImageEx& image, BYTE reduction = 0);
-    void Fail(const QString& reason) { m_ledger.Fail(m_index, reason); }
+    // Records why the item failed; running out of memory beside other items instead asks for
+    // a turn alone, and nothing more is recorded for this attempt.
+    void Fail(const QString& reason);
+    bool RetryAlone() const { return m_retryAlone; }
     // Passes `done` on; a step that failed while the run goes on fails the item with the
     // kit's text, so nothing is saved for it.
     bool Check(bool done, const CImageEx& image);
@@ -46,6 +53,8 @@ private:
     CBatchLedger& m_ledger;
     CTaskRun& m_run;
     const int m_index;
+    const Turn m_turn;
+    bool m_retryAlone = false;
     // Scopes after pictures, so that a scope always ends before its picture.
     std::deque<CImageEx> m_images;
     std::deque<CTaskRun::CancelScope> m_scopes;

@@ -38,6 +38,12 @@ void CBatchJob::NotifyFileStart(const QString& path) const
         m_pfnOnFileStart(path.toUtf8().constData());
 }
 
+void CBatchJob::NotifyDone(int done, int total) const
+{
+    if (m_pfnOnDone)
+        m_pfnOnDone(done, total);
+}
+
 void CBatchJob::NotifyEnd() const
 {
     if (m_pfnOnEnd)

@@ -24,6 +24,7 @@ using BatchThreadProc = void (*)(CBatchJob* job);
 using BatchBeginProc = void (*)();
 using BatchFileProc = void (*)(int index, int total, const char* path);
 using BatchFileStartProc = void (*)(const char* path);
+using BatchDoneProc = void (*)(int done, int total);
 using BatchEndProc = void (*)();
 
 // Output naming of BuildOutputName.
@@ -48,6 +49,9 @@ public:
     void NotifyFile(int index, int total, const QString& path) const;
     // The run moved on to the file at `path`: its rows are reported from now on.
     void NotifyFileStart(const QString& path) const;
+    // `done` files of `total` are through, whichever workers did them and in whatever order
+    // they ended.
+    void NotifyDone(int done, int total) const;
     void NotifyEnd() const;
     // Resizes when asked and hands the save options of every format to the image. A picture
     // decoded reduced gives its full size, from which the resized size is taken. False when
@@ -88,6 +92,7 @@ public:
     BatchBeginProc m_pfnOnBegin = nullptr;
     BatchFileProc m_pfnOnFile = nullptr;
     BatchFileStartProc m_pfnOnFileStart = nullptr;
+    BatchDoneProc m_pfnOnDone = nullptr;
     BatchEndProc m_pfnOnEnd = nullptr;
     ImageProgressProc m_pfnOnRows = nullptr;
     BYTE m_bByWidth = 0;

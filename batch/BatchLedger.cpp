@@ -24,10 +24,13 @@ int CBatchLedger::Take()
 {
     int item = -1;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        while (AloneBlocksTaking() && m_job.m_bRunning)
+            m_turns.wait_for(lock, std::chrono::milliseconds(kCancelPollMs));
         if (m_taken >= Count() || !m_job.m_bRunning)
             return -1;
         item = m_taken++;
+        ++m_inHand;
     }
     // The item may be the one shown next, whose start the report is waiting to hand on.
     m_changed.notify_all();
@@ -104,9 +107,47 @@ void CBatchLedger::Finished(int item)
     Loaded(item, false);
     {
         std::lock_guard lock(m_mutex);
-        m_slots[static_cast<std::size_t>(item)].finished = true;
+        Slot& slot = m_slots[static_cast<std::size_t>(item)];
+        slot.finished = true;
+        --m_inHand;
+        if (slot.counts)
+            ++m_done;
     }
     m_changed.notify_all();
+    m_turns.notify_all();
+}
+
+bool CBatchLedger::OthersInHand()
+{
+    std::lock_guard lock(m_mutex);
+    return m_inHand > 1;
+}
+
+bool CBatchLedger::WaitAlone(int item)
+{
+    std::unique_lock lock(m_mutex);
+    m_waitingAlone.insert(item);
+    m_turns.notify_all();
+    const auto turn = [&] {
+        return m_alone < 0 && *m_waitingAlone.begin() == item && m_inHand == static_cast<int>(m_waitingAlone.size());
+    };
+    while (!turn() && m_job.m_bRunning)
+        m_turns.wait_for(lock, std::chrono::milliseconds(kCancelPollMs));
+    m_waitingAlone.erase(item);
+    const bool granted = m_job.m_bRunning != 0;
+    if (granted)
+        m_alone = item;
+    m_turns.notify_all();
+    return granted;
+}
+
+void CBatchLedger::EndAlone()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_alone = -1;
+    }
+    m_turns.notify_all();
 }
 
 CBatchLedger::Output CBatchLedger::WaitOutput(int item)
@@ -126,6 +167,8 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
 {
     std::unique_lock lock(m_mutex);
     const auto ready = [this] {
+        if (m_done != m_doneReported)
+            return true;
         if (m_reported >= m_taken)
             return false;
         const Slot& shown = m_slots[static_cast<std::size_t>(m_reported)];
@@ -133,6 +176,7 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
     };
     m_changed.wait_for(lock, std::chrono::milliseconds(ms), ready);
     Report report;
+    report.done = m_doneReported = m_done;
     for (; m_reported < m_taken; ++m_reported) {
         Slot& slot = m_slots[static_cast<std::size_t>(m_reported)];
         Report::Item& item = report.items.emplace_back();

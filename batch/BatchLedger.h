@@ -8,6 +8,10 @@
 // order as the loads of the earlier items end; a worker waits for them only when it saves.
 // The worker that took an item records its load outcome, its failures and its end; the thread
 // that runs the pool reads them back in item order. All members are thread-safe.
+//
+// An item that ran out of memory while other items were in hand is worked on again alone: no
+// new item starts until it has had its turn, which comes when every other item in hand has
+// ended or waits for a turn of its own.
 
 #include "batch/BatchJob.h"
 
@@ -32,6 +36,7 @@ public:
     const QString& Path(int item) const { return m_paths[static_cast<std::size_t>(item)]; }
 
     // The next item to work on, in list order; -1 when none is left or the run was cancelled.
+    // Waits while an item is being worked on alone or waits to be.
     int Take();
 
     // Worker side, for an item it took. The first outcome counts; an item that ends without one
@@ -42,6 +47,13 @@ public:
     void Count(int item);
     void Rows(int item, int done, int total);
     void Finished(int item);
+
+    // Whether items other than the caller's are in hand.
+    bool OthersInHand();
+    // Waits until `item` (in hand) may be worked on alone, lowest item first; false when the
+    // run was cancelled meanwhile. EndAlone lets the other workers go on.
+    bool WaitAlone(int item);
+    void EndAlone();
 
     // Waits until the items before `item` have loaded or failed, then gives its output
     // number, and its output path or an empty path when that would replace a source or the
@@ -56,7 +68,7 @@ public:
     // (the first not yet handed on) and, when it has finished, the items after it up to the
     // first that has not, each with the row reports it made since it was last handed on (an
     // item worked on before it is shown brings those it made meanwhile). Waits at most `ms`
-    // for something to happen to the item shown.
+    // for something to happen to the item shown or for another item to end.
     struct Report {
         struct Item {
             QString path;
@@ -68,6 +80,8 @@ public:
             std::vector<QString> failures;
         };
         std::vector<Item> items;
+        // Items that have ended with their number taken, in whatever order they ended.
+        int done = 0;
     };
     Report TakeReport(int ms);
     // Every item taken has finished and been handed on.
@@ -86,7 +100,11 @@ private:
         std::vector<std::pair<int, int>> rows;   // not yet handed on
     };
 
+    // How often waits for a turn look at the run's cancel.
+    static constexpr int kCancelPollMs = 10;
+
     void Settle();
+    bool AloneBlocksTaking() const { return m_alone >= 0 || !m_waitingAlone.empty(); }
     void Claim(Slot& slot, int item);
     static QString Key(const QString& path);
 
@@ -97,6 +115,7 @@ private:
     std::mutex m_mutex;   // guards what follows
     std::condition_variable m_settled;
     std::condition_variable m_changed;
+    std::condition_variable m_turns;   // an item ended, or a turn alone began or ended
     std::vector<Slot> m_slots;
     int m_taken = 0;
     int m_settledCount = 0;   // items whose number and target are known
@@ -104,6 +123,11 @@ private:
     int m_reported = 0;       // items handed on to the report
     int m_started = -1;       // the last item whose start was handed on
     int m_lastNumber = 0;     // number of the last item reported
+    int m_inHand = 0;         // items taken that have not finished
+    int m_done = 0;           // finished items that took their number
+    int m_doneReported = 0;
+    int m_alone = -1;         // the item worked on alone, if any
+    std::set<int> m_waitingAlone;
     std::set<QString> m_sourceKeys;
     std::set<QString> m_claimedKeys;
 };

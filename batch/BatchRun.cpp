@@ -60,10 +60,8 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
     CBatchLedger ledger(m_job, paths, numbering);
     CBackgroundTask workers;
     const bool started = workers.StartPool(WorkerCount(m_job, ledger.Count()), [&ledger, &work](CTaskRun& run) {
-        for (int index = ledger.Take(); index >= 0; index = ledger.Take()) {
-            CBatchItem item(ledger, run, index);
-            work(item);
-        }
+        for (int index = ledger.Take(); index >= 0; index = ledger.Take())
+            WorkOn(ledger, run, index, work);
     });
     if (!started) {
         // No picture can be worked on: each fails with the reason.
@@ -78,8 +76,31 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
     }
 }
 
+void CBatchRun::WorkOn(CBatchLedger& ledger, CTaskRun& run, int index, const ItemWork& work)
+{
+    {
+        CBatchItem item(ledger, run, index);
+        work(item);
+        if (!item.RetryAlone())
+            return;
+    }
+    // Its pictures are gone; the others in hand end before it starts again.
+    const bool alone = ledger.WaitAlone(index);
+    {
+        CBatchItem item(ledger, run, index, CBatchItem::kAlone);
+        if (alone)
+            work(item);
+    }
+    if (alone)
+        ledger.EndAlone();
+}
+
 void CBatchRun::Report(CBatchLedger::Report report, int total)
 {
+    if (report.done > m_done) {
+        m_done = report.done;
+        m_job.NotifyDone(m_done, total);
+    }
     for (const CBatchLedger::Report::Item& item : report.items) {
         if (item.started)
             m_job.NotifyFileStart(item.path);

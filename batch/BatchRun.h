@@ -30,7 +30,9 @@ public:
     // order and none after a cancel; a cancel stops the pictures of every item within a row.
     // The start of each item taken (before its rows), failures, the per-file callback (for
     // each item that loaded, with its number and the total) and row reports (of the first item
-    // not yet reported) reach the job here, in item order.
+    // not yet reported) reach the job here, in item order; the count of items done as soon as
+    // each ends, in any order. An item that runs out of memory while others are in hand is
+    // worked on again alone before it counts as failed.
     using ItemWork = std::function<void(CBatchItem& item)>;
     void ForEach(const QStringList& paths, BatchNumbering numbering, const ItemWork& work);
 
@@ -42,9 +44,12 @@ private:
     // How often the reporting thread looks for a cancel while the workers run.
     static constexpr int kCancelPollMs = 10;
 
+    // Works on one item; one that ran out of memory beside others is worked on again alone.
+    static void WorkOn(CBatchLedger& ledger, CTaskRun& run, int index, const ItemWork& work);
     void Report(CBatchLedger::Report report, int total);
 
     CBatchJob& m_job;
+    int m_done = 0;   // items done, as last reported
 };
 
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,

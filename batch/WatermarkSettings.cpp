@@ -3,6 +3,7 @@
 #include "platform/framework/core/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/kit/qt/KitText.h"
+#include "res/StringTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,15 +133,19 @@ bool BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, 
     return image.OverlayBlend(&box, static_cast<int>(x0), static_cast<int>(y0), weight, nullptr);
 }
 
-// The picture mark, left out when it cannot be loaded. False with the kit's text when it cannot
-// be blended in.
+// The picture mark. False when it cannot be read, with a text naming its file and the kit's
+// reason, or when it cannot be blended in, with the kit's text.
 bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const WatermarkPlacement& placement)
 {
     if (!settings.bHasImage || settings.strImageMark.isEmpty())
         return true;
     CImageEx mark;
-    if (!mark.LoadByExtension(settings.strImageMark) || !mark.IsValid())
-        return true;
+    if (!mark.LoadByExtension(settings.strImageMark) || !mark.IsValid()) {
+        image.SetLastError(LoadStringRes(38907, QStringLiteral("The watermark picture %1 cannot be read: %2"))
+                               .arg(settings.strImageMark, QString::fromUtf8(mark.GetLastError()))
+                               .toStdString());
+        return false;
+    }
     const int w = static_cast<int>(mark.GetWidth());
     const int h = static_cast<int>(mark.GetHeight());
     return image.OverlayBlend(&mark,
@@ -149,6 +154,47 @@ bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const Waterma
                               Place(settings.nImageVertAlign, settings.nImagePosY, h, placement.markHeight,
                                     placement.farInset),
                               WatermarkWeight(settings.nImageOpacity), nullptr);
+}
+
+// The box, shadow and text layers. False with the kit's text when one could not be drawn.
+bool DrawTextLayers(const WatermarkSettings& settings, CImageEx& image, CDC* dc, const WatermarkPlacement& placement)
+{
+    const QString text = DrawnText(settings);
+    if (!settings.bHasText || text.isEmpty())
+        return true;
+
+    const TextMeasure m = MeasureText(settings, text, dc);
+    const int tw = m.width;
+    const int th = m.height;
+
+    const bool right = settings.nHorzAlign == WatermarkSettings::AlignFar;
+    const int tx = right ? placement.textWidth - placement.farInset - settings.nTextPosX : settings.nTextPosX;
+    const int ty = settings.nVertAlign == WatermarkSettings::AlignFar
+                       ? placement.textHeight - placement.farInset - settings.nTextPosY
+                       : settings.nTextPosY + th;
+
+    CxTextInfo info;
+    info.text = text;
+    info.lfont = settings.lfFont;
+    info.align = right ? CxTextInfo::kAlignRight : CxTextInfo::kAlignLeft;
+    info.opaque = 0;
+
+    if (settings.bHasBackground) {
+        // The box starts at the text's left edge (also for right-aligned text) and grows by the
+        // shadow's vertical offset in both directions, whichever way the shadow falls, plus
+        // the font's external leading.
+        const int grow = std::abs(settings.nShadowOffsetY) + m.leading;
+        if (!BlendBox(image, right ? tx - tw : tx, ty - th, tw + grow, th + grow, settings.clrBack,
+                      WatermarkWeight(settings.nOpacity)))
+            return false;
+    }
+    if (settings.bHasShadow) {
+        info.fcolor = settings.clrShadow;
+        if (!DrawString(image, tx + settings.nShadowOffsetX, ty + settings.nShadowOffsetY, info))
+            return false;
+    }
+    info.fcolor = settings.clrText;
+    return DrawString(image, tx, ty, info);
 }
 
 } // namespace
@@ -187,44 +233,13 @@ bool DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, 
 {
     if (!image || !image->IsValid())
         return true;
-
-    if (!BlendMark(settings, *image, placement))
+    // Without its mark the picture still gets the text, so that the page's preview shows it,
+    // but the drawing fails with the mark's reason.
+    if (!BlendMark(settings, *image, placement)) {
+        const std::string reason = image->GetLastError();
+        DrawTextLayers(settings, *image, dc, placement);
+        image->SetLastError(reason);
         return false;
-
-    const QString text = DrawnText(settings);
-    if (!settings.bHasText || text.isEmpty())
-        return true;
-
-    const TextMeasure m = MeasureText(settings, text, dc);
-    const int tw = m.width;
-    const int th = m.height;
-
-    const bool right = settings.nHorzAlign == WatermarkSettings::AlignFar;
-    const int tx = right ? placement.textWidth - placement.farInset - settings.nTextPosX : settings.nTextPosX;
-    const int ty = settings.nVertAlign == WatermarkSettings::AlignFar
-                       ? placement.textHeight - placement.farInset - settings.nTextPosY
-                       : settings.nTextPosY + th;
-
-    CxTextInfo info;
-    info.text = text;
-    info.lfont = settings.lfFont;
-    info.align = right ? CxTextInfo::kAlignRight : CxTextInfo::kAlignLeft;
-    info.opaque = 0;
-
-    if (settings.bHasBackground) {
-        // The box starts at the text's left edge (also for right-aligned text) and grows by the
-        // shadow's vertical offset in both directions, whichever way the shadow falls, plus
-        // the font's external leading.
-        const int grow = std::abs(settings.nShadowOffsetY) + m.leading;
-        if (!BlendBox(*image, right ? tx - tw : tx, ty - th, tw + grow, th + grow, settings.clrBack,
-                      WatermarkWeight(settings.nOpacity)))
-            return false;
     }
-    if (settings.bHasShadow) {
-        info.fcolor = settings.clrShadow;
-        if (!DrawString(*image, tx + settings.nShadowOffsetX, ty + settings.nShadowOffsetY, info))
-            return false;
-    }
-    info.fcolor = settings.clrText;
-    return DrawString(*image, tx, ty, info);
+    return DrawTextLayers(settings, *image, dc, placement);
 }

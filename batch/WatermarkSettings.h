@@ -68,9 +68,10 @@ struct WatermarkPlacement {
 SIZE MeasureWatermarkText(const WatermarkSettings& settings, CDC* dc);
 
 // Draws the watermark into the picture in place, in the layers mark, box, shadow, text. `dc`
-// only measures the text (a measuring context of this thread is made when it is null). A
-// mark that cannot be loaded is left out. False, with the kit's text as the picture's last
-// error, when a layer could not be drawn (the picture may then hold the layers before it).
+// only measures the text (a measuring context of this thread is made when it is null). False,
+// with the kit's text as the picture's last error, when a layer could not be drawn (the picture
+// may then hold the layers before it). A mark that cannot be read fails it with a text naming
+// the mark's file and the reason, after the other layers are drawn.
 bool DrawWatermark(WatermarkSettings settings, CImageEx* image, CDC* dc);
 // The same, placed against the given extents.
 bool DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, const WatermarkPlacement& placement);

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The callbacks have queued reports for the dialog.
@@ -49,6 +51,11 @@ void BatchFileStartCallback(const char* path)
 void BatchFileCallback(int index, int total, const char* path)
 {
     Report({CBatchProgressDlg::Report::File, index, total, QString::fromUtf8(path)});
+}
+
+void BatchDoneCallback(int done, int total)
+{
+    Report({CBatchProgressDlg::Report::Done, done, total, {}});
 }
 
 void BatchEndCallback()
@@ -121,6 +128,7 @@ bool CBatchProgressDlg::OnInitDialog()
     m_job->m_pfnOnEnd = BatchEndCallback;
     m_job->m_pfnOnFileStart = BatchFileStartCallback;
     m_job->m_pfnOnFile = BatchFileCallback;
+    m_job->m_pfnOnDone = BatchDoneCallback;
     m_job->m_pfnOnRows = BatchRowProgressCallback;
     const bool started = m_task.Start([job = m_job, dialog = GetSafeHwnd(this), outbox = &m_reports](CTaskRun& run) {
         t_reporter = {&run, dialog, outbox};
@@ -156,9 +164,11 @@ void CBatchProgressDlg::OnReports(WPARAM generation)
             m_rows->setValue(0);
             break;
         case Report::File:
-            m_counter->setText(QStringLiteral("%1 / %2").arg(report.first).arg(report.second));
             m_path->setPlainText(report.path);
-            m_files->setValue(MulDiv(report.first, 100, report.second));
+            ShowCount(report.first, report.second);
+            break;
+        case Report::Done:
+            ShowCount(report.first, report.second);
             break;
         case Report::Rows:
             m_rows->setValue(MulDiv(report.first, 100, report.second));
@@ -168,6 +178,14 @@ void CBatchProgressDlg::OnReports(WPARAM generation)
             break;
         }
     }
+}
+
+void CBatchProgressDlg::ShowCount(int count, int total)
+{
+    // A file reported in list order may come after later files were counted done.
+    m_count = std::max(m_count, count);
+    m_counter->setText(QStringLiteral("%1 / %2").arg(m_count).arg(total));
+    m_files->setValue(MulDiv(m_count, 100, total));
 }
 
 void CBatchProgressDlg::keyPressEvent(QKeyEvent* e)

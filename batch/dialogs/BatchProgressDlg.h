@@ -49,7 +49,7 @@ public:
 
     // What a callback tells the dialog.
     struct Report {
-        enum Kind { Begin, FileStart, File, Rows, End } kind;
+        enum Kind { Begin, FileStart, File, Done, Rows, End } kind;
         int first = 0;
         int second = 0;
         QString path;
@@ -66,11 +66,15 @@ private:
     static constexpr int kWorkerPollMs = 10;
 
     void OnReports(WPARAM generation);
+    // Counter and lower bar: the file reported last, or the files done when more (several
+    // workers end files ahead of the one shown).
+    void ShowCount(int count, int total);
     void WaitForWorker();
     void Join();
 
     CBatchJob* m_job;
     bool m_closing = false;
+    int m_count = 0;
     Outbox m_reports;
     CBackgroundTask m_task;
     QPushButton* m_cancel;
@@ -85,6 +89,7 @@ private:
 void BatchBeginCallback();
 void BatchFileStartCallback(const char* path);
 void BatchFileCallback(int index, int total, const char* path);
+void BatchDoneCallback(int done, int total);
 void BatchEndCallback();
 int BatchRowProgressCallback(int done, int total);
 

@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -127,41 +129,6 @@ TEST(BatchProgressDlgTest, CancelStopsWithinARowAndLeavesOnlyWholeFiles)
     EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("0 / 4"));
 }
 
-// Large photos converted without a resize on every core: while the dialog names a photo and
-// has not yet counted it, the per-picture bar moves, also for a photo decoded while the one
-// before it was still shown. Its rows come from the decode itself.
-TEST(BatchProgressDlgTest, RowBarFollowsEveryLargePhotoItNames)
-{
-    lxtest::TempDir dir;
-    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
-    for (const char* name : {"two.jpg", "three.jpg"}) {
-        std::filesystem::copy_file(dir / "one.jpg", dir / name);
-        photos << QString::fromStdString((dir / name).string());
-    }
-    const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    CConvertJob job;
-    job.m_sources = photos;
-    job.m_nFormat = CXIMAGE_FORMAT_BMP;
-    job.m_strExtension = QStringLiteral(".bmp");
-    job.m_strFolder = QString::fromStdString(out.string());
-
-    CBatchProgressDlg dialog(&job);
-    std::set<QString> moved;
-    QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
-        const QString shown = dialog.PathEdit()->toPlainText();
-        const qsizetype index = photos.indexOf(shown);
-        const QString counter = index > 0 ? QStringLiteral("%1 / %2").arg(index).arg(photos.size()) : QString();
-        if (value > 0 && index >= 0 && dialog.Counter()->text() == counter)
-            moved.insert(shown);
-    });
-    dialog.DoModal();
-
-    EXPECT_EQ(FilesIn(out).size(), 3);
-    for (const QString& photo : photos)
-        EXPECT_TRUE(moved.count(photo)) << "the bar stood at 0 all through " << photo.toStdString();
-}
-
 // A worker stuck in a slow read: it ends only when the window's own timer lets it. Cancel
 // must keep events flowing while it waits, or neither would ever finish.
 std::atomic<bool> g_released{false};
@@ -193,30 +160,66 @@ TEST(BatchProgressDlgTest, CancelWaitsForASlowWorkerWithTheWindowAlive)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// The work of the run's second file waits for this until the test has looked at the dialog.
-std::shared_future<void> g_secondFileGo;
-std::atomic<bool> g_secondFileHeld{false};
+// Which file of the run waits for the test to look at the dialog, and when: before its load
+// or between its load and its save.
+struct Hold {
+    int file = 1;
+    bool afterLoad = false;
+};
+Hold g_hold;
+std::shared_future<void> g_heldFileGo;
+std::atomic<bool> g_fileHeld{false};
 
-// The convert job's shrink, with the second file held before it is loaded.
-void SecondFileHeldThreadProc(CBatchJob* job)
+void WaitForTheTest()
+{
+    g_fileHeld = true;
+    if (g_heldFileGo.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        ADD_FAILURE() << "the test never let the held file go";
+}
+
+// The convert job's shrink, with one file held as g_hold says.
+void HeldFileThreadProc(CBatchJob* job)
 {
     CBatchRun run(*job);
     run.ForEach(job->m_sources, BatchNumbering::kLoadedCount, [job](CBatchItem& item) {
-        if (item.Index() == 1) {
-            g_secondFileHeld = true;
-            if (g_secondFileGo.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-                ADD_FAILURE() << "the test never let the second file go";
-        }
+        const bool held = item.Index() == g_hold.file;
+        if (held && !g_hold.afterLoad)
+            WaitForTheTest();
         CImageEx& image = item.NewImage();
         if (!item.Load(image))
             return;
+        if (held && g_hold.afterLoad)
+            WaitForTheTest();
         if (item.Check(job->ApplyOutputOptions(image), image))
             item.SaveOutput(image);
     });
 }
 
+// Runs the dialog's job (whose procedure is HeldFileThreadProc) with g_hold's file held, and
+// calls `look` from the dialog's own event loop until it returns true or 20 s have passed
+// (`expired`: its last call), then lets the file go.
+void RunHoldingAFile(CBatchProgressDlg& dialog, Hold hold, const std::function<bool(bool expired)>& look)
+{
+    g_hold = hold;
+    std::promise<void> go;
+    g_heldFileGo = go.get_future().share();
+    g_fileHeld = false;
+    QTimer timer;
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+        const bool expired = deadline.hasExpired();
+        if (!look(expired) && !expired)
+            return;
+        timer.stop();
+        go.set_value();
+    });
+    timer.start(5);
+    dialog.DoModal();
+}
+
 // While the second file is worked on, the dialog names it and its rows start from nothing,
-// with the first file counted; on every worker count, whatever the workers after it have done.
+// with the first file counted; on every worker count, whatever the workers after it have done
+// (they cannot save before the held file has loaded, which settles their numbers).
 TEST(BatchProgressDlgTest, ShowsTheFileBeingWorkedOnWithItsOwnRows)
 {
     lxtest::TempDir dir;
@@ -230,42 +233,109 @@ TEST(BatchProgressDlgTest, ShowsTheFileBeingWorkedOnWithItsOwnRows)
         job.m_sources = sources;
         WriteBmpResizedTo(job, out, 30);
         job.m_nWorkers = workers;
-        job.m_pfnThreadProc = SecondFileHeldThreadProc;
-        std::promise<void> go;
-        g_secondFileGo = go.get_future().share();
-        g_secondFileHeld = false;
+        job.m_pfnThreadProc = HeldFileThreadProc;
 
         CBatchProgressDlg dialog(&job);
         int firstFileRows = 0;
         QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog,
                          [&](int value) { firstFileRows = std::max(firstFileRows, value); });
-        QString shownPath, counter;
+        bool shown = false;
+        QString counter;
         int rows = -1, files = -1;
-        // Looks at the dialog from its own event loop until it names the held file or the time
-        // is up, then lets the file go.
-        QTimer look;
-        const QDeadlineTimer deadline(10000);
-        QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
-            const bool shown = g_secondFileHeld && dialog.PathEdit()->toPlainText() == sources[1];
-            if (!shown && !deadline.hasExpired())
-                return;
-            look.stop();
-            EXPECT_TRUE(shown) << "the dialog never named the held second file";
-            shownPath = dialog.PathEdit()->toPlainText();
+        RunHoldingAFile(dialog, {1, false}, [&](bool expired) {
+            shown = g_fileHeld && dialog.PathEdit()->toPlainText() == sources[1];
+            if (!shown && !expired)
+                return false;
             rows = dialog.RowBar()->value();
             counter = dialog.Counter()->text();
             files = dialog.FileBar()->value();
-            go.set_value();
+            return true;
         });
-        look.start(5);
-        dialog.DoModal();
         EXPECT_GT(firstFileRows, 0) << "the first file's rows were never shown";
-        EXPECT_EQ(shownPath, sources[1]);
+        EXPECT_TRUE(shown) << "the dialog never named the held second file";
         EXPECT_EQ(rows, 0);
         EXPECT_EQ(counter, QStringLiteral("1 / 3"));
         EXPECT_EQ(files, 33);
         EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("3 / 3"));
         EXPECT_EQ(FilesIn(out).size(), 3);
+    }
+}
+
+// The first file held between its load and its save, as a large photo's long save keeps its
+// worker: the other workers go through the rest, and the counter and the files bar keep up
+// with the files they write, while the dialog still names the first.
+TEST(BatchProgressDlgTest, CounterKeepsUpWithTheFilesWrittenBehindALongOne)
+{
+    lxtest::TempDir dir;
+    QStringList sources;
+    for (int i = 0; i < 6; ++i)
+        sources << MakePicture(dir / ("p" + std::to_string(i) + ".bmp"), 60, 40, CXIMAGE_FORMAT_BMP);
+    const auto out = dir / "out";
+    CConvertJob job;
+    job.m_sources = sources;
+    WriteBmpResizedTo(job, out, 30);
+    job.m_nWorkers = 3;
+    job.m_pfnThreadProc = HeldFileThreadProc;
+
+    CBatchProgressDlg dialog(&job);
+    qsizetype written = 0;
+    QString counter, shown;
+    int files = -1;
+    RunHoldingAFile(dialog, {0, true}, [&](bool) {
+        // The files already written, then what the dialog says of them.
+        written = FilesIn(out).size();
+        counter = dialog.Counter()->text();
+        shown = dialog.PathEdit()->toPlainText();
+        files = dialog.FileBar()->value();
+        return g_fileHeld && written == 5 && counter == QStringLiteral("5 / 6");
+    });
+    EXPECT_EQ(written, 5) << "the other workers did not write the other five files";
+    EXPECT_EQ(counter, QStringLiteral("5 / 6")) << "with five files written the counter fell behind";
+    EXPECT_EQ(files, 83);
+    EXPECT_EQ(shown, sources[0]);
+    EXPECT_EQ(dialog.Counter()->text(), QStringLiteral("6 / 6"));
+    EXPECT_EQ(FilesIn(out).size(), 6);
+}
+
+// Large photos converted to PNG without a resize on several workers: while the dialog names a
+// photo, the per-picture bar goes through the rows of its decode, also for a photo decoded
+// while the one before it was still shown, and then through the rows of its save, so the
+// dialog never stands still at the end of the decode while the save goes on.
+TEST(BatchProgressDlgTest, RowBarFollowsTheDecodeAndTheSaveOfEveryPhotoItNames)
+{
+    lxtest::TempDir dir;
+    QStringList photos{MakePicture(dir / "one.jpg", 2400, 1600, CXIMAGE_FORMAT_JPG)};
+    for (const char* name : {"two.jpg", "three.jpg"}) {
+        std::filesystem::copy_file(dir / "one.jpg", dir / name);
+        photos << QString::fromStdString((dir / name).string());
+    }
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    CConvertJob job;
+    job.m_sources = photos;
+    job.m_nFormat = CXIMAGE_FORMAT_PNG;
+    job.m_strExtension = QStringLiteral(".png");
+    job.m_strFolder = QString::fromStdString(out.string());
+    job.m_nWorkers = 3;
+
+    CBatchProgressDlg dialog(&job);
+    // For each photo named: whether the bar has neared the end of its decode, and the bar's
+    // values below that since then.
+    constexpr int kDecodeEnd = 90;
+    std::map<QString, std::pair<bool, std::set<int>>> seen;
+    QObject::connect(dialog.RowBar(), &QProgressBar::valueChanged, &dialog, [&](int value) {
+        auto& [decoded, saveRows] = seen[dialog.PathEdit()->toPlainText()];
+        if (value >= kDecodeEnd)
+            decoded = true;
+        else if (decoded && value > 0)
+            saveRows.insert(value);
+    });
+    dialog.DoModal();
+
+    EXPECT_EQ(FilesIn(out).size(), 3);
+    for (const QString& photo : photos) {
+        EXPECT_TRUE(seen[photo].first) << "the bar never went through the decode of " << photo.toStdString();
+        EXPECT_GE(seen[photo].second.size(), 10u) << "the bar stood still through the save of " << photo.toStdString();
     }
 }
 

@@ -14,8 +14,12 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -188,6 +192,59 @@ TEST_F(BatchRunTest, CancelledBeforeTheStartProcessesNothing)
     EXPECT_TRUE(FilesIn(out()).isEmpty());
     EXPECT_EQ(g_calls.begins, 1);
     EXPECT_EQ(g_calls.ends, 1);
+}
+
+// Four files on four workers, all in hand at once, of which the second and the fourth run out
+// of memory beside the others: each is worked on again with no other file in hand. The second
+// is then written; the fourth runs out of memory again, alone, and is counted failed once.
+TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
+{
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp", kNamingTitle);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        job.m_sources << MakePicture(src() / name, 8, 6, CXIMAGE_FORMAT_BMP);
+    job.m_nWorkers = 4;
+    const QString outOfMemory = QString::fromLatin1(kOutOfMemory);
+
+    std::mutex mutex;
+    std::map<int, int> turns;            // file -> turns it had
+    std::vector<int> inHandOnTurnsAgain; // files in hand as each second turn began
+    std::atomic<int> inHand{0}, firstTurns{0};
+    {
+        CBatchRun run(job);
+        run.ForEach(job.m_sources, BatchNumbering::kLoadedCount, [&](CBatchItem& item) {
+            const int now = ++inHand;
+            bool again = false;
+            {
+                std::lock_guard lock(mutex);
+                again = ++turns[item.Index()] > 1;
+                if (again)
+                    inHandOnTurnsAgain.push_back(now);
+            }
+            if (!again) {
+                // Every first turn waits until all four are in hand.
+                ++firstTurns;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (firstTurns < 4 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            CImageEx& image = item.NewImage();
+            if (item.Load(image)) {
+                if (item.Index() == 3 || (item.Index() == 1 && !again))
+                    item.Fail(outOfMemory);
+                else
+                    item.SaveOutput(image);
+            }
+            --inHand;
+        });
+    }
+    EXPECT_EQ(firstTurns, 4) << "the four files were never in hand at once";
+    EXPECT_EQ(turns, (std::map<int, int>{{0, 1}, {1, 2}, {2, 1}, {3, 2}}));
+    EXPECT_EQ(inHandOnTurnsAgain, (std::vector<int>{1, 1}));
+    EXPECT_EQ(FilesIn(out()), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
+    ASSERT_EQ(job.Failures().size(), 1u);
+    EXPECT_EQ(job.Failures()[0].path, job.m_sources[3]);
+    EXPECT_EQ(job.Failures()[0].reason, outOfMemory);
 }
 
 // Runs whose step fails on the second of three pictures: that picture is counted failed with

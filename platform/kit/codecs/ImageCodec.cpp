@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -305,6 +306,13 @@ bool ImageCodec::RowDone(const CxImage& settings, CxImage& out, DWORD row, DWORD
     if (total)
         settings.m_progress.store(static_cast<DWORD>(std::uint64_t(row) * 100 / total), std::memory_order_relaxed);
     return true;
+}
+
+void ImageCodec::RowWritten(const CxImage& image, std::uint64_t row, std::uint64_t total)
+{
+    const auto step = static_cast<std::uint64_t>(image.nProgressStep > 0 ? image.nProgressStep : 1);
+    if (total <= INT_MAX && (row % step == 0 || row == total))
+        image.NotifyProgress(static_cast<int>(row), static_cast<int>(total));
 }
 
 bool ImageCodec::CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp, DWORD type)

@@ -143,6 +143,11 @@ public:
     static bool RowDone(const CxImage& settings, CxImage& out, DWORD row, DWORD total);
     // Creates the picture; false with the error text set (kept on `out`).
     static bool CreateImage(CxImage& out, DWORD width, DWORD height, DWORD bpp, DWORD type);
+
+    // --- Helpers for encoders ---
+    // Call after each written row (1-based): reports progress every nProgressStep rows and at
+    // the last, so that a long save shows its rows as a load does.
+    static void RowWritten(const CxImage& image, std::uint64_t row, std::uint64_t total);
 };
 
 // The kit's own codecs (the format table's) are registered built in; the program's own decoders (Photoshop,

@@ -339,6 +339,7 @@ void EncodeBody(EncodeState& st, const CxImage& image, ByteWriter& out)
             row = st.row.data();
         }
         jpeg_write_scanlines(cinfo, &row, 1);
+        ImageCodec::RowWritten(image, cinfo->next_scanline, height);
     }
     jpeg_finish_compress(cinfo);
 }

@@ -285,7 +285,14 @@ void EncodeBody(WriteState& st, const CxImage& image, ByteWriter& out)
         for (DWORD i = 0; i < height; ++i)
             st.rows[i] = const_cast<png_bytep>(image.GetBits(height - 1 - i));
     }
-    png_write_image(png, st.rows.data());
+    // Row by row, as the library's own whole-picture write does, reporting each row written.
+    const int passes = png_set_interlace_handling(png);
+    const std::uint64_t total = std::uint64_t(height) * std::uint64_t(passes);
+    for (int pass = 0; pass < passes; ++pass)
+        for (DWORD i = 0; i < height; ++i) {
+            png_write_row(png, st.rows[i]);
+            ImageCodec::RowWritten(image, std::uint64_t(pass) * height + i + 1, total);
+        }
     png_write_end(png, info);
 }
 

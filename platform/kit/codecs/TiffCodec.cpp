@@ -613,6 +613,7 @@ bool WritePage(TIFF* t, const CxImage& image, int page, int pages, const std::st
             image.SetLastError(error.empty() ? "TIFF: write failed" : error);
             return false;
         }
+        ImageCodec::RowWritten(image, i + 1, height);
     }
     if (!TIFFWriteDirectory(t)) {
         image.SetLastError(error.empty() ? "TIFF: write failed" : error);

@@ -3,11 +3,13 @@
 #include "WizardFixtures.h"
 #include "appcore/ViewerApp.h"
 #include "batch/BatchFixtures.h"
+#include "batch/WatermarkSettings.h"
 #include "batch/wizard/BatchRotatePage.h"
 #include "batch/wizard/WatermarkPage.h"
 #include "imaging/LevelsTable.h"
 #include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/DataExchange.h"
+#include "platform/framework/core/DrawingThreads.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/KitPictures.h"
@@ -290,6 +292,119 @@ TEST(BatchWizards, WatermarkBoxBeyondTheMemoryLeftFailsThatFile)
     EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 80 s\n" << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
+
+constexpr const char* kPhotosBeyondTheWorkersChild = "LUMRIX_PHOTOS_BEYOND_THE_WORKERS_CHILD";
+
+// Run by the test below in a child process on eight workers (its environment says so), its
+// address space capped at what it uses plus room for the stacks of the threads the run makes
+// and two and a half of the photos: one worker alone can convert any of them, eight at once
+// cannot hold theirs.
+TEST(BatchWizards, PhotosBeyondTheMemoryOfAllWorkersInChild)
+{
+    if (!std::getenv(kPhotosBeyondTheWorkersChild))
+        GTEST_SKIP() << "runs in the child of PhotosBeyondTheMemoryOfAllWorkersAreAllConverted";
+    // As the program's start-up does.
+    ASSERT_TRUE(StartDrawingThreads());
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    constexpr int kWidth = 3000, kHeight = 2000, kPhotos = 12;
+    const QString first = MakePicture(temp / "src" / "photo00.jpg", kWidth, kHeight, CXIMAGE_FORMAT_JPG);
+    QStringList sources{first}, expected{QStringLiteral("photo00.png")};
+    for (int i = 1; i < kPhotos; ++i) {
+        const std::string title = (i < 10 ? "photo0" : "photo") + std::to_string(i);
+        std::filesystem::copy_file(first.toStdString(), temp / "src" / (title + ".jpg"));
+        sources << QString::fromStdString((temp / "src" / (title + ".jpg")).string());
+        expected << QString::fromStdString(title + ".png");
+    }
+    pthread_attr_t attributes;
+    std::size_t stack = 0;
+    pthread_getattr_default_np(&attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    // The eight workers, the run's own thread and one to spare.
+    const std::size_t photo = std::size_t(kWidth) * kHeight * 3;
+    ASSERT_TRUE(lxtest::CapAddressSpace(10 * stack + photo * 5 / 2 + (std::size_t(16) << 20)));
+
+    const QString folder = QString::fromStdString((temp / "made").string());
+    wizardtest::NextMessageBox summary;
+    QStringList pages;
+    wizardtest::NextModal driver([&](QWidget* modal) { DriveWizard(modal, {3, 0, "NewImage", 4}, folder, &pages); });
+    OpenConvertWizard(sources);
+
+    EXPECT_EQ(summary.DetailedText(), QString());
+    ASSERT_EQ(FilesIn(temp / "made"), expected);
+    const CImageEx last = LoadPicture(folder + QStringLiteral("/photo11.png"));
+    EXPECT_EQ(std::make_pair(last.GetWidth(), last.GetHeight()), std::make_pair(DWORD(kWidth), DWORD(kHeight)));
+}
+
+TEST(BatchWizards, PhotosBeyondTheMemoryOfAllWorkersAreAllConverted)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir temp;
+    // One malloc arena, as in the test above, so that the cap is spent on pictures and stacks.
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+        "BatchWizards.PhotosBeyondTheMemoryOfAllWorkersInChild",
+        std::string(kPhotosBeyondTheWorkersChild) + "=1 LUMRIX_BATCH_WORKERS=8 MALLOC_ARENA_MAX=1", temp / "child.txt",
+        150);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
+}
+
+struct UnreadableMarkCase {
+    const char* title;
+    // Leaves the mark at `path` unreadable.
+    void (*spoil)(const std::filesystem::path& path);
+};
+
+class UnreadableMarkTest : public ::testing::TestWithParam<UnreadableMarkCase> {
+protected:
+    void SetUp() override { wizardtest::ClearBatchProfile(); }
+    void TearDown() override { g_watermarkSettings = m_settings; }
+
+    const WatermarkSettings m_settings = g_watermarkSettings;
+    lxtest::TempDir m_temp;
+};
+
+// The watermark's picture mark, chosen in an earlier session, has since been moved or damaged:
+// every picture fails with its name and the mark's, and none is written with the text alone.
+TEST_P(UnreadableMarkTest, FailsEveryPictureNamingTheMark)
+{
+    const std::filesystem::path mark = m_temp / "logo.png";
+    MakePicture(mark, 20, 10, CXIMAGE_FORMAT_PNG);
+    GetParam().spoil(mark);
+    const QString markPath = QString::fromStdString(mark.string());
+    CImageEx probe;
+    ASSERT_FALSE(probe.LoadByExtension(markPath));
+    g_watermarkSettings.bHasImage = 1;
+    g_watermarkSettings.strImageMark = markPath;
+
+    QStringList sources;
+    for (const char* name : {"a.bmp", "b.bmp"})
+        sources << MakePicture(m_temp / "src" / name, 40, 30, CXIMAGE_FORMAT_BMP);
+    const QString folder = QString::fromStdString((m_temp / "made").string());
+    wizardtest::NextMessageBox summary;
+    QStringList pages;
+    wizardtest::NextModal driver([&](QWidget* modal) { DriveWizard(modal, {0, 0, "NewImage", 4}, folder, &pages); });
+    OpenWatermarkWizard(sources);
+
+    EXPECT_EQ(FilesIn(m_temp / "made"), QStringList());
+    EXPECT_EQ(summary.Text(), LoadStringRes(38905).arg(2));
+    const QString reason = LoadStringRes(38907).arg(markPath, QString::fromUtf8(probe.GetLastError()));
+    EXPECT_EQ(summary.DetailedText(), sources[0] + QStringLiteral(": ") + reason + QLatin1Char('\n') + sources[1]
+                                          + QStringLiteral(": ") + reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, UnreadableMarkTest,
+    ::testing::Values(UnreadableMarkCase{"Moved",
+                                         [](const std::filesystem::path& path) {
+                                             std::filesystem::rename(path, path.parent_path() / "moved.png");
+                                         }},
+                      UnreadableMarkCase{"Damaged",
+                                         [](const std::filesystem::path& path) {
+                                             std::filesystem::resize_file(path, 40);
+                                         }}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 // The frame wizard saves the chosen frames of one file under numbered names.
 TEST(BatchWizards, ExtractFramesWizardSavesTheTickedFrames)
