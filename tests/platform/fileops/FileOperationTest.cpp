@@ -1,6 +1,7 @@
 #include "platform/fileops/FileOperation.h"
 
 #include "FailingDisk.h"
+#include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
@@ -589,8 +590,9 @@ TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
 }
 
 // A copy killed mid-way (by a file-size limit with SIGXFSZ at its default, or by SIGKILL)
-// leaves its hidden temporary file; the next copy into that folder removes it at once, as its
-// process is gone, but never the file of a process that runs.
+// leaves its hidden temporary file; the next copy into that folder removes it at once, as no
+// one holds it any more, but never the file of a copy that runs, even one whose pid is unseen
+// here (in another PID namespace or on another machine) and so looks dead.
 TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
 {
     for (const int signal : {SIGXFSZ, SIGKILL}) {
@@ -622,10 +624,12 @@ TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
         const fs::path leftover = fs::directory_iterator(dst)->path();
         ASSERT_EQ(leftover.filename().string().rfind(dead, 0), 0u) << leftover;
 
-        const std::string running = ".lumrix-copy-" + std::to_string(::getpid()) + "-old";
-        WriteFile(dst / running, "r");
+        std::string running = (dst / (".lumrix-copy-" + std::to_string(child) + "-XXXXXX")).string();
+        const lxtest::OpenFile copying(TemporaryFile::CreateNamed(running));
+        ASSERT_TRUE(copying.Valid());
+        WriteFile(running, "r");
         ASSERT_TRUE(CopyFiles({Q(dir / "a.jpg")}, Q(dst), {}).Succeeded());
-        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{running, "r"}, {"a.jpg", "a"}}));
+        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{fs::path(running).filename().string(), "r"}, {"a.jpg", "a"}}));
     }
 }
 
