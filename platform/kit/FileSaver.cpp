@@ -183,7 +183,7 @@ bool FollowLinks(const std::filesystem::path& requested, std::filesystem::path& 
         const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
         if (ec)
             return Fail(requested, ec.message(), error);
-        path = (to.is_absolute() ? to : path.parent_path() / to).lexically_normal();
+        path = to.is_absolute() ? to : path.parent_path() / to;
     }
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     if (path != requested && !std::filesystem::exists(path, ec) && !std::filesystem::is_directory(folder, ec))

@@ -85,9 +85,11 @@ bool TemporaryFile::RemoveIfAbandoned(const std::string& path)
 
 int TemporaryFile::SyncFolder(const std::string& folder)
 {
+    // A folder this user may enter and write but not read cannot be synced by it; the file
+    // system keeps its names as well as it can anyway.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return errno == EACCES ? 0 : errno;
     const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return err;

@@ -26,7 +26,7 @@ public:
     // Removes the temporary at `path` unless a live writer holds it; true when removed.
     static bool RemoveIfAbandoned(const std::string& path);
     // Makes the names in `folder` last through a crash, as after a temporary took its final
-    // name: 0 or the error number. A file system that cannot sync a folder (EINVAL) keeps its
-    // names as well as it can anyway.
+    // name: 0 or the error number. A file system that cannot sync a folder (EINVAL), or a
+    // folder this user may not read, keeps its names as well as it can anyway.
     static int SyncFolder(const std::string& folder);
 };
