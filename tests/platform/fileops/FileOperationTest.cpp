@@ -589,6 +589,33 @@ TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
     }
 }
 
+// Deleting to a trash on another file system, where the info record cannot be synced (its
+// bytes or its name in the info folder): the picture stays where it was and no record or
+// entry is left in the trash, so a crash can never leave a trashed picture without its record.
+TEST(FileOperationTest, TrashAcrossFileSystemsKeepsThePictureWhenItsRecordCannotBeSynced)
+{
+    using Fails = lxtest::FailingDisk::Fails;
+    for (const Fails what : {Fails::SyncOfFilesIn, Fails::SyncOfFolder}) {
+        SCOPED_TRACE(what == Fails::SyncOfFolder ? "the info folder" : "the record's bytes");
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{"size=16m"};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        const DataHome home(other.path());
+        fs::create_directories(other / "Trash" / "info");
+        WriteFile(disk / "x.jpg", "x");
+
+        lxtest::FailingDisk failing(other / "Trash" / "info", what);
+        const FileOpResult r = DeleteFiles({Q(disk / "x.jpg")}, true, {});
+
+        EXPECT_GT(failing.Failures(), 0);
+        EXPECT_EQ(r.failed.join('|').toStdString(), (disk / "x.jpg").string());
+        EXPECT_EQ(ReadFile(disk / "x.jpg"), "x");
+        EXPECT_EQ(Listing(other / "Trash" / "info"), Entries{});
+        EXPECT_EQ(Listing(other / "Trash" / "files"), Entries{});
+    }
+}
+
 // A copy killed mid-way (by a file-size limit with SIGXFSZ at its default, or by SIGKILL)
 // leaves its hidden temporary file; the next copy into that folder removes it at once, as no
 // one holds it any more, but never the file of a copy that runs, even one whose pid is unseen
