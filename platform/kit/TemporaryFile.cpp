@@ -11,13 +11,14 @@ namespace {
 
 // The lock of a live writer: a whole-file lock of the open file, which the kernel drops when
 // the writer dies, however it dies. Over NFS it is a lock the server keeps for every client.
-bool Lock(int fd)
+// 0 when taken, else the error number (EWOULDBLOCK: another holds it).
+int Lock(int fd)
 {
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return rc == 0 ? 0 : errno;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -42,9 +43,10 @@ int TemporaryFile::CreateNamed(std::string& pattern)
 bool TemporaryFile::Claim(int fd)
 {
     // A cleaner removes a file only while it holds the lock, so a file still named once the
-    // lock is ours stays ours.
+    // lock is ours stays ours. Where the file system has no locks (ENOLCK) the file goes
+    // unmarked, and cleaners there, unable to lock it either, leave it alone.
     struct stat st {};
-    return Lock(fd) && ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+    return Lock(fd) != EWOULDBLOCK && ::fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
 int TemporaryFile::CreateUnnamed(const std::string& folder, mode_t mode)
@@ -55,12 +57,11 @@ int TemporaryFile::CreateUnnamed(const std::string& folder, mode_t mode)
         return -1;
     }
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    if (fd < 0 || Lock(fd))
-        return fd;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
+    // No one else can reach the file before it is named, so the lock is only for the moment
+    // it has a name before it takes its final one.
+    if (fd >= 0)
+        Lock(fd);
+    return fd;
 }
 
 bool TemporaryFile::Link(int fd, const std::string& path)
@@ -76,7 +77,7 @@ bool TemporaryFile::RemoveIfAbandoned(const std::string& path)
         return false;
     // Removed under the lock, and only when the name still leads to the file locked.
     struct stat held {}, named {};
-    const bool removed = Lock(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+    const bool removed = Lock(fd) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
                          && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named)
                          && ::unlink(path.c_str()) == 0;
     ::close(fd);
