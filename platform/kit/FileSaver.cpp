@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -64,23 +65,25 @@ std::string RandomSuffix()
     return buf;
 }
 
-bool IsSuffix(const std::string& rest)
+bool IsSuffix(const char* rest)
 {
-    return rest.size() == kSuffixDigits
-           && rest.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return std::strlen(rest) == kSuffixDigits && std::strspn(rest, "0123456789abcdef") == kSuffixDigits;
 }
 
 // Removes the named temporaries that saves of `path` left when they were killed; a save
-// still running holds its own and keeps it.
+// still running holds its own and keeps it. Read straight from the folder's entries, as a
+// folder may hold many thousands of pictures.
 void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& path)
 {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
     const std::string stem = TemporaryStem(path);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, stem.size(), stem) == 0 && IsSuffix(name.substr(stem.size())))
-            TemporaryFile::RemoveIfAbandoned(it->path().string());
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0 && IsSuffix(entry->d_name + stem.size()))
+            TemporaryFile::RemoveIfAbandoned((folder / entry->d_name).string());
     }
+    ::closedir(dir);
 }
 
 // A new named temporary beside `path`, locked, created under the umask like any new file;
