@@ -1,5 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
+#include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +23,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,18 +141,6 @@ int WriteAll(int fd, const char* data, std::size_t n)
     return 0;
 }
 
-// Makes the names given in a folder last through a crash: 0 or the error number. A file
-// system that cannot sync a folder at all (EINVAL) keeps its names as well as it can anyway.
-int SyncFolder(const Path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return err;
-}
-
 // The names in a folder, sorted. `err` is set when the folder cannot be read, or only in part:
 // the names read before are still given.
 std::vector<Path> FolderEntries(const Path& folder, int& err)
@@ -208,36 +195,28 @@ Extent Measure(const Path& path, bool follow)
 // the pid of the process that made it and '-'.
 constexpr char kCopyPrefix[] = ".lumrix-copy-";
 constexpr char kLinkPrefix[] = ".lumrix-link-";
+// A link is made beside its place and renamed there at once; one this old was left by a
+// process that died in between, wherever it ran.
+constexpr time_t kLinkLeftoverSeconds = 10 * 60;
 
-// The pid in a temporary name of ours, or 0 for any other name.
-pid_t OwnerOf(const Path& name)
+bool IsLinkLeftover(const Path& path, time_t now)
 {
-    for (const char* prefix : {kCopyPrefix, kLinkPrefix}) {
-        if (name.rfind(prefix, 0) != 0)
-            continue;
-        const char* digits = name.c_str() + std::strlen(prefix);
-        char* end = nullptr;
-        const long pid = std::strtol(digits, &end, 10);
-        return end != digits && *end == '-' && pid > 0 ? pid_t(pid) : 0;
-    }
-    return 0;
-}
-
-bool IsRunning(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    struct stat st{};
+    return Lstat(path, st) && S_ISLNK(st.st_mode) && now - st.st_ctime >= kLinkLeftoverSeconds;
 }
 
 // Removes the temporary files that copies of processes which died (killed mid-copy) left in
-// `folder`; a running copy's file is never touched.
+// `folder`. A running copy holds its file locked and keeps it, whatever its pid says here: the
+// copy may run in another PID namespace or on another machine sharing the folder.
 void RemoveLeftovers(const Path& folder)
 {
     int err = 0;
+    const time_t now = ::time(nullptr);
     for (const Path& name : FolderEntries(folder, err)) {
-        const pid_t owner = OwnerOf(name);
-        struct stat st{};
         const Path path = Join(folder, name);
-        if (owner && !IsRunning(owner) && Lstat(path, st) && !S_ISDIR(st.st_mode))
+        if (name.rfind(kCopyPrefix, 0) == 0)
+            TemporaryFile::RemoveIfAbandoned(path);
+        else if (name.rfind(kLinkPrefix, 0) == 0 && IsLinkLeftover(path, now))
             ::unlink(path.c_str());
     }
 }
@@ -370,7 +349,7 @@ public:
         }
         if (const int copied = Place(from, src, to, exists, false))
             return copied;
-        if (const int synced = SyncFolder(FolderOf(to)))
+        if (const int synced = TemporaryFile::SyncFolder(FolderOf(to)))
             return NotSynced(FolderOf(to), synced);
         if (::unlink(from.c_str()) != 0)
             return errno;
@@ -441,7 +420,7 @@ private:
     {
         if (::mkdir(to.c_str(), (mode & 07777) | S_IRWXU) != 0)
             return errno;
-        const int err = SyncFolder(FolderOf(to));
+        const int err = TemporaryFile::SyncFolder(FolderOf(to));
         if (!err)
             return 0;
         ::rmdir(to.c_str());
@@ -481,7 +460,7 @@ private:
             return EINVAL;
         }
         std::string temp = TemporaryName(kCopyPrefix, to, "XXXXXX");
-        const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+        const int out = TemporaryFile::CreateNamed(temp);
         if (out < 0) {
             const int err = errno;
             ::close(in);
@@ -494,12 +473,13 @@ private:
         if (!err && ::fsync(out) != 0)
             err = NotSynced(to, errno);
         ::close(in);
-        if (::close(out) != 0 && !err)
-            err = errno;
+        // Renamed while still open, so the lock that tells a running copy lasts until then;
+        // the bytes are synced, so closing can no longer lose them.
         if (!err)
             err = replace ? (::rename(temp.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(temp, to);
         if (err)
             ::unlink(temp.c_str());
+        ::close(out);
         return err;
     }
 
@@ -621,6 +601,13 @@ FileOpResult Transfer(FileOpKind kind, const QStringList& sources, const QString
     return result;
 }
 
+// Whether `entry` (not followed) lies on the file system of the folder `folder`.
+bool SameDevice(const Path& entry, const Path& folder)
+{
+    struct stat a{}, b{};
+    return Lstat(entry, a) && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
 // The freedesktop trash: an info record made first (its name claims the slot), then the entry
 // moved in under the same name. The record stays as long as anything of the entry is in the
 // trash, so that a move across file systems stopped or failed part way leaves what went there
@@ -650,8 +637,15 @@ int MoveToTrash(const Path& path, Run& run)
         if (fd < 0)
             return errno;
         int err = WriteAll(fd, record.constData(), std::size_t(record.size()));
+        // Across file systems the entry is copied and its source removed: the record is on
+        // the disk before that, so a crash never leaves a trashed entry nobody can restore.
+        const bool copied = !SameDevice(path, files);
+        if (!err && copied && ::fsync(fd) != 0)
+            err = errno;
         if (::close(fd) != 0 && !err)
             err = errno;
+        if (!err && copied)
+            err = TemporaryFile::SyncFolder(info);
         const Path trashed = files + "/" + slot;
         struct stat st{};
         if (Lstat(trashed, st)) {

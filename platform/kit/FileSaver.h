@@ -1,10 +1,14 @@
 #pragma once
 // Puts the encoded bytes of a picture into its file without ever losing what was there. A new
-// or replaced file is written under a temporary name beside the target and renamed over it
-// when whole, keeping the target's mode. A file with several hard links, or one in a folder
-// that takes no new files, is written in place instead, so that every link sees the new
-// picture; its bytes are complete before anything is written and its space is reserved first,
-// so a full disk fails the save before the old contents are touched. A read-only file is never
+// or replaced file is written into a temporary file beside the target (unnamed where the file
+// system allows, so a crash leaves nothing behind) and renamed over it when whole, keeping the
+// target's owner, group, mode, access ACL and the user's extended attributes; the folder is
+// then synced, so the new name survives a power cut. A file with several hard links, one whose
+// owner, group or attributes a new file could not take, or one in a folder that takes no new
+// files, is written in place instead, so that every link sees the new picture and the file
+// stays what it was; its bytes are complete before anything is written and its space is
+// reserved first, so a full disk fails the save before the old contents are touched. A
+// symbolic link stays a link: the picture goes where it leads. A read-only file is never
 // replaced. Every failure names the system's cause and the file.
 
 #include "platform/wintypes/WinTypes.h"
@@ -29,6 +33,10 @@ public:
     // `encode` itself failed (its reason is its own).
     static bool Write(const std::filesystem::path& path, const Encoder& encode, std::string& error);
 
+    // Whether temporary files may be unnamed where the file system has them; off, they are
+    // always named, as on a file system without them.
+    static void SetUnnamedTemporariesForTesting(bool allowed);
+
 private:
     // Where a save of `requested` writes: the file a link points to, and whether in place.
     // False with the reason when the file may not be replaced.
@@ -36,8 +44,14 @@ private:
                        bool& inPlace, std::string& error);
     // Fills the temporary file; false with errno set, 0 when the failure was not the file's.
     using Filler = std::function<bool(int fd)>;
+    // Sets `inPlaceInstead` when the failure was the folder's refusal of a new file, or a new
+    // file's refusal of what the old one is.
     static bool WriteBeside(const std::filesystem::path& path, const Filler& fill, std::string& error,
-                            bool& folderRefused);
+                            bool& inPlaceInstead);
+    // Removes the temporary on `fd` (named `name`, or unnamed) after a failure whose system
+    // error is `cause` (0: the encoder's own); false.
+    static bool Abandon(int fd, const std::string& name, const std::filesystem::path& path, int cause,
+                        std::string& error);
     static bool WriteInPlace(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error);
     static bool EncodeInPlace(const std::filesystem::path& path, const Encoder& encode, std::string& error);
 };

@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/kit/FileReader.h"
+#include "platform/kit/TemporaryFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,25 +87,12 @@ void WarnUnreadable(RegHive hive, const QString& why)
     qWarning().noquote() << "registry store: unreadable" << RegistryStore::FilePath(hive) << ':' << why;
 }
 
-// A writer's temporary file is "<hive file>.tmp-<pid>-XXXXXX", so that a file left by a
-// writer that was killed mid-write can be told from the file of one that still writes.
+// A writer's temporary file is "<hive file>.tmp-XXXXXX". The writer holds it locked until it
+// is renamed, so that a file left by a writer killed mid-write can be told from the file of
+// one that still writes, in any PID namespace and on any machine sharing the folder.
 QByteArray TemporaryPrefix(const QByteArray& path)
 {
     return path + ".tmp-";
-}
-
-bool IsRunning(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// The writer's pid in the rest of a temporary's name after its prefix; 0 when it holds none.
-pid_t WriterOf(QStringView rest)
-{
-    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
-    bool ok = false;
-    const long pid = dash > 0 ? rest.left(dash).toLong(&ok) : 0;
-    return ok && pid > 0 ? pid_t(pid) : 0;
 }
 
 // Removes the temporary files that writers of the hive file `path` left when they died
@@ -116,11 +103,8 @@ void RemoveDeadWritersTemporaries(const QByteArray& path)
     const QDir folder = prefix.dir();
     const QStringList names =
         folder.entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const pid_t writer = WriterOf(QStringView(name).mid(prefix.fileName().size()));
-        if (writer && !IsRunning(writer))
-            QFile::remove(folder.filePath(name));
-    }
+    for (const QString& name : names)
+        TemporaryFile::RemoveIfAbandoned(QFile::encodeName(folder.filePath(name)).toStdString());
 }
 
 // Reads the hive's file as `stamp` found it: only a regular file of a store's size, opened
@@ -233,33 +217,24 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// A rename is an entry of the folder: it outlives a power cut only once the folder is on disk.
-// The new file is in place either way, so a failure here fails nothing.
-void SyncFolder(const QByteArray& path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes a temporary file beside `path` (mode 0600) and renames it over `path`.
+// Writes a temporary file beside `path` (mode 0600) and renames it over `path`; the file is
+// renamed while still open, so its lock marks it as a live writer's until then. The folder is
+// synced after the rename, so the change outlives a power cut; the new file is in place either
+// way, so a failure there fails nothing.
 bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
 {
-    QByteArray temp = TemporaryPrefix(path) + QByteArray::number(::getpid()) + "-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp = (TemporaryPrefix(path) + "XXXXXX").toStdString();
+    const int fd = TemporaryFile::CreateNamed(temp);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.constData(), path.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    SyncFolder(path);
-    return true;
+    const bool replaced = WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.constData()) == 0;
+    if (!replaced)
+        ::unlink(temp.c_str());
+    // The bytes are synced: closing can no longer lose them.
+    ::close(fd);
+    if (replaced)
+        TemporaryFile::SyncFolder(QFileInfo(QFile::decodeName(path)).absolutePath().toStdString());
+    return replaced;
 }
 
 // Moves an unreadable hive file aside under a name that says so and never replaces another.

@@ -31,12 +31,14 @@ std::string CurrentTestFilter()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-// Runs `command` through unshare with the child's mark set; its exit code, or -1. A plain fork
-// and exec: a process started the way QProcess does it would share the memory of the parent
-// until it execs, which confuses ThreadSanitizer's view of the parent.
-int RunUnshare(const std::vector<std::string>& command, std::string* output)
+// Runs `command` through unshare in an own user namespace and those `spaces` name, with the
+// child's mark set; its exit code, or -1. A plain fork and exec: a process started the way
+// QProcess does it would share the memory of the parent until it execs, which confuses
+// ThreadSanitizer's view of the parent.
+int RunUnshare(const std::vector<std::string>& spaces, const std::vector<std::string>& command, std::string* output)
 {
-    std::vector<std::string> args = {"unshare", "--user", "--map-root-user", "--mount"};
+    std::vector<std::string> args = {"unshare", "--user", "--map-root-user"};
+    args.insert(args.end(), spaces.begin(), spaces.end());
     args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -70,9 +72,7 @@ int RunUnshare(const std::vector<std::string>& command, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
-
-NamespaceRun RunInOwnNamespaces()
+NamespaceRun RunInNamespaces(const std::vector<std::string>& spaces)
 {
     if (getenv(kChildMark)) {
         // Changing a limit outside an own namespace would change it for the whole machine.
@@ -82,13 +82,25 @@ NamespaceRun RunInOwnNamespaces()
         }
         return NamespaceRun::InChild;
     }
-    if (RunUnshare({"true"}, nullptr) != 0)
+    if (RunUnshare(spaces, {"true"}, nullptr) != 0)
         return NamespaceRun::Unavailable;
     std::string output;
-    const int code = RunUnshare({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + CurrentTestFilter()}, &output);
+    const int code = RunUnshare(spaces, {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + CurrentTestFilter()}, &output);
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return NamespaceRun::ChildFinished;
+}
+
+} // namespace
+
+NamespaceRun RunInOwnNamespaces()
+{
+    return RunInNamespaces({"--mount"});
+}
+
+NamespaceRun RunInOwnPidNamespace()
+{
+    return RunInNamespaces({"--pid", "--fork"});
 }
 
 bool SetUserLimit(const std::string& name, long value)

@@ -23,6 +23,9 @@ enum class NamespaceRun {
 };
 
 NamespaceRun RunInOwnNamespaces();
+// The same with a PID namespace of its own in place of the mount namespace: there the
+// processes of this one have no pid, as for a program in a container or on another machine.
+NamespaceRun RunInOwnPidNamespace();
 
 // Sets one of the kernel's per-user limits of the own namespace ("max_inotify_watches", ...).
 bool SetUserLimit(const std::string& name, long value);

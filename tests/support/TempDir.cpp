@@ -22,6 +22,12 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
+OpenFile::~OpenFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

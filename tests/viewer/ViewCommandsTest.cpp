@@ -348,6 +348,40 @@ TEST_F(ViewCommandsTest, SavingKeepsFilesAndChanges)
     EXPECT_EQ(List(frame), (QStringList{copy, PathOf(gif)}));
 }
 
+// Save As onto a link that leads where nothing is yet keeps the link: the picture goes where
+// it leads; a link into a folder that is not there (a card not mounted) refuses the save with
+// a text naming the link and where it leads, and the changes stay unsaved.
+TEST_F(ViewCommandsTest, SaveAsOntoALinkToAMissingFileKeepsTheLink)
+{
+    const QStringList pictures = Pictures(1);
+    CEditFrameWnd* frame = Open(pictures, 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    std::filesystem::create_directory(dir / "card");
+    const auto there = dir / "there.bmp", nowhere = dir / "nowhere.bmp";
+    const auto card = dir / "card" / "photo.bmp", unmounted = dir / "usb-not-mounted" / "photo.bmp";
+    std::filesystem::create_symlink(card, there);
+    std::filesystem::create_symlink(unmounted, nowhere);
+    Change(frame);
+    const Grid changed = Colours(*view->GetImage());
+    MessageBoxAnswerer yes(QMessageBox::Yes);
+    FileDialogAnswerer answer({PathOf(nowhere), PathOf(there)});
+
+    ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE_AS));
+    EXPECT_EQ(yes.texts.value(yes.shown - 1).toStdString(), "Can't write file (the link leads to " + unmounted.string()
+                                                                + ", whose folder does not exist): " + nowhere.string());
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(std::filesystem::read_symlink(nowhere), unmounted);
+
+    ASSERT_TRUE(ExecuteCommand(frame, ID_FILE_SAVE_AS));
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(std::filesystem::read_symlink(there), card);
+    CImageEx written;
+    ASSERT_TRUE(written.Load(card, CXIMAGE_FORMAT_BMP)) << written.GetLastError();
+    EXPECT_EQ(Colours(written), changed);
+    EXPECT_EQ(answer.shown, 2);
+}
+
 // Open shows a file already listed without adding it, and puts a new one before the current
 // entry; Close never closes the first entry and after the last one shows the one before.
 TEST_F(ViewCommandsTest, OpenAndCloseChangeTheList)

@@ -146,13 +146,15 @@ constexpr std::size_t kFileWindow = std::size_t(1) << 20;
 
 bool ByteWriter::Write(const void* src, std::size_t n)
 {
+    if (m_fileError)
+        return false;
     if (m_fd >= 0)
         return WriteToFile(static_cast<const BYTE*>(src), n);
     try {
         if (m_pos + n > m_buffer.size())
             m_buffer.resize(m_pos + n);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Failed(ENOMEM);
     }
     if (n)
         std::memcpy(m_buffer.data() + m_pos, src, n);
@@ -162,6 +164,8 @@ bool ByteWriter::Write(const void* src, std::size_t n)
 
 bool ByteWriter::Seek(std::size_t pos)
 {
+    if (m_fileError)
+        return false;
     if (m_fd >= 0) {
         m_pos = pos;
         m_size = std::max(m_size, pos);
@@ -171,10 +175,17 @@ bool ByteWriter::Seek(std::size_t pos)
         if (pos > m_buffer.size())
             m_buffer.resize(pos);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Failed(ENOMEM);
     }
     m_pos = pos;
     return true;
+}
+
+bool ByteWriter::Failed(int error)
+{
+    if (!m_fileError)
+        m_fileError = error;
+    return false;
 }
 
 bool ByteWriter::WriteToFile(const BYTE* src, std::size_t n)
@@ -205,23 +216,31 @@ bool ByteWriter::WriteThrough(std::size_t at, const BYTE* src, std::size_t n)
         const ssize_t wrote = ::pwrite(m_fd, src + done, n - done, off_t(at + done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0) {
-            m_fileError = wrote == 0 ? EIO : errno;
-            return false;
-        }
+        if (wrote <= 0)
+            return Failed(wrote == 0 ? EIO : errno);
         done += std::size_t(wrote);
     }
+    m_fileEnd = std::max(m_fileEnd, at + n);
     return true;
 }
 
 bool ByteWriter::Flush()
 {
-    if (m_fd < 0 || m_buffer.empty())
+    if (m_fd < 0 || m_fileError)
         return m_fileError == 0;
-    const bool ok = WriteThrough(m_windowAt, m_buffer.data(), m_buffer.size());
-    m_windowAt += m_buffer.size();
-    m_buffer.clear();
-    return ok;
+    if (!m_buffer.empty()) {
+        const bool wrote = WriteThrough(m_windowAt, m_buffer.data(), m_buffer.size());
+        m_windowAt += m_buffer.size();
+        m_buffer.clear();
+        if (!wrote)
+            return false;
+    }
+    if (m_fileEnd < m_size) {
+        if (::ftruncate(m_fd, off_t(m_size)) != 0)
+            return Failed(errno);
+        m_fileEnd = m_size;
+    }
+    return true;
 }
 
 bool ByteWriter::ReadAt(std::size_t pos, void* dst, std::size_t n)

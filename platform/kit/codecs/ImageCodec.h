@@ -68,7 +68,8 @@ private:
 
 // Growable output with seek; writing past the end grows the buffer (gaps are zero). Given a
 // file, it writes there instead and holds only a small window of bytes not yet written, so that
-// a large picture is never held encoded in memory.
+// a large picture is never held encoded in memory. After one write failed, every later write
+// and Flush fail too, so an encoder that goes on never ends with a file that looks whole.
 class ByteWriter {
 public:
     ByteWriter() = default;
@@ -80,9 +81,12 @@ public:
     std::size_t Size() const { return m_fd < 0 ? m_buffer.size() : m_size; }
     // Bytes written before, read back (a TIFF page links its directory to the next page's).
     bool ReadAt(std::size_t pos, void* dst, std::size_t n);
-    // With a file: writes what the window holds. False when the file refused it (FileError).
+    // With a file: writes what the window holds and makes the file Size() long (a seek past
+    // the last byte written leaves zeros, as in memory). False when any write failed before
+    // or now (FileError).
     bool Flush();
-    // The system's error number of a failed file write; 0 when none failed.
+    // The system's error number of the first failed write (ENOMEM in memory); 0 when none
+    // failed.
     int FileError() const { return m_fileError; }
     // In memory: the bytes written.
     std::vector<BYTE>& Buffer() { return m_buffer; }
@@ -94,6 +98,7 @@ public:
 private:
     bool WriteToFile(const BYTE* src, std::size_t n);
     bool WriteThrough(std::size_t at, const BYTE* src, std::size_t n);
+    bool Failed(int error);
 
     // In memory, every byte; with a file, the window: bytes from m_windowAt not yet written.
     std::vector<BYTE> m_buffer;
@@ -101,6 +106,8 @@ private:
     int m_fd = -1;
     std::size_t m_size = 0;
     std::size_t m_windowAt = 0;
+    // With a file: how long the writes made it.
+    std::size_t m_fileEnd = 0;
     int m_fileError = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/fileops/FileOperation.h"
 
 #include "FailingDisk.h"
+#include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
@@ -588,9 +589,37 @@ TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
     }
 }
 
+// Deleting to a trash on another file system, where the info record cannot be synced (its
+// bytes or its name in the info folder): the picture stays where it was and no record or
+// entry is left in the trash, so a crash can never leave a trashed picture without its record.
+TEST(FileOperationTest, TrashAcrossFileSystemsKeepsThePictureWhenItsRecordCannotBeSynced)
+{
+    using Fails = lxtest::FailingDisk::Fails;
+    for (const Fails what : {Fails::SyncOfFilesIn, Fails::SyncOfFolder}) {
+        SCOPED_TRACE(what == Fails::SyncOfFolder ? "the info folder" : "the record's bytes");
+        lxtest::TempDir disk;
+        lxtest::ScratchMount other{"size=16m"};
+        if (!other.Mounted())
+            GTEST_SKIP() << other.Why();
+        const DataHome home(other.path());
+        fs::create_directories(other / "Trash" / "info");
+        WriteFile(disk / "x.jpg", "x");
+
+        lxtest::FailingDisk failing(other / "Trash" / "info", what);
+        const FileOpResult r = DeleteFiles({Q(disk / "x.jpg")}, true, {});
+
+        EXPECT_GT(failing.Failures(), 0);
+        EXPECT_EQ(r.failed.join('|').toStdString(), (disk / "x.jpg").string());
+        EXPECT_EQ(ReadFile(disk / "x.jpg"), "x");
+        EXPECT_EQ(Listing(other / "Trash" / "info"), Entries{});
+        EXPECT_EQ(Listing(other / "Trash" / "files"), Entries{});
+    }
+}
+
 // A copy killed mid-way (by a file-size limit with SIGXFSZ at its default, or by SIGKILL)
-// leaves its hidden temporary file; the next copy into that folder removes it at once, as its
-// process is gone, but never the file of a process that runs.
+// leaves its hidden temporary file; the next copy into that folder removes it at once, as no
+// one holds it any more, but never the file of a copy that runs, even one whose pid is unseen
+// here (in another PID namespace or on another machine) and so looks dead.
 TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
 {
     for (const int signal : {SIGXFSZ, SIGKILL}) {
@@ -622,10 +651,12 @@ TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
         const fs::path leftover = fs::directory_iterator(dst)->path();
         ASSERT_EQ(leftover.filename().string().rfind(dead, 0), 0u) << leftover;
 
-        const std::string running = ".lumrix-copy-" + std::to_string(::getpid()) + "-old";
-        WriteFile(dst / running, "r");
+        std::string running = (dst / (".lumrix-copy-" + std::to_string(child) + "-XXXXXX")).string();
+        const lxtest::OpenFile copying(TemporaryFile::CreateNamed(running));
+        ASSERT_TRUE(copying.Valid());
+        WriteFile(running, "r");
         ASSERT_TRUE(CopyFiles({Q(dir / "a.jpg")}, Q(dst), {}).Succeeded());
-        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{running, "r"}, {"a.jpg", "a"}}));
+        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{fs::path(running).filename().string(), "r"}, {"a.jpg", "a"}}));
     }
 }
 

@@ -1,18 +1,25 @@
-// Saving over files that are protected, linked, in a closed folder or on a full disk: the
-// right outcome, and a message that names the cause and the file.
+// Saving over files that are protected, linked, of another owner or group, in a closed folder
+// or on a full disk, and saves killed midway: the right outcome, and a message that names the
+// cause and the file.
 #include "platform/kit/FileSaver.h"
+#include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +188,285 @@ TEST(FileSaverTest, EncoderThatFailsMidwayLeavesTheOldFileWhole)
     EXPECT_EQ(error, "");
     EXPECT_EQ(lxtest::ReadFile(target), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no work file left";
+}
+
+namespace fs = std::filesystem;
+
+std::size_t EntriesIn(const fs::path& folder)
+{
+    return std::size_t(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// A link that leads where nothing is yet stays a link: the picture goes where it leads when
+// that folder exists, and the save is refused, naming the link and where it leads, when not.
+TEST(FileSaverTest, LinkToAMissingFileStaysALink)
+{
+    struct LinkCase {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> links;   // name, where it leads
+        const char* written;                                      // the file that gets the picture, or null
+        const char* refusal;                                      // the cause when refused
+    };
+    const LinkCase cases[] = {
+        {"absolute, into an existing folder", {{"photo.bmp", "@/card/photo.bmp"}}, "card/photo.bmp", nullptr},
+        {"relative, through a second link", {{"photo.bmp", "second.bmp"}, {"second.bmp", "card/../card/photo.bmp"}},
+         "card/photo.bmp", nullptr},
+        {"into a folder not mounted", {{"photo.bmp", "@/usb-not-mounted/photo.bmp"}}, nullptr,
+         "the link leads to @/usb-not-mounted/photo.bmp, whose folder does not exist"},
+        {"in a loop", {{"photo.bmp", "second.bmp"}, {"second.bmp", "photo.bmp"}}, nullptr,
+         "Too many levels of symbolic links"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        lxtest::TempDir dir;
+        const auto resolve = [&dir](std::string text) {
+            if (const auto at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, dir.path().string());
+            return text;
+        };
+        fs::create_directory(dir / "card");
+        for (const auto& [name, to] : c.links)
+            fs::create_symlink(resolve(to), dir / name);
+        for (const auto& [way, write] : kWriteWays) {
+            SCOPED_TRACE(way);
+            std::string error;
+            const bool saved = write(dir / "photo.bmp", kNewBytes, error);
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(dir / "photo.bmp", ec), resolve(c.links[0].second)) << "still the link";
+            if (c.written) {
+                EXPECT_TRUE(saved) << error;
+                EXPECT_TRUE(lxtest::ReadFile(dir / c.written) == Contents(kNewBytes));
+                EXPECT_EQ(EntriesIn(dir / "card"), 1u) << "no work file left";
+            } else {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(error, "Can't write file (" + resolve(c.refusal) + "): " + (dir / "photo.bmp").string());
+                EXPECT_EQ(EntriesIn(dir / "card"), 0u);
+            }
+        }
+    }
+}
+
+// The raw form of an access ACL that gives the user 65534 read and write beside the owner.
+std::string AccessAcl()
+{
+    std::string acl;
+    const auto put = [&acl](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += char((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);   // version
+    const std::uint32_t entries[][3] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, 65534}, {0x04, 4, 0xFFFFFFFF},
+                                        {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return acl;
+}
+
+std::string Attribute(const fs::path& path, const char* name)
+{
+    std::string value(256, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    return n < 0 ? std::string("none") : value.substr(0, std::size_t(n));
+}
+
+// Saves `bytes` over `target` as `uid` with the supplementary group `group`, in a child
+// process; the save's error text, or "" when it succeeded.
+std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const gid_t groups[] = {group};
+        std::string error = "cannot become the user";
+        if (::setgroups(1, groups) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && !FileSaver::Write(target, kNewBytes, error))
+            ::write(pipeFds[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, std::size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (!lxtest::WaitForChild(child, status, "saving as another user"))
+        return "the child hung";
+    return error;
+}
+
+// A picture keeps its owner, group, mode, ACL and the user's attributes whoever saves it: a
+// new file takes them over; where it cannot (another user's file), the old file is written in
+// place. The group is one the saver belongs to only as a second group, in a shared folder
+// that is not set-group-id.
+TEST(FileSaverTest, OwnerGroupAclAndAttributesStay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a group member needs the superuser";
+    constexpr uid_t kRoot = 0, kMember = 65534;
+    constexpr gid_t kShared = 4242;
+    struct OwnerCase {
+        const char* label;
+        uid_t owner;
+        mode_t mode;
+        uid_t saver;
+        bool aclAndAttribute;
+        bool inPlace;
+    };
+    const OwnerCase cases[] = {
+        {"another user's file of the group", kRoot, 0660, kMember, false, true},
+        {"the saver's own file of a second group", kMember, 0640, kMember, false, false},
+        {"a file with an ACL and a user attribute", kMember, 0660, kRoot, true, false},
+    };
+    char name[] = "/tmp/lxtest-group-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(name));
+    const fs::path root(name);
+    ::chmod(root.c_str(), 0755);
+    const fs::path shared = root / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), kRoot, kShared), 0);
+    ::chmod(shared.c_str(), 0770);
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path target = shared / "picture.bmp";
+        lxtest::WriteFile(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, kShared), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        const std::string acl = AccessAcl();
+        if (c.aclAndAttribute) {
+            ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+            ASSERT_EQ(::setxattr(target.c_str(), "user.note", "kept", 4, 0), 0);
+        }
+        const ino_t before = Inode(target);
+        EXPECT_EQ(SaveAs(c.saver, kShared, target), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, kShared);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(Inode(target) == before, c.inPlace);
+        EXPECT_TRUE(lxtest::ReadFile(target) == Contents(kNewBytes));
+        if (c.aclAndAttribute) {
+            EXPECT_TRUE(Attribute(target, "system.posix_acl_access") == acl);
+            EXPECT_EQ(Attribute(target, "user.note"), "kept");
+        }
+        EXPECT_EQ(EntriesIn(shared), 1u) << "no work file left";
+        fs::remove(target);
+    }
+    fs::remove_all(root);
+}
+
+// Whether `pid` has a file open in `folder` other than `target`: its temporary, named or not.
+bool WritesATemporary(pid_t pid, const fs::path& folder, const fs::path& target)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        const fs::path open = fs::read_symlink(it->path(), linkError);
+        if (!linkError && open.parent_path() == folder && open != target)
+            return true;
+    }
+    return false;
+}
+
+// A process that saves a large picture over and over, killed with SIGKILL while it writes its
+// temporary file: the picture on disk is whole, and after the next save nothing else is in the
+// folder. Where the file system has unnamed files nothing is left even before; without them
+// the killed save's temporary waits for the next save.
+TEST(FileSaverTest, SaveKilledMidwayLeavesNothingAfterTheNextSave)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+        FileSaver::SetUnnamedTemporariesForTesting(unnamed);
+        lxtest::TempDir dir;
+        const fs::path target = dir / "scan.bmp";
+        CxImage small;
+        ASSERT_TRUE(small.Create(4, 4, 24, CXIMAGE_FORMAT_BMP));
+        ASSERT_TRUE(small.Save(target, CXIMAGE_FORMAT_BMP)) << small.GetLastError();
+        CxImage large;
+        ASSERT_TRUE(large.Create(3000, 2000, 24, CXIMAGE_FORMAT_BMP));
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            while (large.Save(target, CXIMAGE_FORMAT_BMP)) {
+            }
+            ::_exit(1);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool killed = false;
+        while (!killed && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            ASSERT_EQ(::kill(saver, SIGSTOP), 0);
+            ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the saver ended: " << status;
+            killed = WritesATemporary(saver, dir.path(), target) && ::kill(saver, SIGKILL) == 0;
+            if (!killed) {
+                ::kill(saver, SIGCONT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        int status = 0;
+        ASSERT_TRUE(killed) << "the saver was never seen writing its temporary file";
+        ASSERT_TRUE(lxtest::WaitForChild(saver, status, "killed while saving"));
+        CxImage onDisk;
+        EXPECT_TRUE(onDisk.Load(target, CXIMAGE_FORMAT_BMP)) << onDisk.GetLastError();
+        EXPECT_EQ(EntriesIn(dir.path()), unnamed ? 1u : 2u) << "what the killed save left";
+
+        ASSERT_TRUE(small.Save(target, CXIMAGE_FORMAT_BMP)) << small.GetLastError();
+        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "only the picture after the next save";
+    }
+    FileSaver::SetUnnamedTemporariesForTesting(true);
+}
+
+// A write the file refuses (past the file-size limit here) fails every later write and the
+// flush, so an encoder that goes on and patches its header at the start, where the file
+// would take it, never ends with a file that looks whole: the save fails with the cause and
+// the old picture stays.
+TEST(FileSaverTest, WriteRefusedMidwayFailsTheSave)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "picture.bmp";
+    lxtest::WriteFile(target, "old");
+    const std::vector<BYTE> chunk(std::size_t(2) << 20, 'n');
+    bool flushed = true, laterWrite = true;
+    const auto goesOn = [&](ByteWriter& out) {
+        EXPECT_FALSE(out.Write(chunk.data(), chunk.size()));
+        laterWrite = out.Seek(0) && out.Write("BM", 2);
+        flushed = out.Flush();
+        return true;
+    };
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limit{1 << 20, saved.rlim_max};
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string error;
+    const bool written = FileSaver::Write(target, goesOn, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(laterWrite);
+    EXPECT_FALSE(flushed);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "Can't write file (File too large): " + target.string());
+    EXPECT_EQ(lxtest::ReadFile(target), "old");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "no work file left";
+}
+
+// A seek past the last byte written makes the file as long as in memory, with zeros.
+TEST(FileSaverTest, SeekPastTheEndMakesTheFileThatLong)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "picture.tga";
+    const auto seeksOn = [](ByteWriter& out) { return out.Write("ab", 2) && out.Seek(5000); };
+    std::string error;
+    ASSERT_TRUE(FileSaver::Write(target, seeksOn, error)) << error;
+    EXPECT_EQ(fs::file_size(target), 5000u);
+    EXPECT_TRUE(lxtest::ReadFile(target) == "ab" + std::string(4998, '\0'));
 }
 
 } // namespace

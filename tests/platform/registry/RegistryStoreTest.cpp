@@ -1,6 +1,8 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/kit/TemporaryFile.h"
 #include "support/ChildProcess.h"
+#include "support/OwnNamespaces.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -9,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <ctime>
@@ -261,7 +264,8 @@ pid_t DeadPid()
 
 // A process that writes the store over and over, killed with SIGKILL while its temporary file
 // is there: the next process to read the store removes it, and the next write removes what
-// another killed writer left, but never the temporary file of a writer that runs.
+// another killed writer left, but never the temporary file of a writer that runs, whatever
+// pid its name holds.
 TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
 {
     const pid_t writer = ::fork();
@@ -272,7 +276,7 @@ TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
                 ::_exit(1);
         }
     }
-    const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-").arg(writer);
+    const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-");
     auto temporaryThere = [&] { return !FilesInFolder(Folder()).filter(writersTemporary).isEmpty(); };
     // Stopped while its temporary file is there, after a first write, the writer dies with
     // the file in place.
@@ -290,8 +294,11 @@ TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
     int status = 0;
     ASSERT_TRUE(killed) << "the writer's temporary file was never seen";
     ASSERT_TRUE(lxtest::WaitForChild(writer, status, "killed while writing the store"));
-    const QString running = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-runs00").arg(::getpid());
-    lxtest::WriteFile((Folder() + "/" + running).toStdString(), "r");
+    // A writer that runs holds its temporary file, as this test does now.
+    std::string held = QFile::encodeName(HivePath()).toStdString() + ".tmp-XXXXXX";
+    const lxtest::OpenFile writing(TemporaryFile::CreateNamed(held));
+    ASSERT_TRUE(writing.Valid());
+    const QString running = QFileInfo(QFile::decodeName(held.c_str())).fileName();
 
     const std::optional<RegValue> read = RegistryStore::QueryValue(RegHive::CurrentUser, kKey, "big");
     ASSERT_TRUE(read);
@@ -393,6 +400,43 @@ TEST_F(RegistryStoreTest, TwoProcessesLoseNothing)
         }
     }
     EXPECT_TRUE(FilesInFolder(Folder()).filter(".tmp-").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A writer that runs where this process cannot see its pid (in another PID namespace, a
+// container, on another machine sharing the folder) keeps its temporary file: a first read and
+// a write from there leave it, and still remove what a dead writer left. The test is that
+// writer; it runs again in a PID namespace of its own to read and write.
+TEST_F(RegistryStoreTest, LiveWriterUnseenByPidKeepsItsTemporary)
+{
+    static const char kShared[] = "LUMRIX_TEST_SHARED_STORE";
+    if (qEnvironmentVariableIsSet(kShared)) {
+        const QString store = qEnvironmentVariable(kShared);
+        qputenv("LUMRIX_CONFIG_DIR", QFile::encodeName(store));
+        const QString live = qEnvironmentVariable("LUMRIX_TEST_LIVE_TEMPORARY");
+        ASSERT_TRUE(FilesInFolder(store).contains(live)) << "the live writer's file is there before";
+        ASSERT_EQ(::kill(pid_t(live.section(QLatin1Char('-'), 1, 1).toInt()), 0), -1) << "its pid is unseen here";
+        EXPECT_FALSE(RegistryStore::QueryValue(RegHive::CurrentUser, kKey, "none"));
+        ASSERT_TRUE(RegistryStore::SetValue(RegHive::CurrentUser, kKey, "set", RegValue::FromDword(7)));
+        EXPECT_EQ(FilesInFolder(store).filter(".tmp-").join(' ').toStdString(), live.toStdString());
+        return;
+    }
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    // Named as a writer that stamps its pid into the name would: a pid of this namespace.
+    std::string held = QFile::encodeName(HivePath()).toStdString() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+    const lxtest::OpenFile writing(TemporaryFile::CreateNamed(held));
+    ASSERT_TRUE(writing.Valid());
+    lxtest::WriteFile((HivePath() + QStringLiteral(".tmp-1-dead00")).toStdString(), "d");
+    qputenv(kShared, QFile::encodeName(Folder()));
+    qputenv("LUMRIX_TEST_LIVE_TEMPORARY", QFile::encodeName(QFileInfo(QFile::decodeName(held.c_str())).fileName()));
+    const lxtest::NamespaceRun run = lxtest::RunInOwnPidNamespace();
+    qunsetenv(kShared);
+    qunsetenv("LUMRIX_TEST_LIVE_TEMPORARY");
+    if (run == lxtest::NamespaceRun::Unavailable)
+        GTEST_SKIP() << "no PID namespaces";
 }
 
 } // namespace
