@@ -153,8 +153,10 @@ try {
     const FilterSource source(*this);
     CxImage own;
     CxImage* out = dst && dst != this ? dst : &own;
-    if (!source.Ok() || !out->Copy(*this))
+    if (!source.Ok())
         return false;
+    if (!out->Copy(*this))
+        return Refuse(*this, "Mosaic", out->GetLastError());
     FilterTarget target(*this, out);
     const long s = blockSize;
     const long w = static_cast<long>(m_width);
