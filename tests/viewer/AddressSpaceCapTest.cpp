@@ -36,6 +36,20 @@ bool SaysOutOfMemory(const QString& text)
     return text.contains(ThreadStartFailureText()) || text.contains(QString::fromLatin1(kOutOfMemory));
 }
 
+// Shows the frame, caps the address space at `headroom` MB above what the child uses then (so
+// the caller makes its message answerer first) and opens the parent's picture.
+testing::AssertionResult OpenUnderCap(CTestViewerFrame& frame, const char* headroom)
+{
+    frame.show();
+    lxtest::MakeThreadStacksNew();
+    if (!lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 20))
+        return testing::AssertionFailure() << "the address space could not be capped";
+    const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
+    if (!frame.view.LoadImage(path, -1))
+        return testing::AssertionFailure() << "the view kept its picture instead of loading " << path.toStdString();
+    return WaitForPicture(frame.view, path);
+}
+
 // Run by the test below in a child process: opens the picture under the cap at 100 % (the
 // scroll bars and the picture drawn), turns it with the menu command and draws it again.
 TEST(AddressSpaceCapTest, OpenAndTurnInChild)
@@ -47,14 +61,8 @@ TEST(AddressSpaceCapTest, OpenAndTurnInChild)
     ASSERT_TRUE(StartDrawingThreads());
     CTestViewerFrame frame;
     frame.SetClientSize(640, 480);
-    frame.show();
     MessageBoxAnswerer boxes(QMessageBox::Ok);
-    lxtest::MakeThreadStacksNew();
-    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 20));
-
-    const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
-    ASSERT_TRUE(frame.view.LoadImage(path, -1));
-    ASSERT_TRUE(WaitForPicture(frame.view, path));
+    ASSERT_TRUE(OpenUnderCap(frame, headroom));
     frame.grab();
     if (!frame.view.HasImage()) {
         EXPECT_TRUE(SaysOutOfMemory(frame.view.GetLoadFailure())) << frame.view.GetLoadFailure().toStdString();
@@ -88,14 +96,8 @@ TEST(AddressSpaceCapTest, OpenReducedInChild)
     frame.SetClientSize(640, 480);
     frame.zoomRow = FindZoomPreset(ZoomFitWindow);
     frame.view.OnZoomCombo();
-    frame.show();
     MessageBoxAnswerer boxes(QMessageBox::Ok);
-    lxtest::MakeThreadStacksNew();
-    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 20));
-
-    const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
-    ASSERT_TRUE(frame.view.LoadImage(path, -1));
-    ASSERT_TRUE(WaitForPicture(frame.view, path));
+    ASSERT_TRUE(OpenUnderCap(frame, headroom));
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }, 30s))
         << "no message came";
     EXPECT_TRUE(frame.view.Document().HasPicture()) << "the reduced picture went";
