@@ -70,6 +70,16 @@ std::string CodeStream(unsigned width, unsigned height, unsigned tile)
            + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
 }
 
+// A 16 x 16 enhanced metafile whose poly-polygon record claims a million polygons and holds
+// none.
+std::string PolyPolygonOfNothing()
+{
+    return Le32(1) + Le32(88) + Le32(0) + Le32(0) + Le32(15) + Le32(15) + std::string(16, '\0') + Le32(0x464D4520)
+           + Le32(0x10000) + Le32(0) + Le32(3) + Le16(1) + Le16(0) + std::string(12, '\0') + Le32(960) + Le32(960)
+           + Le32(254) + Le32(254) + Le32(91) + Le32(32) + std::string(16, '\0') + Le32(1000000) + Le32(0)
+           + Le32(14) + Le32(20) + std::string(12, '\0');
+}
+
 struct SmallFile {
     const char* name;
     const char* fileName;   // its extension names the format tried first
@@ -171,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
-        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", CodeStream(8, 130824, 4), "JPEG 2000: "}),
+        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", CodeStream(8, 130824, 4), "JPEG 2000: "},
+        SmallFile{"MetafilePolygonCountPastItsRecord", "shapes.emf", PolyPolygonOfNothing(), "Metafile: "}),
     [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
 
 } // namespace
