@@ -13,9 +13,15 @@
 // Largest picture the decoders accept here: 12 MB at 24 bits, 16 MB with alpha.
 constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t(1) << 22;
 
-inline void FuzzDecode(DWORD type, const std::uint8_t* data, std::size_t size)
+// libFuzzer calls this once before the first input; each target includes this header once.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetMaxDecodePixels(kFuzzMaxPixels);
+    return 0;
+}
+
+inline void FuzzDecode(DWORD type, const std::uint8_t* data, std::size_t size)
+{
     const ImageCodec* codec = FindCodec(type);
     if (!codec)
         return;
