@@ -155,8 +155,10 @@ try {
     CxImage* out = dst && dst != this ? dst : &own;
     if (!source.Ok())
         return false;
-    if (!out->Copy(*this))
-        return Refuse(*this, "Mosaic", out->GetLastError());
+    if (!out->Copy(*this)) {
+        SetLastError(out->GetLastError());
+        return false;
+    }
     FilterTarget target(*this, out);
     const long s = blockSize;
     const long w = static_cast<long>(m_width);
