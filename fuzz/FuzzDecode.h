@@ -1,12 +1,24 @@
 #pragma once
 // Runs one decoder over fuzzer input three ways: a normal load, a dimension probe and a
 // reduced-size load, and reads both ends of every row of a decoded picture so bad sizes show.
+// Pictures are kept to a few megapixels: the memory limit fuzz/run sets per input then holds
+// any picture a file may describe, so an input that goes over it cost more than its picture.
 
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// Largest picture the decoders accept here: 12 MB at 24 bits, 16 MB with alpha.
+constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t(1) << 22;
+
+// libFuzzer calls this once before the first input; each target includes this header once.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetMaxDecodePixels(kFuzzMaxPixels);
+    return 0;
+}
 
 inline void FuzzDecode(DWORD type, const std::uint8_t* data, std::size_t size)
 {

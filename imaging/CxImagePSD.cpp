@@ -133,7 +133,7 @@ bool CxImagePSD::ReadHeader(ByteReader& in)
         SetLastError("PSD: bad channel count or depth");
         return false;
     }
-    if (rows == 0 || columns == 0 || std::uint64_t{rows} * columns > kMaxPixels) {
+    if (rows == 0 || columns == 0 || std::uint64_t{rows} * columns > MaxDecodePixels()) {
         SetLastError("PSD: picture empty or too large");
         return false;
     }
@@ -272,6 +272,57 @@ bool CxImagePSD::ReadLayerAndMaskInfo(ByteReader& in)
     return true;
 }
 
+// The channels' rows, one at a time, each channel from its first row on: raw rows are read
+// where they lie, PackBits rows unpacked into the caller's row. No channel is held whole, so a
+// picture costs what it holds whatever its depth and however well its data packs.
+class CxImagePSD::ChannelRows {
+public:
+    // `data` starts at the first channel's first row; `packedRows` holds the PackBits byte
+    // count of every row of every channel, or nothing for raw data.
+    ChannelRows(const BYTE* data, std::size_t rowBytes, long rows, std::size_t channels,
+                const std::vector<WORD>& packedRows)
+        : m_data(data), m_rowBytes(rowBytes), m_rows(static_cast<std::size_t>(rows)), m_packedRows(packedRows),
+          m_next(channels), m_nextRow(channels)
+    {
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            m_next[c] = at;
+            m_nextRow[c] = c * m_rows;
+            if (packedRows.empty())
+                at += m_rows * rowBytes;
+            else
+                for (std::size_t r = 0; r < m_rows; ++r)
+                    at += packedRows[c * m_rows + r];
+        }
+    }
+
+    // The next row of channel c; null when its PackBits data does not make exactly the row.
+    const BYTE* Next(std::size_t c, std::vector<BYTE>& row)
+    {
+        const BYTE* at = m_data + m_next[c];
+        if (m_packedRows.empty()) {
+            m_next[c] += m_rowBytes;
+            return at;
+        }
+        const WORD count = m_packedRows[m_nextRow[c]++];
+        m_next[c] += count;
+        row.resize(m_rowBytes);
+        ByteReader in(at, count);
+        return UnpackRow(in, row.data(), m_rowBytes) ? row.data() : nullptr;
+    }
+
+    std::size_t Rows() const { return m_rows; }
+    std::size_t Channels() const { return m_next.size(); }
+
+private:
+    const BYTE* m_data;
+    std::size_t m_rowBytes;
+    std::size_t m_rows;
+    const std::vector<WORD>& m_packedRows;
+    std::vector<std::size_t> m_next;      // offset of each channel's next row
+    std::vector<std::size_t> m_nextRow;   // index of that row's byte count
+};
+
 bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
 {
     WORD compression = 0;
@@ -303,44 +354,22 @@ bool CxImagePSD::ReadImageData(ByteReader& in, const CxImage& settings)
         SetLastError("PSD: file ends in the image data");
         return false;
     }
-
-    // Modes without a colour conversion stay black and keep no planes.
-    std::vector<std::vector<BYTE>> planes(used);
-    return ReadChannels(in, packedRows, planes, settings) && ToImage(planes, settings);
+    // Modes without a colour conversion stay black and use no channel; the PackBits rows of
+    // the channels not used are unpacked too, so that their damage shows.
+    ChannelRows channelRows(in.Data() + in.Tell(), rowBytes, m_header.rows, channels, packedRows);
+    return ToImage(channelRows, static_cast<std::size_t>(used), settings)
+           && (packedRows.empty() || CheckChannels(channelRows, static_cast<std::size_t>(used)));
 }
 
-// Reads the channels' rows: the colour channels into their planes, the rest of PackBits data
-// into a spare row so that its damage shows too (raw data was measured before). Without
-// `packedRows` the data is raw.
-bool CxImagePSD::ReadChannels(ByteReader& in, const std::vector<WORD>& packedRows,
-                              std::vector<std::vector<BYTE>>& planes, const CxImage& settings)
+bool CxImagePSD::CheckChannels(ChannelRows& channels, std::size_t from)
 {
-    const DWORD rows = static_cast<DWORD>(m_header.rows);
-    const std::size_t rowBytes = static_cast<std::size_t>(m_header.columns) * (m_header.depth / 8);
-    const std::size_t channels = packedRows.empty() ? planes.size() : std::size_t(m_header.channels);
-    std::vector<BYTE> spareRow(channels > planes.size() ? rowBytes : 0);
-    DecoderRows progress(settings, *this, rows * static_cast<DWORD>(planes.size() + 1));
-    auto packed = packedRows.cbegin();
-    for (std::size_t c = 0; c < channels; ++c) {
-        const bool keep = c < planes.size();
-        if (keep)
-            planes[c].resize(std::size_t{rows} * rowBytes);
-        for (DWORD r = 0; r < rows; ++r) {
-            if (keep && !progress.Next())
-                return false;
-            BYTE* row = keep ? planes[c].data() + std::size_t{r} * rowBytes : spareRow.data();
-            if (packedRows.empty()) {
-                in.Read(row, rowBytes);
-                continue;
-            }
-            ByteReader rowIn(in.Data() + in.Tell(), *packed);
-            in.Skip(*packed++);
-            if (!UnpackRow(rowIn, row, rowBytes)) {
+    std::vector<BYTE> row;
+    for (std::size_t c = from; c < channels.Channels(); ++c)
+        for (std::size_t r = 0; r < channels.Rows(); ++r)
+            if (!channels.Next(c, row)) {
                 SetLastError("PSD: run-length data does not fit its row");
                 return false;
             }
-        }
-    }
     return true;
 }
 
@@ -362,11 +391,11 @@ bool CxImagePSD::ReadRowByteCounts(ByteReader& in, std::size_t rowBytes, std::ve
     return total <= in.Remaining();
 }
 
-bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxImage& settings)
+bool CxImagePSD::ToImage(ChannelRows& channels, std::size_t used, const CxImage& settings)
 {
     const DWORD w = static_cast<DWORD>(m_header.columns), h = static_cast<DWORD>(m_header.rows);
     const bool deep = m_header.depth == 16;
-    const bool singleChannel = planes.size() == 1 && !deep;
+    const bool singleChannel = used == 1 && !deep;
     if (!Create(w, h, singleChannel ? 8 : 24, CXIMAGE_FORMAT_PSD))
         return false;
     if (singleChannel && m_header.mode == Indexed) {
@@ -381,22 +410,28 @@ bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxI
 
     const int top = deep ? 65535 : 255;      // full scale of a sample
     const int steps = deep ? 65536 : 256;    // 2^depth
-    DecoderRows progress(settings, *this, h * static_cast<DWORD>(planes.size() + 1), h * static_cast<DWORD>(planes.size()));
+    DecoderRows progress(settings, *this, h);
+    std::vector<std::vector<BYTE>> buffers(used);
+    std::vector<const BYTE*> rows(used);
     for (DWORD r = 0; r < h; ++r) {
         if (!progress.Next())
             return false;
+        for (std::size_t c = 0; c < used; ++c)
+            if (!(rows[c] = channels.Next(c, buffers[c]))) {
+                SetLastError("PSD: run-length data does not fit its row");
+                return false;
+            }
         BYTE* dst = GetBits(h - 1 - r);
-        if (planes.empty())
+        if (used == 0)
             continue;
-        const std::size_t at = std::size_t{r} * w * (deep ? 2 : 1);
         if (singleChannel) {
-            std::memcpy(dst, planes[0].data() + at, w);
+            std::memcpy(dst, rows[0], w);
             continue;
         }
         for (DWORD x = 0; x < w; ++x) {
             int s[4] = {};
-            for (std::size_t c = 0; c < planes.size(); ++c) {
-                const BYTE* p = planes[c].data() + at + (deep ? 2 * std::size_t{x} : x);
+            for (std::size_t c = 0; c < used; ++c) {
+                const BYTE* p = rows[c] + (deep ? 2 * std::size_t{x} : x);
                 s[c] = deep ? (p[0] << 8) | p[1] : p[0];
             }
             int red = 0, green = 0, blue = 0;
@@ -405,7 +440,7 @@ bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxI
             case Multichannel: {
                 // Photoshop stores ink inverted: a full sample is no ink.
                 const auto ink = [&](int v) { return 1.0 - double(v) / top; };
-                CmykToRgb(ink(s[0]), ink(s[1]), ink(s[2]), planes.size() == 4 ? ink(s[3]) : 0.0, red, green, blue);
+                CmykToRgb(ink(s[0]), ink(s[1]), ink(s[2]), used == 4 ? ink(s[3]) : 0.0, red, green, blue);
                 break;
             }
             case Lab:
@@ -414,8 +449,8 @@ bool CxImagePSD::ToImage(const std::vector<std::vector<BYTE>>& planes, const CxI
             default:
                 // Greys and RGB keep the high byte of 16-bit samples.
                 red = deep ? s[0] >> 8 : s[0];
-                green = planes.size() >= 3 ? (deep ? s[1] >> 8 : s[1]) : red;
-                blue = planes.size() >= 3 ? (deep ? s[2] >> 8 : s[2]) : red;
+                green = used >= 3 ? (deep ? s[1] >> 8 : s[1]) : red;
+                blue = used >= 3 ? (deep ? s[2] >> 8 : s[2]) : red;
             }
             dst[x * 3] = Clamp(blue);
             dst[x * 3 + 1] = Clamp(green);

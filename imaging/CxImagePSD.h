@@ -60,10 +60,10 @@ private:
     bool ReadImageResources(ByteReader& in);
     bool ReadLayerAndMaskInfo(ByteReader& in);
     bool ReadImageData(ByteReader& in, const CxImage& settings);
-    bool ReadChannels(ByteReader& in, const std::vector<WORD>& packedRows, std::vector<std::vector<BYTE>>& planes,
-                      const CxImage& settings);
     bool ReadRowByteCounts(ByteReader& in, std::size_t rowBytes, std::vector<WORD>& counts);
-    bool ToImage(const std::vector<std::vector<BYTE>>& planes, const CxImage& settings);
+    class ChannelRows;
+    bool ToImage(ChannelRows& channels, std::size_t used, const CxImage& settings);
+    bool CheckChannels(ChannelRows& channels, std::size_t from);
     void ReadResource(ByteReader& block, WORD id);
     void ReadThumbnail(ByteReader& block, bool bgr);
 

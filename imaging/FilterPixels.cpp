@@ -7,8 +7,11 @@ FilterSource::FilterSource(const CxImage& img)
 {
     const CxImage* view = &img;
     if (img.GetBpp() < 24) {
-        if (!ImageOps::TrueColorCopy(img, m_expanded))
+        // The filter fails with the kit's reason (memory ran out) on the image it runs on.
+        if (!ImageOps::TrueColorCopy(img, m_expanded)) {
+            img.SetLastError(m_expanded.GetLastError());
             return;
+        }
         view = &m_expanded;
     }
     m_bits = view->GetBits(0);
@@ -22,6 +25,8 @@ FilterTarget::FilterTarget(CxImage& src, CxImage* dst) : m_src(src), m_out(dst &
                          m_out->GetNumColors() == src.GetNumColors();
     if (!matches)
         m_ok = m_out->Copy(src);
+    if (!m_ok)
+        src.SetLastError(m_out->GetLastError());
     m_trueColour = m_out->GetBpp() == 24;
     if (m_ok && !m_trueColour) {
         m_indices.resize(m_out->GetWidth());

@@ -153,8 +153,12 @@ try {
     const FilterSource source(*this);
     CxImage own;
     CxImage* out = dst && dst != this ? dst : &own;
-    if (!source.Ok() || !out->Copy(*this))
+    if (!source.Ok())
         return false;
+    if (!out->Copy(*this)) {
+        SetLastError(out->GetLastError());
+        return false;
+    }
     FilterTarget target(*this, out);
     const long s = blockSize;
     const long w = static_cast<long>(m_width);

@@ -209,6 +209,8 @@ private:
     void FinishOperation();
     // The kit's error text in the viewer's error box.
     void ShowKitError(const char* text);
+    // Says why the full picture behind the reduced one shown did not come, once.
+    void TellFullPictureFailure();
     void EndBusy();
     // The wait cursor while an operation runs, else the tool's.
     void UpdateToolCursor();

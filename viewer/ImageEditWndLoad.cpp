@@ -47,7 +47,14 @@ void CImageEditWnd::WaitForFullPicture()
     const bool operationWaited = m_document.IsWaitingForPicture();
     if (m_document.WaitForFullPicture())
         ShowFullPicture();
+    TellFullPictureFailure();
     EndDroppedOperation(operationWaited);
+}
+
+void CImageEditWnd::TellFullPictureFailure()
+{
+    if (const QString failure = m_document.TakeFullPictureFailure(); !failure.isEmpty())
+        ShowKitError(failure.toUtf8().constData());
 }
 
 void CImageEditWnd::EndDroppedOperation(bool operationWaited)
@@ -73,6 +80,7 @@ void CImageEditWnd::OnPictureDecoded(WPARAM generation)
     const bool reducedShown = m_document.HasPicture();
     const bool operationWaited = m_document.IsWaitingForPicture();
     const bool changed = m_document.OnPictureDecoded(generation);
+    TellFullPictureFailure();
     EndDroppedOperation(operationWaited);
     if (!changed)
         return;

@@ -207,9 +207,10 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
         return true;
     std::string error;
     // A decoder that knew the format but found the picture over the size cap says so, even
-    // when the load named no type; so does the decoder of a format whose signature the file
-    // carries, as the file is then a damaged one of that format.
-    std::string refusal = "Decode: Unknown or wrong format";
+    // when the load named a type the file is not; so does the decoder of a format whose
+    // signature the file carries, as the file is then a damaged one of that format.
+    const std::string unknown = "Decode: Unknown or wrong format";
+    std::string refusal = unknown;
     for (const ImageCodec* codec : DetectionOrder()) {
         if (bCancel.load(std::memory_order_relaxed) || outOfMemory)
             break;
@@ -225,7 +226,7 @@ bool CxImage::Decode(const BYTE* data, std::size_t size, DWORD imageType)
     else if (outOfMemory)
         SetLastError(kOutOfMemory);
     else
-        SetLastError(typed ? typedError : refusal);
+        SetLastError(typed && refusal == unknown ? typedError : refusal);
     return false;
 }
 

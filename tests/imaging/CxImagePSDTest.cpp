@@ -3,6 +3,8 @@
 #include "imaging/CxImagePSD.h"
 #include "imaging/ImageEx.h"
 #include "support/ByteStrings.h"
+#include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -369,6 +371,36 @@ TEST(CxImagePSDHostileTest, SectionLengthsBeyondTheFileFail)
         CImageEx image;
         EXPECT_FALSE(image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), CXIMAGE_FORMAT_PSD))
             << "section " << section;
+    }
+}
+
+// A 2048 x 2048 CMYK file of 16 bits a sample whose PackBits rows are runs of one colour: 5 MB
+// of file for a 12 MB picture. Its four channels would be 32 MB more; the decoder holds rows.
+TEST(CxImagePSDTest, DeepPackedChannelsCostThePictureAlone)
+{
+    constexpr unsigned kSide = 2048, kChannels = 4, kRowBytes = kSide * 2;
+    std::string row;
+    for (unsigned i = 0; i < kRowBytes / 128; ++i)
+        row += Bytes({0x81, 0x40});
+    std::string counts, rows;
+    for (unsigned r = 0; r < kSide * kChannels; ++r) {
+        counts += Be16(unsigned(row.size()));
+        rows += row;
+    }
+    const std::string file = Psd{kChannels, kSide, kSide, 16, CxImagePSD::Cmyk, "", "", "", 1, counts + rows}.File();
+
+    CImageEx image;
+    const std::uint64_t before = lxtest::MemoryKb();
+    lxtest::ResetPeakMemory();
+    ASSERT_TRUE(image.Decode(reinterpret_cast<const BYTE*>(file.data()), file.size(), CXIMAGE_FORMAT_PSD))
+        << image.GetLastError();
+    const std::uint64_t growthKb = lxtest::PeakMemoryKb() - before;
+    // Every pixel is the same dark grey, the last row's last as the first row's first.
+    EXPECT_EQ(image.GetBits(0)[0], 16);
+    EXPECT_EQ(image.GetBits(kSide - 1)[3 * kSide - 1], 16);
+    // AddressSanitizer keeps freed blocks aside, which grows the process beyond what it holds.
+    if (!lxtest::kUnderAddressSanitizer) {
+        EXPECT_LT(growthKb, (kSide * kSide * 3 + (8u << 20)) / 1024) << "kB beyond the 12 MB picture";
     }
 }
 

@@ -4,6 +4,7 @@
 // format the kit cannot write needs a sample file below.
 #include "imaging/ImageEx.h"
 #include "imaging/ImageFormats.h"
+#include "platform/kit/codecs/ImageCodec.h"
 #include "platform/kit/codecs/ImageFormatTable.h"
 #include "support/ByteStrings.h"
 #include "support/CaseNames.h"
@@ -128,6 +129,35 @@ TEST_P(ImageFormatTableTest, SignatureIsDetectedAndTheNamedLoadReadsIt)
     CImageEx named;
     ASSERT_TRUE(named.LoadByExtension(QString::fromStdString(path.string()))) << named.GetLastError();
     EXPECT_EQ(named.GetType(), row.type);
+}
+
+// The decoders keep the picture cap a program lowers (the fuzz targets do): the sample is
+// refused when the cap is a pixel short of it (a metafile may be drawn within the cap instead;
+// the bitmap the sample holds is refused by the same cap), and read again once the cap is back.
+// PhotoCD pictures have fixed sizes of at most 768 x 512.
+TEST_P(ImageFormatTableTest, ALoweredPictureCapIsKept)
+{
+    const ImageFormatRow& row = GetParam();
+    if (row.type == CXIMAGE_FORMAT_PCD)
+        GTEST_SKIP() << "PhotoCD pictures come in fixed sizes far below the cap";
+    CImageEx image;
+    Sample sample;
+    ASSERT_TRUE(MakeSample(row, sample)) << "no sample file of format " << row.type;
+    const auto* bytes = reinterpret_cast<const BYTE*>(sample.bytes.data());
+    const std::uint64_t pixels = std::uint64_t(sample.width) * sample.height;
+
+    SetMaxDecodePixels(pixels - 1);
+    const bool loaded = image.Decode(bytes, sample.bytes.size(), row.type);
+    SetMaxDecodePixels(kMaxPixels);
+    if (loaded) {
+        // Only a metafile may be drawn smaller, within the cap, instead of being refused.
+        EXPECT_EQ(row.type, DWORD(CXIMAGE_FORMAT_WMF));
+        EXPECT_LT(std::uint64_t(image.GetWidth()) * image.GetHeight(), pixels);
+    } else {
+        EXPECT_STRNE(image.GetLastError(), "");
+    }
+    ASSERT_TRUE(image.Decode(bytes, sample.bytes.size(), row.type)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), sample.width);
 }
 
 TEST_P(ImageFormatTableTest, ExtensionsNameTheFormat)

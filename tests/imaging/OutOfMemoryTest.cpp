@@ -154,22 +154,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Huge{"Jpeg2000", CXIMAGE_FORMAT_JPC, HugeJpeg2000}),
     [](const ::testing::TestParamInfo<Huge>& info) { return std::string(info.param.name); });
 
-// Operations on a strip 100000 pixels wide: the result or the operation's own buffers need
-// more than is left.
+// Operations whose result or own buffers need more than is left.
 TEST(OutOfMemoryTest, OperationsFailWithATextAndLeaveThePicture)
 {
     SKIP_UNDER_ADDRESS_SANITIZER();
     const struct {
         const char* name;
+        DWORD width, height, bpp;
         bool (*step)(CImageEx&);
     } cases[] = {
         // 255 rows of 300 KB each in its ring of rows.
-        {"Dilate", [](CImageEx& image) { return image.Dilate(255); }},
+        {"Dilate", 100000, 1, 24, [](CImageEx& image) { return image.Dilate(255); }},
         // A 300 MB result.
-        {"Resample", [](CImageEx& image) { return image.Resample(100000, 1000); }},
+        {"Resample", 100000, 1, 24, [](CImageEx& image) { return image.Resample(100000, 1000); }},
+        // The own filters' private copy of a 48 MB picture, and the true-colour rows they read a
+        // 16 MB paletted one through.
+        {"Emboss", 4000, 4000, 24, [](CImageEx& image) { return image.Emboss(45, nullptr); }},
+        {"Mosaic", 4000, 4000, 24, [](CImageEx& image) { return image.Mosaic(8, nullptr); }},
+        {"HueOfPaletted", 4000, 4000, 8, [](CImageEx& image) { return image.AdjustHsl(90, 0, 0, nullptr); }},
     };
     for (const auto& c : cases)
-        ExpectFailedWithText(UnderLimit([](CImageEx& image) { image.Create(100000, 1, 24); }, c.step), c.name);
+        ExpectFailedWithText(UnderLimit([&c](CImageEx& image) { image.Create(c.width, c.height, c.bpp); }, c.step),
+                             c.name);
 }
 
 // Encoding a picture of noise whose JPEG file alone needs more than is left: the encoder's

@@ -2,6 +2,7 @@
 
 #include "imaging/ImageFormats.h"
 #include "imaging/LevelsTable.h"
+#include "platform/framework/core/BackgroundTask.h"
 #include "viewer/core/ImageCommands.h"
 
 #include <QFile>
@@ -38,6 +39,7 @@ bool CPictureDocument::StartLoad(const QString& path, int frame, int preset, QSi
     ClearUndo();
     // The file is the one open from now on, as saved, with no picture until the worker's.
     m_strLoadFailure.clear();
+    m_strFullPictureFailure.clear();
     m_reduced = {};
     m_current = {std::make_shared<CImageEx>(), m_nNextState++};
     m_nSavedState = m_current.state;
@@ -87,13 +89,27 @@ bool CPictureDocument::TakeDecodedPicture()
             m_nFrameCount = decoded.frames;
         return true;
     }
-    // The reduced picture stays, with the commands off; with none, the file's name and the
-    // reason it did not load take the picture's place.
-    if (m_reduced.image)
-        return false;
+    // The reduced picture stays, with the commands off, and the reason is told once; with
+    // none, the file's name and the reason take the picture's place.
     const QString name = QFileInfo(m_strPath).fileName();
-    m_strLoadFailure = decoded.error.isEmpty() ? name : decoded.error + u'\n' + name;
+    const QString failure = decoded.error.isEmpty() ? name : FailureText(decoded.error) + u'\n' + name;
+    if (m_reduced.image) {
+        m_strFullPictureFailure = failure;
+        return false;
+    }
+    m_strLoadFailure = failure;
     return true;
+}
+
+QString CPictureDocument::FailureText(const QString& kitError)
+{
+    // Memory running out is told in the program's own words, as when a worker cannot start.
+    return kitError == QLatin1String(kOutOfMemory) ? ThreadStartFailureText() : kitError;
+}
+
+QString CPictureDocument::TakeFullPictureFailure()
+{
+    return std::exchange(m_strFullPictureFailure, {});
 }
 
 CSize CPictureDocument::PictureSize() const

@@ -83,6 +83,9 @@ public:
     const QString& GetPath() const { return m_strPath; }
     // Why the file did not load, and its name; empty while a picture is shown or loading.
     const QString& GetLoadFailure() const { return m_strLoadFailure; }
+    // Why the full picture behind the reduced one did not come, and the file's name, once
+    // after the decode reported; empty otherwise.
+    QString TakeFullPictureFailure();
     int GetFrame() const { return m_nFrame; }
     int GetFrameCount() const { return m_nFrameCount; }
 
@@ -160,10 +163,13 @@ private:
     // when what is shown changed (OnPictureDecoded).
     bool FinishLoad();
     bool TakeDecodedPicture();
+    // A decode's error text as the user reads it.
+    static QString FailureText(const QString& kitError);
 
     HWND m_target = nullptr;
     QString m_strPath;
     QString m_strLoadFailure;
+    QString m_strFullPictureFailure;
     int m_nFrame = 0;
     int m_nFrameCount = 1;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -300,13 +301,29 @@ void ImageCodec::SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp
     out.m_effWidth = static_cast<DWORD>(((std::uint64_t(width) * bpp + 31) / 32) * 4);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_maxDecodePixels{kMaxPixels};
+
+} // namespace
+
+std::uint64_t MaxDecodePixels()
+{
+    return g_maxDecodePixels.load(std::memory_order_relaxed);
+}
+
+void SetMaxDecodePixels(std::uint64_t pixels)
+{
+    g_maxDecodePixels.store(std::min(pixels, kMaxPixels), std::memory_order_relaxed);
+}
+
 bool ImageCodec::CheckSize(std::uint64_t width, std::uint64_t height, CxImage& out)
 {
     if (width == 0 || height == 0) {
         out.SetLastError("Decode: picture has no pixels");
         return false;
     }
-    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > kMaxPixels) {
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > MaxDecodePixels()) {
         out.SetLastError(kPictureTooLarge);
         return false;
     }

@@ -14,6 +14,12 @@
 // Largest picture a decoder accepts (width * height); bigger claims are refused before any
 // allocation.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+// The largest picture the decoders accept now: kMaxPixels unless a program lowered it. The
+// fuzz targets keep it to a few megapixels, so that a memory limit per input tells what a
+// picture needs apart from what a damaged file makes a decoder spend.
+std::uint64_t MaxDecodePixels();
+// Sets that cap, at most kMaxPixels; it applies to the decodes that start afterwards.
+void SetMaxDecodePixels(std::uint64_t pixels);
 // What a decoder says of a picture over that size.
 constexpr const char* kPictureTooLarge = "Decode: picture too large";
 
@@ -143,7 +149,7 @@ public:
     static void SetHeaderInfo(CxImage& out, DWORD width, DWORD height, WORD bpp);
     // The probe flag of a load (escape value 1).
     static bool IsProbe(const CxImage& settings) { return settings.GetEscape() == 1; }
-    // False (with the error set on `out`) when the picture is empty or larger than kMaxPixels.
+    // False (with the error set on `out`) when the picture is empty or larger than MaxDecodePixels.
     static bool CheckSize(std::uint64_t width, std::uint64_t height, CxImage& out);
     // Call after each decoded row: reports progress every nProgressStep rows and returns false
     // (with the error text set on `out`) when the load was cancelled.

@@ -27,6 +27,8 @@ constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
 constexpr double kMostDecodeBytes = double(kMaxPixels) * kMaxComponents * 5;
 constexpr double kFreeDecodeBytes = double(std::uint64_t(1) << 26);
 constexpr double kDecodeBytesPerByte = double(std::uint64_t(1) << 18);
+// Every tile has a tile-part at least: a start-of-tile segment and a start-of-data marker.
+constexpr std::uint64_t kLeastTileBytes = 12 + 2;
 
 // OpenJPEG's codec and stream handles are both plain pointers, hence one deleter each.
 struct CodecDeleter {
@@ -153,8 +155,9 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 }
 
 // Reads the stream's headers before OpenJPEG sees them and refuses what it could not decode
-// within the kit's cap: a picture over the size cap, or headers whose tiles, components,
-// precincts and code blocks would cost OpenJPEG more than a picture at the cap.
+// within the kit's cap: a picture over the size cap, headers whose tiles, components,
+// precincts and code blocks would cost OpenJPEG more than a picture at the cap, or more tiles
+// than the stream's bytes can carry (OpenJPEG lays out every tile as it reads the header).
 bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
@@ -163,7 +166,9 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
     if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || soc != 0xFF4F || !header.Read(in))
         return Fail(out, kHostileSize);
     return ImageCodec::CheckSize(header.Width(), header.Height(), out)
-           && (header.DecodeBytes() <= kMostDecodeBytes || Fail(out, kPictureTooLarge));
+           && (header.DecodeBytes() <= kMostDecodeBytes || Fail(out, kPictureTooLarge))
+           && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
+               || Fail(out, "JPEG 2000: more tiles than the file can hold"));
 }
 
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes

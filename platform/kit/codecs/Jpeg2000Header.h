@@ -19,6 +19,7 @@ public:
 
     std::uint64_t Width() const { return m_x1 - m_x0; }
     std::uint64_t Height() const { return m_y1 - m_y0; }
+    std::uint64_t Tiles() const { return m_tilesX * m_tilesY; }
 
     // Bytes OpenJPEG allocates to decode the stream, at most: the samples of every component
     // and the bookkeeping of its tiles, precincts and code blocks, counted for the smallest

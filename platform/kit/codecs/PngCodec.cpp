@@ -50,7 +50,7 @@ struct ReadState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::string error;
-    std::vector<BYTE> row;     // one delivered row, or every row for interlaced split layouts
+    std::vector<BYTE> row;     // one row as libpng delivers it
     std::vector<BYTE> paletteAlpha;
 
     ~ReadState() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -68,6 +68,23 @@ void SplitRow(Layout layout, const BYTE* src, BYTE* dst, BYTE* alpha, DWORD widt
     for (DWORD x = 0; x < width; ++x, src += 4, dst += 3) {
         dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
         alpha[x] = src[3];
+    }
+}
+
+// The picture's row and alpha as libpng delivers them: an interlaced pass adds its pixels to
+// what the passes before it gave, so no second copy of the whole picture is needed.
+void JoinRow(Layout layout, const BYTE* src, const BYTE* alpha, BYTE* dst, DWORD width)
+{
+    if (layout == Layout::GrayAlpha) {
+        for (DWORD x = 0; x < width; ++x, dst += 2) {
+            dst[0] = src[x];
+            dst[1] = alpha[x];
+        }
+        return;
+    }
+    for (DWORD x = 0; x < width; ++x, src += 3, dst += 4) {
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+        dst[3] = alpha[x];
     }
 }
 
@@ -151,14 +168,19 @@ bool DecodeBody(ReadState& st, ByteReader& in, CxImage& out, const CxImage& sett
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     const bool split = layout != Layout::Direct;
     if (split)
-        st.row.resize(rowBytes * (passes > 1 ? height : 1));
+        st.row.resize(rowBytes);
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 i = 0; i < height; ++i) {
             const DWORD y = height - 1 - i;
-            BYTE* target = split ? st.row.data() + (passes > 1 ? rowBytes * i : 0) : out.GetBits(y);
-            png_read_row(png, target, nullptr);
-            if (split && pass == passes - 1)
-                SplitRow(layout, target, out.GetBits(y), alpha + std::size_t(y) * width, width);
+            if (!split) {
+                png_read_row(png, out.GetBits(y), nullptr);
+            } else {
+                BYTE* rowAlpha = alpha + std::size_t(y) * width;
+                if (passes > 1)
+                    JoinRow(layout, out.GetBits(y), rowAlpha, st.row.data(), width);
+                png_read_row(png, st.row.data(), nullptr);
+                SplitRow(layout, st.row.data(), out.GetBits(y), rowAlpha, width);
+            }
             if (!ImageCodec::RowDone(settings, out, pass * height + i, passes * height))
                 return false;
         }

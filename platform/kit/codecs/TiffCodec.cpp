@@ -137,6 +137,20 @@ Page ReadPage(TIFF* tif)
     return p;
 }
 
+// Writers put small pictures in libtiff's default tiles of 256 pixels a side whatever their
+// size, so a tile side may pass the picture's (rounded up to the 16 pixels tile sides come in)
+// that far and no further: beyond it the tile buffers would outgrow the picture.
+bool TileFitsPicture(TIFF* tif, const Page& p)
+{
+    const auto fits = [](std::uint32_t tile, std::uint32_t picture) {
+        return tile <= std::max<std::uint64_t>(256, (std::uint64_t(picture) + 15) / 16 * 16);
+    };
+    std::uint32_t width = 0, length = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &length);
+    return fits(width, p.width) && fits(length, p.height);
+}
+
 // The photometric value the current directory stores. libtiff takes a palette page without a
 // colour map it can use (none, or one of the wrong size) for grey, which would show a
 // coloured picture in grey; the stored value tells such a page apart. 0 when not found.
@@ -296,7 +310,7 @@ bool ReadRgba(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings, s
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
         bandHeight = std::min(std::max<std::uint32_t>(bandHeight, 1), p.height);
     }
-    raster.resize(std::size_t(p.width) * bandHeight);
+    raster.resize(std::size_t(p.width) * std::min(bandHeight, p.height));
 
     for (std::uint32_t top = 0; top < p.height; top += bandHeight) {
         const std::uint32_t rows = std::min(bandHeight, p.height - top);
@@ -475,6 +489,8 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
     // A compressed page can hold a lot in little space, but not without bound.
     if (std::uint64_t(p.width) * p.height > std::uint64_t(in.Size()) * 8192)
         return Fail(out, "TIFF: file too short for its picture size");
+    if (p.tiled && !TileFitsPicture(tif.get(), p))
+        return Fail(out, "TIFF: tile larger than the picture");
 
     if (p.compression == COMPRESSION_JPEG && p.photometric == PHOTOMETRIC_YCBCR) {
         TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

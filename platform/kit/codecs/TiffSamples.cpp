@@ -32,7 +32,7 @@ bool TiffSamples::IsReadable() const
     const std::uint64_t tileRowBits = std::uint64_t(m_tileWidth) * m_bits * (m_planar ? 1 : m_samples);
     return m_bits >= 1 && m_bits <= 16 && m_samples >= 1 && m_bandRows > 0
            && (!m_tiled || (m_tileWidth > 0 && tileRowBits % 8 == 0))
-           && std::uint64_t(m_rowBytes) * m_bandRows * (m_planar ? m_samples : 1) <= kMostBandBytes;
+           && std::uint64_t(m_rowBytes) * std::min(m_bandRows, m_height) * (m_planar ? m_samples : 1) <= kMostBandBytes;
 }
 
 bool TiffSamples::Hold(std::uint32_t row)
@@ -41,9 +41,11 @@ bool TiffSamples::Hold(std::uint32_t row)
     if (top == m_top)
         return true;
     m_top = UINT32_MAX;
+    // A tile may reach below the picture: only the picture's own rows are held.
+    const std::size_t rows = std::min(m_bandRows, m_height - top);
     m_planes.resize(m_planar ? m_samples : 1);
     for (auto& plane : m_planes)
-        plane.assign(m_rowBytes * m_bandRows, 0);
+        plane.assign(m_rowBytes * rows, 0);
     if (!(m_tiled ? ReadTiles(top) : ReadStrips(top)))
         return false;
     m_top = top;
@@ -66,14 +68,17 @@ bool TiffSamples::ReadTiles(std::uint32_t top)
     const tmsize_t tileBytes = TIFFTileSize(m_tif);
     const std::size_t tileRowBytes = std::size_t(TIFFTileRowSize(m_tif));
     const std::size_t columns = (m_width + m_tileWidth - 1) / m_tileWidth;
+    const std::uint32_t rows = std::min(m_bandRows, m_height - top);
     if (tileBytes <= 0 || tileRowBytes * m_bandRows > std::size_t(tileBytes) || tileRowBytes * columns > m_rowBytes)
         return false;
-    m_chunk.resize(std::size_t(tileBytes));
+    // libtiff decodes a tile's first rows when asked for fewer bytes than the whole tile.
+    m_chunk.resize(tileRowBytes * rows);
     for (std::uint16_t plane = 0; plane < m_planes.size(); ++plane)
         for (std::uint32_t left = 0, column = 0; left < m_width; left += m_tileWidth, ++column) {
-            if (TIFFReadEncodedTile(m_tif, TIFFComputeTile(m_tif, left, top, 0, plane), m_chunk.data(), tileBytes) < 0)
+            if (TIFFReadEncodedTile(m_tif, TIFFComputeTile(m_tif, left, top, 0, plane), m_chunk.data(),
+                                    tmsize_t(m_chunk.size())) < 0)
                 return false;
-            for (std::uint32_t r = 0; r < m_bandRows; ++r)
+            for (std::uint32_t r = 0; r < rows; ++r)
                 std::memcpy(m_planes[plane].data() + r * m_rowBytes + column * tileRowBytes,
                             m_chunk.data() + r * tileRowBytes, tileRowBytes);
         }

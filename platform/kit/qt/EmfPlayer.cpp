@@ -52,6 +52,7 @@ public:
         return p;
     }
     void Skip(std::size_t n) { m_ok = m_ok && m_in.Skip(n); }
+    std::size_t Remaining() const { return m_in.Remaining(); }
     bool Ok() const { return m_ok; }
 
 private:
@@ -77,7 +78,8 @@ void PlayShape(DWORD type, Values& v, MetafileCanvas& canvas)
     if (kind == EMR_POLYPOLYLINE || kind == EMR_POLYPOLYGON) {
         const DWORD polys = v.U();
         v.U();   // total points
-        if (polys > kMaxMetafileRecords)
+        // Each polygon's count is a value of the record: more than it holds is damage.
+        if (polys > v.Remaining() / 4)
             return v.Skip(SIZE_MAX);
         std::vector<DWORD> counts(polys);
         for (DWORD& c : counts)

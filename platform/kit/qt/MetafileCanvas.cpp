@@ -85,24 +85,23 @@ void MetafileCanvas::PutObject(std::size_t index, Object object)
 {
     if (index >= kMaxMetafileObjects)
         return;
-    if (index >= m_objects.size())
-        m_objects.resize(index + 1);
-    m_objects[index] = std::move(object);
+    m_objects.insert_or_assign(index, std::move(object));
 }
 
 std::size_t MetafileCanvas::FreeObjectIndex() const
 {
     std::size_t i = 0;
-    while (i < m_objects.size() && m_objects[i])
+    while (m_objects.contains(i))
         ++i;
     return i;
 }
 
 void MetafileCanvas::SelectObject(std::size_t index)
 {
-    if (index >= m_objects.size() || !m_objects[index])
+    const auto found = m_objects.find(index);
+    if (found == m_objects.end())
         return;
-    const Object& o = *m_objects[index];
+    const Object& o = found->second;
     switch (o.kind) {
     case Object::Kind::Pen: m_state.pen = o.pen; break;
     case Object::Kind::Brush: m_state.brush = o.brush; break;
@@ -128,8 +127,7 @@ void MetafileCanvas::SelectStockObject(DWORD stock)
 
 void MetafileCanvas::DeleteObject(std::size_t index)
 {
-    if (index < m_objects.size())
-        m_objects[index].reset();
+    m_objects.erase(index);
 }
 
 void MetafileCanvas::SetWindowExt(QSizeF s)

@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -127,7 +128,8 @@ private:
     QTransform m_deviceToPicture;
     State m_state;
     std::vector<State> m_saved;
-    std::vector<std::optional<Object>> m_objects;
+    // By index: a record may name any index below the cap, and only the objects made cost.
+    std::map<std::size_t, Object> m_objects;
     bool m_inPath = false;
     QPainterPath m_path;
 };

@@ -107,7 +107,7 @@ bool PictureSize(const Layout& layout, DWORD& width, DWORD& height, CxImage& out
     if (!(w >= 1 && h >= 1 && w < 1e9 && h < 1e9))
         return kitcodec::Fail(out, "Metafile: bad picture size");
     const double fit = std::min({1.0, kMaxMetafileSide / w, kMaxMetafileSide / h,
-                                 std::sqrt(static_cast<double>(kMaxMetafilePixels) / (w * h))});
+                                 std::sqrt(static_cast<double>(std::min(kMaxMetafilePixels, MaxDecodePixels())) / (w * h))});
     // The small allowance keeps a side scaled exactly to the cap from rounding below it.
     width = static_cast<DWORD>(std::clamp(std::floor(w * fit + 1e-6), 1.0, double(kMaxMetafileSide)));
     height = static_cast<DWORD>(std::clamp(std::floor(h * fit + 1e-6), 1.0, double(kMaxMetafileSide)));

@@ -156,8 +156,11 @@ std::string CodeStream(const Headers& h)
     for (int r = 0; precincts && r <= h.levels; ++r)
         s += char(h.precinct << 4 | h.precinct);
     s += Be16(0xFF5C) + Be16(3 + 3 * h.levels + 1) + std::string(3 * h.levels + 2, '\x40');
-    // One empty tile-part.
-    return s + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
+    // An empty tile-part for each tile of a stream the probe takes; a refused one has the first only.
+    const unsigned across = (h.side + h.tile - 1) / h.tile;
+    for (unsigned t = 0; t < (h.refusal ? 1 : across * across); ++t)
+        s += Be16(0xFF90) + Be16(10) + Be16(t) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93);
+    return s + Be16(0xFFD9);
 }
 
 class Jpeg2000HeaderTest : public ::testing::TestWithParam<Headers> {};

@@ -1,6 +1,8 @@
 #include "KitTestSupport.h"
 
 #include "platform/kit/CxImage.h"
+#include "support/LargeFiles.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -27,6 +29,7 @@ TEST(PngCodecTest, OwnFilesRoundTripExactlyAndConvertReadsThem)
         {"alpha", WithAlpha(MakePattern(19, 7, 24)), 0, true},
         {"interlaced", MakePattern(19, 7, 24), 1, false},
         {"interlaced alpha", WithAlpha(MakePattern(19, 7, 8)), 1, true},
+        {"interlaced true colour alpha", WithAlpha(MakePattern(19, 7, 24)), 1, true},
     };
     for (auto& c : cases) {
         c.image.SetCodecOption(c.option, CXIMAGE_FORMAT_PNG);
@@ -41,6 +44,28 @@ TEST(PngCodecTest, OwnFilesRoundTripExactlyAndConvertReadsThem)
             EXPECT_EQ(back.GetBpp(), c.image.GetBpp()) << c.name;
         }
         EXPECT_EQ(CompareRgba(c.image, ReadWithConvert(file, 19, 7), 0, true), "") << c.name;
+    }
+}
+
+// An interlaced picture with alpha is put together pass by pass in the picture itself: its
+// 16 MB of colour and alpha, and a row, not a second copy of every row as libpng gives them.
+TEST(PngCodecTest, InterlacedAlphaCostsThePictureAlone)
+{
+    constexpr DWORD kSide = 2048;
+    CxImage image = WithAlpha(MakePattern(kSide, kSide, 24));
+    image.SetCodecOption(1, CXIMAGE_FORMAT_PNG);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(image.Encode(bytes, CXIMAGE_FORMAT_PNG)) << image.GetLastError();
+
+    CxImage back;
+    const std::uint64_t before = lxtest::MemoryKb();
+    lxtest::ResetPeakMemory();
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_PNG)) << back.GetLastError();
+    const std::uint64_t growthKb = lxtest::PeakMemoryKb() - before;
+    EXPECT_EQ(CompareRgba(back, ToRgba(image), 0, true), "");
+    // AddressSanitizer keeps freed blocks aside, which grows the process beyond what it holds.
+    if (!lxtest::kUnderAddressSanitizer) {
+        EXPECT_LT(growthKb, (kSide * kSide * 4 + (8u << 20)) / 1024) << "kB beyond the 16 MB picture";
     }
 }
 

@@ -1,0 +1,188 @@
+// What a small damaged file may cost: a file of a few hundred bytes that declares tiles, strips
+// or palettes far beyond its picture is refused with the kit's text, in little processor time
+// and memory, by a batch run and by the thumbnail list alike.
+#include "batch/ConvertJob.h"
+#include "browser/core/ThumbRules.h"
+#include "imaging/ImageEx.h"
+#include "imaging/ImageFormats.h"
+#include "records/FileItem.h"
+#include "support/ByteStrings.h"
+#include "support/LargeFiles.h"
+#include "support/OwnTime.h"
+#include "support/Sanitizers.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+using lxtest::Be16;
+using lxtest::Be32;
+using lxtest::Le16;
+using lxtest::Le32;
+
+constexpr std::int64_t kMostCpuMs = 100;
+constexpr std::uint64_t kMostGrowthKb = 64 * 1024;
+
+// A little-endian TIFF of one grey page: its directory of (tag, type, value) entries, each with
+// one value, and `pixels` bytes of data at offset 8 that the offset entries point to.
+std::string Tiff(std::initializer_list<std::array<unsigned, 3>> entries, std::size_t pixels)
+{
+    std::string s = "II" + Le16(42) + Le32(unsigned(8 + pixels)) + std::string(pixels, '\x55');
+    s += Le16(unsigned(entries.size()));
+    for (const auto& [tag, type, value] : entries)
+        s += Le16(tag) + Le16(type) + Le32(1) + (type == 3 ? Le16(value) + Le16(0) : Le32(value));
+    return s + Le32(0);
+}
+
+constexpr unsigned kShort = 3, kLong = 4;
+// A side no picture of a few hundred bytes has: a multiple of 16, as tile sides are.
+constexpr unsigned kHugeSide = 44739232;
+
+// A 16 x 16 grey page of `bits` in one tile of `tileWidth` x `tileLength`.
+std::string TiledTiff(unsigned bits, unsigned tileWidth, unsigned tileLength)
+{
+    return Tiff({{256, kLong, 16}, {257, kLong, 16}, {258, kShort, bits}, {259, kShort, 1}, {262, kShort, 1},
+                 {277, kShort, 1}, {322, kLong, tileWidth}, {323, kLong, tileLength}, {324, kLong, 8},
+                 {325, kLong, 64}},
+                64);
+}
+
+// A 16 x 16 grey page of `bits` in one strip of `rows` rows.
+std::string StripTiff(unsigned bits, unsigned rows)
+{
+    return Tiff({{256, kLong, 16}, {257, kLong, 16}, {258, kShort, bits}, {259, kShort, 1}, {262, kShort, 1},
+                 {273, kLong, 8}, {277, kShort, 1}, {278, kLong, rows}, {279, kLong, 64}},
+                64);
+}
+
+// A bare grey code stream of width x height in tiles of `tile` with a single empty tile-part.
+std::string CodeStream(unsigned width, unsigned height, unsigned tile)
+{
+    return Be16(0xFF4F) + Be16(0xFF51) + Be16(41) + Be16(0) + Be32(width) + Be32(height) + Be32(0) + Be32(0)
+           + Be32(tile) + Be32(tile) + Be32(0) + Be32(0) + Be16(1) + lxtest::Bytes({7, 1, 1})
+           + Be16(0xFF52) + Be16(12) + lxtest::Bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1})
+           + Be16(0xFF5C) + Be16(4) + lxtest::Bytes({0x40, 0x40})
+           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
+}
+
+// A 16 x 16 enhanced metafile whose poly-polygon record claims a million polygons and holds
+// none.
+std::string PolyPolygonOfNothing()
+{
+    return Le32(1) + Le32(88) + Le32(0) + Le32(0) + Le32(15) + Le32(15) + std::string(16, '\0') + Le32(0x464D4520)
+           + Le32(0x10000) + Le32(0) + Le32(3) + Le16(1) + Le16(0) + std::string(12, '\0') + Le32(960) + Le32(960)
+           + Le32(254) + Le32(254) + Le32(91) + Le32(32) + std::string(16, '\0') + Le32(1000000) + Le32(0)
+           + Le32(14) + Le32(20) + std::string(12, '\0');
+}
+
+struct SmallFile {
+    const char* name;
+    const char* fileName;   // its extension names the format tried first
+    std::string bytes;
+    const char* text;       // the start of the kit's text it is refused with
+};
+
+void PrintTo(const SmallFile& f, std::ostream* os) { *os << f.name; }
+
+// Processor time and memory growth of one step.
+struct Cost {
+    std::int64_t cpuMs = 0;
+    std::uint64_t growthKb = 0;
+};
+
+Cost Measure(const std::function<void()>& step)
+{
+    const std::uint64_t before = lxtest::MemoryKb();
+    lxtest::ResetPeakMemory();
+    lxtest::ProcessCpuClock clock;
+    step();
+    Cost cost;
+    cost.cpuMs = clock.Restart();
+    const std::uint64_t peak = lxtest::PeakMemoryKb();
+    cost.growthKb = peak > before ? peak - before : 0;
+    return cost;
+}
+
+// The file converted by a batch run, as the batch tool runs it: the text of its failure.
+std::string ThroughBatch(const std::filesystem::path& file, const std::filesystem::path& out)
+{
+    CConvertJob job;
+    job.m_nFormat = CXIMAGE_FORMAT_BMP;
+    job.m_strExtension = QStringLiteral(".bmp");
+    job.m_nNaming = kNamingNumbered;
+    job.m_nDigits = 4;
+    job.m_strPrefix = QStringLiteral("NewImage");
+    job.m_strFolder = QString::fromStdString(out.string());
+    job.m_sources << QString::fromStdString(file.string());
+    ConvertJobThreadProc(&job);
+    return job.Failures().empty() ? std::string("converted") : job.Failures().front().reason.toStdString();
+}
+
+// The file listed and given its thumbnail, as the thumbnail list reads it: the kit's text of
+// the header probe when it gave no size, else of the thumbnail's load.
+std::string ThroughThumbnail(const std::filesystem::path& file)
+{
+    const QString path = QString::fromStdString(file.string());
+    CFileItem item;
+    item.m_nFormat = BYTE(std::max(0, GetImageFormatFromFileName(path)));
+    ReadFileItemInfo(path, &item);
+    CImageEx thumb;
+    if (MakeFileThumbnail(path, item.m_nWidth, item.m_nHeight, 120, 90, RGBQUAD{200, 200, 200, 0}, thumb))
+        return "thumbnail made";
+    if (item.m_nWidth > 0)
+        return thumb.GetLastError();
+    CImageEx probe;
+    probe.SetEscape(1);
+    probe.LoadByExtension(path);
+    return probe.GetLastError();
+}
+
+class SmallFileCostTest : public ::testing::TestWithParam<SmallFile> {};
+
+TEST_P(SmallFileCostTest, IsRefusedCheaplyByBatchAndThumbnail)
+{
+    const SmallFile& f = GetParam();
+    lxtest::TempDir dir;
+    const std::filesystem::path file = dir / f.fileName;
+    lxtest::WriteFile(file, f.bytes);
+    std::filesystem::create_directories(dir / "out");
+    const struct {
+        const char* path;
+        std::function<std::string()> run;
+    } paths[] = {{"batch", [&] { return ThroughBatch(file, dir / "out"); }},
+                 {"thumbnail", [&] { return ThroughThumbnail(file); }}};
+    for (const auto& p : paths) {
+        std::string text;
+        const Cost cost = Measure([&] { text = p.run(); });
+        EXPECT_EQ(text.rfind(f.text, 0), 0u) << p.path << " said: " << text;
+        EXPECT_LT(cost.cpuMs, kMostCpuMs) << "processor milliseconds through the " << p.path;
+        // AddressSanitizer's own bookkeeping and the freed blocks it keeps aside grow the
+        // process by more than the decoder ever holds.
+        if (!lxtest::kUnderAddressSanitizer) {
+            EXPECT_LT(cost.growthKb, kMostGrowthKb) << "kB of memory growth through the " << p.path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SmallFileCostTest,
+    ::testing::Values(
+        SmallFile{"TileTallerThanThePicture8Bits", "tall8.tif", TiledTiff(8, 16, kHugeSide), "TIFF: "},
+        SmallFile{"TileTallerThanThePicture12Bits", "tall12.tif", TiledTiff(12, 16, kHugeSide), "TIFF: "},
+        SmallFile{"TileTallerThanThePicture16Bits", "tall16.tif", TiledTiff(16, 16, kHugeSide), "TIFF: "},
+        SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), "TIFF: "},
+        SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
+        SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
+        SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
+        SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
+        SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
+        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", CodeStream(8, 130824, 4), "JPEG 2000: "},
+        SmallFile{"MetafilePolygonCountPastItsRecord", "shapes.emf", PolyPolygonOfNothing(), "Metafile: "}),
+    [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
+
+} // namespace
