@@ -86,6 +86,42 @@ std::vector<BYTE> Flat(OPJ_CODEC_FORMAT format, int first, int second, int third
     return kittest::EncodeJpeg2000(image, params, format);
 }
 
+// Headers that run past a probe's first megabyte are read as far as they go: a JP2 with
+// 1.2 MB of metadata before its code stream and a code stream with 1.2 MB of comments in its
+// main header are probed for their size and loaded.
+TEST(Jpeg2000CodecTest, LongHeadersAreReadToTheirEnd)
+{
+    constexpr std::size_t kMetadataBytes = 1200 * 1000;
+    const std::vector<BYTE> jp2 = Flat(OPJ_CODEC_JP2, 10, 20, 30, 64, 48, false);
+    const std::vector<BYTE> j2k = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 48, false);
+    ASSERT_FALSE(jp2.empty());
+    ASSERT_GT(j2k.size(), 6u);
+    std::string withXml(jp2.begin(), jp2.end());
+    withXml.insert(withXml.find("jp2c") - 4, lxtest::Be32(8 + kMetadataBytes) + "xml " + std::string(kMetadataBytes, 'x'));
+    std::string comments;
+    while (comments.size() < kMetadataBytes)
+        comments += lxtest::Be16(0xFF64) + lxtest::Be16(65000) + lxtest::Be16(1) + std::string(64996, 'c');
+    std::string withComments(j2k.begin(), j2k.end());
+    // After SOC and the size segment, whose length follows its marker.
+    withComments.insert(4 + (j2k[4] << 8 | j2k[5]), comments);
+    lxtest::TempDir dir;
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"metadata.jp2", withXml}, {"comments.j2k", withComments}};
+    for (const auto& c : cases) {
+        lxtest::WriteFile(dir / c.name, c.bytes);
+        CxImage probe;
+        probe.SetEscape(1);
+        EXPECT_TRUE(probe.Load(dir / c.name, CXIMAGE_FORMAT_UNKNOWN)) << c.name << ": " << probe.GetLastError();
+        EXPECT_EQ(probe.GetWidth(), 64u) << c.name;
+        EXPECT_EQ(probe.GetHeight(), 48u) << c.name;
+        CxImage image;
+        EXPECT_TRUE(image.Load(dir / c.name, CXIMAGE_FORMAT_UNKNOWN)) << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetHeight(), 48u) << c.name;
+    }
+}
+
 TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
 {
     struct Case {

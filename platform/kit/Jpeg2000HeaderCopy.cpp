@@ -1,0 +1,117 @@
+#include "platform/kit/Jpeg2000HeaderCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr std::uint32_t kCodeStreamBox = 0x6A703263;   // "jp2c"
+// Boxes the decoder reads before the code stream: signature, file type and header.
+constexpr std::uint32_t kReadBoxes[] = {0x6A502020, 0x66747970, 0x6A703268};
+constexpr unsigned kSot = 0xFF90, kSod = 0xFF93, kEoc = 0xFFD9, kCom = 0xFF64;
+
+// The walk with its budget: every range copied counts against kMaxJpeg2000HeaderBytes.
+class HeaderWalk {
+public:
+    HeaderWalk(FileReader& file, SparseFileCopy& copy) : m_file(file), m_copy(copy) {}
+
+    // False on a read error; a range outside the file or the budget ends the walk quietly.
+    bool Run()
+    {
+        if (!Copy(0, std::min<std::uint64_t>(sizeof kJp2Signature, m_copy.Size())))
+            return m_ok;
+        if (std::memcmp(m_copy.Data(), kCodeStreamSignature, sizeof kCodeStreamSignature) == 0)
+            Segments(0);
+        else if (const std::uint64_t start = Boxes())
+            Segments(start);
+        return m_ok;
+    }
+
+private:
+    // Where the code stream of a JP2 starts; 0 when the boxes end without one.
+    std::uint64_t Boxes()
+    {
+        for (std::uint64_t at = 0; Copy(at, 8);) {
+            std::uint64_t size = Get(at, 4), header = 8;
+            const std::uint32_t type = std::uint32_t(Get(at + 4, 4));
+            if (size == 1) {
+                if (!Copy(at + 8, 8))
+                    return 0;
+                size = Get(at + 8, 8), header = 16;
+            } else if (size == 0) {
+                size = m_copy.Size() - at;
+            }
+            if (type == kCodeStreamBox)
+                return at + header;
+            if (size < header || (IsReadBox(type) && !Copy(at + header, size - header)))
+                return 0;
+            at += size;
+        }
+        return 0;
+    }
+
+    // The marker segments from SOC on, up to and with the first start-of-tile segment.
+    void Segments(std::uint64_t start)
+    {
+        if (!Copy(start, 2))
+            return;
+        for (std::uint64_t at = start + 2; Copy(at, 4);) {
+            const unsigned marker = unsigned(Get(at, 2)), length = unsigned(Get(at + 2, 2));
+            if ((marker >> 8) != 0xFF || marker == kSod || marker == kEoc || length < 2)
+                return;
+            if (marker == kSot) {
+                Copy(at + 4, 8);
+                return;
+            }
+            // A comment's text is not needed to read the header; zeros stand in for it.
+            if (marker != kCom && !Copy(at + 4, length - 2u))
+                return;
+            at += 2 + length;
+        }
+    }
+
+    static bool IsReadBox(std::uint32_t type)
+    {
+        for (std::uint32_t read : kReadBoxes)
+            if (type == read)
+                return true;
+        return false;
+    }
+
+    std::uint64_t Get(std::uint64_t at, int bytes) const
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | m_copy.Data()[at + std::uint64_t(i)];
+        return v;
+    }
+
+    bool Copy(std::uint64_t offset, std::uint64_t size)
+    {
+        if (!m_ok || offset > m_copy.Size() || size > m_copy.Size() - offset || size > kMaxJpeg2000HeaderBytes - m_used)
+            return false;
+        m_used += std::size_t(size);
+        m_ok = m_copy.Fill(m_file, offset, std::size_t(size));
+        return m_ok;
+    }
+
+    FileReader& m_file;
+    SparseFileCopy& m_copy;
+    std::size_t m_used = 0;
+    bool m_ok = true;
+};
+
+} // namespace
+
+bool IsJpeg2000Start(const BYTE* head, std::size_t size)
+{
+    return (size >= sizeof kJp2Signature && std::memcmp(head, kJp2Signature, sizeof kJp2Signature) == 0)
+           || (size >= sizeof kCodeStreamSignature && std::memcmp(head, kCodeStreamSignature, sizeof kCodeStreamSignature) == 0);
+}
+
+bool CopyJpeg2000Header(FileReader& file, SparseFileCopy& copy)
+{
+    return HeaderWalk(file, copy).Run();
+}
