@@ -8,6 +8,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
+#include "support/PalettedJp2.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST(Jpeg2000CodecTest, LongHeadersAreReadToTheirEnd)
         EXPECT_TRUE(image.Load(dir / c.name, CXIMAGE_FORMAT_UNKNOWN)) << c.name << ": " << image.GetLastError();
         EXPECT_EQ(image.GetHeight(), 48u) << c.name;
     }
+}
+
+// A JP2 whose palette maps a component of indices to red, green and blue reads in the
+// palette's colours, and its probe tells a true-colour picture.
+TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
+{
+    const std::vector<std::vector<unsigned char>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
+    constexpr OPJ_UINT32 kWidth = 8, kHeight = 6;
+    opj_image_cmptparm_t parm;
+    std::memset(&parm, 0, sizeof parm);
+    parm.dx = parm.dy = 1;
+    parm.w = kWidth;
+    parm.h = kHeight;
+    parm.prec = 8;
+    opj_image_t* indices = opj_image_create(1, &parm, OPJ_CLRSPC_GRAY);
+    indices->x1 = kWidth;
+    indices->y1 = kHeight;
+    for (OPJ_UINT32 i = 0; i < kWidth * kHeight; ++i)
+        indices->comps[0].data[i] = OPJ_INT32((i % kWidth + i / kWidth) % 4);
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.numresolution = 1;
+    const std::vector<BYTE> stream = kittest::EncodeJpeg2000(indices, params, OPJ_CODEC_J2K);
+    ASSERT_FALSE(stream.empty());
+    const std::string file = lxtest::PalettedJp2(std::string(stream.begin(), stream.end()), kWidth, kHeight, colours);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(file.data());
+    CxImage probe;
+    probe.SetEscape(1);
+    ASSERT_TRUE(probe.Decode(bytes, file.size(), CXIMAGE_FORMAT_JP2)) << probe.GetLastError();
+    EXPECT_EQ(probe.GetBpp(), 24);
+    CxImage image;
+    ASSERT_TRUE(image.Decode(bytes, file.size(), CXIMAGE_FORMAT_UNKNOWN)) << image.GetLastError();
+    for (OPJ_UINT32 y = 0; y < kHeight; ++y)
+        for (OPJ_UINT32 x = 0; x < kWidth; ++x) {
+            const RGBQUAD c = image.GetPixelColor(long(x), long(kHeight - 1 - y), false);
+            const std::vector<unsigned char>& want = colours[(x + y) % 4];
+            EXPECT_EQ((std::vector<unsigned char>{c.rgbRed, c.rgbGreen, c.rgbBlue}), want) << x << "," << y;
+        }
 }
 
 TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)

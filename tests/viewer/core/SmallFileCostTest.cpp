@@ -1,6 +1,7 @@
-// What a small damaged file may cost: a file of a few hundred bytes that declares tiles, strips
-// or palettes far beyond its picture is refused with the kit's text, in little processor time
-// and memory, by a batch run and by the thumbnail list alike.
+// What a small file may cost: a file of a few hundred bytes that declares tiles, strips or
+// palettes far beyond its picture is refused with the kit's text, or read as the picture it
+// describes, in little processor time and memory, by a batch run and by the thumbnail list
+// alike.
 #include "batch/ConvertJob.h"
 #include "browser/core/ThumbRules.h"
 #include "imaging/ImageEx.h"
@@ -9,6 +10,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
+#include "support/PalettedJp2.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -60,22 +62,26 @@ std::string StripTiff(unsigned bits, unsigned rows)
                 64);
 }
 
-// A bare grey code stream of width x height in tiles of `tile` with a single empty tile-part.
+// A bare grey code stream of width x height in tiles of `tile` of one resolution, with a single
+// tile-part that holds one empty packet.
 std::string CodeStream(unsigned width, unsigned height, unsigned tile)
 {
     return Be16(0xFF4F) + Be16(0xFF51) + Be16(41) + Be16(0) + Be32(width) + Be32(height) + Be32(0) + Be32(0)
            + Be32(tile) + Be32(tile) + Be32(0) + Be32(0) + Be16(1) + lxtest::Bytes({7, 1, 1})
            + Be16(0xFF52) + Be16(12) + lxtest::Bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1})
            + Be16(0xFF5C) + Be16(4) + lxtest::Bytes({0x40, 0x40})
-           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
+           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(15) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + '\0' + Be16(0xFFD9);
 }
 
 struct SmallFile {
     const char* name;
     const char* fileName;   // its extension names the format tried first
     std::string bytes;
-    const char* text;       // the start of the kit's text it is refused with
+    const char* text;       // the start of the kit's text it is refused with, or kRead
 };
+
+// What both paths say of a file they read.
+constexpr const char* kRead = "read";
 
 void PrintTo(const SmallFile& f, std::ostream* os) { *os << f.name; }
 
@@ -110,7 +116,7 @@ std::string ThroughBatch(const std::filesystem::path& file, const std::filesyste
     job.m_strFolder = QString::fromStdString(out.string());
     job.m_sources << QString::fromStdString(file.string());
     ConvertJobThreadProc(&job);
-    return job.Failures().empty() ? std::string("converted") : job.Failures().front().reason.toStdString();
+    return job.Failures().empty() ? std::string(kRead) : job.Failures().front().reason.toStdString();
 }
 
 // The file listed and given its thumbnail, as the thumbnail list reads it: the kit's text of
@@ -123,7 +129,7 @@ std::string ThroughThumbnail(const std::filesystem::path& file)
     ReadFileItemInfo(path, &item);
     CImageEx thumb;
     if (MakeFileThumbnail(path, item.m_nWidth, item.m_nHeight, 120, 90, RGBQUAD{200, 200, 200, 0}, thumb))
-        return "thumbnail made";
+        return kRead;
     if (item.m_nWidth > 0)
         return thumb.GetLastError();
     CImageEx probe;
@@ -134,7 +140,7 @@ std::string ThroughThumbnail(const std::filesystem::path& file)
 
 class SmallFileCostTest : public ::testing::TestWithParam<SmallFile> {};
 
-TEST_P(SmallFileCostTest, IsRefusedCheaplyByBatchAndThumbnail)
+TEST_P(SmallFileCostTest, CostsLittleThroughBatchAndThumbnail)
 {
     const SmallFile& f = GetParam();
     lxtest::TempDir dir;
@@ -168,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), "TIFF: "},
         SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
         SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
+        SmallFile{"PaletteOfManyColumns", "palette.jpg",
+                  lxtest::PalettedJp2(CodeStream(1024, 512, 1024), 1024, 512,
+                                      {std::vector<unsigned char>(255, 0x80), std::vector<unsigned char>(255, 0x40)}),
+                  kRead},
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
