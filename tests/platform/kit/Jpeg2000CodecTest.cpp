@@ -199,6 +199,18 @@ TEST(Jpeg2000CodecTest, SmallPicturesInSmallTilesLoad)
     }
 }
 
+// A photograph-sized picture in small tiles has thousands of them, each carried by the file's
+// bytes: 24 megapixels in tiles of 64 pixels load.
+TEST(Jpeg2000CodecTest, LargePictureInSmallTilesLoads)
+{
+    const std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 6000, 4000, false, 64);
+    ASSERT_FALSE(bytes.empty());
+    CxImage image;
+    EXPECT_TRUE(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 6000u);
+    EXPECT_EQ(image.GetHeight(), 4000u);
+}
+
 // The headers of a code stream with no pixels: a square picture of `side` in tiles of `tile`,
 // `components` components each but the first subsampled by `step` both ways, and one coding
 // style of `levels` decomposition levels, code blocks and precincts of 2^`block` and
