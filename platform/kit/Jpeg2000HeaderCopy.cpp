@@ -1,5 +1,7 @@
 #include "platform/kit/Jpeg2000HeaderCopy.h"
 
+#include "platform/kit/BudgetedCopy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,37 +17,37 @@ constexpr unsigned kSot = 0xFF90, kSod = 0xFF93, kEoc = 0xFFD9, kCom = 0xFF64;
 // The walk with its budget: every range copied counts against kMaxJpeg2000HeaderBytes.
 class HeaderWalk {
 public:
-    HeaderWalk(FileReader& file, SparseFileCopy& copy) : m_file(file), m_copy(copy) {}
+    HeaderWalk(FileReader& file, SparseFileCopy& copy) : m_copy(file, copy, kMaxJpeg2000HeaderBytes) {}
 
     // False on a read error; a range outside the file or the budget ends the walk quietly.
     bool Run()
     {
-        if (!Copy(0, std::min<std::uint64_t>(sizeof kJp2Signature, m_copy.Size())))
-            return m_ok;
-        if (std::memcmp(m_copy.Data(), kCodeStreamSignature, sizeof kCodeStreamSignature) == 0)
+        if (!m_copy.Copy(0, std::min<std::uint64_t>(sizeof kJp2Signature, m_copy.Target().Size())))
+            return m_copy.Ok();
+        if (std::memcmp(m_copy.Target().Data(), kCodeStreamSignature, sizeof kCodeStreamSignature) == 0)
             Segments(0);
         else if (const std::uint64_t start = Boxes())
             Segments(start);
-        return m_ok;
+        return m_copy.Ok();
     }
 
 private:
     // Where the code stream of a JP2 starts; 0 when the boxes end without one.
     std::uint64_t Boxes()
     {
-        for (std::uint64_t at = 0; Copy(at, 8);) {
+        for (std::uint64_t at = 0; m_copy.Copy(at, 8);) {
             std::uint64_t size = Get(at, 4), header = 8;
             const std::uint32_t type = std::uint32_t(Get(at + 4, 4));
             if (size == 1) {
-                if (!Copy(at + 8, 8))
+                if (!m_copy.Copy(at + 8, 8))
                     return 0;
                 size = Get(at + 8, 8), header = 16;
             } else if (size == 0) {
-                size = m_copy.Size() - at;
+                size = m_copy.Target().Size() - at;
             }
             if (type == kCodeStreamBox)
                 return at + header;
-            if (size < header || (IsReadBox(type) && !Copy(at + header, size - header)))
+            if (size < header || (IsReadBox(type) && !m_copy.Copy(at + header, size - header)))
                 return 0;
             at += size;
         }
@@ -55,18 +57,18 @@ private:
     // The marker segments from SOC on, up to and with the first start-of-tile segment.
     void Segments(std::uint64_t start)
     {
-        if (!Copy(start, 2))
+        if (!m_copy.Copy(start, 2))
             return;
-        for (std::uint64_t at = start + 2; Copy(at, 4);) {
+        for (std::uint64_t at = start + 2; m_copy.Copy(at, 4);) {
             const unsigned marker = unsigned(Get(at, 2)), length = unsigned(Get(at + 2, 2));
             if ((marker >> 8) != 0xFF || marker == kSod || marker == kEoc || length < 2)
                 return;
             if (marker == kSot) {
-                Copy(at + 4, 8);
+                m_copy.Copy(at + 4, 8);
                 return;
             }
             // A comment's text is not needed to read the header; zeros stand in for it.
-            if (marker != kCom && !Copy(at + 4, length - 2u))
+            if (marker != kCom && !m_copy.Copy(at + 4, length - 2u))
                 return;
             at += 2 + length;
         }
@@ -84,23 +86,11 @@ private:
     {
         std::uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
-            v = v << 8 | m_copy.Data()[at + std::uint64_t(i)];
+            v = v << 8 | m_copy.Target().Data()[at + std::uint64_t(i)];
         return v;
     }
 
-    bool Copy(std::uint64_t offset, std::uint64_t size)
-    {
-        if (!m_ok || offset > m_copy.Size() || size > m_copy.Size() - offset || size > kMaxJpeg2000HeaderBytes - m_used)
-            return false;
-        m_used += std::size_t(size);
-        m_ok = m_copy.Fill(m_file, offset, std::size_t(size));
-        return m_ok;
-    }
-
-    FileReader& m_file;
-    SparseFileCopy& m_copy;
-    std::size_t m_used = 0;
-    bool m_ok = true;
+    BudgetedCopy m_copy;
 };
 
 } // namespace
