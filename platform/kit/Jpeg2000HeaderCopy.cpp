@@ -97,8 +97,10 @@ private:
 
 bool IsJpeg2000Start(const BYTE* head, std::size_t size)
 {
-    return (size >= sizeof kJp2Signature && std::memcmp(head, kJp2Signature, sizeof kJp2Signature) == 0)
-           || (size >= sizeof kCodeStreamSignature && std::memcmp(head, kCodeStreamSignature, sizeof kCodeStreamSignature) == 0);
+    const auto startsWith = [&](const BYTE* signature, std::size_t bytes) {
+        return size >= bytes && std::memcmp(head, signature, bytes) == 0;
+    };
+    return startsWith(kJp2Signature, sizeof kJp2Signature) || startsWith(kCodeStreamSignature, sizeof kCodeStreamSignature);
 }
 
 bool CopyJpeg2000Header(FileReader& file, SparseFileCopy& copy)

@@ -36,8 +36,8 @@ private:
 class DirectoryWalk {
 public:
     DirectoryWalk(FileReader& file, SparseFileCopy& copy, bool big, bool bigEndian)
-        : m_copy(file, copy, kMaxTiffDirectoryBytes), m_fields(copy, bigEndian), m_word(big ? 8 : 4), m_countBytes(big ? 8 : 2),
-          m_entryBytes(big ? 20 : 12)
+        : m_copy(file, copy, kMaxTiffDirectoryBytes), m_fields(copy, bigEndian), m_word(big ? 8 : 4),
+          m_countBytes(big ? 8 : 2), m_entryBytes(big ? 20 : 12)
     {
     }
 

@@ -98,7 +98,8 @@ TEST(Jpeg2000CodecTest, LongHeadersAreReadToTheirEnd)
     ASSERT_FALSE(jp2.empty());
     ASSERT_GT(j2k.size(), 6u);
     std::string withXml(jp2.begin(), jp2.end());
-    withXml.insert(withXml.find("jp2c") - 4, lxtest::Be32(8 + kMetadataBytes) + "xml " + std::string(kMetadataBytes, 'x'));
+    const std::string xmlBox = lxtest::Be32(8 + kMetadataBytes) + "xml " + std::string(kMetadataBytes, 'x');
+    withXml.insert(withXml.find("jp2c") - 4, xmlBox);
     std::string comments;
     while (comments.size() < kMetadataBytes)
         comments += lxtest::Be16(0xFF64) + lxtest::Be16(65000) + lxtest::Be16(1) + std::string(64996, 'c');
