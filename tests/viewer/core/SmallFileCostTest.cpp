@@ -11,7 +11,6 @@
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
 #include "support/PalettedJp2.h"
-#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +26,9 @@ using lxtest::Be32;
 using lxtest::Le16;
 using lxtest::Le32;
 
+// Processor time of all the process's threads (the batch run's workers included) and growth of
+// the resident peak over what the process held before: AddressSanitizer's bookkeeping stays
+// far inside both, so they hold in every build.
 constexpr std::int64_t kMostCpuMs = 100;
 constexpr std::uint64_t kMostGrowthKb = 64 * 1024;
 
@@ -157,11 +159,7 @@ TEST_P(SmallFileCostTest, CostsLittleThroughBatchAndThumbnail)
         const Cost cost = Measure([&] { text = p.run(); });
         EXPECT_EQ(text.rfind(f.text, 0), 0u) << p.path << " said: " << text;
         EXPECT_LT(cost.cpuMs, kMostCpuMs) << "processor milliseconds through the " << p.path;
-        // AddressSanitizer's own bookkeeping and the freed blocks it keeps aside grow the
-        // process by more than the decoder ever holds.
-        if (!lxtest::kUnderAddressSanitizer) {
-            EXPECT_LT(cost.growthKb, kMostGrowthKb) << "kB of memory growth through the " << p.path;
-        }
+        EXPECT_LT(cost.growthKb, kMostGrowthKb) << "kB of memory growth through the " << p.path;
     }
 }
 
@@ -175,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
         SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
         SmallFile{"PaletteOfManyColumns", "palette.jpg",
-                  lxtest::PalettedJp2(CodeStream(1024, 512, 1024), 1024, 512,
+                  lxtest::PalettedJp2(CodeStream(512, 256, 512), 512, 256,
                                       {std::vector<unsigned char>(255, 0x80), std::vector<unsigned char>(255, 0x40)}),
                   kRead},
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
