@@ -2,10 +2,10 @@
 // every cap the viewer either does the work or says that memory ran out, and the process ends
 // by itself. A worker that cannot be made is told, never waited for, and drawing never waits
 // for a thread of Qt's that cannot be made. Each cap runs in a child process of its own.
+#include "CappedFrame.h"
 #include "ViewerTestSupport.h"
 
 #include "platform/framework/core/BackgroundTask.h"
-#include "platform/framework/core/DrawingThreads.h"
 #include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -39,14 +39,9 @@ TEST(AddressSpaceCapTest, OpenAndTurnInChild)
     const char* headroom = std::getenv(kHeadroomVariable);
     if (!headroom)
         GTEST_SKIP() << "runs in the children of EveryCapFinishesOrTellsAndEnds";
-    // As the program's start-up does.
-    ASSERT_TRUE(StartDrawingThreads());
     CTestViewerFrame frame;
-    frame.SetClientSize(640, 480);
-    frame.show();
     MessageBoxAnswerer boxes(QMessageBox::Ok);
-    lxtest::MakeThreadStacksNew();
-    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 20));
+    ASSERT_TRUE(StartCappedFrame(frame, std::size_t(std::atoi(headroom)) << 20));
 
     const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
     ASSERT_TRUE(frame.view.LoadImage(path, -1));

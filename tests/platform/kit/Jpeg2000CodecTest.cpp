@@ -8,7 +8,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
-#include "support/PalettedJp2.h"
+#include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

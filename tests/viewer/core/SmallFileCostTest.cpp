@@ -10,7 +10,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
-#include "support/PalettedJp2.h"
+#include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,6 @@
 
 namespace {
 
-using lxtest::Be16;
-using lxtest::Be32;
 using lxtest::Le16;
 using lxtest::Le32;
 
@@ -62,17 +60,6 @@ std::string StripTiff(unsigned bits, unsigned rows)
     return Tiff({{256, kLong, 16}, {257, kLong, 16}, {258, kShort, bits}, {259, kShort, 1}, {262, kShort, 1},
                  {273, kLong, 8}, {277, kShort, 1}, {278, kLong, rows}, {279, kLong, 64}},
                 64);
-}
-
-// A bare grey code stream of width x height in tiles of `tile` of one resolution, with a single
-// tile-part that holds one empty packet.
-std::string CodeStream(unsigned width, unsigned height, unsigned tile)
-{
-    return Be16(0xFF4F) + Be16(0xFF51) + Be16(41) + Be16(0) + Be32(width) + Be32(height) + Be32(0) + Be32(0)
-           + Be32(tile) + Be32(tile) + Be32(0) + Be32(0) + Be16(1) + lxtest::Bytes({7, 1, 1})
-           + Be16(0xFF52) + Be16(12) + lxtest::Bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1})
-           + Be16(0xFF5C) + Be16(4) + lxtest::Bytes({0x40, 0x40})
-           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(15) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + '\0' + Be16(0xFFD9);
 }
 
 struct SmallFile {
@@ -173,13 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
         SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
         SmallFile{"PaletteOfManyColumns", "palette.jpg",
-                  lxtest::PalettedJp2(CodeStream(512, 256, 512), 512, 256,
+                  lxtest::PalettedJp2(lxtest::GreyCodeStream(512, 256, 512), 512, 256,
                                       {std::vector<unsigned char>(255, 0x80), std::vector<unsigned char>(255, 0x40)}),
                   kRead},
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
-        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", CodeStream(8, 130824, 4), "JPEG 2000: "}),
+        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", lxtest::GreyCodeStream(8, 130824, 4), "JPEG 2000: "}),
     [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
 
 } // namespace

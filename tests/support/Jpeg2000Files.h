@@ -1,7 +1,7 @@
 #pragma once
-// A JP2 file made by hand around a code stream of one component: its header box carries a
-// palette (8-bit entries) and a component mapping that makes a channel of every palette
-// column.
+// JPEG 2000 files made by hand: a bare grey code stream of a blank picture, and a JP2 file
+// around a code stream of one component whose header box carries a palette (8-bit entries) and
+// a component mapping that makes a channel of every palette column.
 
 #include "support/ByteStrings.h"
 
@@ -9,6 +9,17 @@
 #include <vector>
 
 namespace lxtest {
+
+// A bare grey code stream of width x height in tiles of `tile` of one resolution, with a single
+// tile-part that holds one empty packet.
+inline std::string GreyCodeStream(unsigned width, unsigned height, unsigned tile)
+{
+    return Be16(0xFF4F) + Be16(0xFF51) + Be16(41) + Be16(0) + Be32(width) + Be32(height) + Be32(0) + Be32(0)
+           + Be32(tile) + Be32(tile) + Be32(0) + Be32(0) + Be16(1) + Bytes({7, 1, 1})
+           + Be16(0xFF52) + Be16(12) + Bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1})
+           + Be16(0xFF5C) + Be16(4) + Bytes({0x40, 0x40})
+           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(15) + Bytes({0, 1}) + Be16(0xFF93) + '\0' + Be16(0xFFD9);
+}
 
 inline std::string Jp2Box(const char* type, const std::string& body)
 {
