@@ -71,6 +71,7 @@ struct SmallFile {
 
 // What both paths say of a file they read.
 constexpr const char* kRead = "read";
+constexpr const char* kTileRefused = "TIFF: tile larger than the picture";
 
 void PrintTo(const SmallFile& f, std::ostream* os) { *os << f.name; }
 
@@ -153,12 +154,12 @@ TEST_P(SmallFileCostTest, CostsLittleThroughBatchAndThumbnail)
 INSTANTIATE_TEST_SUITE_P(
     Files, SmallFileCostTest,
     ::testing::Values(
-        SmallFile{"TileTallerThanThePicture8Bits", "tall8.tif", TiledTiff(8, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileTallerThanThePicture12Bits", "tall12.tif", TiledTiff(12, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileTallerThanThePicture16Bits", "tall16.tif", TiledTiff(16, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
+        SmallFile{"TileTallerThanThePicture8Bits", "tall8.tif", TiledTiff(8, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileTallerThanThePicture12Bits", "tall12.tif", TiledTiff(12, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileTallerThanThePicture16Bits", "tall16.tif", TiledTiff(16, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), kTileRefused},
+        SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), kTileRefused},
+        SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), kTileRefused},
         SmallFile{"PaletteOfManyColumns", "palette.jpg",
                   lxtest::PalettedJp2(lxtest::GreyCodeStream(512, 256, 512), 512, 256,
                                       {std::vector<unsigned char>(255, 0x80), std::vector<unsigned char>(255, 0x40)}),
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
-        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", lxtest::GreyCodeStream(8, 130824, 4), "JPEG 2000: "}),
+        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", lxtest::GreyCodeStream(8, 130824, 4),
+                  "JPEG 2000: more tiles than the file can hold"}),
     [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
 
 } // namespace
