@@ -3,6 +3,7 @@
 #include "platform/kit/CxImage.h"
 #include "platform/kit/FileReader.h"
 #include "platform/kit/FileSaver.h"
+#include "platform/kit/Jpeg2000HeaderCopy.h"
 #include "platform/kit/SparseFileCopy.h"
 #include "platform/kit/TiffDirectories.h"
 #include "platform/kit/codecs/BmpCodec.h"
@@ -116,17 +117,19 @@ bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE
         }
         return Decode(prefix.data(), prefix.size(), imageType);
     }
-    if (!tiff && Decode(prefix.data(), prefix.size(), imageType))
+    const bool jpeg2000 = IsJpeg2000Start(prefix.data(), prefix.size());
+    if (!tiff && !jpeg2000 && Decode(prefix.data(), prefix.size(), imageType))
         return true;
     // Some decoders check their header against the file's size: they get a copy as long as
-    // the file that holds its start (and a TIFF's directories) and zeros elsewhere.
+    // the file that holds its start (and a TIFF's directories or a JPEG 2000's headers) and
+    // zeros elsewhere.
     SparseFileCopy copy;
     if (!copy.Create(file)) {
         SetLastError(kOutOfMemory);
         return false;
     }
     copy.Put(prefix.data(), prefix.size());
-    if (tiff && !CopyTiffDirectories(file, copy)) {
+    if ((tiff && !CopyTiffDirectories(file, copy)) || (jpeg2000 && !CopyJpeg2000Header(file, copy))) {
         SetLastError(file.Error());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/kit/TiffDirectories.h"
 
+#include "platform/kit/BudgetedCopy.h"
+
 #include <set>
 
 namespace {
@@ -34,8 +36,8 @@ private:
 class DirectoryWalk {
 public:
     DirectoryWalk(FileReader& file, SparseFileCopy& copy, bool big, bool bigEndian)
-        : m_file(file), m_copy(copy), m_fields(copy, bigEndian), m_word(big ? 8 : 4), m_countBytes(big ? 8 : 2),
-          m_entryBytes(big ? 20 : 12)
+        : m_copy(file, copy, kMaxTiffDirectoryBytes), m_fields(copy, bigEndian), m_word(big ? 8 : 4),
+          m_countBytes(big ? 8 : 2), m_entryBytes(big ? 20 : 12)
     {
     }
 
@@ -44,18 +46,18 @@ public:
     {
         std::set<std::uint64_t> seen;
         for (std::uint64_t at = first; at != 0 && int(seen.size()) < kMaxTiffDirectories; ) {
-            if (!seen.insert(at).second || !Copy(at, m_countBytes))
-                return m_ok;
+            if (!seen.insert(at).second || !m_copy.Copy(at, m_countBytes))
+                return m_copy.Ok();
             const std::uint64_t count = m_fields.Get(at, m_countBytes);
             const std::uint64_t entries = at + m_countBytes;
-            if (count > (kMaxTiffDirectoryBytes / m_entryBytes) || !Copy(entries, count * m_entryBytes + m_word))
-                return m_ok;
+            if (count > (kMaxTiffDirectoryBytes / m_entryBytes) || !m_copy.Copy(entries, count * m_entryBytes + m_word))
+                return m_copy.Ok();
             for (std::uint64_t e = 0; e < count; ++e)
                 if (!CopyValue(entries + e * m_entryBytes))
-                    return m_ok;
+                    return m_copy.Ok();
             at = m_fields.Get(entries + count * m_entryBytes, m_word);
         }
-        return m_ok;
+        return m_copy.Ok();
     }
 
 private:
@@ -67,27 +69,15 @@ private:
             return true;
         // A value outside the file or past the budget is left out; the decoder reads zeros there.
         const std::uint64_t offset = m_fields.Get(entry + 4 + m_word, m_word);
-        Copy(offset, count * unit);
-        return m_ok;
+        m_copy.Copy(offset, count * unit);
+        return m_copy.Ok();
     }
 
-    bool Copy(std::uint64_t offset, std::uint64_t size)
-    {
-        if (offset > m_copy.Size() || size > m_copy.Size() - offset || size > kMaxTiffDirectoryBytes - m_used)
-            return false;
-        m_used += std::size_t(size);
-        m_ok = m_copy.Fill(m_file, offset, std::size_t(size));
-        return m_ok;
-    }
-
-    FileReader& m_file;
-    SparseFileCopy& m_copy;
+    BudgetedCopy m_copy;
     Fields m_fields;
     const int m_word;
     const int m_countBytes;
     const std::uint64_t m_entryBytes;
-    std::size_t m_used = 0;
-    bool m_ok = true;
 };
 
 } // namespace

@@ -3,10 +3,10 @@
 // by itself. A worker that cannot be made is told, never waited for, and drawing never waits
 // for a thread of Qt's that cannot be made. A full decode that finds no room behind the reduced
 // picture shown first says so too. Each cap runs in a child process of its own.
+#include "CappedFrame.h"
 #include "ViewerTestSupport.h"
 
 #include "platform/framework/core/BackgroundTask.h"
-#include "platform/framework/core/DrawingThreads.h"
 #include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -40,10 +40,9 @@ bool SaysOutOfMemory(const QString& text)
 // the caller makes its message answerer first) and opens the parent's picture.
 testing::AssertionResult OpenUnderCap(CTestViewerFrame& frame, const char* headroom)
 {
-    frame.show();
-    lxtest::MakeThreadStacksNew();
-    if (!lxtest::CapAddressSpace(std::size_t(std::atoi(headroom)) << 20))
-        return testing::AssertionFailure() << "the address space could not be capped";
+    const testing::AssertionResult started = StartCappedFrame(frame, std::size_t(std::atoi(headroom)) << 20);
+    if (!started)
+        return started;
     const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
     if (!frame.view.LoadImage(path, -1))
         return testing::AssertionFailure() << "the view kept its picture instead of loading " << path.toStdString();
@@ -57,10 +56,7 @@ TEST(AddressSpaceCapTest, OpenAndTurnInChild)
     const char* headroom = std::getenv(kHeadroomVariable);
     if (!headroom)
         GTEST_SKIP() << "runs in the children of EveryCapFinishesOrTellsAndEnds";
-    // As the program's start-up does.
-    ASSERT_TRUE(StartDrawingThreads());
     CTestViewerFrame frame;
-    frame.SetClientSize(640, 480);
     MessageBoxAnswerer boxes(QMessageBox::Ok);
     ASSERT_TRUE(OpenUnderCap(frame, headroom));
     frame.grab();
@@ -91,7 +87,6 @@ TEST(AddressSpaceCapTest, OpenReducedInChild)
     const char* headroom = std::getenv(kHeadroomVariable);
     if (!headroom)
         GTEST_SKIP() << "runs in the child of FullPictureOutOfMemoryIsTold";
-    ASSERT_TRUE(StartDrawingThreads());
     CTestViewerFrame frame;
     frame.SetClientSize(640, 480);
     frame.zoomRow = FindZoomPreset(ZoomFitWindow);

@@ -7,6 +7,7 @@
 #include "platform/kit/codecs/CodecHelpers.h"
 #include "platform/kit/codecs/Jpeg2000Encode.h"
 #include "platform/kit/codecs/Jpeg2000Header.h"
+#include "platform/kit/codecs/Jpeg2000Palette.h"
 
 #include <openjpeg.h>
 
@@ -20,8 +21,10 @@ using kitcodec::Fail;
 
 constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr DWORD kCodeStreamBox = 0x6A703263;   // "jp2c"
 constexpr OPJ_UINT32 kMaxComponents = 4;
 constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
+constexpr const char* kBadPalette = "JPEG 2000: bad palette";
 // What decoding may cost OpenJPEG: as much as a picture at the kit's size cap with four
 // components and their coding structures.
 constexpr double kMostDecodeBytes = double(kMaxPixels) * kMaxComponents * 5;
@@ -99,10 +102,12 @@ OPJ_BOOL MemSeekIn(OPJ_OFF_T pos, void* user)
     return OPJ_TRUE;
 }
 
-// One component's sample at picture position (x, y), scaled to 0..255.
+// One channel's sample at picture position (x, y), scaled to 0..255: a component's, or the
+// entry of a palette column that the component's sample picks.
 class ComponentSampler {
 public:
-    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c) : m_c(c)
+    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c, const std::vector<BYTE>* levels)
+        : m_c(c), m_levels(levels)
     {
         m_x0 = image.x0;
         m_y0 = image.y0;
@@ -116,12 +121,16 @@ public:
         const OPJ_UINT32 dx = m_c.dx ? m_c.dx : 1, dy = m_c.dy ? m_c.dy : 1;
         const long long cx = std::clamp<long long>((m_x0 + x) / dx - static_cast<long long>(m_c.x0), 0, m_c.w - 1ll);
         const long long cy = std::clamp<long long>((m_y0 + y) / dy - static_cast<long long>(m_c.y0), 0, m_c.h - 1ll);
-        const double v = (m_c.data[cy * m_c.w + cx] + m_offset) * 255.0 / m_max + 0.5;
+        const OPJ_INT32 sample = m_c.data[cy * m_c.w + cx];
+        if (m_levels)
+            return (*m_levels)[std::size_t(std::clamp<OPJ_INT32>(sample, 0, OPJ_INT32(m_levels->size()) - 1))];
+        const double v = (sample + m_offset) * 255.0 / m_max + 0.5;
         return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 
 private:
     const opj_image_comp_t& m_c;
+    const std::vector<BYTE>* m_levels;
     long long m_x0 = 0, m_y0 = 0;
     double m_max = 255, m_offset = 0;
 };
@@ -132,26 +141,8 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 {
     if (!jp2)
         return 0;
-    ByteReader in(file.Data(), file.Size());
-    while (in.Remaining() >= 8) {
-        const std::size_t start = in.Tell();
-        DWORD length = 0, type = 0;
-        in.ReadBE32(length);
-        in.ReadBE32(type);
-        std::uint64_t size = length;
-        if (length == 1) {
-            DWORD high = 0, low = 0;
-            if (!in.ReadBE32(high) || !in.ReadBE32(low))
-                return 0;
-            size = (std::uint64_t{high} << 32) | low;
-        }
-        if (type == 0x6A703263)   // "jp2c"
-            return in.Tell();
-        if (length == 0 || size < in.Tell() - start || size > file.Size() - start)
-            return 0;
-        in.Seek(start + static_cast<std::size_t>(size));
-    }
-    return 0;
+    const std::optional<Jp2Box> box = FindJp2Box(file.Data(), file.Size(), kCodeStreamBox);
+    return box ? box->body : 0;
 }
 
 // Reads the stream's headers before OpenJPEG sees them and refuses what it could not decode
@@ -182,6 +173,26 @@ bool FileHoldsItsCost(const Jpeg2000Header& header, std::size_t fileBytes)
     return cost <= kFreeDecodeBytes || cost / kDecodeBytesPerByte <= double(fileBytes);
 }
 
+// The picture's channels, four at most: the palette's when it maps, else the decoded
+// components as they stand. Empty when the palette maps a component that is not decoded.
+std::vector<Jpeg2000Palette::Channel> PictureChannels(const Jpeg2000Palette& palette, OPJ_UINT32 decoded)
+{
+    std::vector<Jpeg2000Palette::Channel> channels;
+    if (!palette.Maps()) {
+        for (OPJ_UINT32 c = 0; c < decoded; ++c)
+            channels.push_back({std::uint16_t(c), nullptr});
+        return channels;
+    }
+    for (const Jpeg2000Palette::Channel& channel : palette.Channels()) {
+        if (channels.size() == kMaxComponents)
+            break;
+        if (channel.component >= decoded)
+            return {};
+        channels.push_back(channel);
+    }
+    return channels;
+}
+
 BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
 
 class Jpeg2000Codec : public ImageCodec {
@@ -201,6 +212,9 @@ public:
         Jpeg2000Header header;
         if (!ReadCodeStreamHeader(in, jp2, header, out))
             return false;
+        Jpeg2000Palette palette;
+        if (jp2 && !palette.Read(in.Data(), in.Size()))
+            return Fail(out, kBadPalette);
 
         std::string error;
         CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -217,6 +231,9 @@ public:
 
         opj_dparameters_t params;
         opj_set_default_decoder_parameters(&params);
+        // The palette is looked up row by row here, so OpenJPEG builds no plane for it.
+        if (palette.Maps())
+            params.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
         opj_image_t* raw = nullptr;
         if (!opj_setup_decoder(codec.get(), &params) || !opj_read_header(stream.get(), codec.get(), &raw))
             return Fail(out, "JPEG 2000: bad header " + error);
@@ -227,8 +244,11 @@ public:
         const DWORD h = image->y1 - image->y0;
         if (!CheckSize(w, h, out))
             return false;
-        const OPJ_UINT32 used = std::min(image->numcomps, kMaxComponents);
-        const WORD bpp = used == 1 ? 8 : 24;
+        const OPJ_UINT32 decoded = std::min(image->numcomps, kMaxComponents);
+        const std::vector<Jpeg2000Palette::Channel> channels = PictureChannels(palette, decoded);
+        if (channels.empty())
+            return Fail(out, kBadPalette);
+        const WORD bpp = channels.size() == 1 ? 8 : 24;
         if (IsProbe(settings)) {
             SetHeaderInfo(out, w, h, bpp);
             return true;
@@ -241,14 +261,14 @@ public:
         // Only the components the picture uses are decoded, so a file that declares
         // thousands of them costs no more than four.
         OPJ_UINT32 wanted[kMaxComponents] = {0, 1, 2, 3};
-        if (used < image->numcomps && !opj_set_decoded_components(codec.get(), used, wanted, OPJ_FALSE))
+        if (decoded < image->numcomps && !opj_set_decoded_components(codec.get(), decoded, wanted, OPJ_FALSE))
             return Fail(out, "JPEG 2000: cannot choose components");
         if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
             return Fail(out, "JPEG 2000: decoding failed " + error);
-        for (OPJ_UINT32 c = 0; c < used; ++c)
+        for (OPJ_UINT32 c = 0; c < decoded; ++c)
             if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0)
                 return Fail(out, "JPEG 2000: component missing");
-        return ToPicture(*image, used, w, h, bpp, out, settings);
+        return ToPicture(*image, channels, w, h, bpp, out, settings);
     }
 
     bool Encode(const CxImage& picture, ByteWriter& out) const override
@@ -320,19 +340,20 @@ public:
     }
 
 private:
-    bool ToPicture(const opj_image_t& image, OPJ_UINT32 used, DWORD w, DWORD h, WORD bpp, CxImage& out,
-                   const CxImage& settings) const
+    bool ToPicture(const opj_image_t& image, const std::vector<Jpeg2000Palette::Channel>& channels, DWORD w, DWORD h,
+                   WORD bpp, CxImage& out, const CxImage& settings) const
     {
         if (!out.Create(w, h, bpp, Type()))
             return false;
         if (bpp == 8)
             out.SetGrayPalette();
+        const std::size_t used = channels.size();
         const bool alpha = used == 2 || used == 4;
         if (alpha && !out.AlphaCreate())
             return Fail(out, "JPEG 2000: no memory for the alpha plane");
         std::vector<ComponentSampler> comps;
-        for (OPJ_UINT32 c = 0; c < used; ++c)
-            comps.emplace_back(image, image.comps[c]);
+        for (const Jpeg2000Palette::Channel& channel : channels)
+            comps.emplace_back(image, image.comps[channel.component], channel.levels);
         const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && used >= 3;
         for (DWORD r = 0; r < h; ++r) {
             if (!RowDone(settings, out, r, h))

@@ -23,6 +23,30 @@ double Cells(double size, int exponent, double cuts) { return CeilDiv(size, std:
 
 } // namespace
 
+std::optional<Jp2Box> FindJp2Box(const BYTE* data, std::size_t size, DWORD type)
+{
+    ByteReader in(data, size);
+    while (in.Remaining() >= 8) {
+        const std::size_t start = in.Tell();
+        DWORD length = 0, kind = 0, high = 0, low = 0;
+        in.ReadBE32(length);
+        in.ReadBE32(kind);
+        if (length == 1 && (!in.ReadBE32(high) || !in.ReadBE32(low)))
+            return std::nullopt;
+        const std::size_t header = in.Tell() - start;
+        const std::uint64_t total = length == 1 ? std::uint64_t{high} << 32 | low : length == 0 ? size - start : length;
+        if (total < header)
+            return std::nullopt;
+        // A cut file keeps what it holds of the box asked for.
+        if (kind == type)
+            return Jp2Box{start + header, std::size_t(std::min<std::uint64_t>(total, size - start)) - header};
+        if (total > size - start)
+            return std::nullopt;
+        in.Seek(start + std::size_t(total));
+    }
+    return std::nullopt;
+}
+
 Jpeg2000Header::Style::Style()
 {
     precinctWidth.fill(15);

@@ -8,7 +8,19 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// A box of a JP2 file: where its body starts and how long it is.
+struct Jp2Box {
+    std::size_t body = 0;
+    std::size_t size = 0;
+};
+
+// The first box of `type` (four characters as a big-endian number) among the boxes that fill
+// [data, data + size); a box of length 0 runs to the end, the box asked for ends at the range's
+// end at the latest. Nothing when the boxes end first or one before it leaves the range.
+std::optional<Jp2Box> FindJp2Box(const BYTE* data, std::size_t size, DWORD type);
 
 class Jpeg2000Header {
 public:

@@ -352,8 +352,9 @@ bool ReadRgba(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings, s
     return true;
 }
 
-// Pages the own sample reader takes: grey of depths libtiff's RGBA conversion refuses, RGB of
-// 16 bits with alpha (that conversion leaves 8 bits of premultiplied colour, too few to undo
+// Pages the own sample reader takes: grey of depths libtiff's RGBA conversion refuses, grey of
+// 16 bits in tiles (that conversion misplaces the samples of tiles cut by the picture's right
+// edge), RGB of 16 bits with alpha (it leaves 8 bits of premultiplied colour, too few to undo
 // the premultiplying), and CIELab, which it converts for a display of its own.
 bool ReadsSamples(TIFF* tif, const Page& p)
 {
@@ -363,7 +364,8 @@ bool ReadsSamples(TIFF* tif, const Page& p)
         return false;
     switch (p.photometric) {
     case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_MINISWHITE: return p.bits != 1 && p.bits != 2 && p.bits != 4 && p.bits != 8 && p.bits < 16;
+    case PHOTOMETRIC_MINISWHITE:
+        return (p.bits != 1 && p.bits != 2 && p.bits != 4 && p.bits != 8 && p.bits < 16) || (p.bits == 16 && p.tiled);
     case PHOTOMETRIC_RGB: return p.bits == 16 && p.samples >= 4 && HasAlpha(p);
     case PHOTOMETRIC_CIELAB: return (p.bits == 8 || p.bits == 16) && p.samples >= 3;
     default: return false;

@@ -13,7 +13,7 @@ public:
     explicit TiffSamples(TIFF* tif);
 
     // False when the page's layout is one this reader does not take: a depth over 16 bits, a
-    // tile or strip of no rows, or one whose rows need more than a gigabyte.
+    // tile or strip of no rows, or one whose rows within the picture need more than a gigabyte.
     bool IsReadable() const;
     // Decodes the strip or row of tiles that holds `row` unless it holds it already; false
     // when libtiff cannot decode it.
@@ -32,7 +32,8 @@ private:
     bool m_planar = false, m_tiled = false;
     // Rows per strip or tile row, and the tile width (0 in strips).
     std::uint32_t m_bandRows = 0, m_tileWidth = 0;
-    // The held band: rows [m_top, m_top + m_bandRows) of each plane, m_rowBytes apart.
+    // The held band: rows [m_top, m_top + m_bandRows) of each plane that lie in the picture,
+    // m_rowBytes apart.
     std::uint32_t m_top = UINT32_MAX;
     std::size_t m_rowBytes = 0;
     std::vector<std::vector<std::uint8_t>> m_planes;

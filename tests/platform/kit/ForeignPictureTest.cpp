@@ -230,6 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](unsigned x, unsigned y, unsigned) { return (x * 600 + y * 170) % 4096; }});
                 },
                 7, 5},
+        Foreign{"Tiff12BitGreyInATileOfDefaultSize", "tile12.tif",
+                [] {
+                    return TiffFile({7, 5, 12, 1, PHOTOMETRIC_MINISBLACK, false, 256, false,
+                                     [](unsigned x, unsigned y, unsigned) { return (x * 600 + y * 170) % 4096; }});
+                },
+                7, 5},
+        Foreign{"Tiff16BitGreyTiles", "grey16.tif",
+                [] {
+                    return TiffFile({20, 18, 16, 1, PHOTOMETRIC_MINISBLACK, false, 16, false,
+                                     [](unsigned x, unsigned y, unsigned) { return x * 3000 + y * 200; }});
+                },
+                20, 18},
         Foreign{"Tiff16BitPremultipliedContiguousStrips", "contig.tif", [] { return TiffFile(PremultipliedRgba(false, 0)); },
                 20, 18, 1, true},
         Foreign{"Tiff16BitPremultipliedPlanarStrips", "planar.tif", [] { return TiffFile(PremultipliedRgba(true, 0)); },

@@ -8,6 +8,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
+#include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,81 @@ std::vector<BYTE> Flat(OPJ_CODEC_FORMAT format, int first, int second, int third
     return kittest::EncodeJpeg2000(image, params, format);
 }
 
+// Headers that run past a probe's first megabyte are read as far as they go: a JP2 with
+// 1.2 MB of metadata before its code stream and a code stream with 1.2 MB of comments in its
+// main header are probed for their size and loaded.
+TEST(Jpeg2000CodecTest, LongHeadersAreReadToTheirEnd)
+{
+    constexpr std::size_t kMetadataBytes = 1200 * 1000;
+    const std::vector<BYTE> jp2 = Flat(OPJ_CODEC_JP2, 10, 20, 30, 64, 48, false);
+    const std::vector<BYTE> j2k = Flat(OPJ_CODEC_J2K, 10, 20, 30, 64, 48, false);
+    ASSERT_FALSE(jp2.empty());
+    ASSERT_GT(j2k.size(), 6u);
+    std::string withXml(jp2.begin(), jp2.end());
+    const std::string xmlBox = lxtest::Be32(8 + kMetadataBytes) + "xml " + std::string(kMetadataBytes, 'x');
+    withXml.insert(withXml.find("jp2c") - 4, xmlBox);
+    std::string comments;
+    while (comments.size() < kMetadataBytes)
+        comments += lxtest::Be16(0xFF64) + lxtest::Be16(65000) + lxtest::Be16(1) + std::string(64996, 'c');
+    std::string withComments(j2k.begin(), j2k.end());
+    // After SOC and the size segment, whose length follows its marker.
+    withComments.insert(4 + (j2k[4] << 8 | j2k[5]), comments);
+    lxtest::TempDir dir;
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"metadata.jp2", withXml}, {"comments.j2k", withComments}};
+    for (const auto& c : cases) {
+        lxtest::WriteFile(dir / c.name, c.bytes);
+        CxImage probe;
+        probe.SetEscape(1);
+        EXPECT_TRUE(probe.Load(dir / c.name, CXIMAGE_FORMAT_UNKNOWN)) << c.name << ": " << probe.GetLastError();
+        EXPECT_EQ(probe.GetWidth(), 64u) << c.name;
+        EXPECT_EQ(probe.GetHeight(), 48u) << c.name;
+        CxImage image;
+        EXPECT_TRUE(image.Load(dir / c.name, CXIMAGE_FORMAT_UNKNOWN)) << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetHeight(), 48u) << c.name;
+    }
+}
+
+// A JP2 whose palette maps a component of indices to red, green and blue reads in the
+// palette's colours, and its probe tells a true-colour picture.
+TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
+{
+    const std::vector<std::vector<unsigned char>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
+    constexpr OPJ_UINT32 kWidth = 8, kHeight = 6;
+    opj_image_cmptparm_t parm;
+    std::memset(&parm, 0, sizeof parm);
+    parm.dx = parm.dy = 1;
+    parm.w = kWidth;
+    parm.h = kHeight;
+    parm.prec = 8;
+    opj_image_t* indices = opj_image_create(1, &parm, OPJ_CLRSPC_GRAY);
+    indices->x1 = kWidth;
+    indices->y1 = kHeight;
+    for (OPJ_UINT32 i = 0; i < kWidth * kHeight; ++i)
+        indices->comps[0].data[i] = OPJ_INT32((i % kWidth + i / kWidth) % 4);
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.numresolution = 1;
+    const std::vector<BYTE> stream = kittest::EncodeJpeg2000(indices, params, OPJ_CODEC_J2K);
+    ASSERT_FALSE(stream.empty());
+    const std::string file = lxtest::PalettedJp2(std::string(stream.begin(), stream.end()), kWidth, kHeight, colours);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(file.data());
+    CxImage probe;
+    probe.SetEscape(1);
+    ASSERT_TRUE(probe.Decode(bytes, file.size(), CXIMAGE_FORMAT_JP2)) << probe.GetLastError();
+    EXPECT_EQ(probe.GetBpp(), 24);
+    CxImage image;
+    ASSERT_TRUE(image.Decode(bytes, file.size(), CXIMAGE_FORMAT_UNKNOWN)) << image.GetLastError();
+    for (OPJ_UINT32 y = 0; y < kHeight; ++y)
+        for (OPJ_UINT32 x = 0; x < kWidth; ++x) {
+            const RGBQUAD c = image.GetPixelColor(long(x), long(kHeight - 1 - y), false);
+            const std::vector<unsigned char>& want = colours[(x + y) % 4];
+            EXPECT_EQ((std::vector<unsigned char>{c.rgbRed, c.rgbGreen, c.rgbBlue}), want) << x << "," << y;
+        }
+}
+
 TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
 {
     struct Case {
@@ -122,6 +198,18 @@ TEST(Jpeg2000CodecTest, SmallPicturesInSmallTilesLoad)
         CxImage image;
         EXPECT_TRUE(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << tile << ": " << image.GetLastError();
     }
+}
+
+// A photograph-sized picture in small tiles has thousands of them, each carried by the file's
+// bytes: 24 megapixels in tiles of 64 pixels load.
+TEST(Jpeg2000CodecTest, LargePictureInSmallTilesLoads)
+{
+    const std::vector<BYTE> bytes = Flat(OPJ_CODEC_J2K, 10, 20, 30, 6000, 4000, false, 64);
+    ASSERT_FALSE(bytes.empty());
+    CxImage image;
+    EXPECT_TRUE(image.Decode(bytes.data(), bytes.size(), CXIMAGE_FORMAT_JPC)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 6000u);
+    EXPECT_EQ(image.GetHeight(), 4000u);
 }
 
 // The headers of a code stream with no pixels: a square picture of `side` in tiles of `tile`,

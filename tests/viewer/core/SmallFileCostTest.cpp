@@ -1,6 +1,7 @@
-// What a small damaged file may cost: a file of a few hundred bytes that declares tiles, strips
-// or palettes far beyond its picture is refused with the kit's text, in little processor time
-// and memory, by a batch run and by the thumbnail list alike.
+// What a small file may cost: a file of a few hundred bytes that declares tiles, strips or
+// palettes far beyond its picture is refused with the kit's text, or read as the picture it
+// describes, in little processor time and memory, by a batch run and by the thumbnail list
+// alike.
 #include "batch/ConvertJob.h"
 #include "browser/core/ThumbRules.h"
 #include "imaging/ImageEx.h"
@@ -9,7 +10,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
-#include "support/Sanitizers.h"
+#include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,12 @@
 
 namespace {
 
-using lxtest::Be16;
-using lxtest::Be32;
 using lxtest::Le16;
 using lxtest::Le32;
 
+// Processor time of all the process's threads (the batch run's workers included) and growth of
+// the resident peak over what the process held before: AddressSanitizer's bookkeeping stays
+// far inside both, so they hold in every build.
 constexpr std::int64_t kMostCpuMs = 100;
 constexpr std::uint64_t kMostGrowthKb = 64 * 1024;
 
@@ -60,16 +62,6 @@ std::string StripTiff(unsigned bits, unsigned rows)
                 64);
 }
 
-// A bare grey code stream of width x height in tiles of `tile` with a single empty tile-part.
-std::string CodeStream(unsigned width, unsigned height, unsigned tile)
-{
-    return Be16(0xFF4F) + Be16(0xFF51) + Be16(41) + Be16(0) + Be32(width) + Be32(height) + Be32(0) + Be32(0)
-           + Be32(tile) + Be32(tile) + Be32(0) + Be32(0) + Be16(1) + lxtest::Bytes({7, 1, 1})
-           + Be16(0xFF52) + Be16(12) + lxtest::Bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1})
-           + Be16(0xFF5C) + Be16(4) + lxtest::Bytes({0x40, 0x40})
-           + Be16(0xFF90) + Be16(10) + Be16(0) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93) + Be16(0xFFD9);
-}
-
 // A 16 x 16 enhanced metafile whose poly-polygon record claims a million polygons and holds
 // none.
 std::string PolyPolygonOfNothing()
@@ -84,8 +76,12 @@ struct SmallFile {
     const char* name;
     const char* fileName;   // its extension names the format tried first
     std::string bytes;
-    const char* text;       // the start of the kit's text it is refused with
+    const char* text;       // the start of the kit's text it is refused with, or kRead
 };
+
+// What both paths say of a file they read.
+constexpr const char* kRead = "read";
+constexpr const char* kTileRefused = "TIFF: tile larger than the picture";
 
 void PrintTo(const SmallFile& f, std::ostream* os) { *os << f.name; }
 
@@ -120,7 +116,7 @@ std::string ThroughBatch(const std::filesystem::path& file, const std::filesyste
     job.m_strFolder = QString::fromStdString(out.string());
     job.m_sources << QString::fromStdString(file.string());
     ConvertJobThreadProc(&job);
-    return job.Failures().empty() ? std::string("converted") : job.Failures().front().reason.toStdString();
+    return job.Failures().empty() ? std::string(kRead) : job.Failures().front().reason.toStdString();
 }
 
 // The file listed and given its thumbnail, as the thumbnail list reads it: the kit's text of
@@ -133,7 +129,7 @@ std::string ThroughThumbnail(const std::filesystem::path& file)
     ReadFileItemInfo(path, &item);
     CImageEx thumb;
     if (MakeFileThumbnail(path, item.m_nWidth, item.m_nHeight, 120, 90, RGBQUAD{200, 200, 200, 0}, thumb))
-        return "thumbnail made";
+        return kRead;
     if (item.m_nWidth > 0)
         return thumb.GetLastError();
     CImageEx probe;
@@ -144,7 +140,7 @@ std::string ThroughThumbnail(const std::filesystem::path& file)
 
 class SmallFileCostTest : public ::testing::TestWithParam<SmallFile> {};
 
-TEST_P(SmallFileCostTest, IsRefusedCheaplyByBatchAndThumbnail)
+TEST_P(SmallFileCostTest, CostsLittleThroughBatchAndThumbnail)
 {
     const SmallFile& f = GetParam();
     lxtest::TempDir dir;
@@ -161,27 +157,28 @@ TEST_P(SmallFileCostTest, IsRefusedCheaplyByBatchAndThumbnail)
         const Cost cost = Measure([&] { text = p.run(); });
         EXPECT_EQ(text.rfind(f.text, 0), 0u) << p.path << " said: " << text;
         EXPECT_LT(cost.cpuMs, kMostCpuMs) << "processor milliseconds through the " << p.path;
-        // AddressSanitizer's own bookkeeping and the freed blocks it keeps aside grow the
-        // process by more than the decoder ever holds.
-        if (!lxtest::kUnderAddressSanitizer) {
-            EXPECT_LT(cost.growthKb, kMostGrowthKb) << "kB of memory growth through the " << p.path;
-        }
+        EXPECT_LT(cost.growthKb, kMostGrowthKb) << "kB of memory growth through the " << p.path;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SmallFileCostTest,
     ::testing::Values(
-        SmallFile{"TileTallerThanThePicture8Bits", "tall8.tif", TiledTiff(8, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileTallerThanThePicture12Bits", "tall12.tif", TiledTiff(12, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileTallerThanThePicture16Bits", "tall16.tif", TiledTiff(16, 16, kHugeSide), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), "TIFF: "},
-        SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), "TIFF: "},
+        SmallFile{"TileTallerThanThePicture8Bits", "tall8.tif", TiledTiff(8, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileTallerThanThePicture12Bits", "tall12.tif", TiledTiff(12, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileTallerThanThePicture16Bits", "tall16.tif", TiledTiff(16, 16, kHugeSide), kTileRefused},
+        SmallFile{"TileWiderThanThePicture8Bits", "wide8.tif", TiledTiff(8, kHugeSide, 16), kTileRefused},
+        SmallFile{"TileWiderThanThePicture12Bits", "wide12.tif", TiledTiff(12, kHugeSide, 16), kTileRefused},
+        SmallFile{"TileWiderThanThePicture16Bits", "wide16.tif", TiledTiff(16, kHugeSide, 16), kTileRefused},
+        SmallFile{"PaletteOfManyColumns", "palette.jpg",
+                  lxtest::PalettedJp2(lxtest::GreyCodeStream(512, 256, 512), 512, 256,
+                                      {std::vector<unsigned char>(255, 0x80), std::vector<unsigned char>(255, 0x40)}),
+                  kRead},
         SmallFile{"StripTallerThanThePicture8Bits", "strip8.tif", StripTiff(8, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture12Bits", "strip12.tif", StripTiff(12, kHugeSide), "TIFF: "},
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
-        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", CodeStream(8, 130824, 4), "JPEG 2000: "},
+        SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", lxtest::GreyCodeStream(8, 130824, 4),
+                  "JPEG 2000: more tiles than the file can hold"},
         SmallFile{"MetafilePolygonCountPastItsRecord", "shapes.emf", PolyPolygonOfNothing(), "Metafile: "}),
     [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
 

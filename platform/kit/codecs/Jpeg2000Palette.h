@@ -1,0 +1,38 @@
+#pragma once
+// The palette of a JP2 file (its pclr box) and the channels its component mapping (cmap box)
+// makes of the code stream's components. OpenJPEG would build a full-size plane for every
+// channel the mapping names, up to 255 of them for a file of a few kilobytes; the codec
+// instead tells OpenJPEG to leave the palette alone and looks each channel it uses up row by
+// row, with the palette's entries already scaled to 8 bits.
+
+#include "platform/kit/codecs/ImageCodec.h"
+
+#include <cstdint>
+#include <vector>
+
+class Jpeg2000Palette {
+public:
+    Jpeg2000Palette() = default;
+    // The channels point into the palette's own columns.
+    Jpeg2000Palette(const Jpeg2000Palette&) = delete;
+    Jpeg2000Palette& operator=(const Jpeg2000Palette&) = delete;
+
+    // A channel of the picture: a component as it stands, or looked up in a palette column.
+    struct Channel {
+        std::uint16_t component = 0;
+        const std::vector<BYTE>* levels = nullptr;   // the column's entries as 0..255; null: direct
+    };
+
+    // Reads the palette and the mapping from the JP2 header box of `file`. False when either
+    // is damaged; a file without both maps nothing, as OpenJPEG then ignores the palette.
+    bool Read(const BYTE* file, std::size_t size);
+    bool Maps() const { return !m_channels.empty(); }
+    const std::vector<Channel>& Channels() const { return m_channels; }
+
+private:
+    bool ReadPalette(ByteReader in);
+    bool ReadMapping(ByteReader in);
+
+    std::vector<std::vector<BYTE>> m_columns;
+    std::vector<Channel> m_channels;
+};
