@@ -687,10 +687,7 @@ TEST_F(MainFrameScanTest, SilentDeviceInChild)
 
     // 退出 as the menu gives it.
     frame->Commands()->Action(ID_APP_EXIT)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return frame.isNull();
-    })) << "the window went";
+    ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame)) << "the window went";
 }
 
 // A device whose cancelled read never returns: a new scan's wait for it can be given up, the
@@ -702,9 +699,7 @@ TEST_F(MainFrameScanTest, DeviceThatNeverEndsItsCancelledReadIsGivenUpAndTold)
     const lxtest::ChildTestRun child = lxtest::RunTestInChild(
         "MainFrameScanTest.SilentDeviceInChild", std::string(kSilentDeviceChild) + "='" + dir.path().string() + "'",
         dir / "child.txt", 90);
-    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
-    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "124: the child did not end within 90 s\n" << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_TRUE(lxtest::ChildPassed(child));
     const lxtest::SaneCallLog sane(dir / "sane-calls.log");
     EXPECT_FALSE(sane.Called("sane_read-returned")) << sane.log;
 }
@@ -735,17 +730,10 @@ TEST_P(ClosedDuringADeviceCall, ClosesAndNothingFollows)
         const QPointer<CMainFrame> frame = NewProgramFrame();
         ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
         lxtest::ScanDialogDriver driver({}, {});
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (frame && sane.Called(c.blocked))
-                frame->close();
-        });
-        closer.start(10);
+        driver.closeWindow = frame;
+        driver.closeWhen = [&] { return sane.Called(c.blocked); };
         Acquire(*frame)->trigger();
-        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return frame.isNull();
-        }, 30s)) << "the window closed";
+        ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame, 30s)) << "the window closed";
         EXPECT_FALSE(driver.sawScanDialog);
         EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
     }
@@ -810,9 +798,7 @@ TEST_F(MainFrameScanTest, NeverScannedEndsWithoutWaitingOnSane)
     lxtest::TempDir dir;
     const lxtest::ChildTestRun child = lxtest::RunTestInChild(
         "MainFrameScanTest.NeverScannedInChild", std::string(kNeverScannedChild) + "=1", dir / "child.txt", 60);
-    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
-    EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_TRUE(lxtest::ChildPassed(child));
     EXPECT_NE(child.output.find("exit waited for devices: 0, sane: 0"), std::string::npos) << child.output;
 }
 

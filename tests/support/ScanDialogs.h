@@ -7,7 +7,8 @@
 // shows and that condition holds; with `cancelSearch` it presses Cancel in the scanner list while it is still
 // searching; with `cancelAtSave` it presses 取消 in the progress dialog as it names that page's
 // file (1 for the first), so the press comes while the page is saved; with `giveUpWait` it
-// presses 取消 in the busy indicator of a wait on the scanner. Each dialog is answered once: a click queued for a dialog that has already
+// presses 取消 in the busy indicator of a wait on the scanner; it closes `closeWindow`, as its
+// title bar would, once `closeWhen` holds. Each dialog is answered once: a click queued for a dialog that has already
 // closed would start what it starts a second time.
 
 #include "support/ChooseFile.h"
@@ -52,6 +53,8 @@ public:
     bool cancelSearch = false;
     int cancelAtSave = 0;
     bool giveUpWait = false;
+    QPointer<QWidget> closeWindow;
+    std::function<bool()> closeWhen;
     QStringList savePaths;
     QStringList messages;
     int saveDialogs = 0;
@@ -71,6 +74,8 @@ private:
 
     void Answer()
     {
+        if (closeWindow && closeWhen && closeWhen())
+            closeWindow->close();
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             messages << box->text();
             box->done(QMessageBox::Ok);

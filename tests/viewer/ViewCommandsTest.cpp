@@ -551,17 +551,10 @@ TEST_F(ViewCommandsTest, ClosedDuringASlowOpenClosesAndNothingFollows)
     // As the program sets it.
     frame->setAttribute(Qt::WA_DeleteOnClose);
     lxtest::ScanDialogDriver driver({}, {});
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (frame && sane.Called("sane_open"))
-            frame->close();
-    });
-    closer.start(10);
+    driver.closeWindow = frame;
+    driver.closeWhen = [&] { return sane.Called("sane_open"); };
     Choose(frame, ID_VIEWER_ACQUIRE);
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return frame.isNull();
-    }, 30s)) << "the viewer closed";
+    ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame, 30s)) << "the viewer closed";
     EXPECT_FALSE(driver.sawScanDialog);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
