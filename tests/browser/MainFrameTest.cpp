@@ -638,6 +638,7 @@ TEST_P(QuitWhileSaneIsBusy, EndsSaneWithinABoundedWait)
 INSTANTIATE_TEST_SUITE_P(PassThrough, QuitWhileSaneIsBusy, testing::ValuesIn(kQuitCases), lxtest::PrintedName());
 
 constexpr const char* kSilentDeviceChild = "LUMRIX_SILENT_DEVICE";
+constexpr const char* kSilentDeviceEnd = "LUMRIX_SILENT_DEVICE_END";
 
 // The browser as the program makes it, deleting itself when closed.
 CMainFrame* NewProgramFrame()
@@ -652,7 +653,7 @@ CMainFrame* NewProgramFrame()
 TEST_F(MainFrameScanTest, SilentDeviceInChild)
 {
     if (!std::getenv(kSilentDeviceChild))
-        GTEST_SKIP() << "runs in the child of DeviceThatNeverEndsItsCancelledReadIsGivenUpAndTold";
+        GTEST_SKIP() << "runs in the children of SilentDevice";
     lxtest::WriteSaneTestConfig({});
     static const auto* const sane = new lxtest::PassThroughSane(
         std::getenv(kSilentDeviceChild),
@@ -666,8 +667,24 @@ TEST_F(MainFrameScanTest, SilentDeviceInChild)
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
         << "the scan ended by 取消";
 
-    // Again: the search is left with Cancel, the device used last waited for and given up.
+    // Again: the search is left with Cancel, and the device used last is waited for.
     driver.cancelSearch = true;
+    if (std::getenv(kSilentDeviceEnd) == std::string("TerminatedWhileWaiting")) {
+        InstallTerminationHandler();
+        QTimer terminate;
+        QObject::connect(&terminate, &QTimer::timeout, [&] {
+            if (QApplication::activeWindow() && QApplication::activeWindow()->objectName() == QLatin1String("scanner-busy")) {
+                terminate.stop();
+                ::raise(SIGTERM);
+            }
+        });
+        terminate.start(10);
+        Acquire(*frame)->trigger();
+        EXPECT_FALSE(terminate.isActive()) << "SIGTERM came during the wait";
+        ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame)) << "the window went";
+        return;
+    }
+    // The wait given up with 取消.
     driver.giveUpWait = true;
     Acquire(*frame)->trigger();
     ASSERT_TRUE(driver.gaveUp.isValid()) << "a busy indicator offered 取消";
@@ -692,17 +709,22 @@ TEST_F(MainFrameScanTest, SilentDeviceInChild)
 
 // A device whose cancelled read never returns: a new scan's wait for it can be given up, the
 // next one tells the device as not answering, and 退出 ends the process within the exit's
-// bounds, the read still blocked.
-TEST_F(MainFrameScanTest, DeviceThatNeverEndsItsCancelledReadIsGivenUpAndTold)
+// bounds, the read still blocked; or SIGTERM during the wait ends it so.
+class SilentDevice : public MainFrameScanTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentDevice, IsGivenUpAndToldAndTheProgramEnds)
 {
     lxtest::TempDir dir;
-    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
-        "MainFrameScanTest.SilentDeviceInChild", std::string(kSilentDeviceChild) + "='" + dir.path().string() + "'",
-        dir / "child.txt", 90);
+    const lxtest::ChildTestRun child =
+        lxtest::RunTestInChild("MainFrameScanTest.SilentDeviceInChild",
+                               std::string(kSilentDeviceChild) + "='" + dir.path().string() + "' " + kSilentDeviceEnd + "=" + GetParam(),
+                               dir / "child.txt", 90);
     EXPECT_TRUE(lxtest::ChildPassed(child));
     const lxtest::SaneCallLog sane(dir / "sane-calls.log");
     EXPECT_FALSE(sane.Called("sane_read-returned")) << sane.log;
 }
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, SilentDevice, testing::Values("Exit", "TerminatedWhileWaiting"), lxtest::PrintedName());
 
 struct CloseDuringOpenCase {
     const char* name;
