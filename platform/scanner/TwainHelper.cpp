@@ -81,8 +81,9 @@ void CTwainHelper::OnSourceManagerStarted(CSaneSession::Start start)
         m_nLastResult = TWRC_FAILURE;
         m_status.ConditionCode = start == CSaneSession::Start::NoWorker ? TWCC_LOWMEMORY : TWCC_BUMMER;
         if (start == CSaneSession::Start::NoWorker) {
-            // Told, and tried again by the next acquire command.
-            m_session.reset();
+            // Told, and tried again by the next acquire command. The session is in its own
+            // report here, so it goes from the event loop.
+            m_session.release()->deleteLater();
             m_bRetryLoad = TRUE;
             CPlainMessageBox::ShowThreadStartFailure(m_parent);
         }

@@ -3,8 +3,10 @@
 // within a second with nothing handed over, a failing device is shown with SANE's text, and
 // without libsane nothing loads and every call fails. Behind a pass-through SANE library that
 // blocks calls like a slow network scanner, the interface thread makes no call but sane_cancel,
-// and that only while a read runs, and 取消 or a cancelled search return at once; a feeder under a name of its own gives all its
-// pages; and a page larger than the memory left is told and the program goes on.
+// and that only while a read runs, and 取消 or a cancelled search return at once; a feeder
+// under a name of its own gives all its pages; a page larger than the memory left is told and
+// the program goes on; and where no worker can be made, SANE's start and the scan say so and
+// the acquire command tries again.
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
