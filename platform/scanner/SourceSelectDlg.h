@@ -2,8 +2,8 @@
 // The scanner selection dialog: lists the devices SANE finds, on a worker because a search of
 // the network can take seconds, with a busy cursor meanwhile; a search that another device's
 // call keeps out says the scanner is busy, and Cancel still scans from the device used last.
-// The default device is chosen when it is listed, else the first one. A dialog closed during the search goes at once and
-// leaves the search to end on its worker, which owns what it fills.
+// The default device is chosen when it is listed, else the first one. A dialog closed during
+// the search goes at once and leaves the search to end on its worker, which owns what it fills.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/SaneDevice.h"
