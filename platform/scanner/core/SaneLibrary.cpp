@@ -136,6 +136,31 @@ void CSaneLibrary::Unload()
     m_changed.notify_all();
 }
 
+void CSaneLibrary::EnterGate() const
+{
+    std::unique_lock lock(m_gateMutex);
+    m_gateLeft.wait(lock, [this] { return !m_inGate; });
+    m_inGate = true;
+}
+
+bool CSaneLibrary::EnterGate(std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_gateMutex);
+    if (!m_gateLeft.wait_for(lock, limit, [this] { return !m_inGate; }))
+        return false;
+    m_inGate = true;
+    return true;
+}
+
+void CSaneLibrary::LeaveGate() const
+{
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_inGate = false;
+    }
+    m_gateLeft.notify_all();
+}
+
 bool CSaneLibrary::WaitUntilIdle(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);

@@ -57,7 +57,8 @@ public:
     template <class F>
     auto Call(F&& call) const
     {
-        std::lock_guard gate(m_callGate);
+        EnterGate();
+        const GateLeaver leave{*this};
         return call(m_api);
     }
     // As Call, but gives up when another call still runs after `limit` (a device that does not
@@ -65,9 +66,9 @@ public:
     template <class F>
     bool CallWithin(std::chrono::milliseconds limit, F&& call) const
     {
-        std::unique_lock gate(m_callGate, limit);
-        if (!gate.owns_lock())
+        if (!EnterGate(limit))
             return false;
+        const GateLeaver leave{*this};
         call(m_api);
         return true;
     }
@@ -100,6 +101,16 @@ public:
     static bool SetLibraryName(const std::string& name);
 
 private:
+    // One call into SANE at a time: a caller enters the gate, waiting (at most `limit`) while
+    // another call runs, and leaves it after its call.
+    void EnterGate() const;
+    bool EnterGate(std::chrono::milliseconds limit) const;
+    void LeaveGate() const;
+    struct GateLeaver {
+        const CSaneLibrary& library;
+        ~GateLeaver() { library.LeaveGate(); }
+    };
+
     CSaneLibrary() = default;
     bool OpenLibrary();
     // Waits at most `limit` until nothing uses SANE and no sane_init or sane_exit runs.
@@ -120,5 +131,7 @@ private:
     int m_exitHolds[2] = {0, 0};             // by ExitWait
     ExitWaits m_waitedAtExit;
 
-    mutable std::timed_mutex m_callGate;
+    mutable std::mutex m_gateMutex;   // guards what follows
+    mutable std::condition_variable m_gateLeft;
+    mutable bool m_inGate = false;
 };
