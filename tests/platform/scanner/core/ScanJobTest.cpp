@@ -229,4 +229,29 @@ TEST(SaneLibraryTest, MissingLibraryDoesNotLoad)
     CSaneLibrary::Instance().Unload();
 }
 
+// A device is claimed once the scan before has let go of it, if that comes within the bound;
+// when it does not, the device is not answering and later claims fail at once, until it is
+// let go of.
+TEST(SaneLibraryTest, ClaimWaitsForTheDeviceWithinItsBound)
+{
+    using namespace std::chrono_literals;
+    CSaneLibrary& sane = CSaneLibrary::Instance();
+    const std::string device = "claimed:0";
+    ASSERT_TRUE(sane.ClaimDevice(device, 0ms));
+    std::thread scanBefore([&] {
+        std::this_thread::sleep_for(50ms);
+        sane.ReleaseDevice(device);
+    });
+    EXPECT_TRUE(sane.ClaimDevice(device, 10s)) << "the device was let go of within the bound";
+    scanBefore.join();
+
+    EXPECT_FALSE(sane.ClaimDevice(device, 50ms));
+    EXPECT_TRUE(sane.IsNotAnswering(device));
+    EXPECT_FALSE(sane.ClaimDevice(device, 0ms));
+    sane.ReleaseDevice(device);
+    EXPECT_FALSE(sane.IsNotAnswering(device));
+    EXPECT_TRUE(sane.ClaimDevice(device, 0ms));
+    sane.ReleaseDevice(device);
+}
+
 }   // namespace
