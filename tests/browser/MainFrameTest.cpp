@@ -49,6 +49,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -777,6 +778,7 @@ TEST_F(MainFrameScanTest, CancelDuringAPagesSaveStartsNoFurtherSheet)
     const QStringList paths{PathIn(dir, "page1.png"), PathIn(dir, "page2.png")};
     lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 100, QStringLiteral("Automatic Document Feeder")}, paths);
     driver.cancelAtSave = 1;
+    driver.press = [](QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
     ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
     Acquire(*frame)->trigger();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 60s));

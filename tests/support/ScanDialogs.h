@@ -52,6 +52,9 @@ public:
     std::function<bool()> cancelWhen;
     bool cancelSearch = false;
     int cancelAtSave = 0;
+    // How cancelAtSave presses 取消; a test that links Qt Test presses with the mouse, so the
+    // press passes through the event filters as a user's does.
+    std::function<void(QAbstractButton*)> press = [](QAbstractButton* button) { button->click(); };
     bool giveUpWait = false;
     QPointer<QWidget> closeWindow;
     std::function<bool()> closeWhen;
@@ -110,8 +113,8 @@ private:
         if (saveDialogs == cancelAtSave && progress) {
             // Queued now, so it is pressed in the wait that follows the file's choice.
             cancelled.start();
-            QMetaObject::invokeMethod(progress->findChild<QPushButton*>(QStringLiteral("cancel")), &QPushButton::click,
-                                      Qt::QueuedConnection);
+            auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("cancel"));
+            QMetaObject::invokeMethod(cancel, [this, cancel] { press(cancel); }, Qt::QueuedConnection);
         }
         ChooseFile(dialog, path);
     }
