@@ -214,7 +214,7 @@ void CMainFrame::AddHandlers()
     AddUpdateHandler(ID_GO_UP, [this](CCmdUI* ui) { ui->Enable(m_navigator && m_navigator->CanGoUp()); });
     AddCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
     AddCommand(ID_ACQUIRE, [this] { OnAcquire(); });
-    AddUpdateHandler(ID_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(IsSourceManagerLoaded()); });
+    AddUpdateHandler(ID_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(CanAcquire()); });
     AddCommand(ID_OPTIONS, [this] {
         if (ShowOptions(this, OPTIONS_GENERAL) != IDOK)
             return;

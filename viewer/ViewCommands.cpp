@@ -49,7 +49,7 @@ void CViewCommands::AddCommands()
     v.AddCommand(ID_VIEWER_SEND_MAIL, [this] { OnSendMail(); });
     v.AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     v.AddCommand(ID_VIEWER_ACQUIRE, [this] { OnAcquire(); });
-    v.AddUpdateHandler(ID_VIEWER_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(m_view.IsSourceManagerLoaded()); });
+    v.AddUpdateHandler(ID_VIEWER_ACQUIRE, [this](CCmdUI* ui) { ui->Enable(m_view.CanAcquire()); });
     v.AddCommand(ID_VIEWER_COPY_TO, [this] { TransferToChosenFolder(&m_view, {m_view.GetPath()}, false); });
     v.AddCommand(ID_WALLPAPER_CENTER, [this] { OnWallpaper(WALLPAPER_CENTER, FALSE); });
     v.AddCommand(ID_WALLPAPER_TILE, [this] { OnWallpaper(WALLPAPER_TILE, FALSE); });

@@ -3,6 +3,7 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/scanner/ScannerStrings.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
 #include <QLabel>
@@ -39,13 +40,17 @@ CScanProgressDlg::CScanProgressDlg(std::shared_ptr<CScanJob> job, PageHandler on
 
 CScanProgressDlg::~CScanProgressDlg()
 {
+    // A dialog that goes while its job runs (the program quitting) stops the job.
+    m_job->Cancel();
     m_task.Release();
 }
 
-bool CScanProgressDlg::Run()
+CScanProgressDlg::Outcome CScanProgressDlg::Run()
 {
     const HWND self = GetSafeHwnd(this);
-    const bool started = m_task.Start([job = m_job, self](CTaskRun& run) {
+    const bool started = m_task.Start([job = m_job, self,
+                                       exitHold = CSaneLibrary::Instance().HoldExit(CSaneLibrary::ExitWait::Device)](
+                                          CTaskRun& run) mutable {
         job->Run(
             // The picture stays the worker's; the interface takes it while the worker waits.
             [&run, self](CxImage& picture) {
@@ -53,12 +58,16 @@ bool CScanProgressDlg::Run()
             },
             [&run, self](int percent) { run.Post(self, WM_SCAN_PROGRESS, percent); });
         run.Post(self, WM_SCAN_DONE);
+        // A job left here after 取消 may hold the device last: it closes before the exit stops
+        // waiting for it.
+        job.reset();
+        exitHold.reset();
     });
     if (!started) {
         CPlainMessageBox::ShowThreadStartFailure(parentWidget());
-        return false;
+        return Outcome::NoWorker;
     }
-    return exec() == QDialog::Accepted;
+    return exec() == QDialog::Accepted ? Outcome::Ended : Outcome::Cancelled;
 }
 
 bool CScanProgressDlg::event(QEvent* event)

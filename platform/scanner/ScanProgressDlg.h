@@ -4,7 +4,8 @@
 // waits, so pages arrive one after another in order. 取消 cancels the job (which stops a read in
 // progress with sane_cancel from the interface thread) and closes the dialog at once; the job is
 // left to end on its worker, whatever the device does, and is dropped. While the window has a
-// page (saving it on a worker, the window painting), 取消 waits until it is done with it.
+// page (saving it on a worker, the window painting), 取消 waits until it is done with it and
+// then ends the job before it asks the device for another page.
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/core/ScanJob.h"
@@ -28,9 +29,12 @@ public:
     CScanProgressDlg(std::shared_ptr<CScanJob> job, PageHandler onPage, QWidget* parent);
     ~CScanProgressDlg() override;
 
-    // Runs the job. True when it has ended (finished or failed: its status tells), false when
-    // the user cancelled it; a cancelled job is no longer the caller's to read.
-    bool Run();
+    enum class Outcome {
+        Ended,       // finished or failed: the job's status tells
+        Cancelled,   // by the user (or the window going); the job is no longer the caller's
+        NoWorker,    // the reading worker could not be made, which has been told
+    };
+    Outcome Run();
 
 protected:
     bool event(QEvent* event) override;

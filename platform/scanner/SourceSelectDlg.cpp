@@ -39,11 +39,12 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
     m_found = std::make_shared<std::vector<SaneDeviceInfo>>();
     const bool started = m_task.Start([found = m_found, self](CTaskRun& run) {
         // The search holds SANE, so a window that goes meanwhile cannot end it under the search.
+        SANE_Status status = SANE_STATUS_INVAL;
         if (CSaneLibrary::Instance().Load()) {
-            CSaneDevice::List(*found);
+            status = CSaneDevice::List(*found);
             CSaneLibrary::Instance().Unload();
         }
-        run.Post(self, WM_SOURCES_LISTED);
+        run.Post(self, WM_SOURCES_LISTED, status == SANE_STATUS_DEVICE_BUSY);
     });
     if (!started) {
         unsetCursor();
@@ -61,20 +62,21 @@ bool CSourceSelectDlg::event(QEvent* event)
     if (event->type() == CWndMessageEvent::Type()) {
         auto* m = static_cast<CWndMessageEvent*>(event);
         if (m->message == WM_SOURCES_LISTED) {
-            OnListed(m->wParam);
+            OnListed(m->wParam, m->lParam != 0);
             return true;
         }
     }
     return QDialog::event(event);
 }
 
-void CSourceSelectDlg::OnListed(WPARAM generation)
+void CSourceSelectDlg::OnListed(WPARAM generation, bool busy)
 {
     if (!m_task.IsCurrent(generation))
         return;
     m_task.Join();
     unsetCursor();
-    m_status->setText(m_found->empty() ? LoadStringRes(IDS_NO_SOURCES) : LoadStringRes(IDS_SCAN_DEVICE));
+    const UINT status = busy ? IDS_SCANNER_BUSY : m_found->empty() ? IDS_NO_SOURCES : IDS_SCAN_DEVICE;
+    m_status->setText(LoadStringRes(status));
     for (const SaneDeviceInfo& device : *m_found) {
         const QString name = QString::fromStdString(device.name);
         auto* item = new QListWidgetItem(QStringLiteral("%1 %2 (%3)").arg(QString::fromStdString(device.vendor),

@@ -3,7 +3,6 @@
 #include "platform/framework/PlainMessageBox.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
-#include "platform/scanner/SaneSession.h"
 #include "platform/scanner/ScanProgressDlg.h"
 #include "platform/scanner/ScanSettingsDlg.h"
 #include "platform/scanner/ScannerStrings.h"
@@ -70,16 +69,24 @@ BOOL CTwainHelper::LoadSourceManager(QWidget* owner)
         return FALSE;
     m_parent = owner;
     m_bLoading = TRUE;
-    m_session = std::make_unique<CSaneSession>([this](bool started) { OnSourceManagerStarted(started); });
+    m_bRetryLoad = FALSE;
+    m_session = std::make_unique<CSaneSession>([this](CSaneSession::Start start) { OnSourceManagerStarted(start); });
     return TRUE;
 }
 
-void CTwainHelper::OnSourceManagerStarted(bool started)
+void CTwainHelper::OnSourceManagerStarted(CSaneSession::Start start)
 {
     m_bLoading = FALSE;
-    if (!started) {
+    if (start != CSaneSession::Start::Started) {
         m_nLastResult = TWRC_FAILURE;
-        m_status.ConditionCode = TWCC_BUMMER;
+        m_status.ConditionCode = start == CSaneSession::Start::NoWorker ? TWCC_LOWMEMORY : TWCC_BUMMER;
+        if (start == CSaneSession::Start::NoWorker) {
+            // Told, and tried again by the next acquire command. The session is in its own
+            // report here, so it goes from the event loop.
+            m_session.release()->deleteLater();
+            m_bRetryLoad = TRUE;
+            CPlainMessageBox::ShowThreadStartFailure(m_parent);
+        }
         return;
     }
     m_bLoaded = TRUE;
@@ -97,7 +104,7 @@ void CTwainHelper::UnloadSourceManager()
     m_bManagerOpen = FALSE;
     // A scan still ending on its worker keeps the device, and with it SANE, until it is done.
     if (m_device)
-        CWorkerCall::RunDetached([device = std::move(m_device)]() mutable { device.reset(); });
+        LetGo(std::move(m_device));
     m_session.reset();
     m_bLoaded = FALSE;
     m_bLoading = FALSE;
@@ -115,6 +122,15 @@ void CTwainHelper::ShowFailure(const QString& text)
     CPlainMessageBox::Show(m_parent, QMessageBox::Warning, m_parent ? m_parent->windowTitle() : QString(), text);
 }
 
+void CTwainHelper::ShowOpenFailure(const std::string& device, const std::string& failure)
+{
+    const QString name = QString::fromStdString(device);
+    if (CSaneLibrary::Instance().IsNotAnswering(device))
+        ShowFailure(LoadStringRes(IDS_SOURCE_NOT_ANSWERING).arg(name));
+    else
+        ShowFailure(LoadStringRes(IDS_SOURCE_OPEN_FAILED).arg(name, QString::fromStdString(failure)));
+}
+
 BOOL CTwainHelper::GetDefaultSource()
 {
     const QString name = GetProfileString(kSection, kDefaultSource);
@@ -129,7 +145,10 @@ BOOL CTwainHelper::GetDefaultSource()
 
 BOOL CTwainHelper::SelectSource()
 {
+    const CCloseHold::Scope hold(m_closeHold, m_parent);
     if (!m_bManagerOpen) {
+        if (m_bRetryLoad)
+            LoadSourceManager(m_parent);
         m_nLastResult = TWRC_FAILURE;
         return FALSE;
     }
@@ -154,37 +173,51 @@ BOOL CTwainHelper::SelectSource()
 
 BOOL CTwainHelper::OpenSource(const TW_IDENTITY* source)
 {
+    const CCloseHold::Scope hold(m_closeHold, m_parent);
     if (source)
         m_sourceId = *source;
-    if (!m_bManagerOpen)
+    if (!m_bManagerOpen || m_closeHold.CloseHeld())
         return FALSE;
     CloseSource();
     if (m_sourceId.ProductName.isEmpty())
         m_bSourceKnown = GetDefaultSource();
     if (m_sourceId.ProductName.isEmpty())
         return FALSE;
-    auto device = std::make_shared<CSaneDevice>();
+    // The worker's own, as it may go on alone: a device it opens after the wait was given up is
+    // closed when the worker lets go of it.
+    struct Opening {
+        std::shared_ptr<CSaneDevice> device = std::make_shared<CSaneDevice>();
+        SANE_Status status = SANE_STATUS_GOOD;
+        std::string failure;
+    };
+    auto opening = std::make_shared<Opening>();
     const std::string name = m_sourceId.ProductName.toStdString();
-    SANE_Status status = SANE_STATUS_GOOD;
-    std::string failure;
-    CWorkerCall::Run([&] {
-        status = device->Open(name);
-        if (status != SANE_STATUS_GOOD)
-            failure = CSaneLibrary::Instance().StatusText(status);
+    const bool answered = CWorkerCall::RunUntilGivenUp(m_parent, [opening, name] {
+        opening->status = opening->device->Open(name);
+        if (opening->status != SANE_STATUS_GOOD)
+            opening->failure = CSaneLibrary::Instance().StatusText(opening->status);
     });
-    m_bSourceOpen = Record(status);
+    if (!answered || m_closeHold.CloseHeld()) {
+        m_nLastResult = TWRC_CANCEL;
+        // A worker given up on still uses what it opens.
+        if (answered)
+            LetGo(std::move(opening->device));
+        return FALSE;
+    }
+    m_bSourceOpen = Record(opening->status);
     if (m_bSourceOpen) {
-        m_device = std::move(device);
+        m_device = std::move(opening->device);
         WriteProfileString(kSection, kDefaultSource, m_sourceId.ProductName);
     } else {
-        ShowFailure(LoadStringRes(IDS_SOURCE_OPEN_FAILED).arg(m_sourceId.ProductName, QString::fromStdString(failure)));
+        ShowOpenFailure(name, opening->failure);
     }
     return m_bSourceOpen;
 }
 
 BOOL CTwainHelper::Acquire(int count)
 {
-    if (!m_bManagerOpen) {
+    const CCloseHold::Scope hold(m_closeHold, m_parent);
+    if (!m_bManagerOpen || m_closeHold.CloseHeld()) {
         m_nLastResult = TWRC_FAILURE;
         return FALSE;
     }
@@ -205,9 +238,24 @@ BOOL CTwainHelper::EnableSource()
 {
     if (!m_bSourceOpen || m_bSourceEnabled)
         return FALSE;
-    CScanSettings settings;
-    CWorkerCall::Run([&] { settings = m_device->ReadSettings(); });
-    auto* dialog = new CScanSettingsDlg(settings, m_parent);
+    const CCloseHold::Scope hold(m_closeHold, m_parent);
+    struct Reading {
+        CScanSettings settings;
+        bool answered = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    const bool done = CWorkerCall::RunUntilGivenUp(
+        m_parent, [reading, device = m_device] { reading->answered = device->ReadSettings(reading->settings); });
+    if (!done || m_closeHold.CloseHeld() || !reading->answered) {
+        m_nLastResult = done && !m_closeHold.CloseHeld() ? TWRC_FAILURE : TWRC_CANCEL;
+        if (m_nLastResult == TWRC_FAILURE) {
+            m_status.ConditionCode = TWCC_CHECKDEVICEONLINE;
+            ShowFailure(LoadStringRes(IDS_SOURCE_NOT_ANSWERING).arg(m_sourceId.ProductName));
+        }
+        CloseSource();
+        return FALSE;
+    }
+    auto* dialog = new CScanSettingsDlg(reading->settings, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, dialog, [this, dialog] {
         m_settings = dialog->Settings();
@@ -236,6 +284,7 @@ BOOL CTwainHelper::ProcessTwainMessage(WORD message)
 {
     if (!m_bSourceEnabled)
         return FALSE;
+    const CCloseHold::Scope hold(m_closeHold, m_parent);
     switch (message) {
     case MSG_XFERREADY:
         TransferImages();
@@ -263,7 +312,13 @@ void CTwainHelper::TransferImages()
     auto job = std::make_shared<CScanJob>(m_device, m_settings, m_nTransferCount);
     int pages = 0;
     CScanProgressDlg progress(job, [this, &pages](CxImage& picture) { return TransferPage(picture, pages); }, m_parent);
-    const bool ended = progress.Run();
+    const CScanProgressDlg::Outcome outcome = progress.Run();
+    if (outcome == CScanProgressDlg::Outcome::NoWorker) {
+        m_nLastResult = TWRC_FAILURE;
+        m_status.ConditionCode = TWCC_LOWMEMORY;
+        return;
+    }
+    const bool ended = outcome == CScanProgressDlg::Outcome::Ended;
     // A page the window could not take has said so and stopped the job.
     if (m_nLastResult == TWRC_FAILURE)
         return;
@@ -316,7 +371,17 @@ void CTwainHelper::CloseSource()
     if (!m_bSourceOpen)
         return;
     DisableSource();
-    // A scan still ending on its worker closes the device itself when it lets go of it.
-    CWorkerCall::Run([device = std::move(m_device)]() mutable { device.reset(); });
+    LetGo(std::move(m_device));
     m_bSourceOpen = FALSE;
+}
+
+void CTwainHelper::LetGo(std::shared_ptr<CSaneDevice> device)
+{
+    if (!device)
+        return;
+    // A scan still ending on its worker closes the device itself when it lets go of it.
+    CWorkerCall::RunDetached([device = std::move(device),
+                              exitHold = CSaneLibrary::Instance().HoldExit(CSaneLibrary::ExitWait::Device)]() mutable {
+        device.reset();
+    });
 }

@@ -22,8 +22,13 @@
 // No call into SANE but sane_cancel is made on the interface thread: loading, opening, the
 // device's options, closing and unloading run on workers (CWorkerCall, CSaneSession) while the
 // window paints under a busy cursor, and a scan reads on its own worker. A new scan waits for
-// a cancelled one still ending on its worker (CSaneLibrary).
+// a cancelled one still ending on its worker (CSaneLibrary), with a busy indicator whose 取消
+// gives the wait up; a device that has not ended its cancelled read within a bound is told as
+// not answering. The window is not closed under a step that waits: its close is held until the
+// step has returned, and what would have followed is dropped (CCloseHold).
 
+#include "platform/scanner/CloseHold.h"
+#include "platform/scanner/SaneSession.h"
 #include "platform/scanner/core/SaneDevice.h"
 
 #include "platform/wintypes/WinTypes.h"
@@ -33,7 +38,6 @@
 
 #include <memory>
 
-class CSaneSession;
 class CScanJob;
 class CxImage;
 class QWidget;
@@ -133,6 +137,9 @@ public:
     void UnloadSourceManager();
     BOOL IsSourceManagerLoaded() const { return m_bLoaded; }
     BOOL IsSourceManagerLoading() const { return m_bLoading; }
+    // The acquire command is offered: the manager is loaded, or its start found no worker and
+    // the next command tries again.
+    BOOL CanAcquire() const { return m_bLoaded || m_bRetryLoad; }
     // `count` pictures (-1: all the source has) with the source's dialog shown.
     BOOL Acquire(int count);
     // A message of the enabled source (MSG_XFERREADY, MSG_CLOSEDSREQ); FALSE when no source
@@ -150,14 +157,17 @@ private:
     // Shows the scan dialog; its 扫描 is the source's MSG_XFERREADY, its 取消 MSG_CLOSEDSREQ.
     BOOL EnableSource();
     void TransferImages();
-    void OnSourceManagerStarted(bool started);
+    void OnSourceManagerStarted(CSaneSession::Start start);
     // Hands a page's picture over to the window, counting it in `pages`; false stops the
     // acquisition.
     bool TransferPage(CxImage& picture, int& pages);
     void CloseSource();
+    // Leaves the device to a worker, which closes it once a scan still ending lets go of it.
+    static void LetGo(std::shared_ptr<CSaneDevice> device);
     // Records a SANE status as the last result and condition code; TRUE for success.
     BOOL Record(SANE_Status status);
     void ShowFailure(const QString& text);
+    void ShowOpenFailure(const std::string& device, const std::string& failure);
     void ShowScanFailure(const CScanJob& job);
 
     TW_IDENTITY m_appId;
@@ -168,6 +178,7 @@ private:
     std::unique_ptr<CSaneSession> m_session;
     BOOL m_bLoaded = FALSE;
     BOOL m_bLoading = FALSE;
+    BOOL m_bRetryLoad = FALSE;
     BOOL m_bSourceKnown = FALSE;
     BOOL m_bManagerOpen = FALSE;
     BOOL m_bSourceOpen = FALSE;
@@ -179,4 +190,5 @@ private:
     std::shared_ptr<CSaneDevice> m_device;
     CScanSettings m_settings;
     QPointer<QWidget> m_sourceDialog;
+    CCloseHold m_closeHold;
 };

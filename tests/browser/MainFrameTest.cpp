@@ -5,6 +5,7 @@
 #include "FileListTestSupport.h"
 #include "FrameTestSupport.h"
 #include "appcore/EnvManager.h"
+#include "appcore/TerminationHandler.h"
 #include "appcore/ViewerApp.h"
 #include "browser/BrowseBar.h"
 #include "browser/BrowserPanes.h"
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -46,6 +48,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -633,6 +637,194 @@ TEST_P(QuitWhileSaneIsBusy, EndsSaneWithinABoundedWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(PassThrough, QuitWhileSaneIsBusy, testing::ValuesIn(kQuitCases), lxtest::PrintedName());
+
+constexpr const char* kSilentDeviceChild = "LUMRIX_SILENT_DEVICE";
+constexpr const char* kSilentDeviceEnd = "LUMRIX_SILENT_DEVICE_END";
+
+// The browser as the program makes it, deleting itself when closed.
+CMainFrame* NewProgramFrame()
+{
+    auto* frame = new CMainFrame;
+    EXPECT_TRUE(frame->LoadFrame());
+    frame->show();
+    return frame;
+}
+
+// Run by the test below in a child process, as the blocked read stays blocked to the end.
+TEST_F(MainFrameScanTest, SilentDeviceInChild)
+{
+    if (!std::getenv(kSilentDeviceChild))
+        GTEST_SKIP() << "runs in the children of SilentDevice";
+    lxtest::WriteSaneTestConfig({});
+    static const auto* const sane = new lxtest::PassThroughSane(
+        std::getenv(kSilentDeviceChild),
+        {{"LUMRIX_SANE_BLOCK", "sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "1000000000"}, {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+    const QPointer<CMainFrame> frame = NewProgramFrame();
+    theApp.SetMainWindow(frame);
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {});
+    driver.cancelWhen = [] { return sane->Called("sane_read"); };
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
+        << "the scan ended by 取消";
+
+    // Again: the search is left with Cancel, and the device used last is waited for.
+    driver.cancelSearch = true;
+    if (std::getenv(kSilentDeviceEnd) == std::string("TerminatedWhileWaiting")) {
+        InstallTerminationHandler();
+        QTimer terminate;
+        QObject::connect(&terminate, &QTimer::timeout, [&] {
+            if (QApplication::activeWindow() && QApplication::activeWindow()->objectName() == QLatin1String("scanner-busy")) {
+                terminate.stop();
+                ::raise(SIGTERM);
+            }
+        });
+        terminate.start(10);
+        Acquire(*frame)->trigger();
+        EXPECT_FALSE(terminate.isActive()) << "SIGTERM came during the wait";
+        ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame)) << "the window went";
+        return;
+    }
+    // The wait given up with 取消.
+    driver.giveUpWait = true;
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(driver.gaveUp.isValid()) << "a busy indicator offered 取消";
+    EXPECT_EQ(frame->LastResult(), TWRC_CANCEL);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    frame->Commands()->UpdateActions();
+    EXPECT_TRUE(Acquire(*frame)->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+
+    // And again, waiting it out: the device is told as not answering, by its name.
+    driver.giveUpWait = false;
+    Acquire(*frame)->trigger();
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_TRUE(driver.messages[0].contains(QLatin1String(lxtest::kSaneTestDevice))) << driver.messages[0].toStdString();
+    EXPECT_TRUE(driver.messages[0].contains(QStringLiteral("没有响应"))) << driver.messages[0].toStdString();
+    EXPECT_FALSE(sane->Called("sane_read-returned"));
+
+    // 退出 as the menu gives it.
+    frame->Commands()->Action(ID_APP_EXIT)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame)) << "the window went";
+}
+
+// A device whose cancelled read never returns: a new scan's wait for it can be given up, the
+// next one tells the device as not answering, and 退出 ends the process within the exit's
+// bounds, the read still blocked; or SIGTERM during the wait ends it so.
+class SilentDevice : public MainFrameScanTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentDevice, IsGivenUpAndToldAndTheProgramEnds)
+{
+    lxtest::TempDir dir;
+    const lxtest::ChildTestRun child =
+        lxtest::RunTestInChild("MainFrameScanTest.SilentDeviceInChild",
+                               std::string(kSilentDeviceChild) + "='" + dir.path().string() + "' " + kSilentDeviceEnd + "=" + GetParam(),
+                               dir / "child.txt", 90);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
+    const lxtest::SaneCallLog sane(dir / "sane-calls.log");
+    EXPECT_FALSE(sane.Called("sane_read-returned")) << sane.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, SilentDevice, testing::Values("Exit", "TerminatedWhileWaiting"), lxtest::PrintedName());
+
+struct CloseDuringOpenCase {
+    const char* name;
+    const char* blocked;   // the call the device is slow in when the window is closed
+};
+
+void PrintTo(const CloseDuringOpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClosedDuringADeviceCall : public MainFrameScanTest, public testing::WithParamInterface<CloseDuringOpenCase> {};
+
+// The window, deleting itself on close as the program makes it, closed while the device takes
+// 3 s: it closes at once, nothing goes on to the scan dialog, and nothing touches the gone
+// window afterwards (the sanitizer build would see it).
+TEST_P(ClosedDuringADeviceCall, ClosesAndNothingFollows)
+{
+    const CloseDuringOpenCase& c = GetParam();
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    {
+        lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", c.blocked}, {"LUMRIX_SANE_BLOCK_MS", "3000"},
+                                                  {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+        const QPointer<CMainFrame> frame = NewProgramFrame();
+        ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+        lxtest::ScanDialogDriver driver({}, {});
+        driver.closeWindow = frame;
+        driver.closeWhen = [&] { return sane.Called(c.blocked); };
+        Acquire(*frame)->trigger();
+        ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame, 30s)) << "the window closed";
+        EXPECT_FALSE(driver.sawScanDialog);
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, ClosedDuringADeviceCall,
+                         testing::Values(CloseDuringOpenCase{"InOpen", "sane_open"},
+                                         CloseDuringOpenCase{"InReadingOptions", "sane_control_option"}),
+                         lxtest::PrintedName());
+
+// 取消 pressed while the feeder's first page is saved: the job ends before it asks the feeder
+// for another sheet.
+TEST_F(MainFrameScanTest, CancelDuringAPagesSaveStartsNoFurtherSheet)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    lxtest::PassThroughSane sane(dir.path(), {});
+    auto frame = NewFrame();
+    const QStringList paths{PathIn(dir, "page1.png"), PathIn(dir, "page2.png")};
+    lxtest::ScanDialogDriver driver({QStringLiteral("Color"), 100, QStringLiteral("Automatic Document Feeder")}, paths);
+    driver.cancelAtSave = 1;
+    driver.press = [](QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 60s));
+    EXPECT_TRUE(QFileInfo::exists(paths[0])) << "the page being saved is kept";
+    EXPECT_EQ(driver.saveDialogs, 1);
+    int starts = 0;
+    for (const auto& [call, thread] : sane.Calls())
+        starts += call == "sane_start";
+    EXPECT_EQ(starts, 1) << "see " << sane.log;
+}
+
+constexpr const char* kNeverScannedChild = "LUMRIX_NEVER_SCANNED";
+
+void SayWhatTheExitWaitedFor()
+{
+    const CSaneLibrary::ExitWaits waits = CSaneLibrary::WaitedAtExit();
+    std::printf("exit waited for devices: %d, sane: %d\n", int(waits.devices), int(waits.sane));
+    std::fflush(stdout);
+}
+
+// Run by the test below in a child process: the browser as the program makes it, SANE started,
+// nothing scanned, then SIGTERM.
+TEST_F(MainFrameScanTest, NeverScannedInChild)
+{
+    if (!std::getenv(kNeverScannedChild))
+        GTEST_SKIP() << "runs in the child of NeverScannedEndsWithoutWaitingOnSane";
+    // Registered before SANE's own exit work, so it runs after it.
+    std::atexit(SayWhatTheExitWaitedFor);
+    lxtest::WriteSaneTestConfig({});
+    const QPointer<CMainFrame> frame = NewProgramFrame();
+    theApp.SetMainWindow(frame);
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    InstallTerminationHandler();
+    ::raise(SIGTERM);
+    QApplication::exec();
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
+}
+
+TEST_F(MainFrameScanTest, NeverScannedEndsWithoutWaitingOnSane)
+{
+    lxtest::TempDir dir;
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+        "MainFrameScanTest.NeverScannedInChild", std::string(kNeverScannedChild) + "=1", dir / "child.txt", 60);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
+    EXPECT_NE(child.output.find("exit waited for devices: 0, sane: 0"), std::string::npos) << child.output;
+}
 
 constexpr const char* kHeldOnceChild = "LUMRIX_SCAN_HELD_ONCE";
 // A colour page of 200 x 200 mm at 1200 dpi, as the picture holds it.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThread>
 
 #include <chrono>
@@ -23,6 +24,16 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done,
         QThread::msleep(1);
     }
     return true;
+}
+
+// Runs the event loop, deferred deletions included, until `object` is deleted or `limit` passes.
+template <class T>
+inline bool ProcessEventsUntilDeleted(const QPointer<T>& object, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    return ProcessEventsUntil([&object] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return object.isNull();
+    }, limit);
 }
 
 // Runs the event loop for `span`, so that late events (a timer's, a worker's) arrive.

@@ -5,7 +5,10 @@
 // answers message boxes with OK, keeping their texts. With `cancelDuringRead` it presses 取消
 // in the progress dialog once the page is partly read, with `cancelWhen` once the dialog
 // shows and that condition holds; with `cancelSearch` it presses Cancel in the scanner list while it is still
-// searching. Each dialog is answered once: a click queued for a dialog that has already
+// searching; with `cancelAtSave` it presses 取消 in the progress dialog as it names that page's
+// file (1 for the first), so the press comes while the page is saved; with `giveUpWait` it
+// presses 取消 in the busy indicator of a wait on the scanner; it closes `closeWindow`, as its
+// title bar would, once `closeWhen` holds. Each dialog is answered once: a click queued for a dialog that has already
 // closed would start what it starts a second time.
 
 #include "support/ChooseFile.h"
@@ -48,12 +51,20 @@ public:
     bool cancelDuringRead = false;
     std::function<bool()> cancelWhen;
     bool cancelSearch = false;
+    int cancelAtSave = 0;
+    // How cancelAtSave presses 取消; a test that links Qt Test presses with the mouse, so the
+    // press passes through the event filters as a user's does.
+    std::function<void(QAbstractButton*)> press = [](QAbstractButton* button) { button->click(); };
+    bool giveUpWait = false;
+    QPointer<QWidget> closeWindow;
+    std::function<bool()> closeWhen;
     QStringList savePaths;
     QStringList messages;
     int saveDialogs = 0;
     bool sawScanDialog = false;
     QElapsedTimer cancelled;         // started when 取消 was pressed
     QElapsedTimer searchCancelled;   // started when Cancel was pressed in the scanner list
+    QElapsedTimer gaveUp;            // started when 取消 was pressed in a busy indicator
 
 private:
     static QWidget* Visible(const QString& name)
@@ -66,11 +77,16 @@ private:
 
     void Answer()
     {
+        if (closeWindow && closeWhen && closeWhen())
+            closeWindow->close();
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             messages << box->text();
             box->done(QMessageBox::Ok);
         } else if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             AnswerSave(files);
+        } else if (QWidget* busy = Visible(QStringLiteral("scanner-busy")); busy && giveUpWait) {
+            gaveUp.start();
+            busy->findChild<QPushButton*>()->click();
         } else if (QWidget* select = Visible(QStringLiteral("select-source"))) {
             ChooseTestDevice(select);
         } else if (QWidget* settings = Visible(QStringLiteral("scan-settings"))) {
@@ -92,6 +108,13 @@ private:
         if (path.isEmpty()) {
             dialog->reject();
             return;
+        }
+        QWidget* progress = Visible(QStringLiteral("scan-progress"));
+        if (saveDialogs == cancelAtSave && progress) {
+            // Queued now, so it is pressed in the wait that follows the file's choice.
+            cancelled.start();
+            auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("cancel"));
+            QMetaObject::invokeMethod(cancel, [this, cancel] { press(cancel); }, Qt::QueuedConnection);
         }
         ChooseFile(dialog, path);
     }

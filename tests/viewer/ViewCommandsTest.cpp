@@ -13,6 +13,7 @@
 #include "records/FileItem.h"
 #include "res/FrameResources.h"
 #include "support/KitPictures.h"
+#include "support/SanePassThrough.h"
 #include "support/ScanDialogs.h"
 #include "viewer/EditFrameWnd.h"
 #include "viewer/core/EffectParams.h"
@@ -569,6 +570,27 @@ TEST_F(ViewCommandsTest, AcquireThroughTheMenuShowsTheScannedPicture)
     lxtest::PnmPicture want;
     ASSERT_TRUE(lxtest::ScanWithScanimage("--mode Color --resolution 50", dir / "want.pnm", want));
     EXPECT_EQ(lxtest::DifferingPixels(*frame->View()->GetImage(), want), 0);
+}
+
+// The viewer, deleting itself on close as the program makes it, closed while the device takes
+// 3 s to open: it closes at once, nothing goes on to the scan dialog, and nothing touches the
+// gone frame or view afterwards (the sanitizer build would see it).
+TEST_F(ViewCommandsTest, ClosedDuringASlowOpenClosesAndNothingFollows)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_open"}, {"LUMRIX_SANE_BLOCK_MS", "3000"},
+                                              {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+    const QPointer<CEditFrameWnd> frame = Open(Pictures(1), 0);
+    ASSERT_FALSE(frame.isNull());
+    // As the program sets it.
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    lxtest::ScanDialogDriver driver({}, {});
+    driver.closeWindow = frame;
+    driver.closeWhen = [&] { return sane.Called("sane_open"); };
+    Choose(frame, ID_VIEWER_ACQUIRE);
+    ASSERT_TRUE(lxtest::ProcessEventsUntilDeleted(frame, 30s)) << "the viewer closed";
+    EXPECT_FALSE(driver.sawScanDialog);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 TEST_F(ViewCommandsTest, WithoutLibsaneAcquireIsDisabled)

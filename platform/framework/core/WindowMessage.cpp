@@ -31,8 +31,9 @@ struct HandleTable {
 
 HandleTable& Handles()
 {
-    static HandleTable table;
-    return table;
+    // Never destroyed: a worker left in a device call past the exit's waits may still post.
+    static auto* const table = new HandleTable;
+    return *table;
 }
 
 QObject* Lookup(HWND hwnd)

@@ -54,9 +54,13 @@ SANE_Status CSaneDevice::Open(const std::string& name)
     if (!Sane().Load())
         return SANE_STATUS_INVAL;
     // The same device still ending a scan (a read after 取消) is waited for, not found busy.
-    Sane().ClaimDevice(name);
+    if (!Sane().ClaimDevice(name, kAnswerWait)) {
+        Sane().Unload();
+        return SANE_STATUS_DEVICE_BUSY;
+    }
     SANE_Handle handle = nullptr;
-    const SANE_Status status = Sane().Call([&](const SaneEntries& api) { return api.open(name.c_str(), &handle); });
+    SANE_Status status = SANE_STATUS_DEVICE_BUSY;
+    Sane().CallWithin(kAnswerWait, [&](const SaneEntries& api) { status = api.open(name.c_str(), &handle); });
     if (status != SANE_STATUS_GOOD) {
         Sane().ReleaseDevice(name);
         Sane().Unload();
@@ -140,9 +144,9 @@ SANE_Status CSaneDevice::SetNumber(const char* name, double value)
     return Api().control_option(m_handle, option, SANE_ACTION_SET_VALUE, words.data(), nullptr);
 }
 
-CScanSettings CSaneDevice::ReadSettings() const
+bool CSaneDevice::ReadSettings(CScanSettings& settings) const
 {
-    return Sane().Call([this](const SaneEntries&) { return ReadOptions(); });
+    return Sane().CallWithin(kAnswerWait, [&](const SaneEntries&) { settings = ReadOptions(); });
 }
 
 SANE_Status CSaneDevice::Apply(const CScanSettings& settings)
@@ -231,16 +235,17 @@ void CSaneDevice::Cancel()
 SANE_Status CSaneDevice::List(std::vector<SaneDeviceInfo>& devices)
 {
     devices.clear();
-    return Sane().Call([&devices](const SaneEntries& api) {
+    SANE_Status status = SANE_STATUS_DEVICE_BUSY;
+    Sane().CallWithin(kAnswerWait, [&](const SaneEntries& api) {
         const SANE_Device** list = nullptr;
-        const SANE_Status status = api.get_devices(&list, SANE_FALSE);
+        status = api.get_devices(&list, SANE_FALSE);
         if (status != SANE_STATUS_GOOD || !list)
-            return status;
+            return;
         const auto text = [](const char* s) { return std::string(s ? s : ""); };
         for (; *list; ++list)
             devices.push_back({text((*list)->name), text((*list)->vendor), text((*list)->model), text((*list)->type)});
-        return status;
     });
+    return status;
 }
 
 bool CSaneDevice::IsFeeder(const std::string& source)

@@ -2,13 +2,15 @@
 // An open SANE device: its options that the scan dialog offers, and the calls of a scan.
 // Every call may block for as long as the device likes (a network scanner), so all of them run
 // on workers, one at a time with every other call into SANE (CSaneLibrary::Call); only Cancel
-// may come from another thread meanwhile, as SANE allows. An open device holds SANE (a user of CSaneLibrary) until it is closed, so SANE ends
-// only after its last device.
+// may come from another thread meanwhile, as SANE allows. An open device holds SANE (a user of
+// CSaneLibrary) until it is closed, so SANE ends only after its last device. The calls a user
+// waits for (Open, ReadSettings, List) give up on a device that does not answer.
 
 #include "platform/scanner/core/ScanSettings.h"
 
 #include <sane/sane.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,17 @@ public:
     CSaneDevice(const CSaneDevice&) = delete;
     CSaneDevice& operator=(const CSaneDevice&) = delete;
 
+    // How long Open, ReadSettings and List wait for a device still busy (the same device ending
+    // a cancelled read, or another call into SANE); the device is then not answering.
+    static constexpr std::chrono::milliseconds kAnswerWait{10000};
+
+    // SANE_STATUS_DEVICE_BUSY when the device or SANE did not answer within kAnswerWait.
     SANE_Status Open(const std::string& name);
     void Close();
 
-    // The current values of the device (its defaults after opening) with their limits.
-    CScanSettings ReadSettings() const;
+    // The current values of the device (its defaults after opening) with their limits; false
+    // when SANE did not answer within kAnswerWait.
+    bool ReadSettings(CScanSettings& settings) const;
     // Sets source, mode, resolution and area in that order (a mode may change the others'
     // limits); options the device lacks or has turned off are skipped.
     SANE_Status Apply(const CScanSettings& settings);
@@ -39,6 +47,7 @@ public:
     void Cancel();
 
     // The devices SANE finds; this may take seconds (network scanners), so a worker asks.
+    // SANE_STATUS_DEVICE_BUSY when another call still runs after kAnswerWait.
     static SANE_Status List(std::vector<SaneDeviceInfo>& devices);
     // A source that is a document feeder: any source but a flatbed or a film unit, which SANE's
     // backends name alike.

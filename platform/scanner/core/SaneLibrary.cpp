@@ -21,10 +21,12 @@ extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int,
 
 namespace {
 
-// How long the exit waits for the devices still open to close (a read ending after 取消), and
+// How long the exit waits for the devices being let go to close (a read ending after 取消), and
 // then for the last sane_exit: a device or backend that does not answer cannot hold the exit.
 constexpr std::chrono::milliseconds kDevicesAtExit{3000};
 constexpr std::chrono::milliseconds kSaneExitAtExit{1000};
+// SANE's text for a status waits no longer than this for a call that still runs.
+constexpr std::chrono::milliseconds kStatusTextWait{100};
 
 std::string& LibraryName()
 {
@@ -134,38 +136,100 @@ void CSaneLibrary::Unload()
     m_changed.notify_all();
 }
 
+void CSaneLibrary::EnterGate() const
+{
+    std::unique_lock lock(m_gateMutex);
+    m_gateLeft.wait(lock, [this] { return !m_inGate; });
+    m_inGate = true;
+}
+
+bool CSaneLibrary::EnterGate(std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_gateMutex);
+    if (!m_gateLeft.wait_for(lock, limit, [this] { return !m_inGate; }))
+        return false;
+    m_inGate = true;
+    return true;
+}
+
+void CSaneLibrary::LeaveGate() const
+{
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_inGate = false;
+    }
+    m_gateLeft.notify_all();
+}
+
 bool CSaneLibrary::WaitUntilIdle(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, limit, [this] { return m_users == 0 && !m_changing; });
 }
 
-void CSaneLibrary::ClaimDevice(const std::string& device)
+bool CSaneLibrary::ClaimDevice(const std::string& device, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return !m_openDevices.contains(device); });
+    if (m_notAnswering.contains(device))
+        return false;
+    if (!m_changed.wait_for(lock, limit, [&] { return !m_openDevices.contains(device); })) {
+        m_notAnswering.insert(device);
+        return false;
+    }
     m_openDevices.insert(device);
+    return true;
 }
 
 void CSaneLibrary::ReleaseDevice(const std::string& device)
 {
     std::lock_guard lock(m_mutex);
     m_openDevices.erase(device);
+    m_notAnswering.erase(device);
     m_changed.notify_all();
+}
+
+bool CSaneLibrary::IsNotAnswering(const std::string& device) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_notAnswering.contains(device);
+}
+
+std::shared_ptr<void> CSaneLibrary::HoldExit(ExitWait kind)
+{
+    const auto index = static_cast<std::size_t>(kind);
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_exitHolds[index];
+    }
+    return std::shared_ptr<void>(nullptr, [this, index](void*) {
+        std::lock_guard lock(m_mutex);
+        --m_exitHolds[index];
+        m_changed.notify_all();
+    });
+}
+
+CSaneLibrary::ExitWaits CSaneLibrary::WaitedAtExit()
+{
+    CSaneLibrary& library = Instance();
+    std::lock_guard lock(library.m_mutex);
+    return library.m_waitedAtExit;
 }
 
 void CSaneLibrary::FinishAtExit()
 {
     CSaneLibrary& library = Instance();
-    {
-        std::unique_lock lock(library.m_mutex);
-        library.m_changed.wait_for(lock, kDevicesAtExit, [&] { return library.m_openDevices.empty(); });
-    }
-    library.WaitUntilIdle(kSaneExitAtExit);
+    std::unique_lock lock(library.m_mutex);
+    const auto devicesLetGo = [&] { return library.m_exitHolds[std::size_t(ExitWait::Device)] == 0; };
+    const auto saneLetGo = [&] { return library.m_exitHolds[std::size_t(ExitWait::Sane)] == 0 && !library.m_changing; };
+    library.m_waitedAtExit = {!devicesLetGo(), !saneLetGo()};
+    library.m_changed.wait_for(lock, kDevicesAtExit, devicesLetGo);
+    library.m_changed.wait_for(lock, kSaneExitAtExit, saneLetGo);
 }
 
 std::string CSaneLibrary::StatusText(SANE_Status status) const
 {
-    const char* text = m_api.strstatus ? Call([status](const SaneEntries& api) { return api.strstatus(status); }) : nullptr;
+    const char* text = nullptr;
+    if (m_api.strstatus)
+        CallWithin(kStatusTextWait, [&](const SaneEntries& api) { text = api.strstatus(status); });
     return text ? std::string(text) : "SANE status " + std::to_string(static_cast<int>(status));
 }

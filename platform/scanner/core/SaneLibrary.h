@@ -8,17 +8,21 @@
 // a cancelled read is never called into by a new scan meanwhile, which SANE does not allow,
 // and a device is opened only once the same device, opened before, is closed (ClaimDevice), so
 // a new scan waits for the old one instead of finding the device busy. sane_cancel alone may
-// come at any time, as SANE allows.
+// come at any time, as SANE allows. A wait the user started (opening, the options, listing)
+// is bounded (CallWithin, ClaimDevice): a device whose cancelled read never returns holds its
+// worker, not the program, and is told as not answering until it lets go.
 //
 // Load and Unload may come from any thread; as they may call into SANE, which can take seconds,
-// the interface thread leaves them to a worker. At the process's exit the work that still
-// uses SANE (a device closing after 取消, the last sane_exit) is given a bounded time to end.
+// the interface thread leaves them to a worker. At the process's exit only the work that still
+// lets go of a device or of SANE (HoldExit) is given a bounded time to end; with none the exit
+// does not wait.
 
 #include <sane/sane.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -53,15 +57,43 @@ public:
     template <class F>
     auto Call(F&& call) const
     {
-        std::lock_guard gate(m_callGate);
+        EnterGate();
+        const GateLeaver leave{*this};
         return call(m_api);
     }
-    // SANE's own text for a status, in English when the library is not loaded.
+    // As Call, but gives up when another call still runs after `limit` (a device that does not
+    // answer): false, and `call` is not made.
+    template <class F>
+    bool CallWithin(std::chrono::milliseconds limit, F&& call) const
+    {
+        if (!EnterGate(limit))
+            return false;
+        const GateLeaver leave{*this};
+        call(m_api);
+        return true;
+    }
+    // SANE's own text for a status, in English when the library is not loaded or busy.
     std::string StatusText(SANE_Status status) const;
 
-    // Waits until no open device has the name `device`, then counts it as open.
-    void ClaimDevice(const std::string& device);
+    // Waits at most `limit` until no open device has the name `device`, then counts it as open.
+    // False when it is still open then: the device is not answering (its cancelled read has not
+    // returned), and later claims fail at once until it is released.
+    bool ClaimDevice(const std::string& device, std::chrono::milliseconds limit);
     void ReleaseDevice(const std::string& device);
+    bool IsNotAnswering(const std::string& device) const;
+
+    // What the process's exit waits for, in this order: work that lets go of a device (a scan
+    // ending after 取消, a device closing), then work that lets go of SANE (the last sane_exit).
+    enum class ExitWait { Device, Sane };
+    // Counts a piece of such work until the returned token is destroyed. Taken before the
+    // work is left to a worker, so the exit never misses it.
+    std::shared_ptr<void> HoldExit(ExitWait kind);
+    // What the exit found still running when it began (for the exit's tests).
+    struct ExitWaits {
+        bool devices = false;
+        bool sane = false;
+    };
+    static ExitWaits WaitedAtExit();
 
     // The file opened by the next first Load; "libsane.so.1" unless changed. Waits (at most
     // 30 s) until no one uses SANE, so that the next Load opens the new file; false when
@@ -69,12 +101,22 @@ public:
     static bool SetLibraryName(const std::string& name);
 
 private:
+    // One call into SANE at a time: a caller enters the gate, waiting (at most `limit`) while
+    // another call runs, and leaves it after its call.
+    void EnterGate() const;
+    bool EnterGate(std::chrono::milliseconds limit) const;
+    void LeaveGate() const;
+    struct GateLeaver {
+        const CSaneLibrary& library;
+        ~GateLeaver() { library.LeaveGate(); }
+    };
+
     CSaneLibrary() = default;
     bool OpenLibrary();
     // Waits at most `limit` until nothing uses SANE and no sane_init or sane_exit runs.
     bool WaitUntilIdle(std::chrono::milliseconds limit);
-    // At the process's exit: the devices still open get a few seconds to close, the last
-    // sane_exit a second more.
+    // At the process's exit: the devices being let go get a few seconds to close, SANE being
+    // let go a second more; nothing else is waited for.
     static void FinishAtExit();
 
     mutable std::mutex m_mutex;   // guards what follows
@@ -85,6 +127,11 @@ private:
     int m_users = 0;
     bool m_changing = false;   // sane_init or sane_exit runs
     std::set<std::string> m_openDevices;
+    std::set<std::string> m_notAnswering;   // open, and their claim ran out
+    int m_exitHolds[2] = {0, 0};             // by ExitWait
+    ExitWaits m_waitedAtExit;
 
-    mutable std::mutex m_callGate;
+    mutable std::mutex m_gateMutex;   // guards what follows
+    mutable std::condition_variable m_gateLeft;
+    mutable bool m_inGate = false;
 };

@@ -3,8 +3,11 @@
 // within a second with nothing handed over, a failing device is shown with SANE's text, and
 // without libsane nothing loads and every call fails. Behind a pass-through SANE library that
 // blocks calls like a slow network scanner, the interface thread makes no call but sane_cancel,
-// and that only while a read runs, and 取消 or a cancelled search return at once; a feeder under a name of its own gives all its
-// pages; and a page larger than the memory left is told and the program goes on.
+// and that only while a read runs, and 取消 or a cancelled search return at once; a feeder
+// under a name of its own gives all its pages; a page larger than the memory left is told and
+// the program goes on; and where no worker can be made, SANE's start and the scan say so and
+// the acquire command tries again.
+#include "platform/framework/core/BackgroundTask.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/kit/CxImage.h"
 #include "platform/scanner/ScannerStrings.h"
@@ -25,6 +28,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include <pthread.h>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -42,6 +48,8 @@ public:
         LoadSourceManager(this);
         EXPECT_TRUE(lxtest::ProcessEventsUntil([this] { return !IsSourceManagerLoading(); })) << "SANE started";
     }
+    enum NoWait { kNoWait };
+    explicit ScanWindow(NoWait) { LoadSourceManager(this); }
     void OnImageAcquired(CxImage& picture, const TW_IMAGEINFO& info) override
     {
         EXPECT_EQ(LONG(picture.GetWidth()), info.ImageWidth);
@@ -153,6 +161,66 @@ TEST(TwainHelperTest, WithoutLibsaneNothingLoadsAndEveryCallFails)
     ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     ScanWindow window;
     EXPECT_TRUE(window.IsSourceManagerLoaded());
+}
+
+// No thread can be made while it lives: the default stack is larger than the address space.
+class NoNewThreads {
+public:
+    NoNewThreads()
+    {
+        pthread_attr_t attributes;
+        pthread_getattr_default_np(&attributes);
+        pthread_attr_getstacksize(&attributes, &m_stack);
+        pthread_attr_setstacksize(&attributes, std::size_t(1) << 47);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
+    ~NoNewThreads()
+    {
+        pthread_attr_t attributes;
+        pthread_getattr_default_np(&attributes);
+        pthread_attr_setstacksize(&attributes, m_stack);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
+    NoNewThreads(const NoNewThreads&) = delete;
+    NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+private:
+    std::size_t m_stack = 0;
+};
+
+// When no worker can be made, SANE's start and a scan's reading each say so; the acquire
+// command stays offered, and once workers can be made again it starts SANE and scans.
+TEST(TwainHelperTest, WithoutWorkersStartAndScanAreToldAndTriedAgain)
+{
+    lxtest::WriteSaneTestConfig({});
+    WriteProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source"), QLatin1String(lxtest::kSaneTestDevice));
+    lxtest::ScanDialogDriver driver({}, {});
+    std::optional<ScanWindow> window;
+    {
+        const NoNewThreads none;
+        window.emplace(ScanWindow::kNoWait);
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window->IsSourceManagerLoading(); })) << "the start ended";
+    }
+    EXPECT_FALSE(window->IsSourceManagerLoaded());
+    EXPECT_TRUE(window->CanAcquire());
+    EXPECT_EQ(driver.messages, QStringList{ThreadStartFailureText()});
+
+    EXPECT_FALSE(window->SelectSource()) << "SANE starts again, and is not there yet";
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return window->IsSourceManagerLoaded(); })) << "SANE started";
+
+    driver.messages.clear();
+    driver.cancelSearch = true;
+    {
+        const NoNewThreads none;
+        ASSERT_TRUE(window->SelectSource());
+        ASSERT_TRUE(window->Acquire(1));
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !window->IsSourceOpen(); })) << "the scan ended";
+    }
+    EXPECT_TRUE(window->pictures.empty());
+    EXPECT_EQ(window->LastResult(), TWRC_FAILURE);
+    EXPECT_EQ(driver.messages, QStringList{ThreadStartFailureText()});
 }
 
 // A device that takes 5 s for its search, its opening and every read, whatever it is told

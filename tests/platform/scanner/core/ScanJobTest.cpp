@@ -35,6 +35,13 @@ public:
         if (loaded)
             CSaneLibrary::Instance().Unload();
     }
+    // The device's current settings.
+    CScanSettings Settings() const
+    {
+        CScanSettings settings;
+        EXPECT_TRUE(device->ReadSettings(settings)) << "the device answered";
+        return settings;
+    }
     bool loaded = false;
     SANE_Status status = SANE_STATUS_INVAL;
     std::shared_ptr<CSaneDevice> device = std::make_shared<CSaneDevice>();
@@ -83,7 +90,7 @@ TEST_P(ScanMatchesScanimage, SizeAndPixels)
     OpenTestDevice open(c.conf);
     ASSERT_TRUE(open.loaded);
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device->ReadSettings();
+    CScanSettings settings = open.Settings();
     settings.mode = c.mode;
     settings.resolution = c.dpi;
     const Scanned scanned = RunJob(open.device, settings, 1);
@@ -129,7 +136,7 @@ TEST_P(FeederRun, DeliversPagesUntilCountOrEmpty)
     const FeederCase& c = GetParam();
     OpenTestDevice open({});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device->ReadSettings();
+    CScanSettings settings = open.Settings();
     settings.source = c.source;
     settings.mode = "Gray";
     settings.resolution = 25;
@@ -152,7 +159,7 @@ TEST(ScanJobTest, CancelDuringSlowReadStopsAtOnceWithNothing)
 {
     OpenTestDevice open({"read-delay true", "read-delay-duration 200000", "read-limit true", "read-limit-size 4096"});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device->ReadSettings();
+    CScanSettings settings = open.Settings();
     settings.mode = "Color";
     settings.resolution = 300;
     CScanJob job(open.device, settings, 1);
@@ -180,7 +187,7 @@ TEST(ScanJobTest, ReadFailureLeavesStatusAndDeliversNothing)
 {
     OpenTestDevice open({"read-status-code \"SANE_STATUS_JAMMED\""});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    const Scanned scanned = RunJob(open.device, open.device->ReadSettings(), 1);
+    const Scanned scanned = RunJob(open.device, open.Settings(), 1);
     EXPECT_EQ(scanned.status, SANE_STATUS_JAMMED);
     EXPECT_TRUE(scanned.pages.empty());
     EXPECT_EQ(CSaneLibrary::Instance().StatusText(scanned.status), "Document feeder jammed");
@@ -193,7 +200,7 @@ TEST(ScanJobTest, ColourLineArtKeepsEachBlockOneColour)
 {
     OpenTestDevice open({"depth 1"});
     ASSERT_EQ(open.status, SANE_STATUS_GOOD);
-    CScanSettings settings = open.device->ReadSettings();
+    CScanSettings settings = open.Settings();
     settings.mode = "Color";
     settings.resolution = 25;
     const Scanned scanned = RunJob(open.device, settings, 1);
@@ -220,6 +227,31 @@ TEST(SaneLibraryTest, MissingLibraryDoesNotLoad)
     ASSERT_TRUE(CSaneLibrary::SetLibraryName("libsane.so.1"));
     EXPECT_TRUE(CSaneLibrary::Instance().Load());
     CSaneLibrary::Instance().Unload();
+}
+
+// A device is claimed once the scan before has let go of it, if that comes within the bound;
+// when it does not, the device is not answering and later claims fail at once, until it is
+// let go of.
+TEST(SaneLibraryTest, ClaimWaitsForTheDeviceWithinItsBound)
+{
+    using namespace std::chrono_literals;
+    CSaneLibrary& sane = CSaneLibrary::Instance();
+    const std::string device = "claimed:0";
+    ASSERT_TRUE(sane.ClaimDevice(device, 0ms));
+    std::thread scanBefore([&] {
+        std::this_thread::sleep_for(50ms);
+        sane.ReleaseDevice(device);
+    });
+    EXPECT_TRUE(sane.ClaimDevice(device, 10s)) << "the device was let go of within the bound";
+    scanBefore.join();
+
+    EXPECT_FALSE(sane.ClaimDevice(device, 50ms));
+    EXPECT_TRUE(sane.IsNotAnswering(device));
+    EXPECT_FALSE(sane.ClaimDevice(device, 0ms));
+    sane.ReleaseDevice(device);
+    EXPECT_FALSE(sane.IsNotAnswering(device));
+    EXPECT_TRUE(sane.ClaimDevice(device, 0ms));
+    sane.ReleaseDevice(device);
 }
 
 }   // namespace
