@@ -2,6 +2,7 @@
 #include "appcore/ViewerApp.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/framework/core/DrawingThreads.h"
+#include "platform/framework/core/TimeZoneSetUp.h"
 #include "res/FrameResources.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    SetUpTimeZone();
     QApplication application(argc, argv);
     // Without its drawing threads no window can be drawn safely, not even a message box.
     if (!StartDrawingThreads()) {
