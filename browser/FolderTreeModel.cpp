@@ -5,6 +5,7 @@
 #include <QFileIconProvider>
 
 #include <algorithm>
+#include <utility>
 
 struct CFolderTreeModel::Node {
     QString name;
