@@ -14,9 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-
 #include <ctime>
+#include <fstream>
 
 #include <sys/resource.h>
 
