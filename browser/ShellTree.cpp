@@ -1,11 +1,11 @@
 #include "browser/ShellTree.h"
 
+#include "browser/FolderTreeModel.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -38,11 +38,11 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
     {
-        const auto* model = static_cast<const QFileSystemModel*>(sourceModel());
+        const auto* model = static_cast<const CFolderTreeModel*>(sourceModel());
         const QModelIndex item = model->index(row, 0, parent);
-        if (!model->fileName(item).startsWith(u'.'))
+        if (!item.data().toString().startsWith(u'.'))
             return true;
-        const QString path = model->filePath(item);
+        const QString path = model->FolderPath(item);
         return std::any_of(m_shown.begin(), m_shown.end(), [&path](const QString& shown) {
             return shown == path || shown.startsWith(path + u'/');
         });
@@ -53,63 +53,25 @@ private:
 };
 
 CShellTree::CShellTree(QWidget* parent)
-    : QTreeView(parent), m_model(new QFileSystemModel(this)), m_filter(new CDotFolderFilter(this)),
-      m_followTimer(new QTimer(this))
+    : QTreeView(parent), m_model(new CFolderTreeModel(this)), m_filter(new CDotFolderFilter(this))
 {
-    m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    m_model->setReadOnly(true);
-    m_model->setRootPath(QDir::rootPath());
     m_filter->setSourceModel(m_model);
     setModel(m_filter);
-    for (int column = 1; column < m_model->columnCount(); ++column)
-        setColumnHidden(column, true);
     header()->hide();
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAnimated(false);
-    m_model->sort(0, Qt::AscendingOrder);
-
-    m_followTimer->setSingleShot(true);
-    m_followTimer->setInterval(20);
-    connect(m_followTimer, &QTimer::timeout, this, [this] {
-        if (m_bFollowCurrent && currentIndex().isValid())
-            scrollTo(currentIndex());
-    });
-    const auto follow = [this] {
-        if (m_bFollowCurrent)
-            m_followTimer->start();
-    };
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this, follow);
-    connect(m_filter, &QAbstractItemModel::layoutChanged, this, follow);
-}
-
-void CShellTree::mousePressEvent(QMouseEvent* event)
-{
-    m_bFollowCurrent = false;
-    QTreeView::mousePressEvent(event);
-}
-
-void CShellTree::wheelEvent(QWheelEvent* event)
-{
-    m_bFollowCurrent = false;
-    QTreeView::wheelEvent(event);
-}
-
-void CShellTree::keyPressEvent(QKeyEvent* event)
-{
-    m_bFollowCurrent = false;
-    QTreeView::keyPressEvent(event);
 }
 
 QModelIndex CShellTree::GetRootItem() const
 {
-    return m_filter->mapFromSource(m_model->index(QDir::rootPath()));
+    return m_filter->mapFromSource(m_model->index(0, 0));
 }
 
 QString CShellTree::GetItemPath(const QModelIndex& item) const
 {
-    return item.isValid() ? NormalFolderPath(m_model->filePath(m_filter->mapToSource(item))) : QString();
+    return m_model->FolderPath(m_filter->mapToSource(item));
 }
 
 bool IsExistingFolder(const QString& path)
@@ -125,7 +87,7 @@ bool CShellTree::SelectPath(const QString& path)
     // The folder shown so far keeps its item until the new one is current.
     const QString current = GetItemPath(currentIndex());
     m_filter->SetShownPaths(current.isEmpty() ? QStringList{folder} : QStringList{current, folder});
-    const QModelIndex item = m_filter->mapFromSource(m_model->index(folder));
+    const QModelIndex item = m_filter->mapFromSource(m_model->IndexOf(folder));
     if (!item.isValid() || GetItemPath(item) != folder) {
         m_filter->SetShownPaths(current.isEmpty() ? QStringList{} : QStringList{current});
         return false;
@@ -134,7 +96,6 @@ bool CShellTree::SelectPath(const QString& path)
         expand(above);
     setCurrentIndex(item);
     scrollTo(item);
-    m_bFollowCurrent = true;
     m_filter->SetShownPaths({folder});
     return true;
 }

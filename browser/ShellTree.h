@@ -2,13 +2,13 @@
 
 #include <QTreeView>
 
-class QFileSystemModel;
+class CFolderTreeModel;
 class CDotFolderFilter;
-class QTimer;
 
 // The folder tree of the Browse pane: every folder of the file system under one top item "/",
 // folders only. Names starting with a dot are left out, except the folders on the way to a
-// folder selected by its path. Children are read in the background when an item is expanded.
+// folder selected by its path. A folder's children are read when its item is first expanded;
+// changes made by other programs insert or remove items without moving the view.
 class CShellTree : public QTreeView {
     Q_OBJECT
 public:
@@ -22,18 +22,9 @@ public:
     QString GetItemPath(const QModelIndex& item) const;
     QModelIndex GetRootItem() const;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
-    QFileSystemModel* m_model;
+    CFolderTreeModel* m_model;
     CDotFolderFilter* m_filter;
-    // Folders read in the background move the selected item; until the user scrolls or clicks,
-    // the view follows it.
-    QTimer* m_followTimer;
-    bool m_bFollowCurrent = false;
 };
 
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end

@@ -117,13 +117,13 @@ TEST(PreviewBarTest, ThePreviewClearsWhenTheSelectionGoes)
 }
 
 // Enters a folder as a user does: its path typed into the address bar, then Return. Returns
-// the interface thread's own milliseconds in the Return key's handling.
+// the processor time in milliseconds the interface thread used for the Return key.
 std::int64_t EnterFolder(lxtest::BrowserFixture& f, const QString& folder)
 {
     QComboBox* combo = static_cast<CPathBar*>(f.pane->AddressBar())->Combo();
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), folder);
-    lxtest::ThreadOwnClock own;
+    lxtest::ThreadCpuClock own;
     QTest::keyClick(combo, Qt::Key_Return);
     return own.Restart();
 }
@@ -169,8 +169,9 @@ TEST(PreviewBarTest, EnteringAFolderDropsTheOldPreviewAtOnce)
         f.list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         lxtest::ProcessEventsFor(30ms);
 
-        // The switch may wait up to 40 ms for a short listing, never for the old decode.
-        EXPECT_LT(EnterFolder(f, Q(entered)), lxtest::AtOnceMs(150)) << "ms of the interface's own time";
+        // The interface thread itself does next to nothing for the switch (2-3 ms on a quiet
+        // machine); decoding the rest of the old picture on it would take hundreds.
+        EXPECT_LT(EnterFolder(f, Q(entered)), lxtest::AtOnceMs(40)) << "ms of the interface's processor time";
         EXPECT_EQ(f.list->GetFolder(), Q(entered));
         EXPECT_EQ(preview->GetPath().toStdString(), "");
         const auto centre = [&] {

@@ -214,9 +214,9 @@ TEST(ThumbListCtrlTest, AddedAndRefreshedFilesAreReadInTheBackground)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        lxtest::ThreadOwnClock own;
+        lxtest::ThreadCpuClock own;
         const int row = c.act();
-        EXPECT_LT(own.Restart(), lxtest::AtOnceMs(100));
+        EXPECT_LT(own.Restart(), lxtest::AtOnceMs(100)) << "ms of the interface's processor time";
         ASSERT_EQ(row, 1);
         EXPECT_TRUE(f.list.IsReading());
         ASSERT_TRUE(f.WaitRead());

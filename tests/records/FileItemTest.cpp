@@ -121,6 +121,7 @@ TEST(FileItemTest, ReadFileItemInfoProbesHeadersAndStatus)
 
 TEST(FileItemTest, DateTextIsEnglishWithoutLineBreak)
 {
+    const QByteArray zone = qgetenv("TZ");
     qputenv("TZ", "UTC");
     tzset();
     struct Case {
@@ -134,7 +135,7 @@ TEST(FileItemTest, DateTextIsEnglishWithoutLineBreak)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFileTime(c.t), QString(c.text)) << c.t;
-    qunsetenv("TZ");
+    qputenv("TZ", zone);   // the zone the test main set up, which the other tests' threads read
     tzset();
 }
 

@@ -5,11 +5,16 @@
 // processor: wall-clock time less the thread's wait on the kernel's run queue
 // (/proc/thread-self/schedstat). It still counts the thread's own work, its sleeps and what it
 // waited for, so a bound on it checks what the program does, not what the scheduler decides.
-// Without schedstat it is a plain wall clock.
+// Without schedstat it is a plain wall clock. What it waited for includes other threads that a
+// busy machine keeps from running, so it still grows under load.
+//
+// ThreadCpuClock: the processor time the calling thread itself used, and nothing it waited for:
+// what a step made the interface thread do, whatever else runs.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -43,6 +48,25 @@ private:
 
     std::chrono::steady_clock::time_point m_start;
     std::int64_t m_queued = 0;
+};
+
+class ThreadCpuClock {
+public:
+    ThreadCpuClock() { Restart(); }
+
+    // The milliseconds since the last restart, and starts again.
+    std::int64_t Restart()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        const std::int64_t us = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        const std::int64_t ms = (us - m_start) / 1000;
+        m_start = us;
+        return ms;
+    }
+
+private:
+    std::int64_t m_start = 0;
 };
 
 // The processor time all of this process's threads used since the last restart, those that

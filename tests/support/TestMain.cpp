@@ -2,6 +2,7 @@
 // and temporary folders at a private temporary folder, so tests never touch the user's files
 // and tests running side by side never share a settings store. SANE gets a private
 // configuration too (see SaneTestBackend.h).
+#include "platform/framework/core/TimeZoneSetUp.h"
 #include "support/TempDir.h"
 #include "support/TestWatchdog.h"
 
@@ -31,6 +32,7 @@ void KeepSaneMapped()
 
 int main(int argc, char** argv)
 {
+    SetUpTimeZone();
     lxtest::TempDir home;
     const auto config = home / "config";
     const auto data = home / "data";

@@ -105,7 +105,8 @@ TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
         {"took it", "exit 0", true, kEnds, MailClientOutcome::Opened, 0},
         {"no mail program", "exit 3", true, kEnds, MailClientOutcome::NoMailProgram, 3},
         {"other failure", "exit 4", true, kEnds, MailClientOutcome::Failed, 4},
-        {"still running", "sleep 2", true, kKeepsRunning, MailClientOutcome::Opened, 0},
+        // Waited for to its end, it would count as failed.
+        {"still running", "sleep 2; exit 4", true, kKeepsRunning, MailClientOutcome::Opened, 0},
         {"no xdg-email", "", false, kEnds, MailClientOutcome::NotStarted, 0},
     };
     for (const Case& c : cases) {
@@ -113,12 +114,7 @@ TEST(MailClientTest, TheExitStatusTellsWhetherAMailProgramTookTheMessage)
         FakeMailClient client(c.ending, c.present);
         MailClientMessage message;
         message.recipients = {QStringLiteral("a@b.cn")};
-        QElapsedTimer clock;
-        clock.start();
         const MailClientResult result = OpenMailClient(message, c.waitMs);
-        if (c.waitMs == kKeepsRunning) {
-            EXPECT_LT(clock.elapsed(), 1900) << "waited for the program to end";
-        }
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.exitCode, c.exitCode);
     }
