@@ -2,6 +2,7 @@
 #include "appcore/ViewerApp.h"
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/framework/core/DrawingThreads.h"
+#include "platform/framework/core/MallocArenas.h"
 #include "platform/framework/core/TimeZoneSetUp.h"
 #include "res/FrameResources.h"
 
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     SetUpTimeZone();
+    ShareMallocArenas();
     QApplication application(argc, argv);
     // Numbers and dates written to files and the registry store never follow the locale. Set
     // before the drawing threads start, so no thread ever sees the locale change.

@@ -15,6 +15,7 @@
 #include "batch/RotateJob.h"
 #include "batch/TransformJob.h"
 #include "batch/WatermarkJob.h"
+#include "platform/framework/core/MallocArenas.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     // As in the program, a write over the file-size limit fails with EFBIG and its file is
     // counted as failed with that text, instead of the signal ending the whole run.
     ::signal(SIGXFSZ, SIG_IGN);
+    ShareMallocArenas();
     // Text needs fonts, and so a graphical application (without a display, the off-screen
     // platform); the other jobs do with less.
     std::unique_ptr<QCoreApplication> application;

@@ -10,6 +10,7 @@
 #include "mail/wizard/WizardTestSupport.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/core/DrawingThreads.h"
+#include "platform/framework/core/MallocArenas.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
 #include "support/KitPictures.h"
@@ -304,6 +305,7 @@ TEST(BatchWizards, PhotosBeyondTheMemoryOfAllWorkersInChild)
     if (!std::getenv(kPhotosBeyondTheWorkersChild))
         GTEST_SKIP() << "runs in the child of PhotosBeyondTheMemoryOfAllWorkersAreAllConverted";
     // As the program's start-up does.
+    ShareMallocArenas();
     ASSERT_TRUE(StartDrawingThreads());
     wizardtest::ClearBatchProfile();
     lxtest::TempDir temp;
@@ -342,11 +344,9 @@ TEST(BatchWizards, PhotosBeyondTheMemoryOfAllWorkersAreAllConverted)
     if (lxtest::kUnderAddressSanitizer)
         GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
     lxtest::TempDir temp;
-    // One malloc arena, as in the test above, so that the cap is spent on pictures and stacks.
     const lxtest::ChildTestRun child = lxtest::RunTestInChild(
         "BatchWizards.PhotosBeyondTheMemoryOfAllWorkersInChild",
-        std::string(kPhotosBeyondTheWorkersChild) + "=1 LUMRIX_BATCH_WORKERS=8 MALLOC_ARENA_MAX=1", temp / "child.txt",
-        150);
+        std::string(kPhotosBeyondTheWorkersChild) + "=1 LUMRIX_BATCH_WORKERS=8", temp / "child.txt", 150);
     EXPECT_TRUE(lxtest::ChildPassed(child));
 }
 
