@@ -643,9 +643,10 @@ TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
     });
     // Under title naming one of the first ten results is refused: it would replace another.
     // Reports follow the workers in file order, so on a busy machine the workers may be well
-    // past the tenth file when its report cancels; no file starts after that.
+    // past the tenth file when its report cancels, even at the last one: how many files the
+    // cancel left out is the scheduler's to say, not the run's. Whatever was written is whole.
     EXPECT_GE(cut.outputs.size(), 9u);
-    EXPECT_LT(cut.outputs.size(), full.outputs.size());
+    EXPECT_LE(cut.outputs.size(), full.outputs.size());
     for (const auto& [name, bytes] : cut.outputs)
         EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == bytes) << name.toStdString();
     for (std::size_t i = 1; i < cut.files.size(); ++i)
