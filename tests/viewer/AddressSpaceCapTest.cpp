@@ -40,13 +40,8 @@ bool SaysOutOfMemory(const QString& text)
 // the caller makes its message answerer first) and opens the parent's picture.
 testing::AssertionResult OpenUnderCap(CTestViewerFrame& frame, const char* headroom)
 {
-    const testing::AssertionResult started = StartCappedFrame(frame, std::size_t(std::atoi(headroom)) << 20);
-    if (!started)
-        return started;
-    const QString path = QString::fromLocal8Bit(std::getenv(kPictureVariable));
-    if (!frame.view.LoadImage(path, -1))
-        return testing::AssertionFailure() << "the view kept its picture instead of loading " << path.toStdString();
-    return WaitForPicture(frame.view, path);
+    return OpenInCappedFrame(frame, std::size_t(std::atoi(headroom)) << 20,
+                             QString::fromLocal8Bit(std::getenv(kPictureVariable)));
 }
 
 // Run by the test below in a child process: opens the picture under the cap at 100 % (the

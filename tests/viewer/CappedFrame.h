@@ -2,6 +2,7 @@
 // The viewer frame of a test that runs in a child process under an address-space cap.
 
 #include "ViewerTestFrame.h"
+#include "ViewerTestSupport.h"
 #include "platform/framework/core/DrawingThreads.h"
 #include "support/ChildProcess.h"
 
@@ -22,6 +23,18 @@ inline testing::AssertionResult StartCappedFrame(CTestViewerFrame& frame, std::s
     if (!lxtest::CapAddressSpace(headroom))
         return testing::AssertionFailure() << "the address space could not be capped";
     return testing::AssertionSuccess();
+}
+
+// Starts `frame` under the cap as above, then opens `path` and waits until the view has it
+// shown or refused.
+inline testing::AssertionResult OpenInCappedFrame(CTestViewerFrame& frame, std::size_t headroom, const QString& path)
+{
+    const testing::AssertionResult started = StartCappedFrame(frame, headroom);
+    if (!started)
+        return started;
+    if (!frame.view.LoadImage(path, -1))
+        return testing::AssertionFailure() << "the view kept its picture instead of loading " << path.toStdString();
+    return WaitForPicture(frame.view, path);
 }
 
 } // namespace viewertest

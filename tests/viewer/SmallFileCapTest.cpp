@@ -33,11 +33,7 @@ TEST(SmallFileCapTest, OpenInChild)
         GTEST_SKIP() << "runs in the children of EachShowsItsPictureOrItsRefusal";
     CTestViewerFrame frame;
     MessageBoxAnswerer boxes(QMessageBox::Ok);
-    ASSERT_TRUE(StartCappedFrame(frame, kHeadroomBytes));
-
-    const QString path = QString::fromLocal8Bit(file);
-    ASSERT_TRUE(frame.view.LoadImage(path, -1));
-    ASSERT_TRUE(WaitForPicture(frame.view, path));
+    ASSERT_TRUE(OpenInCappedFrame(frame, kHeadroomBytes, QString::fromLocal8Bit(file)));
     frame.grab();
     if (frame.view.HasImage())
         std::printf("outcome: opened %u x %u\n", unsigned(frame.view.GetImage()->GetWidth()),
