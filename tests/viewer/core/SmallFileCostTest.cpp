@@ -9,8 +9,9 @@
 #include "records/FileItem.h"
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
-#include "support/OwnTime.h"
 #include "support/Jpeg2000Files.h"
+#include "support/OwnTime.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,10 @@ using lxtest::Le16;
 using lxtest::Le32;
 
 // Processor time of all the process's threads (the batch run's workers included) and growth of
-// the resident peak over what the process held before: AddressSanitizer's bookkeeping stays
-// far inside both, so they hold in every build.
-constexpr std::int64_t kMostCpuMs = 100;
+// the resident peak over what the process held before. AddressSanitizer's bookkeeping stays far
+// inside the memory bound, so it holds in every build; the sanitizers slow the palette's read to
+// near the time bound, which the plain build checks.
+constexpr std::int64_t kMostCpuMs = lxtest::AtOnceMs(100);
 constexpr std::uint64_t kMostGrowthKb = 64 * 1024;
 
 // A little-endian TIFF of one grey page: its directory of (tag, type, value) entries, each with
