@@ -27,7 +27,11 @@ constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
 constexpr const char* kBadPalette = "JPEG 2000: bad palette";
 // What decoding may cost OpenJPEG: as much as a picture at the kit's size cap with four
 // components and their coding structures.
-constexpr double kMostDecodeBytes = double(kMaxPixels) * kMaxComponents * 5;
+double MostDecodeBytes()
+{
+    return double(MaxDecodePixels()) * kMaxComponents * 5;
+}
+
 constexpr double kFreeDecodeBytes = double(std::uint64_t(1) << 26);
 constexpr double kDecodeBytesPerByte = double(std::uint64_t(1) << 18);
 // Every tile has a tile-part at least: a start-of-tile segment and a start-of-data marker.
@@ -157,7 +161,7 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
     if ((jp2 && start == 0) || !in.Seek(start) || !in.ReadBE16(soc) || soc != 0xFF4F || !header.Read(in))
         return Fail(out, kHostileSize);
     return ImageCodec::CheckSize(header.Width(), header.Height(), out)
-           && (header.DecodeBytes() <= kMostDecodeBytes || Fail(out, kPictureTooLarge))
+           && (header.DecodeBytes() <= MostDecodeBytes() || Fail(out, kPictureTooLarge))
            && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
                || Fail(out, "JPEG 2000: more tiles than the file can hold"));
 }

@@ -303,7 +303,7 @@ bool ReadRgba(TIFF* tif, const Page& p, CxImage& out, const CxImage& settings, s
     if (p.tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
-        if (tileWidth == 0 || bandHeight == 0 || std::uint64_t(tileWidth) * bandHeight > kMaxPixels)
+        if (tileWidth == 0 || bandHeight == 0 || std::uint64_t(tileWidth) * bandHeight > MaxDecodePixels())
             return Fail(out, "TIFF: bad tile size");
         tile.resize(std::size_t(tileWidth) * bandHeight);
     } else {
