@@ -86,22 +86,39 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem:
     ::closedir(dir);
 }
 
+// Gives `name` fresh temporary names beside `path` until `take` takes one; false with errno
+// set when it fails for another reason than the name being in use.
+template <typename Take>
+bool TakeFreshName(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name,
+                   Take take)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        name = (folder / (TemporaryStem(path) + RandomSuffix())).string();
+        if (take(name))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return false;
+}
+
 // A new named temporary beside `path`, locked, created under the umask like any new file;
 // -1 with errno set.
 int CreateNamed(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name)
 {
-    for (int tries = 0; tries < 100; ++tries) {
-        name = (folder / (TemporaryStem(path) + RandomSuffix())).string();
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 && TemporaryFile::Claim(fd))
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        else if (errno != EEXIST)
-            break;
-    }
-    name.clear();
-    return -1;
+    int fd = -1;
+    TakeFreshName(folder, path, name, [&fd](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || TemporaryFile::Claim(fd))
+            return fd >= 0;
+        // A cleaner took the new file for a leftover before it was locked: another name.
+        ::close(fd);
+        fd = -1;
+        errno = EEXIST;
+        return false;
+    });
+    return fd;
 }
 
 // The temporary for a save of `path`: unnamed where the file system has such files (then
@@ -121,15 +138,8 @@ int CreateTemporary(const std::filesystem::path& folder, const std::filesystem::
 bool NameTemporary(int fd, const std::filesystem::path& folder, const std::filesystem::path& path,
                    std::string& name)
 {
-    for (int tries = 0; tries < 100; ++tries) {
-        name = (folder / (TemporaryStem(path) + RandomSuffix())).string();
-        if (TemporaryFile::Link(fd, name))
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    name.clear();
-    return false;
+    return TakeFreshName(folder, path, name,
+                         [fd](const std::string& candidate) { return TemporaryFile::Link(fd, candidate); });
 }
 
 // Extended attributes that are the file's own: its access ACL and the user's attributes.
