@@ -781,7 +781,8 @@ TEST_F(MainFrameScanTest, CancelDuringAPagesSaveStartsNoFurtherSheet)
     driver.press = [](QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
     ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
     Acquire(*frame)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 60s));
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 60s))
+        << "the scan ended by 取消";
     EXPECT_TRUE(QFileInfo::exists(paths[0])) << "the page being saved is kept";
     EXPECT_EQ(driver.saveDialogs, 1);
     int starts = 0;
