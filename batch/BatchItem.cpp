@@ -41,9 +41,7 @@ bool CBatchItem::Load(CImageEx& image, BYTE reduction)
     const bool loaded = image.LoadByExtension(Path());
     if (!loaded && Running())
         Fail(QString::fromUtf8(image.GetLastError()));
-    // A file to be loaded again alone takes its number now: the files after it must not wait
-    // for its load while it waits for them to end.
-    m_ledger.Loaded(m_index, loaded || m_retryAlone);
+    m_ledger.Loaded(m_index, loaded);
     return loaded;
 }
 
@@ -53,6 +51,9 @@ void CBatchItem::Fail(const QString& reason)
         return;
     if (m_turn == kBesideOthers && reason == QLatin1String(kOutOfMemory) && m_ledger.OthersInHand()) {
         m_retryAlone = true;
+        // It takes its number now, whatever step failed: the files after it must not wait for
+        // its load while it waits for them to end. The first outcome given counts.
+        m_ledger.Loaded(m_index, true);
         return;
     }
     m_ledger.Fail(m_index, reason);
