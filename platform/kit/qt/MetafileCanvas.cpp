@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -86,14 +87,16 @@ void MetafileCanvas::PutObject(std::size_t index, Object object)
     if (index >= kMaxMetafileObjects)
         return;
     m_objects.insert_or_assign(index, std::move(object));
+    m_taken[index / 64] |= std::uint64_t(1) << (index % 64);
 }
 
 std::size_t MetafileCanvas::FreeObjectIndex() const
 {
-    std::size_t i = 0;
-    while (m_objects.contains(i))
-        ++i;
-    return i;
+    for (std::size_t word = 0; word < m_taken.size(); ++word) {
+        if (~m_taken[word])
+            return word * 64 + std::size_t(std::countr_one(m_taken[word]));
+    }
+    return kMaxMetafileObjects;
 }
 
 void MetafileCanvas::SelectObject(std::size_t index)
@@ -127,7 +130,8 @@ void MetafileCanvas::SelectStockObject(DWORD stock)
 
 void MetafileCanvas::DeleteObject(std::size_t index)
 {
-    m_objects.erase(index);
+    if (m_objects.erase(index))
+        m_taken[index / 64] &= ~(std::uint64_t(1) << (index % 64));
 }
 
 void MetafileCanvas::SetWindowExt(QSizeF s)

@@ -15,6 +15,8 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -130,6 +132,9 @@ private:
     std::vector<State> m_saved;
     // By index: a record may name any index below the cap, and only the objects made cost.
     std::map<std::size_t, Object> m_objects;
+    // A bit an index, set while it holds an object: the lowest free index is found a word at a
+    // time, however many objects a file makes and deletes.
+    std::array<std::uint64_t, kMaxMetafileObjects / 64> m_taken{};
     bool m_inPath = false;
     QPainterPath m_path;
 };

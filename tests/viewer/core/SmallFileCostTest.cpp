@@ -74,6 +74,25 @@ std::string PolyPolygonOfNothing()
            + Le32(14) + Le32(20) + std::string(12, '\0');
 }
 
+// A placeable 100 x 100 metafile that makes 16,384 pens and deletes none: each takes the
+// lowest free object index.
+std::string PensNeverDeleted()
+{
+    const std::string pen = Le32(8) + Le16(0x02FA) + Le16(0) + Le32(1) + Le32(0);
+    std::string records;
+    for (int i = 0; i < 16384; ++i)
+        records += pen;
+    records += Le32(3) + Le16(0);
+    std::string placeable = Le32(0x9AC6CDD7) + Le16(0) + Le16(0) + Le16(0) + Le16(100) + Le16(100) + Le16(1440)
+                            + Le32(0);
+    unsigned checksum = 0;
+    for (std::size_t i = 0; i < placeable.size(); i += 2)
+        checksum ^= unsigned(BYTE(placeable[i])) | unsigned(BYTE(placeable[i + 1])) << 8;
+    const std::string header = Le16(1) + Le16(9) + Le16(0x0300) + Le32(unsigned(9 + records.size() / 2))
+                               + Le16(65535) + Le32(8) + Le16(0);
+    return placeable + Le16(checksum) + header + records;
+}
+
 struct SmallFile {
     const char* name;
     const char* fileName;   // its extension names the format tried first
@@ -181,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         SmallFile{"StripTallerThanThePicture16Bits", "strip16.tif", StripTiff(16, kHugeSide), "TIFF: "},
         SmallFile{"CodeStreamOfMoreTilesThanBytes", "tiles.jpg", lxtest::GreyCodeStream(8, 130824, 4),
                   "JPEG 2000: more tiles than the file can hold"},
-        SmallFile{"MetafilePolygonCountPastItsRecord", "shapes.emf", PolyPolygonOfNothing(), "Metafile: "}),
+        SmallFile{"MetafilePolygonCountPastItsRecord", "shapes.emf", PolyPolygonOfNothing(), "Metafile: "},
+        SmallFile{"MetafileOfPensNeverDeleted", "pens.wmf", PensNeverDeleted(), kRead}),
     [](const ::testing::TestParamInfo<SmallFile>& info) { return std::string(info.param.name); });
 
 } // namespace
