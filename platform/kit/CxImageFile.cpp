@@ -117,7 +117,8 @@ bool CxImage::ProbeLargeFile(FileReader& file, DWORD imageType, std::vector<BYTE
         }
         return Decode(prefix.data(), prefix.size(), imageType);
     }
-    const bool jpeg2000 = IsJpeg2000Start(prefix.data(), prefix.size());
+    const bool jpeg2000 = StartsWithSignature(CXIMAGE_FORMAT_JP2, prefix.data(), prefix.size())
+                          || StartsWithSignature(CXIMAGE_FORMAT_JPC, prefix.data(), prefix.size());
     if (!tiff && !jpeg2000 && Decode(prefix.data(), prefix.size(), imageType))
         return true;
     // Some decoders check their header against the file's size: they get a copy as long as

@@ -1,14 +1,14 @@
 #include "platform/kit/Jpeg2000HeaderCopy.h"
 
 #include "platform/kit/BudgetedCopy.h"
+#include "platform/kit/codecs/ImageFormatTable.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-constexpr BYTE kJp2Signature[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-constexpr BYTE kCodeStreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+// As long as the longer of the two signatures, a JP2 file's.
+constexpr std::uint64_t kSignatureBytes = 12;
 constexpr std::uint32_t kCodeStreamBox = 0x6A703263;   // "jp2c"
 // Boxes the decoder reads before the code stream: signature, file type and header.
 constexpr std::uint32_t kReadBoxes[] = {0x6A502020, 0x66747970, 0x6A703268};
@@ -22,9 +22,9 @@ public:
     // False on a read error; a range outside the file or the budget ends the walk quietly.
     bool Run()
     {
-        if (!m_copy.Copy(0, std::min<std::uint64_t>(sizeof kJp2Signature, m_copy.Target().Size())))
+        if (!m_copy.Copy(0, std::min(kSignatureBytes, std::uint64_t(m_copy.Target().Size()))))
             return m_copy.Ok();
-        if (std::memcmp(m_copy.Target().Data(), kCodeStreamSignature, sizeof kCodeStreamSignature) == 0)
+        if (StartsWithSignature(CXIMAGE_FORMAT_JPC, m_copy.Target().Data(), m_copy.Target().Size()))
             Segments(0);
         else if (const std::uint64_t start = Boxes())
             Segments(start);
@@ -94,14 +94,6 @@ private:
 };
 
 } // namespace
-
-bool IsJpeg2000Start(const BYTE* head, std::size_t size)
-{
-    const auto startsWith = [&](const BYTE* signature, std::size_t bytes) {
-        return size >= bytes && std::memcmp(head, signature, bytes) == 0;
-    };
-    return startsWith(kJp2Signature, sizeof kJp2Signature) || startsWith(kCodeStreamSignature, sizeof kCodeStreamSignature);
-}
 
 bool CopyJpeg2000Header(FileReader& file, SparseFileCopy& copy)
 {

@@ -8,9 +8,6 @@
 #include "platform/kit/FileReader.h"
 #include "platform/kit/SparseFileCopy.h"
 
-// True when `head` starts like a JP2 file or a bare JPEG 2000 code stream.
-bool IsJpeg2000Start(const BYTE* head, std::size_t size);
-
 // Copies the JP2 boxes of `file` up to its code stream (the whole of the signature, file-type
 // and header boxes, the box headers of the rest) and the code stream's main header up to its
 // first tile-part header into `copy`, reading at most kMaxJpeg2000HeaderBytes in all; a walk
