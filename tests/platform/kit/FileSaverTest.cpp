@@ -289,15 +289,16 @@ std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
         ::_exit(0);
     }
     ::close(pipeFds[1]);
+    // The child's few bytes of text wait in the pipe: its end is waited for first, with a
+    // deadline, and the pipe read once it is closed.
+    int status = 0;
+    const bool ended = lxtest::WaitForChild(child, status, "saving as another user");
     std::string error;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; ended && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
         error.append(buffer, std::size_t(n));
     ::close(pipeFds[0]);
-    int status = 0;
-    if (!lxtest::WaitForChild(child, status, "saving as another user"))
-        return "the child hung";
-    return error;
+    return ended ? error : "the child hung";
 }
 
 // A picture keeps its owner, group, mode, ACL and the user's attributes whoever saves it: a
@@ -411,6 +412,10 @@ TEST(FileSaverTest, SaveKilledMidwayLeavesNothingAfterTheNextSave)
             }
         }
         int status = 0;
+        if (!killed) {
+            ::kill(saver, SIGKILL);
+            ::waitpid(saver, &status, 0);
+        }
         ASSERT_TRUE(killed) << "the saver was never seen writing its temporary file";
         ASSERT_TRUE(lxtest::WaitForChild(saver, status, "killed while saving"));
         CxImage onDisk;
