@@ -88,7 +88,7 @@ bool CShellTree::SelectPath(const QString& path)
     const QString current = GetItemPath(currentIndex());
     m_filter->SetShownPaths(current.isEmpty() ? QStringList{folder} : QStringList{current, folder});
     const QModelIndex item = m_filter->mapFromSource(m_model->IndexOf(folder));
-    if (!item.isValid() || GetItemPath(item) != folder) {
+    if (!item.isValid()) {
         m_filter->SetShownPaths(current.isEmpty() ? QStringList{} : QStringList{current});
         return false;
     }
