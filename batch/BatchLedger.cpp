@@ -176,7 +176,8 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
     };
     m_changed.wait_for(lock, std::chrono::milliseconds(ms), ready);
     Report report;
-    report.done = m_doneReported = m_done;
+    if (m_done != m_doneReported)
+        report.done = m_doneReported = m_done;
     for (; m_reported < m_taken; ++m_reported) {
         Slot& slot = m_slots[static_cast<std::size_t>(m_reported)];
         Report::Item& item = report.items.emplace_back();

@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     CBatchJob& Job() const { return m_job; }
     int Count() const { return static_cast<int>(m_paths.size()); }
     const QString& Path(int item) const { return m_paths[static_cast<std::size_t>(item)]; }
+
+    // How often the waits of the run's threads look at its cancel.
+    static constexpr int kCancelPollMs = 10;
 
     // The next item to work on, in list order; -1 when none is left or the run was cancelled.
     // Waits while an item is being worked on alone or waits to be.
@@ -80,8 +84,9 @@ public:
             std::vector<QString> failures;
         };
         std::vector<Item> items;
-        // Items that have ended with their number taken, in whatever order they ended.
-        int done = 0;
+        // Items that have ended with their number taken, in whatever order they ended, when
+        // more have than at the last report.
+        std::optional<int> done;
     };
     Report TakeReport(int ms);
     // Every item taken has finished and been handed on.
@@ -99,9 +104,6 @@ private:
         std::vector<QString> failures;
         std::vector<std::pair<int, int>> rows;   // not yet handed on
     };
-
-    // How often waits for a turn look at the run's cancel.
-    static constexpr int kCancelPollMs = 10;
 
     void Settle();
     bool AloneBlocksTaking() const { return m_alone >= 0 || !m_waitingAlone.empty(); }

@@ -70,7 +70,7 @@ void CBatchRun::ForEach(const QStringList& paths, BatchNumbering numbering, cons
         return;
     }
     while (!workers.IsFinished() || !ledger.AllReported()) {
-        Report(ledger.TakeReport(kCancelPollMs), ledger.Count());
+        Report(ledger.TakeReport(CBatchLedger::kCancelPollMs), ledger.Count());
         if (!Running())
             workers.Stop();   // raises the cancel byte of every picture the workers hold
     }
@@ -97,10 +97,8 @@ void CBatchRun::WorkOn(CBatchLedger& ledger, CTaskRun& run, int index, const Ite
 
 void CBatchRun::Report(CBatchLedger::Report report, int total)
 {
-    if (report.done > m_done) {
-        m_done = report.done;
-        m_job.NotifyDone(m_done, total);
-    }
+    if (report.done)
+        m_job.NotifyDone(*report.done, total);
     for (const CBatchLedger::Report::Item& item : report.items) {
         if (item.started)
             m_job.NotifyFileStart(item.path);

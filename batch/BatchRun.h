@@ -41,15 +41,11 @@ public:
     static int WorkerCount(const CBatchJob& job, int items);
 
 private:
-    // How often the reporting thread looks for a cancel while the workers run.
-    static constexpr int kCancelPollMs = 10;
-
     // Works on one item; one that ran out of memory beside others is worked on again alone.
     static void WorkOn(CBatchLedger& ledger, CTaskRun& run, int index, const ItemWork& work);
     void Report(CBatchLedger::Report report, int total);
 
     CBatchJob& m_job;
-    int m_done = 0;   // items done, as last reported
 };
 
 // The per-file loop of the convert, watermark and automatic-levels jobs: load, depth fix,
