@@ -79,8 +79,9 @@ void CTwainHelper::OnSourceManagerStarted(CSaneSession::Start start)
     m_bLoading = FALSE;
     if (start != CSaneSession::Start::Started) {
         m_nLastResult = TWRC_FAILURE;
-        m_status.ConditionCode = start == CSaneSession::Start::NoWorker ? TWCC_LOWMEMORY : TWCC_BUMMER;
+        m_status.ConditionCode = TWCC_BUMMER;
         if (start == CSaneSession::Start::NoWorker) {
+            m_status.ConditionCode = TWCC_LOWMEMORY;
             // Told, and tried again by the next acquire command. The session is in its own
             // report here, so it goes from the event loop.
             m_session.release()->deleteLater();
@@ -246,12 +247,15 @@ BOOL CTwainHelper::EnableSource()
     auto reading = std::make_shared<Reading>();
     const bool done = CWorkerCall::RunUntilGivenUp(
         m_parent, [reading, device = m_device] { reading->answered = device->ReadSettings(reading->settings); });
-    if (!done || m_closeHold.CloseHeld() || !reading->answered) {
-        m_nLastResult = done && !m_closeHold.CloseHeld() ? TWRC_FAILURE : TWRC_CANCEL;
-        if (m_nLastResult == TWRC_FAILURE) {
-            m_status.ConditionCode = TWCC_CHECKDEVICEONLINE;
-            ShowFailure(LoadStringRes(IDS_SOURCE_NOT_ANSWERING).arg(m_sourceId.ProductName));
-        }
+    if (!done || m_closeHold.CloseHeld()) {
+        m_nLastResult = TWRC_CANCEL;
+        CloseSource();
+        return FALSE;
+    }
+    if (!reading->answered) {
+        m_nLastResult = TWRC_FAILURE;
+        m_status.ConditionCode = TWCC_CHECKDEVICEONLINE;
+        ShowFailure(LoadStringRes(IDS_SOURCE_NOT_ANSWERING).arg(m_sourceId.ProductName));
         CloseSource();
         return FALSE;
     }
