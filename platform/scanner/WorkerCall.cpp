@@ -2,7 +2,6 @@
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/ScannerStrings.h"
-#include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
@@ -91,30 +90,19 @@ private:
 
 }   // namespace
 
-namespace {
-
-// Starts `work` on `task`, its end reported to `loop`; false when no worker could be made, and
-// the work was then done here.
-bool StartCall(CBackgroundTask& task, CallLoop& loop, const std::function<void()>& work)
-{
-    const HWND self = GetSafeHwnd(&loop);
-    if (task.Start([work, self](CTaskRun& run) {
-            work();
-            run.Post(self, WM_WORKER_CALL_DONE);
-        }))
-        return true;
-    work();
-    return false;
-}
-
-}   // namespace
-
 void CWorkerCall::Run(const std::function<void()>& work)
 {
     CallLoop loop;
+    const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    if (!StartCall(task, loop, work))
+    const bool started = task.Start([&work, self](CTaskRun& run) {
+        work();
+        run.Post(self, WM_WORKER_CALL_DONE);
+    });
+    if (!started) {
+        work();
         return;
+    }
     {
         const InputHold hold;
         loop.exec();
@@ -127,12 +115,16 @@ void CWorkerCall::Run(const std::function<void()>& work)
 bool CWorkerCall::RunUntilGivenUp(QWidget* owner, std::function<void()> work)
 {
     CallLoop loop;
+    const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    // Work given up goes on alone with a device in hand: the exit gives it its bounded time to
-    // let go, as it does every other worker that lets go of a device.
-    auto exitHold = CSaneLibrary::Instance().HoldExit(CSaneLibrary::ExitWait::Device);
-    if (!StartCall(task, loop, [work = std::move(work), exitHold] { work(); }))
+    const bool started = task.Start([work, self](CTaskRun& run) {
+        work();
+        run.Post(self, WM_WORKER_CALL_DONE);
+    });
+    if (!started) {
+        work();
         return true;
+    }
     QProgressDialog busy(LoadStringRes(IDS_WAITING_FOR_SCANNER), LoadStringRes(IDS_SCAN_CANCEL), 0, 0, owner);
     busy.setObjectName(kBusyName);
     busy.setWindowTitle(LoadStringRes(IDS_SCAN));
