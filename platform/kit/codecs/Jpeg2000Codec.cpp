@@ -152,7 +152,9 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 // Reads the stream's headers before OpenJPEG sees them and refuses what it could not decode
 // within the kit's cap: a picture over the size cap, headers whose tiles, components,
 // precincts and code blocks would cost OpenJPEG more than a picture at the cap, or more tiles
-// than the stream's bytes can carry (OpenJPEG lays out every tile as it reads the header).
+// than the stream's bytes can carry. OpenJPEG lays out every tile and every component of it
+// as it reads the main header, a probe too, so beyond kFreeDecodeBytes the tiles may cost no
+// more than the samples of the picture they make.
 bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
@@ -163,7 +165,9 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
     return ImageCodec::CheckSize(header.Width(), header.Height(), out)
            && (header.DecodeBytes() <= MostDecodeBytes() || Fail(out, kPictureTooLarge))
            && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
-               || Fail(out, "JPEG 2000: more tiles than the file can hold"));
+               || Fail(out, "JPEG 2000: more tiles than the file can hold"))
+           && (header.TileBytes() <= std::max(kFreeDecodeBytes, header.SampleBytes(kMaxComponents))
+               || Fail(out, "JPEG 2000: tiles cost more than their picture"));
 }
 
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes

@@ -8,6 +8,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
+#include "support/Sanitizers.h"
 #include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
@@ -244,9 +245,10 @@ std::string CodeStream(const Headers& h)
     for (int r = 0; precincts && r <= h.levels; ++r)
         s += char(h.precinct << 4 | h.precinct);
     s += Be16(0xFF5C) + Be16(3 + 3 * h.levels + 1) + std::string(3 * h.levels + 2, '\x40');
-    // An empty tile-part for each tile of a stream the probe takes; a refused one has the first only.
+    // An empty tile-part for each tile while a tile-part's 16-bit tile number reaches them all,
+    // else for the first only.
     const unsigned across = (h.side + h.tile - 1) / h.tile;
-    for (unsigned t = 0; t < (h.refusal ? 1 : across * across); ++t)
+    for (unsigned t = 0; t < (across * across <= 0xFFFF ? across * across : 1); ++t)
         s += Be16(0xFF90) + Be16(10) + Be16(t) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93);
     return s + Be16(0xFFD9);
 }
@@ -301,6 +303,32 @@ TEST(Jpeg2000CodecTest, FileOfSixteenThousandComponentsCostsLittle)
     EXPECT_LT(work.Restart(), 1000) << "processor milliseconds the refusal took";
     EXPECT_LE(lxtest::PeakMemoryKb(), before + 64 * 1024) << "kB of memory at the peak of the refusal";
     EXPECT_STREQ(image.GetLastError(), kPictureTooLarge);
+}
+
+// OpenJPEG sets up a kilobyte or more for every component of every tile as it reads the main
+// header, in a probe as in a load: headers whose tiles cost more than the picture they make
+// are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
+TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
+{
+    lxtest::TempDir dir;
+    const Headers cases[] = {{"NineHundredComponentsInTilesOfOnePixel", 40, 1, 900, 1, 0},
+                             {"RgbOf4096SquareInTilesOf17", 4096, 17, 3}};
+    for (const Headers& h : cases) {
+        const auto file = dir / "tiles.j2k";
+        lxtest::WriteFile(file, CodeStream(h));
+        for (long escape : {1L, 0L}) {
+            const std::uint64_t before = lxtest::MemoryKb();
+            lxtest::ResetPeakMemory();
+            lxtest::ProcessCpuClock work;
+            CxImage image;
+            image.SetEscape(escape);
+            EXPECT_FALSE(image.Load(file, CXIMAGE_FORMAT_UNKNOWN)) << h.name;
+            EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << h.name << ": processor milliseconds, escape " << escape;
+            EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
+                << h.name << ": kB of memory at the peak, escape " << escape;
+            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost more than their picture") << h.name;
+        }
+    }
 }
 
 // A 64 x 64 RGB code stream whose size segment claims a square picture of `side`, as one tile.
