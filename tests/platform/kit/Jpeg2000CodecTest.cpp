@@ -164,9 +164,10 @@ std::string PalettedFile(const PaletteCase& c)
                                                 c.entries, c.channels, c.definitions);
 }
 
-// The palette is looked up by the codec itself, also where OpenJPEG would refuse it (a column
-// mapped twice), after the channel definitions have moved the channels as OpenJPEG moves them,
-// and from whichever component holds the indices; the probe tells a true-colour picture.
+// The palette is looked up by the codec itself, also for a column mapped twice (of which
+// OpenJPEG would make one channel fewer, and a grey picture), after the channel definitions
+// have moved the channels as OpenJPEG moves them, and from whichever component holds the
+// indices; the probe tells a true-colour picture.
 TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
 {
     const std::vector<std::vector<unsigned char>> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
