@@ -1,7 +1,7 @@
 #pragma once
-// JPEG 2000 files made by hand: a bare grey code stream of a blank picture, and a JP2 file
-// around a code stream of one component whose header box carries a palette (8-bit entries) and
-// a component mapping that makes a channel of every palette column.
+// JPEG 2000 files made by hand: a bare grey code stream of a blank picture, and JP2 files
+// around a code stream whose header box carries a palette (8-bit entries), a component mapping
+// and channel definitions.
 
 #include "support/ByteStrings.h"
 
@@ -26,22 +26,55 @@ inline std::string Jp2Box(const char* type, const std::string& body)
     return Be32(unsigned(8 + body.size())) + type + body;
 }
 
-// `entries` holds the palette's rows, each with one value per column.
-inline std::string PalettedJp2(const std::string& codeStream, unsigned width, unsigned height,
-                               const std::vector<std::vector<unsigned char>>& entries)
+// How a channel of a paletted JP2 is made: a code-stream component looked up in a palette
+// column, or taken as it stands (column -1).
+struct Jp2Channel {
+    unsigned component;
+    int column;
+};
+
+// A channel definition of a JP2 header: the channel, its type (0 colour, 1 alpha) and the colour
+// it stands for (1 red, 2 green, 3 blue; 0 the whole picture).
+struct Jp2Definition {
+    unsigned channel, type, association;
+};
+
+// A JP2 around `codeStream` of `components` components whose header carries a palette of
+// 8-bit entries (`entries` holds its rows, each with one value per column), the channel
+// mapping `channels` and, when there are any, the channel definitions `definitions`.
+inline std::string PalettedJp2(const std::string& codeStream, unsigned width, unsigned height, unsigned components,
+                               const std::vector<std::vector<unsigned char>>& entries,
+                               const std::vector<Jp2Channel>& channels,
+                               const std::vector<Jp2Definition>& definitions = {})
 {
     const unsigned columns = unsigned(entries.front().size());
     std::string palette = Be16(unsigned(entries.size())) + char(columns) + std::string(columns, '\x07');
     for (const auto& entry : entries)
         palette += std::string(entry.begin(), entry.end());
     std::string mapping;
-    for (unsigned c = 0; c < columns; ++c)
-        mapping += Be16(0) + Bytes({1, int(c)});
-    const std::string header = Jp2Box("ihdr", Be32(height) + Be32(width) + Be16(1) + Bytes({7, 7, 0, 0}))
-                               + Jp2Box("colr", Bytes({1, 0, 0}) + Be32(16)) + Jp2Box("pclr", palette)
-                               + Jp2Box("cmap", mapping);
+    for (const Jp2Channel& c : channels)
+        mapping += Be16(c.component) + (c.column < 0 ? Bytes({0, 0}) : Bytes({1, c.column}));
+    std::string header = Jp2Box("ihdr", Be32(height) + Be32(width) + Be16(components) + Bytes({7, 7, 0, 0}))
+                         + Jp2Box("colr", Bytes({1, 0, 0}) + Be32(16)) + Jp2Box("pclr", palette)
+                         + Jp2Box("cmap", mapping);
+    if (!definitions.empty()) {
+        std::string body = Be16(unsigned(definitions.size()));
+        for (const Jp2Definition& d : definitions)
+            body += Be16(d.channel) + Be16(d.type) + Be16(d.association);
+        header += Jp2Box("cdef", body);
+    }
     return Be32(12) + "jP  " + Bytes({0x0D, 0x0A, 0x87, 0x0A}) + Jp2Box("ftyp", "jp2 " + Be32(0) + "jp2 ")
            + Jp2Box("jp2h", header) + Jp2Box("jp2c", codeStream);
+}
+
+// A JP2 around a code stream of one component whose palette makes a channel of every column.
+inline std::string PalettedJp2(const std::string& codeStream, unsigned width, unsigned height,
+                               const std::vector<std::vector<unsigned char>>& entries)
+{
+    std::vector<Jp2Channel> channels;
+    for (unsigned c = 0; c < entries.front().size(); ++c)
+        channels.push_back({0, int(c)});
+    return PalettedJp2(codeStream, width, height, 1, entries, channels);
 }
 
 } // namespace lxtest

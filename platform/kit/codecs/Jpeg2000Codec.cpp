@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,7 +153,9 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 // Reads the stream's headers before OpenJPEG sees them and refuses what it could not decode
 // within the kit's cap: a picture over the size cap, headers whose tiles, components,
 // precincts and code blocks would cost OpenJPEG more than a picture at the cap, or more tiles
-// than the stream's bytes can carry (OpenJPEG lays out every tile as it reads the header).
+// than the stream's bytes can carry. OpenJPEG lays out every tile and every component of it
+// as it reads the main header, a probe too, so beyond kFreeDecodeBytes the tiles may cost no
+// more than the samples of the picture they make.
 bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
@@ -163,7 +166,9 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
     return ImageCodec::CheckSize(header.Width(), header.Height(), out)
            && (header.DecodeBytes() <= MostDecodeBytes() || Fail(out, kPictureTooLarge))
            && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
-               || Fail(out, "JPEG 2000: more tiles than the file can hold"));
+               || Fail(out, "JPEG 2000: more tiles than the file can hold"))
+           && (header.TileBytes() <= std::max(kFreeDecodeBytes, header.SampleBytes(kMaxComponents))
+               || Fail(out, "JPEG 2000: tiles cost more than their picture"));
 }
 
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
@@ -177,24 +182,46 @@ bool FileHoldsItsCost(const Jpeg2000Header& header, std::size_t fileBytes)
     return cost <= kFreeDecodeBytes || cost / kDecodeBytesPerByte <= double(fileBytes);
 }
 
-// The picture's channels, four at most: the palette's when it maps, else the decoded
-// components as they stand. Empty when the palette maps a component that is not decoded.
-std::vector<Jpeg2000Palette::Channel> PictureChannels(const Jpeg2000Palette& palette, OPJ_UINT32 decoded)
-{
+// The code stream's components to decode, in order, and the picture's channels, four at
+// most, each naming its component by its place among those decoded: the palette's channels
+// when it maps, else the first components as they stand. No channels when the palette maps a
+// component the stream does not have.
+struct PictureLayout {
+    std::vector<OPJ_UINT32> components;
     std::vector<Jpeg2000Palette::Channel> channels;
+};
+
+PictureLayout LayOut(const Jpeg2000Palette& palette, OPJ_UINT32 streamComponents)
+{
+    PictureLayout layout;
     if (!palette.Maps()) {
-        for (OPJ_UINT32 c = 0; c < decoded; ++c)
-            channels.push_back({std::uint16_t(c), nullptr});
-        return channels;
+        for (OPJ_UINT32 c = 0; c < std::min(streamComponents, kMaxComponents); ++c) {
+            layout.components.push_back(c);
+            layout.channels.push_back({std::uint16_t(c), nullptr});
+        }
+        return layout;
     }
     for (const Jpeg2000Palette::Channel& channel : palette.Channels()) {
-        if (channels.size() == kMaxComponents)
+        if (layout.channels.size() == kMaxComponents)
             break;
-        if (channel.component >= decoded)
+        if (channel.component >= streamComponents)
             return {};
-        channels.push_back(channel);
+        auto& components = layout.components;
+        const auto at = std::find(components.begin(), components.end(), OPJ_UINT32(channel.component));
+        layout.channels.push_back({std::uint16_t(at - components.begin()), channel.levels});
+        if (at == components.end())
+            components.push_back(channel.component);
     }
-    return channels;
+    return layout;
+}
+
+// True when the components are all the stream's, in order: OpenJPEG then decodes as it stands.
+bool AllComponents(const std::vector<OPJ_UINT32>& components, OPJ_UINT32 streamComponents)
+{
+    for (std::size_t c = 0; c < components.size(); ++c)
+        if (components[c] != c)
+            return false;
+    return components.size() == streamComponents;
 }
 
 BYTE Clamp255(double v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
@@ -248,11 +275,10 @@ public:
         const DWORD h = image->y1 - image->y0;
         if (!CheckSize(w, h, out))
             return false;
-        const OPJ_UINT32 decoded = std::min(image->numcomps, kMaxComponents);
-        const std::vector<Jpeg2000Palette::Channel> channels = PictureChannels(palette, decoded);
-        if (channels.empty())
+        const PictureLayout layout = LayOut(palette, image->numcomps);
+        if (layout.channels.empty())
             return Fail(out, kBadPalette);
-        const WORD bpp = channels.size() == 1 ? 8 : 24;
+        const WORD bpp = layout.channels.size() == 1 ? 8 : 24;
         if (IsProbe(settings)) {
             SetHeaderInfo(out, w, h, bpp);
             return true;
@@ -264,15 +290,18 @@ public:
 
         // Only the components the picture uses are decoded, so a file that declares
         // thousands of them costs no more than four.
-        OPJ_UINT32 wanted[kMaxComponents] = {0, 1, 2, 3};
-        if (decoded < image->numcomps && !opj_set_decoded_components(codec.get(), decoded, wanted, OPJ_FALSE))
+        const std::vector<OPJ_UINT32>& wanted = layout.components;
+        if (!AllComponents(wanted, image->numcomps)
+            && !opj_set_decoded_components(codec.get(), OPJ_UINT32(wanted.size()), wanted.data(), OPJ_FALSE))
             return Fail(out, "JPEG 2000: cannot choose components");
         if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
             return Fail(out, "JPEG 2000: decoding failed " + error);
-        for (OPJ_UINT32 c = 0; c < decoded; ++c)
+        if (image->numcomps < wanted.size())
+            return Fail(out, "JPEG 2000: component missing");
+        for (std::size_t c = 0; c < wanted.size(); ++c)
             if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0)
                 return Fail(out, "JPEG 2000: component missing");
-        return ToPicture(*image, channels, w, h, bpp, out, settings);
+        return ToPicture(*image, layout.channels, w, h, bpp, out, settings);
     }
 
     bool Encode(const CxImage& picture, ByteWriter& out) const override

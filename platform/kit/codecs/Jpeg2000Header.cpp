@@ -202,10 +202,19 @@ double Jpeg2000Header::ComponentBytes(std::size_t component) const
     return width * height * kSampleBytes + precincts * kPrecinctBytes + blocks * kBlockBytes;
 }
 
+double Jpeg2000Header::TileBytes() const
+{
+    return double(m_tilesX) * double(m_tilesY) * (kTileBytes + kTileComponentBytes * double(m_subsampling.size()));
+}
+
+double Jpeg2000Header::SampleBytes(std::size_t components) const
+{
+    return double(Width()) * double(Height()) * double(std::min(components, m_subsampling.size())) * kSampleBytes;
+}
+
 double Jpeg2000Header::DecodeBytes() const
 {
-    const double tiles = double(m_tilesX) * double(m_tilesY);
-    double bytes = tiles * (kTileBytes + kTileComponentBytes * double(m_subsampling.size()));
+    double bytes = TileBytes();
     for (std::size_t c = 0; c < m_subsampling.size(); ++c)
         bytes += ComponentBytes(c);
     return bytes;

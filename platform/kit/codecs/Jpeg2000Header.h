@@ -37,6 +37,12 @@ public:
     // and the bookkeeping of its tiles, precincts and code blocks, counted for the smallest
     // precincts and code blocks and the most resolutions any header asks for.
     double DecodeBytes() const;
+    // Bytes OpenJPEG lays out for the tiles alone: the coding parameters of every tile and of
+    // every component in it, which it sets up while it reads the main header, before any pixel.
+    double TileBytes() const;
+    // Bytes of the samples of the first `components` components (all of them when fewer) at
+    // the picture's full size, as they are decoded.
+    double SampleBytes(std::size_t components) const;
 
 private:
     // A coding style as COD and COC segments give it: resolutions, code-block size and

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr DWORD kHeaderBox = 0x6A703268, kPaletteBox = 0x70636C72, kMappingBox = 0x636D6170;   // jp2h pclr cmap
+constexpr DWORD kHeaderBox = 0x6A703268, kPaletteBox = 0x70636C72, kMappingBox = 0x636D6170,
+                kDefinitionBox = 0x63646566;   // jp2h pclr cmap cdef
 // The most entries a palette may have, and the deepest entry.
 constexpr unsigned kMostEntries = 1024, kMostBits = 32;
 
@@ -42,8 +43,10 @@ bool Jpeg2000Palette::Read(const BYTE* file, std::size_t size)
     const std::optional<Jp2Box> mapping = FindJp2Box(boxes, header->size, kMappingBox);
     if (!palette || !mapping)
         return true;
+    const std::optional<Jp2Box> definitions = FindJp2Box(boxes, header->size, kDefinitionBox);
     return ReadPalette(ByteReader(boxes + palette->body, palette->size))
-           && ReadMapping(ByteReader(boxes + mapping->body, mapping->size));
+           && ReadMapping(ByteReader(boxes + mapping->body, mapping->size))
+           && (!definitions || ReadDefinitions(ByteReader(boxes + definitions->body, definitions->size)));
 }
 
 bool Jpeg2000Palette::ReadPalette(ByteReader in)
@@ -76,5 +79,39 @@ bool Jpeg2000Palette::ReadMapping(ByteReader in)
         channels.push_back({component, type == 1 ? &m_columns[column] : nullptr});
     }
     m_channels = std::move(channels);
+    return true;
+}
+
+bool Jpeg2000Palette::ReadDefinitions(ByteReader in)
+{
+    constexpr WORD kColour = 0, kWholePicture = 0, kNone = 0xFFFF;
+    struct Definition {
+        WORD channel = 0, type = 0, association = 0;
+    };
+    WORD count = 0;
+    if (!in.ReadBE16(count) || count == 0 || in.Remaining() < std::size_t(count) * 6)
+        return false;
+    std::vector<Definition> definitions(count);
+    std::vector<bool> defined(m_channels.size());
+    for (Definition& d : definitions) {
+        in.ReadBE16(d.channel), in.ReadBE16(d.type), in.ReadBE16(d.association);
+        // Every channel is defined, and only channels there are are named.
+        if (d.channel >= m_channels.size() || (d.association != kNone && d.association > m_channels.size()))
+            return false;
+        defined[d.channel] = true;
+    }
+    if (std::find(defined.begin(), defined.end(), false) != defined.end())
+        return false;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const WORD channel = definitions[i].channel, association = definitions[i].association;
+        if (association == kWholePicture || association == kNone || definitions[i].type != kColour
+            || association - 1 == channel)
+            continue;
+        const WORD other = WORD(association - 1);
+        std::swap(m_channels[channel], m_channels[other]);
+        for (std::size_t j = i + 1; j < definitions.size(); ++j)
+            if (definitions[j].channel == channel || definitions[j].channel == other)
+                definitions[j].channel = definitions[j].channel == channel ? other : channel;
+    }
     return true;
 }

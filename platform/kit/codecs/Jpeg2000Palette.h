@@ -1,9 +1,10 @@
 #pragma once
 // The palette of a JP2 file (its pclr box) and the channels its component mapping (cmap box)
-// makes of the code stream's components. OpenJPEG would build a full-size plane for every
-// channel the mapping names, up to 255 of them for a file of a few kilobytes; the codec
-// instead tells OpenJPEG to leave the palette alone and looks each channel it uses up row by
-// row, with the palette's entries already scaled to 8 bits.
+// makes of the code stream's components, in the order its channel definitions (cdef box) put
+// them. OpenJPEG would build a full-size plane for every channel the mapping names, up to 255
+// of them for a file of a few kilobytes; the codec instead tells OpenJPEG to leave the palette
+// and the definitions alone, and looks each channel it uses up row by row, with the palette's
+// entries already scaled to 8 bits.
 
 #include "platform/kit/codecs/ImageCodec.h"
 
@@ -32,6 +33,9 @@ public:
 private:
     bool ReadPalette(ByteReader in);
     bool ReadMapping(ByteReader in);
+    // Moves the channels as OpenJPEG applies the definitions: a colour channel trades places
+    // with the one its association names, and later definitions follow the channels they name.
+    bool ReadDefinitions(ByteReader in);
 
     std::vector<std::vector<BYTE>> m_columns;
     std::vector<Channel> m_channels;

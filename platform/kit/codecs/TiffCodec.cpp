@@ -26,6 +26,8 @@ struct Stream {
     ByteReader* reader = nullptr;
     ByteWriter* writer = nullptr;
     std::uint64_t pos = 0;
+    // Set when the reader failed: the page is then not read, whatever libtiff made of it.
+    bool failed = false;
 
     std::size_t Size() const { return writer ? writer->Size() : reader->Size(); }
 };
@@ -39,8 +41,12 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n)
     // A writer reads back what it wrote, to link a page's directory to the next.
     const bool read = s->writer ? s->writer->ReadAt(std::size_t(s->pos), buf, k)
                                 : s->reader->Seek(std::size_t(s->pos)) && s->reader->Read(buf, k);
-    if (!read)
-        return -1;
+    // libtiff takes -1 for a count when it clears what a read left short, and clears from a
+    // byte before its buffer; a short count of 0 fails the read as safely.
+    if (!read) {
+        s->failed = true;
+        return 0;
+    }
     s->pos += k;
     return tmsize_t(k);
 }
@@ -137,18 +143,17 @@ Page ReadPage(TIFF* tif)
     return p;
 }
 
-// Writers put small pictures in libtiff's default tiles of 256 pixels a side whatever their
-// size, so a tile side may pass the picture's (rounded up to the 16 pixels tile sides come in)
-// that far and no further: beyond it the tile buffers would outgrow the picture.
+// A tile is held whole while the picture's part of it is kept, so it may cover no more pixels
+// than the picture does rounded up to whole tiles of the smallest size (16 a side), and than a
+// megapixel: writers put small pictures in tiles of 256 or 512 pixels a side whatever their size.
 bool TileFitsPicture(TIFF* tif, const Page& p)
 {
-    const auto fits = [](std::uint32_t tile, std::uint32_t picture) {
-        return tile <= std::max<std::uint64_t>(256, (std::uint64_t(picture) + 15) / 16 * 16);
-    };
+    constexpr std::uint64_t kFreeTilePixels = std::uint64_t(1) << 20;
+    const auto whole = [](std::uint64_t side) { return (side + 15) / 16 * 16; };
     std::uint32_t width = 0, length = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &length);
-    return fits(width, p.width) && fits(length, p.height);
+    return std::uint64_t(width) * length <= std::max(whole(p.width) * whole(p.height), kFreeTilePixels);
 }
 
 // The photometric value the current directory stores. libtiff takes a palette page without a
@@ -509,7 +514,7 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
               : rgbLines                    ? ReadRgbLines(tif.get(), p, out, settings, buffers.line)
               : ReadsSamples(tif.get(), p) ? ReadSamples(tif.get(), p, out, settings)
                                             : ReadRgba(tif.get(), p, out, settings, buffers.raster, buffers.tile);
-    if (!ok) {
+    if (!ok || stream.failed) {
         if (settings.bCancel.load(std::memory_order_relaxed))
             return Fail(out, "Decode: cancelled");
         if (!error.empty())

@@ -210,6 +210,50 @@ TEST_F(CxImageFileTest, FileTruncatedDuringItsDecodeLoadsAsItWasRead)
     }
 }
 
+constexpr DWORD kTiffUncompressed = 1;
+
+// A picture of noise, which no codec packs into much less than its pixels.
+CxImage Noise(DWORD width, DWORD height)
+{
+    CxImage picture;
+    picture.Create(width, height, 24);
+    std::uint32_t state = 12345;
+    for (DWORD y = 0; y < height; ++y) {
+        BYTE* row = picture.GetBits(y);
+        for (DWORD i = 0; i < width * 3; ++i) {
+            state = state * 1664525u + 1013904223u;
+            row[i] = BYTE(state >> 24);
+        }
+    }
+    return picture;
+}
+
+// A file too large to be read whole, cut by another program while its rows are decoded: the
+// next read of the file fails, the load fails with the reader's reason, and no decoder library
+// writes outside its buffers on the way out (the sanitizer build sees any that does).
+TEST_F(CxImageFileTest, LargeFileCutWhileItsRowsAreReadFailsWithTheReason)
+{
+    const CxImage noise = Noise(1200, 1000);
+    const Family families[] = {{"tif", CXIMAGE_FORMAT_TIF}, {"png", CXIMAGE_FORMAT_PNG},
+                               {"jpg", CXIMAGE_FORMAT_JPG}, {"bmp", CXIMAGE_FORMAT_BMP}};
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        CxImage picture(noise);
+        // Uncompressed, in libtiff's strips of a few kilobytes.
+        picture.SetCodecOption(kTiffUncompressed, CXIMAGE_FORMAT_TIF);
+        const auto path = dir / (std::string("cut-late.") + f.name);
+        ASSERT_TRUE(picture.Save(path, f.type));
+        ASSERT_GT(std::filesystem::file_size(path), 512u << 10) << "the file is read as it is decoded";
+        CxImage image;
+        image.nProgressStep = 1;
+        image.pfnProgress = TruncateOnce;
+        g_truncateTarget = path;
+        EXPECT_FALSE(image.Load(path, f.type));
+        EXPECT_TRUE(g_truncateTarget.empty()) << "the hook ran";
+        EXPECT_STREQ(image.GetLastError(), "Can't read file: it ended early (changed while being read)");
+    }
+}
+
 // A pipe named like a picture: the open never waits for a writer, the load fails at once.
 TEST_F(CxImageFileTest, PipeNamedLikeAPictureFailsWithoutBlocking)
 {

@@ -8,6 +8,7 @@
 #include "support/ByteStrings.h"
 #include "support/LargeFiles.h"
 #include "support/OwnTime.h"
+#include "support/Sanitizers.h"
 #include "support/Jpeg2000Files.h"
 #include "support/TempDir.h"
 
@@ -124,42 +125,87 @@ TEST(Jpeg2000CodecTest, LongHeadersAreReadToTheirEnd)
     }
 }
 
-// A JP2 whose palette maps a component of indices to red, green and blue reads in the
-// palette's colours, and its probe tells a true-colour picture.
-TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
+// A paletted JP2 of 8 x 6 pixels: what its code stream's components hold, how its header makes
+// channels of them, and the red, green, blue and alpha (-1: none) each of the four palette
+// indices comes out as.
+struct PaletteCase {
+    const char* name;
+    unsigned components;
+    unsigned indexComponent;   // holds (x + y) % 4; component k elsewhere holds 30 + 10 * k
+    std::vector<std::vector<unsigned char>> entries;
+    std::vector<lxtest::Jp2Channel> channels;
+    std::vector<lxtest::Jp2Definition> definitions;
+    std::vector<std::vector<int>> rgba;
+};
+
+std::string PalettedFile(const PaletteCase& c)
 {
-    const std::vector<std::vector<unsigned char>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
     constexpr OPJ_UINT32 kWidth = 8, kHeight = 6;
-    opj_image_cmptparm_t parm;
-    std::memset(&parm, 0, sizeof parm);
-    parm.dx = parm.dy = 1;
-    parm.w = kWidth;
-    parm.h = kHeight;
-    parm.prec = 8;
-    opj_image_t* indices = opj_image_create(1, &parm, OPJ_CLRSPC_GRAY);
-    indices->x1 = kWidth;
-    indices->y1 = kHeight;
-    for (OPJ_UINT32 i = 0; i < kWidth * kHeight; ++i)
-        indices->comps[0].data[i] = OPJ_INT32((i % kWidth + i / kWidth) % 4);
+    std::vector<opj_image_cmptparm_t> parms(c.components);
+    for (opj_image_cmptparm_t& parm : parms) {
+        std::memset(&parm, 0, sizeof parm);
+        parm.dx = parm.dy = 1;
+        parm.w = kWidth;
+        parm.h = kHeight;
+        parm.prec = 8;
+    }
+    opj_image_t* image = opj_image_create(c.components, parms.data(), OPJ_CLRSPC_GRAY);
+    image->x1 = kWidth;
+    image->y1 = kHeight;
+    for (unsigned k = 0; k < c.components; ++k)
+        for (OPJ_UINT32 i = 0; i < kWidth * kHeight; ++i)
+            image->comps[k].data[i] = OPJ_INT32(k == c.indexComponent ? (i % kWidth + i / kWidth) % 4 : 30 + 10 * k);
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
     params.numresolution = 1;
-    const std::vector<BYTE> stream = kittest::EncodeJpeg2000(indices, params, OPJ_CODEC_J2K);
-    ASSERT_FALSE(stream.empty());
-    const std::string file = lxtest::PalettedJp2(std::string(stream.begin(), stream.end()), kWidth, kHeight, colours);
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(file.data());
-    CxImage probe;
-    probe.SetEscape(1);
-    ASSERT_TRUE(probe.Decode(bytes, file.size(), CXIMAGE_FORMAT_JP2)) << probe.GetLastError();
-    EXPECT_EQ(probe.GetBpp(), 24);
-    CxImage image;
-    ASSERT_TRUE(image.Decode(bytes, file.size(), CXIMAGE_FORMAT_UNKNOWN)) << image.GetLastError();
-    for (OPJ_UINT32 y = 0; y < kHeight; ++y)
-        for (OPJ_UINT32 x = 0; x < kWidth; ++x) {
-            const RGBQUAD c = image.GetPixelColor(long(x), long(kHeight - 1 - y), false);
-            const std::vector<unsigned char>& want = colours[(x + y) % 4];
-            EXPECT_EQ((std::vector<unsigned char>{c.rgbRed, c.rgbGreen, c.rgbBlue}), want) << x << "," << y;
-        }
+    const std::vector<BYTE> stream = kittest::EncodeJpeg2000(image, params, OPJ_CODEC_J2K);
+    return stream.empty() ? std::string()
+                          : lxtest::PalettedJp2(std::string(stream.begin(), stream.end()), kWidth, kHeight, c.components,
+                                                c.entries, c.channels, c.definitions);
+}
+
+// The palette is looked up by the codec itself, also for a column mapped twice (of which
+// OpenJPEG would make one channel fewer, and a grey picture), after the channel definitions
+// have moved the channels as OpenJPEG moves them, and from whichever component holds the
+// indices; the probe tells a true-colour picture.
+TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
+{
+    const std::vector<std::vector<unsigned char>> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
+    const std::vector<std::vector<unsigned char>> argb = {{10, 255, 0, 0}, {20, 0, 255, 0}, {30, 0, 0, 255}, {40, 40, 80, 120}};
+    const std::vector<std::vector<unsigned char>> two = {{255, 0}, {0, 255}, {0, 0}, {40, 80}};
+    const PaletteCase cases[] = {
+        {"three columns of one component", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 2}}, {},
+         {{255, 0, 0, -1}, {0, 255, 0, -1}, {0, 0, 255, -1}, {40, 80, 120, -1}}},
+        {"a column mapped twice", 1, 0, two, {{0, 0}, {0, 1}, {0, 0}}, {},
+         {{255, 0, 255, -1}, {0, 255, 0, -1}, {0, 0, 0, -1}, {40, 80, 40, -1}}},
+        {"definitions that swap red and blue", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 2}}, {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}},
+         {{0, 0, 255, -1}, {0, 255, 0, -1}, {255, 0, 0, -1}, {120, 80, 40, -1}}},
+        {"definitions that put the alpha first", 1, 0, argb, {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+         {{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}},
+         {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}, {40, 80, 120, 40}}},
+        {"indices in the sixth component beside a direct one", 6, 5, two, {{5, 0}, {5, 1}, {2, -1}}, {},
+         {{255, 0, 50, -1}, {0, 255, 50, -1}, {0, 0, 50, -1}, {40, 80, 50, -1}}},
+    };
+    for (const PaletteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = PalettedFile(c);
+        ASSERT_FALSE(file.empty());
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(file.data());
+        CxImage probe;
+        probe.SetEscape(1);
+        ASSERT_TRUE(probe.Decode(bytes, file.size(), CXIMAGE_FORMAT_JP2)) << probe.GetLastError();
+        EXPECT_EQ(probe.GetBpp(), 24);
+        CxImage image;
+        ASSERT_TRUE(image.Decode(bytes, file.size(), CXIMAGE_FORMAT_UNKNOWN)) << image.GetLastError();
+        const bool alpha = c.rgba.front()[3] >= 0;
+        EXPECT_EQ(image.AlphaIsValid(), alpha);
+        for (long y = 0; y < 6; ++y)
+            for (long x = 0; x < 8; ++x) {
+                const RGBQUAD p = image.GetPixelColor(x, 5 - y, false);
+                const int a = alpha ? image.AlphaGet(x, 5 - y) : -1;
+                EXPECT_EQ((std::vector<int>{p.rgbRed, p.rgbGreen, p.rgbBlue, a}), c.rgba[(x + y) % 4]) << x << "," << y;
+            }
+    }
 }
 
 TEST(Jpeg2000CodecTest, SubsampledComponentsFillThePicture)
@@ -244,9 +290,10 @@ std::string CodeStream(const Headers& h)
     for (int r = 0; precincts && r <= h.levels; ++r)
         s += char(h.precinct << 4 | h.precinct);
     s += Be16(0xFF5C) + Be16(3 + 3 * h.levels + 1) + std::string(3 * h.levels + 2, '\x40');
-    // An empty tile-part for each tile of a stream the probe takes; a refused one has the first only.
+    // An empty tile-part for each tile while a tile-part's 16-bit tile number reaches them all,
+    // else for the first only.
     const unsigned across = (h.side + h.tile - 1) / h.tile;
-    for (unsigned t = 0; t < (h.refusal ? 1 : across * across); ++t)
+    for (unsigned t = 0; t < (across * across <= 0xFFFF ? across * across : 1); ++t)
         s += Be16(0xFF90) + Be16(10) + Be16(t) + Be32(14) + lxtest::Bytes({0, 1}) + Be16(0xFF93);
     return s + Be16(0xFFD9);
 }
@@ -301,6 +348,32 @@ TEST(Jpeg2000CodecTest, FileOfSixteenThousandComponentsCostsLittle)
     EXPECT_LT(work.Restart(), 1000) << "processor milliseconds the refusal took";
     EXPECT_LE(lxtest::PeakMemoryKb(), before + 64 * 1024) << "kB of memory at the peak of the refusal";
     EXPECT_STREQ(image.GetLastError(), kPictureTooLarge);
+}
+
+// OpenJPEG sets up a kilobyte or more for every component of every tile as it reads the main
+// header, in a probe as in a load: headers whose tiles cost more than the picture they make
+// are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
+TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
+{
+    lxtest::TempDir dir;
+    const Headers cases[] = {{"NineHundredComponentsInTilesOfOnePixel", 40, 1, 900, 1, 0},
+                             {"RgbOf4096SquareInTilesOf17", 4096, 17, 3}};
+    for (const Headers& h : cases) {
+        const auto file = dir / "tiles.j2k";
+        lxtest::WriteFile(file, CodeStream(h));
+        for (long escape : {1L, 0L}) {
+            const std::uint64_t before = lxtest::MemoryKb();
+            lxtest::ResetPeakMemory();
+            lxtest::ProcessCpuClock work;
+            CxImage image;
+            image.SetEscape(escape);
+            EXPECT_FALSE(image.Load(file, CXIMAGE_FORMAT_UNKNOWN)) << h.name;
+            EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << h.name << ": processor milliseconds, escape " << escape;
+            EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
+                << h.name << ": kB of memory at the peak, escape " << escape;
+            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost more than their picture") << h.name;
+        }
+    }
 }
 
 // A 64 x 64 RGB code stream whose size segment claims a square picture of `side`, as one tile.

@@ -1,7 +1,11 @@
 #include "KitTestSupport.h"
 
 #include "platform/kit/CxImage.h"
+#include "support/LargeFiles.h"
+#include "support/OwnTime.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
+#include "support/TiffFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,8 @@ TEST(TiffCodecTest, ReadsWhatConvertWrites)
         {"RGBA", true, {"-compress", "LZW"}, 0, true},
         {"associated alpha", true, {"-define", "tiff:alpha=associated"}, 2, true},
         {"tiled", false, {"-alpha", "off", "-define", "tiff:tile-geometry=16x16"}, 0, false},
+        {"one tile past both sides", false, {"-alpha", "off", "-define", "tiff:tile-geometry=512x512"}, 0, false},
+        {"tiles far past the right side", false, {"-alpha", "off", "-define", "tiff:tile-geometry=1024x16"}, 0, false},
         {"planes apart", false, {"-alpha", "off", "-interlace", "Plane"}, 0, false},
         {"CMYK", false, {"-alpha", "off", "-colorspace", "CMYK"}, 2, false},
     };
@@ -159,6 +165,38 @@ TEST(TiffCodecTest, TrueColourIsSampledByTheDecodeScale)
         // (332 - y) * 3 from the top.
         for (auto [x, y] : {std::pair{0L, 0L}, {332L, 332L}, {100L, 200L}})
             EXPECT_EQ(image.GetPixelColor(x, y, false), full.GetPixelColor(x * 3, 1000 - (332 - y) * 3, false)) << c.name;
+    }
+}
+
+// A tile costs what its pixels do, held whole while the picture's part of it is kept: a tile
+// that covers far more than the picture (and a megapixel) is refused before anything is laid
+// out for it, and the probe still tells the picture's size.
+TEST(TiffCodecTest, TileFarLargerThanThePictureIsRefusedCheaply)
+{
+    lxtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::uint32_t width, height, tileWidth, tileLength;
+    } cases[] = {
+        {"line of a megapixel in tiles of 256 rows", 1u << 20, 1, 1u << 20, 256},
+        {"pixel in a tile of 4096 square", 1, 1, 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        const auto file = dir / "tiles.tif";
+        lxtest::WriteFile(file, lxtest::TiledGreyTiff(c.width, c.height, c.tileWidth, c.tileLength));
+        CxImage probe;
+        probe.SetEscape(1);
+        ASSERT_TRUE(probe.Load(file, CXIMAGE_FORMAT_TIF)) << c.name << ": " << probe.GetLastError();
+        EXPECT_EQ(probe.GetWidth(), c.width) << c.name;
+        const std::uint64_t before = lxtest::MemoryKb();
+        lxtest::ResetPeakMemory();
+        lxtest::ProcessCpuClock work;
+        CxImage image;
+        EXPECT_FALSE(image.Load(file, CXIMAGE_FORMAT_TIF)) << c.name;
+        EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << c.name << ": processor milliseconds the refusal took";
+        EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
+            << c.name << ": kB of memory at the peak of the refusal";
+        EXPECT_STREQ(image.GetLastError(), "TIFF: tile larger than the picture") << c.name;
     }
 }
 
