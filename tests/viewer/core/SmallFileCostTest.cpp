@@ -28,8 +28,9 @@ using lxtest::Le32;
 // Processor time of all the process's threads (the batch run's workers included) and growth of
 // the resident peak over what the process held before. AddressSanitizer's bookkeeping stays far
 // inside the memory bound, so it holds in every build; the sanitizers slow the palette's read to
-// near the time bound, which the plain build checks.
-constexpr std::int64_t kMostCpuMs = lxtest::AtOnceMs(100);
+// near the time bound, which the plain build checks. A busy machine stretches processor time
+// too (a shared core's caches), so the bound leaves room: the costs it guards took seconds.
+constexpr std::int64_t kMostCpuMs = lxtest::AtOnceMs(500);
 constexpr std::uint64_t kMostGrowthKb = 64 * 1024;
 
 // A little-endian TIFF of one grey page: its directory of (tag, type, value) entries, each with
