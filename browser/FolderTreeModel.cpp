@@ -2,23 +2,20 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileIconProvider>
 
-#include <algorithm>
-#include <utility>
+#include <dirent.h>
+#include <sys/stat.h>
 
-struct CFolderTreeModel::Node {
-    QString name;
-    Node* parent = nullptr;
-    int row = 0;
-    bool listed = false;
-    std::vector<std::unique_ptr<Node>> children;
-};
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 // Names as a file manager sorts them: "photo 2" before "photo 10", case aside.
-bool NameBefore(const QString& a, const QString& b)
+const QCollator& NameCollator()
 {
     static const QCollator collator = [] {
         QCollator c;
@@ -26,33 +23,112 @@ bool NameBefore(const QString& a, const QString& b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    const int order = collator.compare(a, b);
+    return collator;
+}
+
+// The order of two names by their collation keys; names the collator holds equal go by their
+// code points, so that no two names share a place.
+bool NameBefore(const QCollatorSortKey& aKey, const QString& a, const QCollatorSortKey& bKey, const QString& b)
+{
+    const int order = aKey.compare(bKey);
     return order != 0 ? order < 0 : a < b;
 }
 
-// The names of the folders in a folder (links to folders included), sorted.
-QStringList ReadFolderNames(const QString& path)
+QString JoinPath(const QString& folder, const QString& name)
 {
-    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-    std::sort(names.begin(), names.end(), NameBefore);
-    return names;
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Whether the path is a folder or a link to one.
+bool IsFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFolder(const QString& path)
+{
+    return IsFolder(QFile::encodeName(path));
+}
+
+// The names of the folders in a folder (links to folders included), in no order; false when
+// the folder cannot be read.
+bool ReadFolderNames(const QString& path, QStringList& names)
+{
+    const QByteArray folder = QFile::encodeName(path);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const bool folderEntry = entry->d_type == DT_DIR
+            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && IsFolder(prefix + name));
+        if (folderEntry)
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Added, removed and renamed entries (files too, since a link to a folder is one), and changed
+// permissions, which may make an unreadable folder readable.
+constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+
+} // namespace
+
+struct CFolderTreeModel::Node {
+    Node(const QString& folderName, QCollatorSortKey sortKey, Node* above)
+        : name(folderName), key(std::move(sortKey)), parent(above) {}
+    QString name;
+    QCollatorSortKey key;
+    Node* parent;
+    int row = 0;
+    bool listed = false;     // its children were read, or reading them was tried
+    bool unreadable = false; // the read failed; tried again when its permissions change
+    bool watched = false;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+struct CFolderTreeModel::NewChild {
+    QString name;
+    QCollatorSortKey key;
+};
+
+namespace {
+
+// The first child from `from` on that is not before the name: where it is, or where it would go.
+template <class Children>
+auto LowerBound(Children& children, typename Children::iterator from, const QCollatorSortKey& key, const QString& name)
+{
+    return std::partition_point(from, children.end(), [&](const auto& child) {
+        return NameBefore(child->key, child->name, key, name);
+    });
+}
+
+// Gives the children from `from` on the rows they stand at.
+template <class Children>
+void Renumber(Children& children, int from)
+{
+    for (int row = from; row < int(children.size()); ++row)
+        children[row]->row = row;
 }
 
 } // namespace
 
 CFolderTreeModel::CFolderTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), m_top(std::make_unique<Node>()),
-      m_folderIcon(QFileIconProvider().icon(QFileIconProvider::Folder))
+    : QAbstractItemModel(parent), m_top(std::make_unique<Node>(QString(), NameCollator().sortKey(QString()), nullptr)),
+      m_folderIcon(QFileIconProvider().icon(QFileIconProvider::Folder)),
+      m_monitor(TRUE, FOLDER_FILTER_NO_PATTERNS | FOLDER_FILTER_NEVER_ASK | FOLDER_FILTER_NO_START_EVENTS
+                          | FOLDER_FILTER_NO_STOP_EVENTS)
 {
-    auto root = std::make_unique<Node>();
-    root->name = QDir::rootPath();
-    root->parent = m_top.get();
-    m_top->children.push_back(std::move(root));
+    m_top->children.push_back(std::make_unique<Node>(QDir::rootPath(), NameCollator().sortKey(QDir::rootPath()), m_top.get()));
     m_top->listed = true;
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setInterval(kGatherMs);
-    connect(&m_gatherTimer, &QTimer::timeout, this, &CFolderTreeModel::ReadChangedFolders);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CFolderTreeModel::OnFolderChanged);
+    connect(&m_gatherTimer, &QTimer::timeout, this, &CFolderTreeModel::ApplyChanges);
 }
 
 CFolderTreeModel::~CFolderTreeModel() = default;
@@ -69,10 +145,7 @@ QModelIndex CFolderTreeModel::IndexOfNode(const Node* node) const
 
 QString CFolderTreeModel::PathOf(const Node* node) const
 {
-    if (node->parent == m_top.get())
-        return node->name;
-    const QString above = PathOf(node->parent);
-    return above.endsWith(u'/') ? above + node->name : above + u'/' + node->name;
+    return node->parent == m_top.get() ? node->name : JoinPath(PathOf(node->parent), node->name);
 }
 
 QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -135,10 +208,9 @@ QModelIndex CFolderTreeModel::IndexOf(const QString& folder)
     Node* node = m_top->children.front().get();
     for (const QString& name : folder.split(u'/', Qt::SkipEmptyParts)) {
         ReadChildren(node);
-        const auto& children = node->children;
-        const auto found = std::find_if(children.begin(), children.end(),
-                                        [&name](const auto& child) { return child->name == name; });
-        if (found == children.end())
+        auto& children = node->children;
+        const auto found = LowerBound(children, children.begin(), NameCollator().sortKey(name), name);
+        if (found == children.end() || (*found)->name != name)
             return {};
         node = found->get();
     }
@@ -150,80 +222,114 @@ void CFolderTreeModel::ReadChildren(Node* node)
     if (node->listed)
         return;
     node->listed = true;
-    const QString path = PathOf(node);
-    const QStringList names = ReadFolderNames(path);
-    if (!names.isEmpty()) {
-        beginInsertRows(IndexOfNode(node), 0, int(names.size()) - 1);
-        for (const QString& name : names) {
-            auto child = std::make_unique<Node>();
-            child->name = name;
-            child->parent = node;
-            child->row = int(node->children.size());
-            node->children.push_back(std::move(child));
-        }
-        endInsertRows();
-    }
-    m_listedByPath.insert(path, node);
-    m_watcher.addPath(path);
+    m_listedByPath.insert(PathOf(node), node);
+    ReadAgain(node);
 }
 
-void CFolderTreeModel::OnFolderChanged(const QString& folder)
-{
-    m_changed.insert(folder);
-    if (!m_gatherTimer.isActive())
-        m_gatherTimer.start();
-}
-
-void CFolderTreeModel::ReadChangedFolders()
-{
-    const QSet<QString> changed = std::exchange(m_changed, {});
-    for (const QString& folder : changed) {
-        // A folder removed meanwhile takes the watches below it along.
-        if (Node* node = m_listedByPath.value(folder))
-            ReadAgain(node);
-    }
-}
-
-// Brings the items in line with the folder as it is now: items of folders that went are
-// removed, new folders get their items at their sorted places.
+// Watches the folder and brings its items in line with what it holds now. The watch comes
+// first, so that no change falls between the reading and the watching.
 void CFolderTreeModel::ReadAgain(Node* node)
 {
-    const QStringList names = ReadFolderNames(PathOf(node));
-    for (int row = int(node->children.size()) - 1; row >= 0; --row) {
-        const QString& name = node->children[row]->name;
-        if (!std::binary_search(names.begin(), names.end(), name, NameBefore))
-            RemoveChild(node, row);
+    const QString path = PathOf(node);
+    node->watched = m_monitor.WatchDirectory(path, kWatchedChanges, this) == ERROR_SUCCESS;
+    QStringList names;
+    node->unreadable = !ReadFolderNames(path, names);
+    const QSet<QString> now(names.begin(), names.end());
+    QSet<QString> known;
+    std::vector<int> gone;
+    for (const auto& child : node->children) {
+        known.insert(child->name);
+        if (!now.contains(child->name))
+            gone.push_back(child->row);
     }
-    for (const QString& name : names)
-        InsertChild(node, name);
+    std::vector<NewChild> added;
+    for (const QString& name : names) {
+        if (!known.contains(name))
+            added.push_back({name, NameCollator().sortKey(name)});
+    }
+    Merge(node, std::move(gone), std::move(added));
 }
 
-void CFolderTreeModel::InsertChild(Node* node, const QString& name)
+// Looks at each name a change was reported for, as it is now: items of folders that went are
+// removed, new folders get items, and a folder that could not be read is read again.
+void CFolderTreeModel::TakeInNames(Node* node, const QSet<QString>& names)
+{
+    const QString path = PathOf(node);
+    auto& children = node->children;
+    std::vector<int> gone;
+    std::vector<NewChild> added;
+    std::vector<Node*> unreadable;
+    for (const QString& name : names) {
+        QCollatorSortKey key = NameCollator().sortKey(name);
+        const auto at = LowerBound(children, children.begin(), key, name);
+        const bool listed = at != children.end() && (*at)->name == name;
+        const bool folder = IsFolder(JoinPath(path, name));
+        if (listed && !folder)
+            gone.push_back(int(at - children.begin()));
+        else if (!listed && folder)
+            added.push_back({name, std::move(key)});
+        else if (listed && (*at)->unreadable)
+            unreadable.push_back(at->get());
+    }
+    Merge(node, std::move(gone), std::move(added));
+    for (Node* child : unreadable)
+        ReadAgain(child);
+}
+
+// Removes the items of these rows and inserts the new ones at their sorted places, each run of
+// neighbouring rows at once.
+void CFolderTreeModel::Merge(Node* node, std::vector<int> goneRows, std::vector<NewChild> added)
+{
+    std::sort(goneRows.begin(), goneRows.end());
+    // From the bottom up, so that the rows still to go keep their numbers.
+    for (auto end = goneRows.end(); end != goneRows.begin();) {
+        auto first = std::prev(end);
+        while (first != goneRows.begin() && *std::prev(first) == *first - 1)
+            --first;
+        RemoveChildren(node, *first, *std::prev(end));
+        end = first;
+    }
+
+    std::sort(added.begin(), added.end(), [](const NewChild& a, const NewChild& b) {
+        return NameBefore(a.key, a.name, b.key, b.name);
+    });
+    auto& children = node->children;
+    int from = 0;
+    for (auto run = added.begin(); run != added.end();) {
+        const auto at = LowerBound(children, children.begin() + from, run->key, run->name);
+        auto runEnd = std::next(run);
+        while (runEnd != added.end()
+               && (at == children.end() || NameBefore(runEnd->key, runEnd->name, (*at)->key, (*at)->name)))
+            ++runEnd;
+        const int row = int(at - children.begin());
+        InsertChildren(node, row, run, runEnd);
+        from = row + int(runEnd - run);
+        run = runEnd;
+    }
+}
+
+void CFolderTreeModel::InsertChildren(Node* node, int row, std::vector<NewChild>::iterator first,
+                                      std::vector<NewChild>::iterator last)
 {
     auto& children = node->children;
-    const auto at = std::lower_bound(children.begin(), children.end(), name,
-                                     [](const auto& child, const QString& n) { return NameBefore(child->name, n); });
-    if (at != children.end() && (*at)->name == name)
-        return;
-    const int row = int(at - children.begin());
-    beginInsertRows(IndexOfNode(node), row, row);
-    auto child = std::make_unique<Node>();
-    child->name = name;
-    child->parent = node;
-    children.insert(children.begin() + row, std::move(child));
-    for (int i = row; i < int(children.size()); ++i)
-        children[i]->row = i;
+    std::vector<std::unique_ptr<Node>> made;
+    made.reserve(std::size_t(last - first));
+    for (auto it = first; it != last; ++it)
+        made.push_back(std::make_unique<Node>(it->name, std::move(it->key), node));
+    beginInsertRows(IndexOfNode(node), row, row + int(made.size()) - 1);
+    children.insert(children.begin() + row, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    Renumber(children, row);
     endInsertRows();
 }
 
-void CFolderTreeModel::RemoveChild(Node* node, int row)
+void CFolderTreeModel::RemoveChildren(Node* node, int first, int last)
 {
     auto& children = node->children;
-    beginRemoveRows(IndexOfNode(node), row, row);
-    ForgetListed(children[row].get());
-    children.erase(children.begin() + row);
-    for (int i = row; i < int(children.size()); ++i)
-        children[i]->row = i;
+    beginRemoveRows(IndexOfNode(node), first, last);
+    for (int row = first; row <= last; ++row)
+        ForgetListed(children[row].get());
+    children.erase(children.begin() + first, children.begin() + last + 1);
+    Renumber(children, first);
     endRemoveRows();
 }
 
@@ -234,7 +340,61 @@ void CFolderTreeModel::ForgetListed(Node* node)
         return;
     const QString path = PathOf(node);
     m_listedByPath.remove(path);
-    m_watcher.removePath(path);
+    if (node->watched)
+        m_monitor.UnwatchDirectory(path);
     for (const auto& child : node->children)
         ForgetListed(child.get());
+}
+
+void CFolderTreeModel::OnFileAdded(const QString& path)
+{
+    Touch(path);
+}
+
+void CFolderTreeModel::OnFileRemoved(const QString& path)
+{
+    Touch(path);
+}
+
+void CFolderTreeModel::OnFileNameChanged(const QString& oldPath, const QString& newPath)
+{
+    Touch(oldPath);
+    Touch(newPath);
+}
+
+void CFolderTreeModel::OnFileModified(const QString& path)
+{
+    Touch(path);
+}
+
+// The folder went, or the file system holding it: when a folder of that name is there again
+// by the time the changes are taken in, it is watched and read anew.
+void CFolderTreeModel::OnReadDirectoryChangesError(DWORD, const QString& folder)
+{
+    m_lost.insert(folder);
+    if (!m_gatherTimer.isActive())
+        m_gatherTimer.start();
+}
+
+void CFolderTreeModel::Touch(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    m_touched[slash == 0 ? QDir::rootPath() : path.left(slash)].insert(path.mid(slash + 1));
+    if (!m_gatherTimer.isActive())
+        m_gatherTimer.start();
+}
+
+void CFolderTreeModel::ApplyChanges()
+{
+    const QHash<QString, QSet<QString>> touched = std::exchange(m_touched, {});
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+        // A folder removed meanwhile took its listed folders along.
+        if (Node* node = m_listedByPath.value(it.key()))
+            TakeInNames(node, it.value());
+    }
+    for (const QString& folder : std::exchange(m_lost, {})) {
+        Node* node = m_listedByPath.value(folder);
+        if (node && IsFolder(folder))
+            ReadAgain(node);
+    }
 }

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -62,6 +64,49 @@ CShellTree::CShellTree(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAnimated(false);
+    connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, &CShellTree::KeepFirstVisibleItem);
+    // Where the user scrolls to wins.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_firstVisible = QPersistentModelIndex(); });
+}
+
+// Rows that come or go under a shown item move the rows below them; the view is put back once
+// it has laid the rows out again, before it paints.
+void CShellTree::KeepFirstVisibleItem(const QModelIndex& parent)
+{
+    if (m_firstVisible.isValid() || (parent.isValid() && !isExpanded(parent)))
+        return;
+    m_firstVisible = indexAt(QPoint(0, 0));
+    if (!m_firstVisible.isValid())
+        return;
+    m_firstVisibleTop = visualRect(m_firstVisible).top();
+    const QModelIndex current = currentIndex();
+    m_currentWasVisible = current.isValid() && viewport()->rect().intersects(visualRect(current));
+}
+
+// Looked at before the view lets go of its laid-out rows.
+void CShellTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    KeepFirstVisibleItem(parent);
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void CShellTree::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    RestoreFirstVisibleItem();
+}
+
+void CShellTree::RestoreFirstVisibleItem()
+{
+    const QPersistentModelIndex first = std::exchange(m_firstVisible, QPersistentModelIndex());
+    if (!first.isValid())
+        return;
+    const int moved = visualRect(first).top() - m_firstVisibleTop;
+    const int step = verticalScrollMode() == ScrollPerItem ? std::max(1, rowHeight(first)) : 1;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + moved / step);
+    const QModelIndex current = currentIndex();
+    if (m_currentWasVisible && !viewport()->rect().intersects(visualRect(current)))
+        scrollTo(current);
 }
 
 QModelIndex CShellTree::GetRootItem() const

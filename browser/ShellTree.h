@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 class CFolderTreeModel;
@@ -8,7 +9,8 @@ class CDotFolderFilter;
 // The folder tree of the Browse pane: every folder of the file system under one top item "/",
 // folders only. Names starting with a dot are left out, except the folders on the way to a
 // folder selected by its path. A folder's children are read when its item is first expanded;
-// changes made by other programs insert or remove items without moving the view.
+// changes made by other programs insert or remove items without moving the view: the first
+// folder in view stays first, unless the user scrolls or enters a folder meanwhile.
 class CShellTree : public QTreeView {
     Q_OBJECT
 public:
@@ -22,9 +24,21 @@ public:
     QString GetItemPath(const QModelIndex& item) const;
     QModelIndex GetRootItem() const;
 
+    void doItemsLayout() override;
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
 private:
+    void KeepFirstVisibleItem(const QModelIndex& parent);
+    void RestoreFirstVisibleItem();
+
     CFolderTreeModel* m_model;
     CDotFolderFilter* m_filter;
+    // The item at the top of the view before rows came or went, and its top edge then.
+    QPersistentModelIndex m_firstVisible;
+    int m_firstVisibleTop = 0;
+    bool m_currentWasVisible = false;
 };
 
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end

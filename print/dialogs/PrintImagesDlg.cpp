@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -613,6 +614,8 @@ void CPrintImagesDlg::OnInsertField(int command)
     m_filling = true;
     m_text->setPlainText(m_pBlock->text);
     m_filling = false;
+    // Typing goes on behind the field, as in any text box.
+    m_text->moveCursor(QTextCursor::End);
     m_text->setFocus();
     Repaint();
 }

@@ -1,12 +1,26 @@
 #include "browser/ShellTree.h"
 
 #include "support/EventLoopWait.h"
+#include "support/Sanitizers.h"
+#include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +123,242 @@ TEST(ShellTreeTest, FoldersMadeElsewhereNeitherMoveTheViewNorRebuildIt)
     for (const QSignalSpy* spy : {&inserted, &removed})
         for (const QList<QVariant>& rows : *spy)
             EXPECT_EQ(rows.at(1).toInt(), rows.at(2).toInt()) << "one item at a time";
+}
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// The superuser reads every folder: while this lives the process works as an ordinary user.
+class OrdinaryUser {
+public:
+    OrdinaryUser() : m_switched(::geteuid() == 0)
+    {
+        if (m_switched && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
+            ADD_FAILURE() << "cannot become an ordinary user";
+    }
+    ~OrdinaryUser()
+    {
+        if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            ADD_FAILURE() << "cannot become the superuser again";
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_switched;
+};
+
+// A folder of the ordinary user's own under the system's temporary folder, which it can enter.
+class UserFolder {
+public:
+    UserFolder()
+    {
+        char name[] = "/tmp/lxtest-tree-XXXXXX";
+        m_path = ::mkdtemp(name) ? fs::path(name) : fs::path();
+    }
+    ~UserFolder()
+    {
+        // A folder a test left closed is opened, so that it can go.
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_path, error))
+            if (entry.is_directory(error) && !entry.is_symlink(error))
+                fs::permissions(entry.path(), fs::perms::owner_all, error);
+        fs::remove_all(m_path, error);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The tree's items under `folder` once they are `expected`, or as they stood at the deadline.
+QStringList ChildNamesOnceThey(const CShellTree& tree, const QModelIndex& folder, const QStringList& expected)
+{
+    lxtest::ProcessEventsUntil([&] { return ChildNames(tree, folder) == expected; });
+    return ChildNames(tree, folder);
+}
+
+// Folders changed on the disk while the tree shows them: each step's change shows in the
+// listed folders' items, however the folder came to be as it is.
+TEST(ShellTreeTest, ShownFoldersFollowTheDisk)
+{
+    struct Expected {
+        const char* folder;
+        QStringList names;
+    };
+    struct Step {
+        std::function<void(const fs::path&)> change;
+        std::vector<Expected> expected;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::vector<const char*> shown;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"removed and made again",
+         [](const fs::path& d) { fs::create_directories(d / "X/old"); },
+         {"X"},
+         {{[](const fs::path& d) { fs::remove_all(d / "X"); fs::create_directory(d / "X"); }, {{"X", {}}}},
+          {[](const fs::path& d) { fs::create_directory(d / "X/new"); }, {{"X", {"new"}}}}}},
+        {"reached through a link",
+         [](const fs::path& d) { fs::create_directories(d / "D/sub"); fs::create_directory_symlink(".", d / "D/loop"); },
+         {"D", "D/loop"},
+         {{[](const fs::path& d) { fs::create_directory(d / "D/new"); },
+           {{"D", {"loop", "new", "sub"}}, {"D/loop", {"loop", "new", "sub"}}}}}},
+        {"made readable",
+         [](const fs::path& d) { fs::create_directories(d / "D/inside"); ::chmod((d / "D").c_str(), 0); },
+         {"D"},
+         {{[](const fs::path&) {}, {{"D", {}}}},
+          {[](const fs::path& d) { ::chmod((d / "D").c_str(), 0755); }, {{"D", {"inside"}}}}}},
+    };
+    for (const auto& c : cases) {
+        const OrdinaryUser user;
+        const UserFolder dir;
+        ASSERT_FALSE(dir.path().empty());
+        c.prepare(dir.path());
+        CShellTree tree(nullptr);
+        std::map<std::string, QPersistentModelIndex> items;
+        for (const char* shown : c.shown) {
+            ASSERT_TRUE(tree.SelectPath(Q(dir.path() / shown))) << c.name << ": " << shown;
+            items[shown] = tree.GetSelectedItem();
+            tree.expand(items[shown]);
+        }
+        for (std::size_t step = 0; step < c.steps.size(); ++step) {
+            c.steps[step].change(dir.path());
+            for (const Expected& e : c.steps[step].expected)
+                EXPECT_EQ(ChildNamesOnceThey(tree, items[e.folder], e.names).join(u',').toStdString(),
+                          e.names.join(u',').toStdString())
+                    << c.name << ", step " << step + 1 << ": " << e.folder;
+        }
+    }
+}
+
+// The processor time this thread has used.
+std::chrono::nanoseconds ThreadTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The most processor time the interface thread spent between two ticks of a short timer: how
+// long it kept the window from answering, whatever else the machine was doing.
+class LongestStall {
+public:
+    LongestStall() : m_last(ThreadTime())
+    {
+        QObject::connect(&m_ticks, &QTimer::timeout, &m_ticks, [this] {
+            const auto now = ThreadTime();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_ticks.start(10);
+    }
+    std::chrono::milliseconds Longest() const { return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest); }
+
+private:
+    QTimer m_ticks;
+    std::chrono::nanoseconds m_last;
+    std::chrono::nanoseconds m_longest{0};
+};
+
+// Another program makes 20,000 folders in a folder the tree shows, makes and removes one more
+// beside them again and again, and removes them all: the window keeps answering throughout,
+// and a change beside a large folder costs no more than a change beside a small one.
+TEST(ShellTreeTest, LargeFoldersNeverStallTheWindow)
+{
+    constexpr int kFolders = 20000;
+    // On a tmpfs the folders come and go as fast as the kernel can report them.
+    const lxtest::ScratchMount scratch("size=64m,nr_inodes=100k");
+    const lxtest::TempDir dir;
+    const fs::path large = (scratch.Mounted() ? scratch.path() : dir.path()) / "large";
+    fs::create_directory(large);
+    CShellTree tree(nullptr);
+    tree.resize(240, 300);
+    tree.show();
+    ASSERT_TRUE(tree.SelectPath(Q(large)));
+    const QPersistentModelIndex folder(tree.GetSelectedItem());
+    tree.expand(folder);
+    const auto rows = [&] { return tree.model()->rowCount(folder); };
+    // Another thread makes or removes the folders in bursts of a quarter each, the next burst
+    // once the tree has taken in the last; the interface thread answers throughout.
+    constexpr int kBurst = kFolders / 4;
+    const auto inBursts = [&](int (*change)(const char*), int rowsAfterFirst, int step) {
+        for (int burst = 0; burst < kFolders / kBurst; ++burst) {
+            std::thread worker([&, burst] {
+                for (int i = burst * kBurst; i < (burst + 1) * kBurst; ++i)
+                    change((large / std::to_string(i)).c_str());
+            });
+            const int target = rowsAfterFirst + burst * step;
+            const bool reached = lxtest::ProcessEventsUntil([&] { return rows() == target; }, std::chrono::seconds(60));
+            worker.join();
+            if (!reached)
+                return testing::AssertionFailure() << "the tree showed " << rows() << " folders, not " << target;
+        }
+        return testing::AssertionSuccess();
+    };
+
+    LongestStall made;
+    ASSERT_TRUE(inBursts([](const char* path) { return ::mkdir(path, 0755); }, kBurst, kBurst)) << "making";
+    EXPECT_LE(made.Longest().count(), lxtest::AtOnceMs(500)) << "the longest stall while folders were made";
+
+    // A folder made and removed beside them: each change costs the interface thread what one
+    // item costs, not a reading and sorting of the whole folder.
+    constexpr int kFlickers = 5;
+    const auto before = ThreadTime();
+    for (int i = 0; i < kFlickers; ++i) {
+        fs::create_directory(large / "flicker");
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return rows() == kFolders + 1; })) << "the folder made";
+        fs::remove(large / "flicker");
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return rows() == kFolders; })) << "the folder removed";
+    }
+    const auto perChange = std::chrono::duration_cast<std::chrono::milliseconds>(ThreadTime() - before) / (2 * kFlickers);
+    EXPECT_LE(perChange.count(), lxtest::AtOnceMs(50)) << "processor time of the interface thread for one change";
+
+    LongestStall removed;
+    ASSERT_TRUE(inBursts(::rmdir, kFolders - kBurst, -kBurst)) << "removing";
+    EXPECT_LE(removed.Longest().count(), lxtest::AtOnceMs(500)) << "the longest stall while folders were removed";
+}
+
+// Folders made or removed above the rows in view: the view keeps its first folder at the top
+// and the selected folder in view.
+TEST(ShellTreeTest, RowsComingOrGoingAboveTheViewLeaveItAsItWas)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        int rowsAfter;
+    } cases[] = {
+        {"made above", [](const fs::path& p) { for (int i = 0; i < 10; ++i) fs::create_directory(p / ("a" + std::to_string(i))); }, 40},
+        {"removed above", [](const fs::path& p) { for (int i = 0; i < 5; ++i) fs::remove(p / ("m0" + std::to_string(i))); }, 25},
+    };
+    for (const auto& c : cases) {
+        lxtest::TempDir dir;
+        const fs::path shown = dir / "shown";
+        for (int i = 0; i < 30; ++i)
+            fs::create_directories(shown / QString::asprintf("m%02d", i).toStdString());
+        CShellTree tree(nullptr);
+        tree.resize(240, 200);
+        tree.show();
+        ASSERT_TRUE(tree.SelectPath(Q(shown / "m12")));
+        const QPersistentModelIndex parent(tree.GetSelectedItem().parent());
+        tree.scrollTo(tree.model()->index(10, 0, parent), QAbstractItemView::PositionAtTop);
+        ASSERT_EQ(tree.indexAt(QPoint(0, 0)).data().toString(), QStringLiteral("m10")) << c.name;
+
+        c.change(shown);
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return tree.model()->rowCount(parent) == c.rowsAfter; }))
+            << c.name << ": the tree shows " << tree.model()->rowCount(parent) << " folders";
+        EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString().toStdString(), "m10") << c.name;
+        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), Q(shown / "m12")) << c.name;
+        EXPECT_TRUE(tree.viewport()->rect().intersects(tree.visualRect(tree.GetSelectedItem())))
+            << c.name << ": the selected folder is in view";
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,42 @@ TEST_F(PrintImagesDlgTest, InsertMenusOfferTheirBlocksFieldsAtTheEnd)
         EXPECT_TRUE(text->toPlainText().isEmpty());
         EXPECT_FALSE(m_dlg->Item<QPushButton>(1069)->isEnabled());
     });
+}
+
+// A field chosen from the insert menu leaves the caret behind it: what the user types next
+// follows the field, in the caption as in the page texts.
+TEST_F(PrintImagesDlgTest, TypingAfterAnInsertedFieldGoesBehindIt)
+{
+    const struct {
+        const char* name;
+        int blockRadio;
+        const char* menuText;
+        PrintTextBlock CPrintImagesDlg::*block;
+        const char* expected;
+    } cases[] = {
+        {"caption", 1063, "文件名", &CPrintImagesDlg::m_caption, "Photo <FileName> taken"},
+        {"footer", 1065, "&Page Number", &CPrintImagesDlg::m_footer, "Photo <PageNumber> taken"},
+    };
+    for (const auto& c : cases) {
+        Run(1, [&] {
+            m_dlg->Item<QRadioButton>(c.blockRadio)->click();
+            auto* use = m_dlg->Item<QCheckBox>(1066);
+            if (!use->isChecked())
+                use->click();
+            auto* text = m_dlg->Item<QPlainTextEdit>(1067);
+            text->setFocus();
+            QTest::keyClicks(text, QStringLiteral("Photo "));
+            QAction* field = nullptr;
+            for (QAction* action : m_dlg->Item<QPushButton>(1068)->menu()->actions())
+                if (action->text() == QString::fromUtf8(c.menuText))
+                    field = action;
+            ASSERT_TRUE(field) << c.name;
+            field->trigger();
+            QTest::keyClicks(text, QStringLiteral(" taken"));
+            EXPECT_EQ(text->toPlainText().toStdString(), c.expected) << c.name;
+            EXPECT_EQ((m_dlg.get()->*c.block).text.toStdString(), c.expected) << c.name;
+        });
+    }
 }
 
 TEST_F(PrintImagesDlgTest, PrinterPaperAndOrientationGiveThePaperSize)
