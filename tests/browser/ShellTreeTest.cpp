@@ -89,9 +89,11 @@ TEST(ShellTreeTest, FoldersMadeElsewhereNeitherMoveTheViewNorRebuildIt)
 
     // The user drags the scroll bar up to the shown folder's first items.
     tree.scrollTo(tree.model()->index(10, 0, parent), QAbstractItemView::PositionAtTop);
-    const int scrolled = tree.verticalScrollBar()->value();
-    ASSERT_GT(scrolled, 0);
+    ASSERT_GT(tree.verticalScrollBar()->value(), 0);
     ASSERT_FALSE(view.intersects(tree.visualRect(tree.GetSelectedItem())));
+    // Other tests' folders come and go above it in the temporary folder: what the user sees is
+    // the first folder in view, not the scroll bar's value.
+    const QString firstInView = tree.GetItemPath(tree.indexAt(QPoint(0, 0)));
 
     QAbstractItemModel* model = tree.model();
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -112,17 +114,22 @@ TEST(ShellTreeTest, FoldersMadeElsewhereNeitherMoveTheViewNorRebuildIt)
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return !ChildNames(tree, parent).contains("made and removed"); }))
         << "the folder removed last went";
 
-    EXPECT_EQ(tree.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(tree.GetItemPath(tree.indexAt(QPoint(0, 0))), firstInView);
     EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), Q(dir / "zcurrent"));
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(relayouts.size(), 0);
     EXPECT_EQ(changed.size(), 0);
-    // At most one item in or out for each folder made or removed, whatever the shown folder holds.
-    EXPECT_LE(inserted.size(), 201);
-    EXPECT_LE(removed.size(), 200);
-    for (const QSignalSpy* spy : {&inserted, &removed})
-        for (const QList<QVariant>& rows : *spy)
-            EXPECT_EQ(rows.at(1).toInt(), rows.at(2).toInt()) << "one item at a time";
+    // At most one item in or out of the shown folder for each folder made or removed there,
+    // whatever it holds; other tests' folders come and go in the temporary folder meanwhile.
+    const auto itemsUnderShown = [&parent](const QSignalSpy& spy) {
+        int items = 0;
+        for (const QList<QVariant>& rows : spy)
+            if (rows.at(0).value<QModelIndex>() == parent)
+                items += rows.at(2).toInt() - rows.at(1).toInt() + 1;
+        return items;
+    };
+    EXPECT_LE(itemsUnderShown(inserted), 201);
+    EXPECT_LE(itemsUnderShown(removed), 200);
 }
 
 namespace fs = std::filesystem;
