@@ -504,7 +504,7 @@ void CEditFrameWnd::OnViewToolbar()
 
 bool CEditFrameWnd::IsPictureLocked() const
 {
-    return QApplication::activeModalWidget() || (m_wndView && m_wndView->IsBusy());
+    return QApplication::activeModalWidget() || (m_wndView && (m_wndView->IsBusy() || m_wndView->IsSaving()));
 }
 
 long CEditFrameWnd::OnUpdateImageFile()

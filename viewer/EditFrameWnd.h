@@ -146,7 +146,8 @@ private:
     void StopAutoPlay();
     void UpdatePositionPane();
     bool StepTo(int target);
-    // A modal dialog is open or the view's worker runs: nothing may change the picture now.
+    // A modal dialog is open, the view's worker runs or a save writes: nothing may change the
+    // picture now.
     bool IsPictureLocked() const;
     void ApplyPendingHandOver();
 

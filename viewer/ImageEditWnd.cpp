@@ -427,10 +427,13 @@ bool CImageEditWnd::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui)
 {
     const bool live = id == ID_VIEWER_EXIT || (id >= ID_INDICATOR_POSITION && id <= ID_INDICATOR_ZOOM)
                       || (id >= ID_INDICATOR_CAPS && id <= ID_INDICATOR_SCRL);
-    if (IsBusy() && !live && code == CmdCode::UpdateUI) {
+    if ((IsBusy() || IsSaving()) && !live && code == CmdCode::UpdateUI) {
         ui->Enable(false);
         return true;
     }
+    // The save's wait turns the event loop: nothing may change or replace the picture then.
+    if (IsSaving() && !live && code == CmdCode::Command)
+        return true;
     // Every command passes the view first: choosing crop clears the selection, any other
     // command drops a pending crop rectangle.
     if (code == CmdCode::Command) {
@@ -549,6 +552,10 @@ bool CImageEditWnd::event(QEvent* e)
         }
         if (m->message == WM_PICTURE_DECODED) {
             OnPictureDecoded(m->wParam);
+            return true;
+        }
+        if (m->message == WM_PICTURE_SAVE_PROGRESS) {
+            OnSaveProgress(m->wParam, m->lParam);
             return true;
         }
         if (m->message == WM_TIMER && m->wParam == SELECTION_OUTLINE_TIMER) {

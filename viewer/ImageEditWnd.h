@@ -9,6 +9,7 @@
 #include "platform/framework/core/CmdTarget.h"
 #include "platform/framework/core/WindowMessage.h"
 #include "platform/gdi/Rect.h"
+#include "platform/scanner/CloseHold.h"
 #include "platform/scanner/TwainHelper.h"
 #include "viewer/SelectionTools.h"
 #include "viewer/core/PictureDocument.h"
@@ -132,7 +133,9 @@ public:
     bool QuerySaveChanges();
     // Writes the picture over its file. A format the program cannot write, or a file of more
     // than one frame (which one frame would replace), goes to Save As instead. A failure is
-    // shown with the kit's text. True when the picture is saved.
+    // shown with the kit's text. True when the picture is saved. The write runs on a worker:
+    // the window paints and the progress pane follows the rows written, while the commands
+    // are off and a close of the window waits for the write's end.
     bool Save();
     // The picture cannot go back into its own file: no path, a format the program cannot
     // write, or a GIF or TIFF file of several frames.
@@ -142,13 +145,15 @@ public:
     // (unless `showNewEntry` is false, as while a question about unsaved changes is open).
     // False when the user cancelled or the write failed (the kit's reason is shown).
     bool SaveAs(bool showNewEntry);
+    // From the start of a save's write to its end.
+    bool IsSaving() const { return m_bSaving; }
     // Adds an entry for `path` before the current one of the frame's list and shows it.
     void NewListEntry(const QString& path);
     // Index of `path` in the frame's list, -1 when it is not there.
     int FindInList(const QString& path) const;
 
-    // Busy: every command-state query but Exit, the panes and the key indicators answers
-    // "disabled".
+    // Busy or saving: every command-state query but Exit, the panes and the key indicators
+    // answers "disabled"; while saving, such a command does nothing.
     bool OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui) override;
 
     // --- Selection and crop ---------------------------------------------------------------
@@ -199,6 +204,7 @@ protected:
     void OnOperationProgress(WPARAM wParam, LPARAM lParam);
     void OnPictureReduced(WPARAM generation);
     void OnPictureDecoded(WPARAM generation);
+    void OnSaveProgress(WPARAM wParam, LPARAM lParam);
 
 private:
     void AddCommands();
@@ -207,6 +213,9 @@ private:
     void SetZoomPreset(int value);
     // After a run ended or was taken back: the picture shown and the dialog are told.
     void FinishOperation();
+    // Writes the picture shown to `path` in the format its name says, as Save says; false with
+    // the kit's text in the picture's last error.
+    bool WritePicture(const QString& path);
     // The kit's error text in the viewer's error box.
     void ShowKitError(const char* text);
     // Says why the full picture behind the reduced one shown did not come, once.
@@ -246,4 +255,7 @@ private:
     QRect m_rubberBand;
     QSize m_lastSize;
     bool m_bZoomFromMode = true;   // false after a tool or wheel zoom
+    bool m_bSaving = false;
+    quint32 m_nSaveRun = 0;        // the number of the latest save, carried by its reports
+    CCloseHold m_saveCloseHold;
 };

@@ -2,6 +2,7 @@
 // scanned picture, and the entries they add to the frame's list.
 #include "viewer/ImageEditWnd.h"
 
+#include "appcore/EnvManager.h"
 #include "imaging/ImageFormats.h"
 #include "imaging/dialogs/ImageFileDialog.h"
 #include "platform/framework/PlainMessageBox.h"
@@ -10,10 +11,31 @@
 #include "res/StringTable.h"
 #include "viewer/ImageViewFrame.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/core/ImageCommands.h"
+#include "viewer/core/ImageOperation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Where the save running on this thread reports its rows: the view and the save's number.
+struct SaveReport {
+    HWND view;
+    quint32 run;
+};
+thread_local const SaveReport* t_saveReport = nullptr;
+
+// The progress procedure of a picture being saved; it reports only on the save's worker.
+int ReportRowsWritten(int done, int total)
+{
+    if (t_saveReport)
+        PostMessage(t_saveReport->view, WM_PICTURE_SAVE_PROGRESS, MakeProgressWParam(t_saveReport->run, done), total);
+    return 0;
+}
+
+}   // namespace
 
 bool CImageEditWnd::QuerySaveChanges()
 {
@@ -40,10 +62,11 @@ bool CImageEditWnd::Save()
         // it is: a question about changes is open and something is about to replace them.
         return SaveAs(false) && !IsModified();
     }
-    if (!m_document.SaveToFile()) {
+    if (!WritePicture(GetPath())) {
         ShowKitError(GetImage()->GetLastError());
         return false;
     }
+    SetModified(false);
     UpdateFileStatus();
     return true;
 }
@@ -56,9 +79,7 @@ bool CImageEditWnd::SaveAs(bool showNewEntry)
     const QString path = GetSaveImagePath(this, GetPath());
     if (path.isEmpty())
         return false;
-    // The kit encodes the whole picture before it touches the target.
-    const int format = GetSaveFormatFromFileName(path);
-    if (!picture->Save(QFile::encodeName(path).toStdString(), static_cast<DWORD>(format))) {
+    if (!WritePicture(path)) {
         ShowKitError(picture->GetLastError());
         return false;
     }
@@ -78,6 +99,40 @@ bool CImageEditWnd::SaveAs(bool showNewEntry)
     if (showNewEntry)
         NewListEntry(path);
     return true;
+}
+
+bool CImageEditWnd::WritePicture(const QString& path)
+{
+    const std::shared_ptr<CImageEx> picture = m_document.PictureToSave();
+    const std::string file = QFile::encodeName(path).toStdString();
+    const auto format = static_cast<DWORD>(GetSaveFormatFromFileName(path));
+    const SaveReport report{GetSafeHwnd(this), ++m_nSaveRun};
+    const bool showProgress = Env().m_bShowProgress != 0;
+    const ImageProgressProc hook = picture->pfnProgress;
+    if (showProgress)
+        picture->pfnProgress = ReportRowsWritten;
+    const CCloseHold::Scope hold(m_saveCloseHold, this);
+    m_bSaving = true;
+    if (IImageViewFrame* frame = Frame())
+        frame->ShowProgressPane(showProgress);
+    bool saved = false;
+    CWorkerCall::Run([&] {
+        t_saveReport = &report;
+        saved = picture->Save(file, format);
+        t_saveReport = nullptr;
+    });
+    m_bSaving = false;
+    picture->pfnProgress = hook;
+    EndBusy();
+    return saved;
+}
+
+void CImageEditWnd::OnSaveProgress(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_bSaving || ProgressRun(wParam) != m_nSaveRun)
+        return;
+    if (IImageViewFrame* frame = Frame())
+        frame->SetProgressPane(kPaneProgress, ProgressPercent(ProgressDone(wParam), static_cast<int>(lParam)));
 }
 
 void CImageEditWnd::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)

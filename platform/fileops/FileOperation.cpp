@@ -16,9 +16,11 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -227,6 +229,9 @@ public:
     Run(const FileOpHooks& hooks, FileOpResult& result) : m_hooks(hooks), m_result(result) {}
 
     bool skippedInside = false;   // something in the current source was left alone
+    // Runs once, before a move first copies in place of a rename (the rename gave EXDEV):
+    // what must be on the disk before any source goes. Its error stops the move untouched.
+    std::function<int()> beforeCopying;
 
     // Sets the totals from the sources (links among them followed when `follow` is set).
     void MeasureSources(const QStringList& sources, bool follow)
@@ -327,6 +332,8 @@ public:
                     FilesDone(Measure(to, false).files);
                 if (err != EXDEV)
                     return err;
+                if (const int ready = CopyingStarts())
+                    return ready;
                 if (const int made = MakeLastingFolder(to, src.st_mode))
                     return made;
             }
@@ -347,6 +354,8 @@ public:
                 FilesDone(1);
             return err;
         }
+        if (const int ready = CopyingStarts())
+            return ready;
         if (const int copied = Place(from, src, to, exists, false))
             return copied;
         if (const int synced = TemporaryFile::SyncFolder(FolderOf(to)))
@@ -412,6 +421,11 @@ private:
         if (answer != OverwriteAnswer::Replace)
             skippedInside = true;
         return answer == OverwriteAnswer::Replace;
+    }
+
+    int CopyingStarts()
+    {
+        return beforeCopying ? std::exchange(beforeCopying, nullptr)() : 0;
     }
 
     // A new folder at `to` whose name lasts through a crash, so that what is moved into it
@@ -601,11 +615,15 @@ FileOpResult Transfer(FileOpKind kind, const QStringList& sources, const QString
     return result;
 }
 
-// Whether `entry` (not followed) lies on the file system of the folder `folder`.
-bool SameDevice(const Path& entry, const Path& folder)
+// Puts the trash record `infoFile` and its name in `info` on the disk.
+int SyncRecord(const Path& infoFile, const Path& info)
 {
-    struct stat a{}, b{};
-    return Lstat(entry, a) && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+    const int fd = ::open(infoFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err ? err : TemporaryFile::SyncFolder(info);
 }
 
 // The freedesktop trash: an info record made first (its name claims the slot), then the entry
@@ -637,23 +655,22 @@ int MoveToTrash(const Path& path, Run& run)
         if (fd < 0)
             return errno;
         int err = WriteAll(fd, record.constData(), std::size_t(record.size()));
-        // Across file systems the entry is copied and its source removed: the record is on
-        // the disk before that, so a crash never leaves a trashed entry nobody can restore.
-        const bool copied = !SameDevice(path, files);
-        if (!err && copied && ::fsync(fd) != 0)
-            err = errno;
         if (::close(fd) != 0 && !err)
             err = errno;
-        if (!err && copied)
-            err = TemporaryFile::SyncFolder(info);
         const Path trashed = files + "/" + slot;
         struct stat st{};
         if (Lstat(trashed, st)) {
             ::unlink(infoFile.c_str());
             continue;
         }
+        // Where the rename cannot go (another file system, or another mount of the same one,
+        // which keeps the device number), the entry is copied and its source removed: the
+        // record is on the disk before that, so a crash never leaves a trashed entry nobody
+        // can restore.
+        run.beforeCopying = [&] { return SyncRecord(infoFile, info); };
         if (!err)
             err = run.Move(path, trashed);
+        run.beforeCopying = nullptr;
         if (err)
             ::rmdir(trashed.c_str());   // a folder made there that received nothing
         if (!Lstat(trashed, st))

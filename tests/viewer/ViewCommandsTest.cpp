@@ -16,6 +16,7 @@
 #include "support/SanePassThrough.h"
 #include "support/ScanDialogs.h"
 #include "viewer/EditFrameWnd.h"
+#include "platform/docking/KitStatusBar.h"
 #include "viewer/core/EffectParams.h"
 
 #include <QClipboard>
@@ -26,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -348,6 +352,115 @@ TEST_F(ViewCommandsTest, SavingKeepsFilesAndChanges)
     EXPECT_EQ(view->GetPath(), copy);
     EXPECT_EQ(List(frame), (QStringList{copy, PathOf(gif)}));
 }
+
+// A photo of noise, which PNG cannot pack: its save takes a while.
+CImageEx NoisePhoto(int width, int height)
+{
+    CImageEx photo;
+    EXPECT_TRUE(photo.Create(width, height, 24));
+    std::uint32_t seed = 12345;
+    for (DWORD y = 0; y < photo.GetHeight(); ++y) {
+        BYTE* row = photo.GetBits(y);
+        for (DWORD i = 0; i < photo.GetEffWidth(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = BYTE(seed >> 24);
+        }
+    }
+    return photo;
+}
+
+enum class DuringSave { Nothing, CloseWindow, EditCommand };
+
+struct LargeSaveCase {
+    const char* name;
+    UINT command;
+    DuringSave during;
+};
+
+class LargeSaveTest : public ViewCommandsTest, public testing::WithParamInterface<LargeSaveCase> {};
+
+// Save and Save As of a large PNG, chosen from the menu: the window goes on painting while the
+// picture is written (the interface thread's timer keeps firing) and the status bar's progress
+// moves; a close of the window meanwhile waits for the save and then closes it, an edit command
+// meanwhile does nothing; the file holds the edited picture whole and nothing is lost.
+TEST_P(LargeSaveTest, TheWindowPaintsWhileThePictureIsWritten)
+{
+    const LargeSaveCase& c = GetParam();
+    const auto file = dir / "photo.png";
+    ASSERT_TRUE(NoisePhoto(2400, 1600).Save(file, CXIMAGE_FORMAT_PNG));
+    CEditFrameWnd* frame = Open({PathOf(file)}, 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    Change(frame);
+    const int undoSteps = view->GetUndoIndex();
+    const Grid edited = Colours(*view->GetImage());
+    const auto target = c.command == ID_FILE_SAVE ? file : dir / "copy.png";
+    FileDialogAnswerer answer({PathOf(target)});
+    MessageBoxAnswerer questions(QMessageBox::Cancel);
+
+    // What the interface thread did while the command ran, once the save dialog had gone.
+    bool inCommand = false, acted = false;
+    int ticks = 0;
+    std::set<long> progress;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap{};
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!inCommand || QApplication::activeModalWidget()) {
+            last = now;
+            return;
+        }
+        ++ticks;
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        CKitStatusBar* status = frame->StatusBar();
+        if (status->HasPaneProgressBar(kPaneProgress))
+            progress.insert(status->PaneProgress(kPaneProgress));
+        if (acted || progress.empty() || *progress.rbegin() == 0)
+            return;
+        acted = true;
+        if (c.during == DuringSave::CloseWindow)
+            frame->close();
+        else if (c.during == DuringSave::EditCommand)
+            ExecuteCommand(frame, ID_IMAGE_MIRROR);
+    });
+    tick.start();
+    inCommand = true;
+    Choose(frame, c.command);
+    inCommand = false;
+    tick.stop();
+
+    EXPECT_GE(ticks, 3) << "the window never painted while the picture was written";
+    EXPECT_GE(progress.size(), 2u) << "the progress never moved";
+    EXPECT_LT(longestGap, std::chrono::seconds(1)) << "the window stood still for "
+                                                    << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    EXPECT_EQ(answer.shown, c.command == ID_FILE_SAVE_AS ? 1 : 0);
+    CImageEx written;
+    ASSERT_TRUE(written.Load(target, CXIMAGE_FORMAT_PNG)) << written.GetLastError();
+    EXPECT_TRUE(Colours(written) == edited) << "the file does not hold the edited picture";
+    if (c.during == DuringSave::CloseWindow) {
+        EXPECT_TRUE(lxtest::ProcessEventsUntil([frame] { return !frame->isVisible(); }, 10s)) << "the viewer never closed";
+    } else {
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([view] { return !view->IsLoading() && !view->IsBusy(); }, 10s));
+        // Save As to a new name shows the new file; Save keeps the picture and its undo steps.
+        EXPECT_EQ(view->GetPath(), PathOf(target));
+        EXPECT_EQ(view->GetUndoIndex(), c.command == ID_FILE_SAVE ? undoSteps : 0);
+        EXPECT_FALSE(view->IsModified());
+        EXPECT_TRUE(Colours(*view->GetImage()) == edited) << "the picture changed while it was saved";
+    }
+    EXPECT_EQ(questions.shown, 0) << questions.texts.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, LargeSaveTest,
+    testing::Values(LargeSaveCase{"Save", ID_FILE_SAVE, DuringSave::Nothing},
+                    LargeSaveCase{"SaveAs", ID_FILE_SAVE_AS, DuringSave::Nothing},
+                    LargeSaveCase{"SaveThenCloseTheWindow", ID_FILE_SAVE, DuringSave::CloseWindow},
+                    LargeSaveCase{"SaveAsThenCloseTheWindow", ID_FILE_SAVE_AS, DuringSave::CloseWindow},
+                    LargeSaveCase{"SaveThenAnEdit", ID_FILE_SAVE, DuringSave::EditCommand}),
+    [](const testing::TestParamInfo<LargeSaveCase>& info) { return std::string(info.param.name); });
 
 // Save As onto a link that leads where nothing is yet keeps the link: the picture goes where
 // it leads; a link into a folder that is not there (a card not mounted) refuses the save with

@@ -47,3 +47,6 @@ enum ImageCommand : UINT {
 constexpr UINT WM_OPERATION_PROGRESS = 0x901;
 // View -> effect dialog: an operation finished (100, 0).
 constexpr UINT WM_OPERATION_DONE = 0x900;
+// Save worker -> view: rows written, packed as WM_OPERATION_PROGRESS packs them, with the
+// save's number in place of the run's.
+constexpr UINT WM_PICTURE_SAVE_PROGRESS = 0x904;

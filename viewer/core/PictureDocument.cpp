@@ -5,7 +5,6 @@
 #include "platform/framework/core/BackgroundTask.h"
 #include "viewer/core/ImageCommands.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -275,15 +274,4 @@ bool CPictureDocument::NeedsSaveAs() const
     const int format = GetSaveFormatFromFileName(m_strPath);
     const bool multiFrame = m_nFrameCount > 1 && (format == CXIMAGE_FORMAT_GIF || format == CXIMAGE_FORMAT_TIF);
     return m_strPath.isEmpty() || !CanSaveImageFormat(m_strPath) || multiFrame;
-}
-
-bool CPictureDocument::SaveToFile()
-{
-    if (!HasImage())
-        return false;
-    const int format = GetSaveFormatFromFileName(m_strPath);
-    if (!m_current.image->Save(QFile::encodeName(m_strPath).toStdString(), static_cast<DWORD>(format)))
-        return false;
-    SetModified(false);
-    return true;
 }

@@ -146,8 +146,9 @@ public:
     // The picture cannot go back into its own file: no path, a format the program cannot
     // write, or a GIF or TIFF file of several frames.
     bool NeedsSaveAs() const;
-    // Writes the picture over its file; false with the kit's text in the picture's last error.
-    bool SaveToFile();
+    // The picture shown, for a save on a worker: it stays whole whatever the document shows
+    // meanwhile, and the save may set its progress hook.
+    std::shared_ptr<CImageEx> PictureToSave() const { return m_current.image; }
 
 private:
     // An operation as it was asked for, with the levels table it owns.

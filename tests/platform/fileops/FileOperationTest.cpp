@@ -3,6 +3,7 @@
 #include "FailingDisk.h"
 #include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
+#include "support/BindMount.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -589,30 +591,52 @@ TEST(FileOperationTest, TrashStoppedOrFailedPartWayKeepsTheRecords)
     }
 }
 
-// Deleting to a trash on another file system, where the info record cannot be synced (its
-// bytes or its name in the info folder): the picture stays where it was and no record or
-// entry is left in the trash, so a crash can never leave a trashed picture without its record.
-TEST(FileOperationTest, TrashAcrossFileSystemsKeepsThePictureWhenItsRecordCannotBeSynced)
+// Deleting to the trash where the entry must be copied, from another file system or through
+// another mount of the trash's own (same device, but a rename between them fails), and the
+// info record cannot be synced (its bytes or its name in the info folder): the picture stays
+// where it was and no record or entry is left in the trash, so a crash can never leave a
+// trashed picture without its record.
+TEST(FileOperationTest, TrashThatCopiesKeepsThePictureWhenItsRecordCannotBeSynced)
 {
     using Fails = lxtest::FailingDisk::Fails;
-    for (const Fails what : {Fails::SyncOfFilesIn, Fails::SyncOfFolder}) {
-        SCOPED_TRACE(what == Fails::SyncOfFolder ? "the info folder" : "the record's bytes");
+    const struct {
+        const char* name;
+        bool bound;   // the picture is reached through a bind mount of the trash's disk
+        Fails what;
+    } cases[] = {
+        {"another file system, the record's bytes", false, Fails::SyncOfFilesIn},
+        {"another file system, the info folder", false, Fails::SyncOfFolder},
+        {"a bind mount, the record's bytes", true, Fails::SyncOfFilesIn},
+        {"a bind mount, the info folder", true, Fails::SyncOfFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         lxtest::TempDir disk;
         lxtest::ScratchMount other{"size=16m"};
         if (!other.Mounted())
             GTEST_SKIP() << other.Why();
-        const DataHome home(other.path());
-        fs::create_directories(other / "Trash" / "info");
-        WriteFile(disk / "x.jpg", "x");
+        lxtest::BindMount bound(disk.path());
+        if (!bound.Mounted())
+            GTEST_SKIP() << bound.Why();
+        const DataHome home(disk / "home");
+        const fs::path info = disk / "home" / "Trash" / "info";
+        fs::create_directories(info);
+        fs::create_directories(disk / "pics");
+        const fs::path pics = c.bound ? bound / "pics" : other.path();
+        WriteFile(pics / "x.jpg", "x");
+        struct stat picture{}, trash{};
+        ASSERT_EQ(::stat((pics / "x.jpg").c_str(), &picture), 0);
+        ASSERT_EQ(::stat(info.c_str(), &trash), 0);
+        ASSERT_EQ(picture.st_dev == trash.st_dev, c.bound);
 
-        lxtest::FailingDisk failing(other / "Trash" / "info", what);
-        const FileOpResult r = DeleteFiles({Q(disk / "x.jpg")}, true, {});
+        lxtest::FailingDisk failing(info, c.what);
+        const FileOpResult r = DeleteFiles({Q(pics / "x.jpg")}, true, {});
 
         EXPECT_GT(failing.Failures(), 0);
-        EXPECT_EQ(r.failed.join('|').toStdString(), (disk / "x.jpg").string());
-        EXPECT_EQ(ReadFile(disk / "x.jpg"), "x");
-        EXPECT_EQ(Listing(other / "Trash" / "info"), Entries{});
-        EXPECT_EQ(Listing(other / "Trash" / "files"), Entries{});
+        EXPECT_EQ(r.failed.join('|').toStdString(), (pics / "x.jpg").string());
+        EXPECT_EQ(ReadFile(pics / "x.jpg"), "x");
+        EXPECT_EQ(Listing(info), Entries{});
+        EXPECT_EQ(Listing(disk / "home" / "Trash" / "files"), Entries{});
     }
 }
 
