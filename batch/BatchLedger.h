@@ -44,8 +44,8 @@ public:
     // Waits while an item is being worked on alone or waits to be.
     int Take();
 
-    // Worker side, for an item it took. The first outcome counts; an item that ends without one
-    // counts as not loaded.
+    // Worker side, for an item it took. The first outcome counts (for an item to be worked on
+    // again alone, the first of that turn); an item that ends without one counts as not loaded.
     void Loaded(int item, bool loaded);
     void Fail(int item, const QString& reason);
     // The item takes its number in the progress report.
