@@ -40,23 +40,28 @@ bool CBatchItem::Load(CImageEx& image, BYTE reduction)
     image.SetJpegScale(reduction);
     const bool loaded = image.LoadByExtension(Path());
     if (!loaded && Running())
-        Fail(QString::fromUtf8(image.GetLastError()));
-    m_ledger.Loaded(m_index, loaded);
+        Fail(image);
+    // An item to be worked on again alone gives the outcome of its load on that turn.
+    if (!m_retryAlone)
+        m_ledger.Loaded(m_index, loaded);
     return loaded;
 }
 
-void CBatchItem::Fail(const QString& reason)
+void CBatchItem::Fail(const QString& reason, ImageFailure kind)
 {
     if (m_retryAlone)
         return;
-    if (m_turn == kBesideOthers && reason == QLatin1String(kOutOfMemory) && m_ledger.OthersInHand()) {
+    if (m_turn == kBesideOthers && kind == ImageFailure::kOutOfMemory && m_ledger.OthersInHand()) {
         m_retryAlone = true;
-        // It takes its number now, whatever step failed: the files after it must not wait for
-        // its load while it waits for them to end. The first outcome given counts.
-        m_ledger.Loaded(m_index, true);
+        m_ledger.AwaitTurnAlone(m_index);
         return;
     }
     m_ledger.Fail(m_index, reason);
+}
+
+void CBatchItem::Fail(const CxImage& image)
+{
+    Fail(QString::fromUtf8(image.GetLastError()), image.GetLastFailure());
 }
 
 int CBatchItem::OnRows(int done, int total)
@@ -69,7 +74,7 @@ int CBatchItem::OnRows(int done, int total)
 bool CBatchItem::Check(bool done, const CImageEx& image)
 {
     if (!done && Running())
-        Fail(QString::fromUtf8(image.GetLastError()));
+        Fail(image);
     return done;
 }
 
@@ -77,15 +82,19 @@ bool CBatchItem::SaveOutput(const CImageEx& image)
 {
     if (!Running())
         return false;
-    const CBatchLedger::Output output = m_ledger.WaitOutput(m_index);
+    const std::optional<CBatchLedger::Output> output = m_ledger.WaitOutput(m_index);
+    if (!output) {
+        m_retryAlone = true;
+        return false;
+    }
     // An earlier load stopped by a cancel settles this number too early: look again.
     if (!Running())
         return false;
     Count();
-    if (output.target.isEmpty())
+    if (output->target.isEmpty())
         return false;
-    if (!image.Save(output.target.toStdString(), static_cast<DWORD>(m_ledger.Job().m_nFormat))) {
-        Fail(QString::fromUtf8(image.GetLastError()));
+    if (!image.Save(output->target.toStdString(), static_cast<DWORD>(m_ledger.Job().m_nFormat))) {
+        Fail(image);
         return false;
     }
     return true;

@@ -7,7 +7,8 @@
 // from their loads on, go to the progress of the run as the job's row callback asks.
 //
 // An item that runs out of memory while other items are in hand is not failed: the run works
-// on it again alone (RetryAlone), as a second CBatchItem of the same index.
+// on it again alone (RetryAlone), as a second CBatchItem of the same index. So is an item whose
+// output waits on an earlier item that is to be worked on again alone.
 
 #include "batch/BatchLedger.h"
 #include "platform/framework/core/TaskRun.h"
@@ -33,9 +34,11 @@ public:
     // Loads the item's file into `image` (made by NewImage) after setting its decode scale
     // to `reduction` (0: full size); a failure is recorded.
     bool Load(CImageEx& image, BYTE reduction = 0);
-    // Records why the item failed; running out of memory beside other items instead asks for
-    // a turn alone, and nothing more is recorded for this attempt.
-    void Fail(const QString& reason);
+    // Records why the item failed; a failure for memory beside other items instead asks for a
+    // turn alone, and nothing more is recorded for this attempt.
+    void Fail(const QString& reason, ImageFailure kind = ImageFailure::kOther);
+    // The same with the kit's last error of `image`.
+    void Fail(const CxImage& image);
     bool RetryAlone() const { return m_retryAlone; }
     // Passes `done` on; a step that failed while the run goes on fails the item with the
     // kit's text, so nothing is saved for it.
@@ -43,8 +46,8 @@ public:
     // The item takes its number in the progress report.
     void Count() { m_ledger.Count(m_index); }
     // Saves the result under the item's target unless the run was cancelled; counts the item
-    // when it was still running. False when nothing was written (cancelled, refused or failed;
-    // the last two are recorded).
+    // when it was still running. False when nothing was written (cancelled, refused or failed,
+    // the last two recorded; or left for a turn alone after an earlier item's).
     bool SaveOutput(const CImageEx& image);
 
 private:

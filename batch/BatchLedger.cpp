@@ -123,6 +123,36 @@ bool CBatchLedger::OthersInHand()
     return m_inHand > 1;
 }
 
+void CBatchLedger::AwaitTurnAlone(int item)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        MarkAwaitingTurn(item);
+    }
+    // An item after it waiting for its output is to wait for a turn of its own.
+    m_settled.notify_all();
+}
+
+void CBatchLedger::MarkAwaitingTurn(int item)
+{
+    Slot& slot = m_slots[static_cast<std::size_t>(item)];
+    if (slot.awaitsTurn)
+        return;
+    slot.awaitsTurn = true;
+    ++m_awaitingTurns;
+    slot.counts = false;
+    if (item >= m_settledCount)
+        slot.load = Load::kPending;
+}
+
+bool CBatchLedger::EarlierAwaitsTurn(int item) const
+{
+    for (int earlier = m_settledCount; earlier < item; ++earlier)
+        if (m_slots[static_cast<std::size_t>(earlier)].awaitsTurn)
+            return true;
+    return false;
+}
+
 bool CBatchLedger::WaitAlone(int item)
 {
     std::unique_lock lock(m_mutex);
@@ -134,6 +164,8 @@ bool CBatchLedger::WaitAlone(int item)
     while (!turn() && m_job.m_bRunning)
         m_turns.wait_for(lock, std::chrono::milliseconds(kCancelPollMs));
     m_waitingAlone.erase(item);
+    m_slots[static_cast<std::size_t>(item)].awaitsTurn = false;
+    --m_awaitingTurns;
     const bool granted = m_job.m_bRunning != 0;
     if (granted)
         m_alone = item;
@@ -150,17 +182,21 @@ void CBatchLedger::EndAlone()
     m_turns.notify_all();
 }
 
-CBatchLedger::Output CBatchLedger::WaitOutput(int item)
+std::optional<CBatchLedger::Output> CBatchLedger::WaitOutput(int item)
 {
     std::unique_lock lock(m_mutex);
-    m_settled.wait(lock, [&] { return m_settledCount > item; });
+    m_settled.wait(lock, [&] { return m_settledCount > item || EarlierAwaitsTurn(item); });
+    if (m_settledCount <= item) {
+        MarkAwaitingTurn(item);
+        return std::nullopt;
+    }
     Slot& slot = m_slots[static_cast<std::size_t>(item)];
     if (!slot.refused)
-        return {slot.number, slot.target};
+        return Output{slot.number, slot.target};
     slot.failures.push_back(LoadStringRes(38902, QStringLiteral("Not saved: %1 would replace a source picture or "
                                                                  "another result of this run."))
                                 .arg(slot.target));
-    return {slot.number, QString()};
+    return Output{slot.number, QString()};
 }
 
 CBatchLedger::Report CBatchLedger::TakeReport(int ms)

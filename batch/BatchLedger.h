@@ -11,7 +11,8 @@
 //
 // An item that ran out of memory while other items were in hand is worked on again alone: no
 // new item starts until it has had its turn, which comes when every other item in hand has
-// ended or waits for a turn of its own.
+// ended or waits for a turn of its own. Its load outcome is the one of that turn, so an item
+// after it that wants its output meanwhile waits for a turn of its own too.
 
 #include "batch/BatchJob.h"
 
@@ -43,8 +44,8 @@ public:
     // Waits while an item is being worked on alone or waits to be.
     int Take();
 
-    // Worker side, for an item it took. The first outcome counts; an item that ends without one
-    // counts as not loaded.
+    // Worker side, for an item it took. The first outcome counts (for an item to be worked on
+    // again alone, the first of that turn); an item that ends without one counts as not loaded.
     void Loaded(int item, bool loaded);
     void Fail(int item, const QString& reason);
     // The item takes its number in the progress report.
@@ -54,6 +55,9 @@ public:
 
     // Whether items other than the caller's are in hand.
     bool OthersInHand();
+    // `item` (in hand) is to be worked on again alone: the outcome of its load and whether it
+    // took its number are those of that turn, unless its number was given already.
+    void AwaitTurnAlone(int item);
     // Waits until `item` (in hand) may be worked on alone, lowest item first; false when the
     // run was cancelled meanwhile. EndAlone lets the other workers go on.
     bool WaitAlone(int item);
@@ -61,12 +65,13 @@ public:
 
     // Waits until the items before `item` have loaded or failed, then gives its output
     // number, and its output path or an empty path when that would replace a source or the
-    // output of an earlier item (the refusal is recorded).
+    // output of an earlier item (the refusal is recorded). Nothing when an item before it
+    // awaits its turn alone: `item` then awaits a turn of its own (AwaitTurnAlone).
     struct Output {
         int number = 0;
         QString target;
     };
-    Output WaitOutput(int item);
+    std::optional<Output> WaitOutput(int item);
 
     // Pool side: what happened since the last call, handed on in item order: the item shown
     // (the first not yet handed on) and, when it has finished, the items after it up to the
@@ -101,12 +106,15 @@ private:
         int number = 0;
         QString target;
         bool refused = false;
+        bool awaitsTurn = false;   // to be worked on again alone, its turn not yet begun
         std::vector<QString> failures;
         std::vector<std::pair<int, int>> rows;   // not yet handed on
     };
 
     void Settle();
-    bool AloneBlocksTaking() const { return m_alone >= 0 || !m_waitingAlone.empty(); }
+    bool AloneBlocksTaking() const { return m_alone >= 0 || m_awaitingTurns > 0; }
+    void MarkAwaitingTurn(int item);
+    bool EarlierAwaitsTurn(int item) const;
     void Claim(Slot& slot, int item);
     static QString Key(const QString& path);
 
@@ -129,7 +137,8 @@ private:
     int m_done = 0;           // finished items that took their number
     int m_doneReported = 0;
     int m_alone = -1;         // the item worked on alone, if any
-    std::set<int> m_waitingAlone;
+    int m_awaitingTurns = 0;  // items whose turn alone has not begun
+    std::set<int> m_waitingAlone;   // those of them whose pictures are gone
     std::set<QString> m_sourceKeys;
     std::set<QString> m_claimedKeys;
 };

@@ -35,7 +35,7 @@ bool TurnFollowingFrames(CBatchItem& item, const CImageEx& first, int code, std:
         if (!item.Load(frame))
             return false;
         if (!Transform(frame, code)) {
-            item.Fail(QString::fromUtf8(frame.GetLastError()));
+            item.Fail(frame);
             return false;
         }
         frames.push_back(&frame);
@@ -56,7 +56,7 @@ void TransformFile(CBatchItem& item, int code, CImageEx& image, int format)
     }
     if (!Transform(image, code)) {
         if (item.Running())
-            item.Fail(QString::fromUtf8(image.GetLastError()));
+            item.Fail(image);
         return;
     }
     std::vector<const CxImage*> more;
@@ -64,7 +64,7 @@ void TransformFile(CBatchItem& item, int code, CImageEx& image, int format)
     // replaces a read-only source or splits its hard links.
     if (TurnFollowingFrames(item, image, code, more) && item.Running()
         && !image.SaveFrames(item.Path().toStdString(), more, DWORD(format)))
-        item.Fail(QString::fromUtf8(image.GetLastError()));
+        item.Fail(image);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ bool BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, 
         return true;
     CImageEx box;
     if (!box.Create(static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), 24)) {
-        image.SetLastError(box.GetLastError());
+        image.SetLastError(box.GetLastError(), box.GetLastFailure());
         return false;
     }
     for (long row = 0; row < y1 - y0; ++row) {
@@ -134,7 +134,7 @@ bool BlendBox(CImageEx& image, long x, long y, long w, long h, COLORREF colour, 
 }
 
 // The picture mark. False when it cannot be read, with a text naming its file and the kit's
-// reason, or when it cannot be blended in, with the kit's text.
+// reason (a failure for memory stays one), or when it cannot be blended in, with the kit's text.
 bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const WatermarkPlacement& placement)
 {
     if (!settings.bHasImage || settings.strImageMark.isEmpty())
@@ -143,7 +143,8 @@ bool BlendMark(const WatermarkSettings& settings, CImageEx& image, const Waterma
     if (!mark.LoadByExtension(settings.strImageMark) || !mark.IsValid()) {
         image.SetLastError(LoadStringRes(38907, QStringLiteral("The watermark picture %1 cannot be read: %2"))
                                .arg(settings.strImageMark, QString::fromUtf8(mark.GetLastError()))
-                               .toStdString());
+                               .toStdString(),
+                           mark.GetLastFailure());
         return false;
     }
     const int w = static_cast<int>(mark.GetWidth());
@@ -237,8 +238,9 @@ bool DrawWatermark(const WatermarkSettings& settings, CImageEx* image, CDC* dc, 
     // but the drawing fails with the mark's reason.
     if (!BlendMark(settings, *image, placement)) {
         const std::string reason = image->GetLastError();
+        const ImageFailure kind = image->GetLastFailure();
         DrawTextLayers(settings, *image, dc, placement);
-        image->SetLastError(reason);
+        image->SetLastError(reason, kind);
         return false;
     }
     return DrawTextLayers(settings, *image, dc, placement);

@@ -4,6 +4,7 @@
 #include "mail/HeaderText.h"
 #include "mail/SmtpMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -120,6 +121,12 @@ void CSmtpClient::AddReplyLine(const QByteArray& line)
     m_strReply += line;
 }
 
+qsizetype CSmtpClient::ReplyRoom() const
+{
+    const qsizetype separator = m_strReply.isEmpty() ? 0 : 1;
+    return std::max<qsizetype>(0, kMaxReplyBytes - m_strReply.size() - separator);
+}
+
 bool CSmtpClient::ReadReply()
 {
     m_strReply.clear();
@@ -128,7 +135,7 @@ bool CSmtpClient::ReadReply()
     QByteArray line;
     for (;;) {
         if (!m_socket.ReadLine(line)) {
-            const QByteArray partial = m_socket.TakePartialLine();
+            const QByteArray partial = m_socket.TakePartialLine(ReplyRoom());
             if (!partial.isEmpty())
                 AddReplyLine(partial);
             // A peer that closed the connection gave no reply, or only the start of one:
@@ -144,11 +151,11 @@ bool CSmtpClient::ReadReply()
                 SetError(SocketFailureText());
             return false;
         }
-        AddReplyLine(line);
-        if (m_strReply.size() > kMaxReplyBytes) {
+        if (line.size() > ReplyRoom()) {
             SetError(QStringLiteral("Socket Error"));
             return false;
         }
+        AddReplyLine(line);
         // "250-..." continues a reply, "250 ..." or "250" ends it.
         if (line.size() < 4 || line[3] != '-')
             break;

@@ -68,6 +68,8 @@ private:
     // closed the connection, or time ran out) keeps what came of it for the error text.
     bool ReadReply();
     void AddReplyLine(const QByteArray& line);
+    // How many bytes one more line of the reply may hold within the reply's bound.
+    qsizetype ReplyRoom() const;
     // Whether the reply read last has the step's code; if not, the error text gives the code,
     // the step's failure text and the server's reply.
     bool ReplyIsExpected(int step);

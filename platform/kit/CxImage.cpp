@@ -500,5 +500,11 @@ DWORD CxImage::GetCodecOption(DWORD format) const
 
 void CxImage::SetLastError(const std::string& text) const
 {
+    SetLastError(text, text == kOutOfMemory ? ImageFailure::kOutOfMemory : ImageFailure::kOther);
+}
+
+void CxImage::SetLastError(const std::string& text, ImageFailure kind) const
+{
     m_lastError = text.substr(0, 255);
+    m_lastFailure = kind;
 }

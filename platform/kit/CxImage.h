@@ -25,6 +25,9 @@ using PictureBits = std::vector<BYTE, PictureAllocator<BYTE>>;
 // The last-error text of every load, save or operation that runs out of memory.
 inline constexpr char kOutOfMemory[] = "Can't allocate memory";
 
+// What a last error was: a failure for memory may pass once less else is held.
+enum class ImageFailure { kOther, kOutOfMemory };
+
 class FileReader;
 class ImageCodec;
 
@@ -222,8 +225,12 @@ public:
     void SetProgress(DWORD p) { m_progress.store(p, std::memory_order_relaxed); }
 
     const char* GetLastError() const { return m_lastError.c_str(); }
-    // Keeps at most 255 characters.
+    // The kind of the last error, however a caller worded it since.
+    ImageFailure GetLastFailure() const { return m_lastFailure; }
+    // Keeps at most 255 characters. The kit's own text for memory (kOutOfMemory) is a failure
+    // for memory; a caller that words a failure its own way passes the kind on.
     void SetLastError(const std::string& text) const;
+    void SetLastError(const std::string& text, ImageFailure kind) const;
 
     // --- Operations ------------------------------------------------------------------
     // A hooked operation tests bCancel before each row of its result (rows bottom-up), calls
@@ -317,6 +324,7 @@ protected:
     // Written by the decoder of a load into the image the load was called on.
     mutable std::atomic<DWORD> m_progress{0};
     mutable std::string m_lastError;
+    mutable ImageFailure m_lastFailure = ImageFailure::kOther;
 
 private:
     // A probe of a file longer than the prefix read for it.

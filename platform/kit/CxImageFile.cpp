@@ -246,7 +246,7 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesys
 
 bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) const
 {
-    m_lastError.clear();
+    SetLastError({});
     const ImageCodec* codec = FindEncoder(*this, imageType);
     if (!codec)
         return false;
@@ -261,7 +261,7 @@ bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) cons
 bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<const CxImage*>& more,
                          DWORD imageType) const
 {
-    m_lastError.clear();
+    SetLastError({});
     if (more.empty())
         return Save(path, imageType);
     const ImageCodec* codec = FindCodec(imageType);

@@ -180,10 +180,12 @@ bool CSocket::ReadLine(QByteArray& line)
     return true;
 }
 
-QByteArray CSocket::TakePartialLine()
+QByteArray CSocket::TakePartialLine(qsizetype most)
 {
     TakeIncoming();
-    return std::exchange(m_incoming, {});
+    QByteArray partial = std::exchange(m_incoming, {});
+    partial.truncate(most);
+    return partial;
 }
 
 bool CSocket::StartClientEncryption(const QString& host)

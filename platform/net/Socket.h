@@ -38,8 +38,8 @@ public:
     // One line without its line break (LF or CR LF).
     bool ReadLine(QByteArray& line);
     // The bytes received after the last whole line, which ReadLine did not return because the
-    // peer never ended the line; taken out of the socket.
-    QByteArray TakePartialLine();
+    // peer never ended the line or made it too long: at most `most` of them, the rest dropped.
+    QByteArray TakePartialLine(qsizetype most);
     // Turns the open connection into a TLS one, checking the peer's certificate against host.
     bool StartClientEncryption(const QString& host);
     void Close();

@@ -2,9 +2,33 @@
 
 #include "batch/BatchJob.h"
 
+#include "support/LargeFiles.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 
+#include <vector>
+
 namespace batchtest {
+
+QString SparseBmp(const std::filesystem::path& path, std::uint32_t side, std::uint32_t bpp)
+{
+    const std::uint32_t colours = bpp == 1 ? 2 : 0, offBits = 14 + 40 + 4 * colours;
+    const std::uint64_t bits = std::uint64_t((side * bpp + 31) / 32 * 4) * side;
+    std::vector<unsigned char> h{'B', 'M'};
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint64_t, int>>{
+             {offBits + bits, 4}, {0, 4}, {offBits, 4}, {40, 4}, {side, 4}, {side, 4}, {1, 2}, {bpp, 2},
+             {0, 4}, {bits, 4}, {0, 4}, {0, 4}, {colours, 4}, {0, 4}})
+        lxtest::PutLE(h, value, bytes);
+    if (bpp == 1)
+        for (const std::uint64_t colour : {0x000000, 0xFFFFFF})
+            lxtest::PutLE(h, colour, 4);
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(lxtest::WriteAt(path, 0, h));
+    std::filesystem::resize_file(path, offBits + bits);
+    return QString::fromStdString(path.string());
+}
 
 QString MakePicture(const std::filesystem::path& path, int width, int height, int format, int bpp)
 {

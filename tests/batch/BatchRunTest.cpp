@@ -14,14 +14,18 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using batchtest::FilesIn;
 using batchtest::LoadPicture;
@@ -194,16 +198,36 @@ TEST_F(BatchRunTest, CancelledBeforeTheStartProcessesNothing)
     EXPECT_EQ(g_calls.ends, 1);
 }
 
-// Four files on four workers, all in hand at once, of which the second and the fourth run out
-// of memory beside the others: each is worked on again with no other file in hand. The second
-// is then written; the fourth runs out of memory again, alone, and is counted failed once.
+// When a file of a run on five workers, all in hand at once, runs out of memory.
+enum class MemoryFailure { kNever, kBeforeLoadOnFirstTurn, kAfterLoadOnFirstTurn, kAfterLoadOnEveryTurn };
+
+struct TurnCase {
+    const char* name;
+    bool exists;
+    MemoryFailure failure;
+};
+
+// Each file that ran out of memory is worked on again with no other file in hand, and so is a
+// file whose output waited on one of them; its load on that turn decides whether it takes a
+// number. The missing file takes none and is counted failed with its load's text; the file
+// that runs out of memory again, alone, is counted failed once with the kit's text.
 TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
 {
+    const TurnCase cases[] = {
+        {"a.bmp", true, MemoryFailure::kNever},
+        {"b.bmp", false, MemoryFailure::kBeforeLoadOnFirstTurn},
+        {"c.bmp", true, MemoryFailure::kAfterLoadOnFirstTurn},
+        {"d.bmp", true, MemoryFailure::kNever},
+        {"e.bmp", true, MemoryFailure::kAfterLoadOnEveryTurn},
+    };
+    constexpr int kFiles = int(std::size(cases));
     CConvertJob job;
-    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp", kNamingTitle);
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
-        job.m_sources << MakePicture(src() / name, 8, 6, CXIMAGE_FORMAT_BMP);
-    job.m_nWorkers = 4;
+    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+    for (const TurnCase& c : cases)
+        job.m_sources << (c.exists ? MakePicture(src() / c.name, 8, 6, CXIMAGE_FORMAT_BMP) : src(c.name));
+    job.m_nWorkers = kFiles;
+    CImageEx missing;
+    ASSERT_FALSE(missing.LoadByExtension(job.m_sources[1]));
     const QString outOfMemory = QString::fromLatin1(kOutOfMemory);
 
     std::mutex mutex;
@@ -222,29 +246,38 @@ TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
                     inHandOnTurnsAgain.push_back(now);
             }
             if (!again) {
-                // Every first turn waits until all four are in hand.
+                // Every first turn waits until all files are in hand.
                 ++firstTurns;
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (firstTurns < 4 && std::chrono::steady_clock::now() < deadline)
+                while (firstTurns < kFiles && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            const MemoryFailure failure = cases[item.Index()].failure;
             CImageEx& image = item.NewImage();
-            if (item.Load(image)) {
-                if (item.Index() == 3 || (item.Index() == 1 && !again))
-                    item.Fail(outOfMemory);
+            if (failure == MemoryFailure::kBeforeLoadOnFirstTurn && !again)
+                item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
+            else if (item.Load(image)) {
+                if (failure == MemoryFailure::kAfterLoadOnEveryTurn
+                    || (failure == MemoryFailure::kAfterLoadOnFirstTurn && !again))
+                    item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
                 else
                     item.SaveOutput(image);
             }
             --inHand;
         });
     }
-    EXPECT_EQ(firstTurns, 4) << "the four files were never in hand at once";
-    EXPECT_EQ(turns, (std::map<int, int>{{0, 1}, {1, 2}, {2, 1}, {3, 2}}));
-    EXPECT_EQ(inHandOnTurnsAgain, (std::vector<int>{1, 1}));
-    EXPECT_EQ(FilesIn(out()), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
-    ASSERT_EQ(job.Failures().size(), 1u);
-    EXPECT_EQ(job.Failures()[0].path, job.m_sources[3]);
-    EXPECT_EQ(job.Failures()[0].reason, outOfMemory);
+    EXPECT_EQ(firstTurns, kFiles) << "the files were never all in hand at once";
+    EXPECT_EQ(turns, (std::map<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
+    EXPECT_EQ(inHandOnTurnsAgain, (std::vector<int>{1, 1, 1, 1}));
+    // Numbered in list order among the files that loaded: a, c, d.
+    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.bmp", "NewImage0002.bmp", "NewImage0003.bmp"}));
+    EXPECT_EQ(LoadPicture(QString::fromStdString((out() / "NewImage0003.bmp").string())).GetWidth(), 8u);
+    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {3, 5}}));
+    ASSERT_EQ(job.Failures().size(), 2u);
+    EXPECT_EQ(job.Failures()[0].path, job.m_sources[1]);
+    EXPECT_EQ(job.Failures()[0].reason, QString::fromUtf8(missing.GetLastError()));
+    EXPECT_EQ(job.Failures()[1].path, job.m_sources[4]);
+    EXPECT_EQ(job.Failures()[1].reason, outOfMemory);
 }
 
 // Runs whose step fails on the second of three pictures: that picture is counted failed with
@@ -615,6 +648,7 @@ protected:
     }
 
     static inline CConvertJob* s_running = nullptr;
+    static inline std::filesystem::path s_cancelReturned;
 };
 
 TEST_P(BatchWorkersTest, FourWorkersWriteAndReportWhatOneWorkerDoes)
@@ -630,23 +664,61 @@ TEST_P(BatchWorkersTest, FourWorkersWriteAndReportWhatOneWorkerDoes)
         EXPECT_TRUE(four.outputs.count(name) && four.outputs.at(name) == bytes) << name.toStdString();
 }
 
+// The names of the files of a folder opened since the watch began, in order.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const std::filesystem::path& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_OPEN), 0) << folder;
+    }
+    ~OpenedFiles() { ::close(m_fd); }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    std::vector<std::string> Take() const
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (const char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len)
+                    names.emplace_back(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        return names;
+    }
+
+private:
+    const int m_fd;
+};
+
 // A cancel from the per-file callback, after ten files: the workers stop after their current
-// step, and every file written is whole and the same as a full run writes under that name.
+// step, and every file written is whole and the same as a full run writes under that name. How
+// far the workers got before the report of the tenth file arrived is the scheduler's to say,
+// but once the cancel has returned no file begins: only the four files the workers held may
+// still be opened.
 TEST_P(BatchWorkersTest, CancelMidRunLeavesOnlyWholeFiles)
 {
     const QStringList sources = MakeMixedSources(src());
     const Outcome full = Run(sources, 1, dir.path() / "full");
+    s_cancelReturned = src() / "cancel-returned";
+    std::ofstream(s_cancelReturned).put('\n');
+    const OpenedFiles opened(src());
     const Outcome cut = Run(sources, 4, out(), [](int index, int total, const char* path) {
         OnFile(index, total, path);
-        if (g_calls.files.size() == 10)
+        if (g_calls.files.size() == 10) {
             s_running->CancelRun();
+            std::ifstream(s_cancelReturned).get();
+        }
     });
+    const std::vector<std::string> names = opened.Take();
+    const auto cancelReturned = std::find(names.begin(), names.end(), "cancel-returned");
+    ASSERT_NE(cancelReturned, names.end());
+    const std::set<std::string> openedAfter(std::next(cancelReturned), names.end());
+    EXPECT_LE(openedAfter.size(), 4u) << "files begun after the cancel returned: " << openedAfter.size();
     // Under title naming one of the first ten results is refused: it would replace another.
-    // Reports follow the workers in file order, so on a busy machine the workers may be well
-    // past the tenth file when its report cancels, even at the last one: how many files the
-    // cancel left out is the scheduler's to say, not the run's. Whatever was written is whole.
     EXPECT_GE(cut.outputs.size(), 9u);
-    EXPECT_LE(cut.outputs.size(), full.outputs.size());
     for (const auto& [name, bytes] : cut.outputs)
         EXPECT_TRUE(full.outputs.count(name) && full.outputs.at(name) == bytes) << name.toStdString();
     for (std::size_t i = 1; i < cut.files.size(); ++i)

@@ -5,7 +5,10 @@
 #include "platform/framework/core/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/registry/RegistryStore.h"
+#include "BatchFixtures.h"
+#include "support/ChildProcess.h"
 #include "support/KitPictures.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +248,37 @@ TEST(WatermarkMarkTest, MissingMarkLeavesThePictureAndTheTextIsStillDrawn)
     const TextSize t = Measure(s);
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(QRect(0, 0, t.w, t.h).contains(changed));
+}
+
+constexpr const char* kMarkBeyondMemoryChild = "LUMRIX_MARK_BEYOND_MEMORY_CHILD";
+
+// Run by the test below in a child process whose address space is capped at what it uses plus
+// 64 MB, too little for a true-colour mark of 8000 x 8000 (192 MB): the drawing fails naming
+// the mark, as a failure for memory, which a batch works on again with less else held.
+TEST(WatermarkMarkTest, MarkBeyondTheMemoryLeftInChild)
+{
+    if (!std::getenv(kMarkBeyondMemoryChild))
+        GTEST_SKIP() << "runs in the child of MarkBeyondTheMemoryLeftFailsForMemory";
+    lxtest::TempDir temp;
+    WatermarkSettings s = TextOnly();
+    s.bHasImage = 1;
+    s.strImageMark = batchtest::SparseBmp(temp / "mark.bmp", 8000, 24);
+    CImageEx img = GreyPicture();
+    ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(64) << 20));
+    EXPECT_FALSE(DrawWatermark(s, &img, nullptr));
+    EXPECT_TRUE(QString::fromUtf8(img.GetLastError()).contains(s.strImageMark)) << img.GetLastError();
+    EXPECT_EQ(img.GetLastFailure(), ImageFailure::kOutOfMemory) << img.GetLastError();
+}
+
+TEST(WatermarkMarkTest, MarkBeyondTheMemoryLeftFailsForMemory)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir temp;
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild("WatermarkMarkTest.MarkBeyondTheMemoryLeftInChild",
+                                                              std::string(kMarkBeyondMemoryChild) + "=1 MALLOC_ARENA_MAX=1",
+                                                              temp / "child.txt", 60);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
 }
 
 TEST(WatermarkMarkTest, BoxIsLaidOverTheMark)

@@ -30,6 +30,9 @@ struct ScriptCase {
     std::vector<std::string> notSent{};    // and never these
 };
 
+// The most of a server's reply the client keeps.
+constexpr qsizetype kLongestReply = 64 * 1024;
+
 class SmtpClientScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
@@ -53,7 +56,9 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
             EXPECT_EQ(client.Deliver(message), c.delivers) << client.ErrorText().toStdString();
         }
         client.CloseSession();
-        EXPECT_TRUE(client.ErrorText().startsWith(c.error)) << client.ErrorText().toStdString();
+        EXPECT_TRUE(client.ErrorText().startsWith(c.error)) << client.ErrorText().left(200).toStdString();
+        // However much the server says, an error quotes at most one reply's worth of it.
+        EXPECT_LE(client.ErrorText().size(), kLongestReply + 100);
         if (c.warning.isEmpty())
             EXPECT_TRUE(client.WarningText().isEmpty()) << client.WarningText().toStdString();
         else
@@ -69,6 +74,8 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
 }
 
 const std::string kGreeting = "220 scripted ESMTP\r\n";
+// A whole line and the start of another, each within a line's bound, together past a reply's.
+const std::string kOverlongReply = "250-" + std::string(60000, 'a') + "\r\n250-" + std::string(60000, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SmtpClientScriptTest,
@@ -181,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                    .delivers = false,
                    .error = "Timed out waiting for the end of the server's reply\n250-and more",
                    .notSent = {"DATA", "QUIT"}},
+        ScriptCase{.name = "OverlongReplyCutByAClose",
+                   .greeting = kGreeting,
+                   .replies = {{"MAIL", kOverlongReply + "<close>"}},
+                   .delivers = false,
+                   .error = "0:SMTP server error\n250-aaa",
+                   .notSent = {"RCPT"}},
+        ScriptCase{.name = "OverlongReplyNeverEnds",
+                   .greeting = kGreeting,
+                   .replies = {{"MAIL", kOverlongReply}},
+                   .delivers = false,
+                   .error = "Timed out waiting for the end of the server's reply\n250-aaa",
+                   .notSent = {"RCPT"}},
         ScriptCase{.name = "ClosedAfterAContinuationLine",
                    .greeting = kGreeting,
                    .replies = {{".", "250-queued\r\n<close>"}},

@@ -248,22 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr const char* kBoxBeyondMemoryChild = "LUMRIX_WATERMARK_BOX_CHILD";
 
-// A 1-bit picture of 16000 x 16000 pixels (32 MB) whose bits are a hole, so it costs no disk.
-QString SparseOneBitBmp(const std::filesystem::path& path)
-{
-    constexpr std::uint32_t kSide = 16000, kOffBits = 14 + 40 + 8;
-    const std::uint64_t bits = std::uint64_t((kSide + 31) / 32 * 4) * kSide;
-    std::vector<unsigned char> h{'B', 'M'};
-    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint64_t, int>>{
-             {kOffBits + bits, 4}, {0, 4}, {kOffBits, 4}, {40, 4}, {kSide, 4}, {kSide, 4}, {1, 2}, {1, 2},
-             {0, 4}, {bits, 4}, {0, 4}, {0, 4}, {2, 4}, {0, 4}, {0, 4}, {0xFFFFFF, 4}})
-        lxtest::PutLE(h, value, bytes);
-    std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(lxtest::WriteAt(path, 0, h));
-    std::filesystem::resize_file(path, kOffBits + bits);
-    return QString::fromStdString(path.string());
-}
-
 // Run by the test below in a child process whose address space is capped at what it uses plus
 // 400 MB: room for the 1-bit picture, not for the true-colour copy (768 MB) that blending the
 // watermark's box into it takes, so the watermark step fails for lack of memory.
@@ -273,7 +257,7 @@ TEST(BatchWizards, WatermarkBoxBeyondTheMemoryLeftInChild)
         GTEST_SKIP() << "runs in the child of WatermarkBoxBeyondTheMemoryLeftFailsThatFile";
     wizardtest::ClearBatchProfile();
     lxtest::TempDir temp;
-    const QStringList sources = Sources(temp / "src", SparseOneBitBmp(temp / "src" / "b.bmp"));
+    const QStringList sources = Sources(temp / "src", batchtest::SparseBmp(temp / "src" / "b.bmp", 16000, 1));
     ASSERT_TRUE(lxtest::CapAddressSpace(std::size_t(400) << 20));
     ExpectSecondRefused([](const QStringList& p) { OpenWatermarkWizard(p); }, sources,
                         QString::fromStdString((temp / "made").string()), QString::fromUtf8(kOutOfMemory));
@@ -347,6 +331,57 @@ TEST(BatchWizards, PhotosBeyondTheMemoryOfAllWorkersAreAllConverted)
     const lxtest::ChildTestRun child = lxtest::RunTestInChild(
         "BatchWizards.PhotosBeyondTheMemoryOfAllWorkersInChild",
         std::string(kPhotosBeyondTheWorkersChild) + "=1 LUMRIX_BATCH_WORKERS=8", temp / "child.txt", 150);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
+}
+
+constexpr const char* kBeyondTheMemoryEvenAloneChild = "LUMRIX_BEYOND_THE_MEMORY_EVEN_ALONE_CHILD";
+
+// Run by the test below in a child process on three workers (its environment says so), its
+// address space capped at what it uses plus room for the stacks of the threads the run makes and
+// for the three photos in hand at once, not for the true-colour picture of 8000 x 8000 (192 MB)
+// among them: it runs out of memory beside the photos and again alone.
+TEST(BatchWizards, FileBeyondTheMemoryEvenAloneInChild)
+{
+    if (!std::getenv(kBeyondTheMemoryEvenAloneChild))
+        GTEST_SKIP() << "runs in the child of FileBeyondTheMemoryEvenAloneFailsAndTakesNoNumber";
+    ShareMallocArenas();
+    ASSERT_TRUE(StartDrawingThreads());
+    wizardtest::ClearBatchProfile();
+    lxtest::TempDir temp;
+    constexpr int kWidth = 2000, kHeight = 1500;
+    const QString photo = MakePicture(temp / "src" / "photo1.png", kWidth, kHeight, CXIMAGE_FORMAT_PNG);
+    for (const char* name : {"photo2.png", "photo4.png"})
+        std::filesystem::copy_file(photo.toStdString(), temp / "src" / name);
+    const QStringList sources{photo, QString::fromStdString((temp / "src" / "photo2.png").string()),
+                              batchtest::SparseBmp(temp / "src" / "big3.bmp", 8000, 24),
+                              QString::fromStdString((temp / "src" / "photo4.png").string())};
+    pthread_attr_t attributes;
+    std::size_t stack = 0;
+    pthread_getattr_default_np(&attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    // The three workers, the run's own thread and one to spare; each photo decoded and encoded.
+    ASSERT_TRUE(lxtest::CapAddressSpace(5 * stack + std::size_t(kWidth) * kHeight * 3 * 6 + (std::size_t(32) << 20)));
+
+    const QString folder = QString::fromStdString((temp / "made").string());
+    wizardtest::NextMessageBox summary;
+    QStringList pages;
+    wizardtest::NextModal driver(
+        [&](QWidget* modal) { DriveWizard(modal, {1, IDC_NAMING_NUMBERED, "out", 2}, folder, &pages); });
+    OpenConvertWizard(sources);
+
+    EXPECT_EQ(FilesIn(temp / "made"), (QStringList{"out01.jpg", "out02.jpg", "out03.jpg"}));
+    EXPECT_EQ(summary.DetailedText(), sources[2] + QStringLiteral(": ") + QString::fromLatin1(kOutOfMemory));
+}
+
+TEST(BatchWizards, FileBeyondTheMemoryEvenAloneFailsAndTakesNoNumber)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    lxtest::TempDir temp;
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+        "BatchWizards.FileBeyondTheMemoryEvenAloneInChild",
+        std::string(kBeyondTheMemoryEvenAloneChild) + "=1 LUMRIX_BATCH_WORKERS=3", temp / "child.txt", 120);
     EXPECT_TRUE(lxtest::ChildPassed(child));
 }
 
