@@ -9,11 +9,13 @@
 #include "viewer/core/ZoomRatio.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QObject>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,14 @@ protected:
     {
         document.StartLoad(path, -1, ZoomFitWindow, client);
         ASSERT_TRUE(lxtest::ProcessEventsUntil([this] { return !document.IsLoading(); })) << "the load never ended";
+    }
+    // Writes the picture shown over its file and counts it saved, as the viewer's save does.
+    void SaveOverItsFile()
+    {
+        const std::shared_ptr<CImageEx> picture = document.PictureToSave();
+        ASSERT_TRUE(picture->Save(QFile::encodeName(file).toStdString(), CXIMAGE_FORMAT_BMP))
+            << picture->GetLastError();
+        document.SetModified(false);
     }
     // Runs an operation to its end, as the view does on its closing report.
     void Run(int command, bool commit = true)
@@ -175,7 +185,7 @@ TEST_F(PictureDocumentTest, StateNumbersFollowTheSavedPicture)
             case Flip: Run(ID_IMAGE_FLIP); break;
             case Undo: document.Undo(); break;
             case Redo: document.Redo(); break;
-            case Save: ASSERT_TRUE(document.SaveToFile()); break;
+            case Save: SaveOverItsFile(); break;
             case Backup: document.SaveBackup(); break;
             case Preview: Run(ID_IMAGE_ROTATE_LEFT, false); break;
             }
