@@ -206,8 +206,9 @@ bool IsLinkLeftover(const Path& path, time_t now)
 }
 
 // Removes the temporary files that copies of processes which died (killed mid-copy) left in
-// `folder`. A running copy holds its file locked and keeps it, whatever its pid says here: the
-// copy may run in another PID namespace or on another machine sharing the folder.
+// `folder`: only those marked as ours. A running copy holds its file locked and keeps it,
+// whatever its pid says here: the copy may run in another PID namespace or on another machine
+// sharing the folder.
 void RemoveLeftovers(const Path& folder)
 {
     int err = 0;
@@ -468,7 +469,7 @@ private:
         }
         int err = CopyBytes(in, out);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
+        if (!err && (!TemporaryFile::Unmark(out) || ::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
             err = errno;
         if (!err && ::fsync(out) != 0)
             err = NotSynced(to, errno);

@@ -64,9 +64,11 @@ TEST(FileSaverTest, HardLinksKeepSharingTheNewPicture)
     EXPECT_TRUE(lxtest::ReadFile(dir / "b.bmp") == Contents(kNewBytes)) << "shorter contents cut the old tail";
 }
 
-// The superuser may create files in any folder, so the save runs as an ordinary user in a
-// child process, on a folder and file that user owns.
-TEST(FileSaverTest, WritableFileInAClosedFolderIsWrittenInPlace)
+// A writable file in a folder that takes no new file cannot have its old contents kept beside
+// it, so it is not written in place: the save is refused and the file stays as it was. The
+// superuser may create files in any folder, so the save runs as an ordinary user in a child
+// process, on a folder and file that user owns.
+TEST(FileSaverTest, WritableFileInAClosedFolderIsNotWrittenWithoutACopy)
 {
     constexpr uid_t kNobody = 65534;
     // Outside the test's private temporary folder, which the other user cannot enter.
@@ -101,9 +103,9 @@ TEST(FileSaverTest, WritableFileInAClosedFolderIsWrittenInPlace)
     ASSERT_TRUE(lxtest::WaitForChild(child, status, "saving without write access"));
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: save failed, 2: cannot drop privileges, 3: folder writable";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: saved, 2: cannot drop privileges, 3: folder writable";
     EXPECT_EQ(Inode(target), before);
-    EXPECT_TRUE(lxtest::ReadFile(target) == Contents(kNewBytes));
+    EXPECT_EQ(lxtest::ReadFile(target), "old");
     std::filesystem::remove_all(root);
 }
 
