@@ -52,7 +52,6 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes)
 }
 
 std::atomic<bool> g_unnamedTemporaries{true};
-std::atomic<bool> g_reserveSpace{true};
 
 // A named temporary is ".<target's name>.lumrix-save-<12 hex digits>" beside the target.
 constexpr std::size_t kSuffixDigits = 12;
@@ -352,7 +351,7 @@ void DropKeptCopy(int copy, const std::string& name)
 // first where the file system reserves it, so a full disk fails before a byte is written.
 bool Overwrite(int fd, const std::vector<BYTE>& bytes)
 {
-    const bool reserved = bytes.empty() || !g_reserveSpace || ::fallocate(fd, 0, 0, off_t(bytes.size())) == 0
+    const bool reserved = bytes.empty() || ::fallocate(fd, 0, 0, off_t(bytes.size())) == 0
                           || errno == EOPNOTSUPP;
     return reserved && WriteAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
@@ -480,11 +479,6 @@ bool FileSaver::Abandon(int fd, const std::string& name, const std::filesystem::
 void FileSaver::SetUnnamedTemporariesForTesting(bool allowed)
 {
     g_unnamedTemporaries = allowed;
-}
-
-void FileSaver::SetSpaceReservationForTesting(bool reserves)
-{
-    g_reserveSpace = reserves;
 }
 
 bool FileSaver::WriteInPlace(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error)

@@ -41,9 +41,6 @@ public:
     // Whether temporary files may be unnamed where the file system has them; off, they are
     // always named, as on a file system without them.
     static void SetUnnamedTemporariesForTesting(bool allowed);
-    // Whether space is reserved before a file is written in place; off, writing goes on as on a
-    // copy-on-write file system, where a reservation over the old bytes reserves nothing.
-    static void SetSpaceReservationForTesting(bool reserves);
 
 private:
     // Where a save of `requested` writes: the file a link points to, and whether in place.

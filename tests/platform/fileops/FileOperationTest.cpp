@@ -1,6 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
-#include "FailingDisk.h"
+#include "support/FailingDisk.h"
 #include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
