@@ -468,11 +468,12 @@ private:
             return err;
         }
         int err = CopyBytes(in, out);
+        if (!err && ::fsync(out) != 0)
+            err = NotSynced(to, errno);
+        // Unmarked once whole, and before its mode may take the right to.
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (!err && (!TemporaryFile::Unmark(out) || ::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
             err = errno;
-        if (!err && ::fsync(out) != 0)
-            err = NotSynced(to, errno);
         ::close(in);
         // Renamed while still open, so the lock that tells a running copy lasts until then;
         // the bytes are synced, so closing can no longer lose them.

@@ -446,7 +446,7 @@ bool FileSaver::WriteBeside(const std::filesystem::path& path, const Filler& fil
         inPlaceInstead = true;
         return Abandon(fd, name, path, errno, message);
     }
-    if (!fill(fd) || !TemporaryFile::Unmark(fd) || ::fsync(fd) != 0)
+    if (!fill(fd) || ::fsync(fd) != 0 || !TemporaryFile::Unmark(fd))
         return Abandon(fd, name, path, errno, message);
     // The lock is held until the file has its final name, so no cleaner takes it before.
     if ((name.empty() && !NameTemporary(fd, folder, path, name)) || ::rename(name.c_str(), path.c_str()) != 0)

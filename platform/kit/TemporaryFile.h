@@ -27,9 +27,9 @@ public:
     static int CreateUnnamed(const std::string& folder, mode_t mode);
     // Gives the unnamed file on `fd` the name `path`, which must not exist; false with errno.
     static bool Link(int fd, const std::string& path);
-    // Drops the mark of the complete temporary on `fd` before it takes its final name, so the
-    // file it becomes carries none; before its mode is set, which may take the right to. False
-    // with errno.
+    // Drops the mark of the complete, synced temporary on `fd` just before it takes its final
+    // name, so the file it becomes carries none; before its mode is set, which may take the
+    // right to. False with errno.
     static bool Unmark(int fd);
     // Removes the temporary at `path` when it carries the mark and no live writer holds it;
     // true when removed.

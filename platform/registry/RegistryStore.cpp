@@ -228,7 +228,7 @@ bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
     const int fd = TemporaryFile::CreateNamed(temp);
     if (fd < 0)
         return false;
-    const bool replaced = WriteAll(fd, bytes) && TemporaryFile::Unmark(fd) && ::fsync(fd) == 0
+    const bool replaced = WriteAll(fd, bytes) && ::fsync(fd) == 0 && TemporaryFile::Unmark(fd)
                           && ::rename(temp.c_str(), path.constData()) == 0;
     if (!replaced)
         ::unlink(temp.c_str());
