@@ -53,9 +53,7 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes)
 
 std::atomic<bool> g_unnamedTemporaries{true};
 
-// A named temporary is ".<target's name>.lumrix-save-<12 hex digits>" beside the target.
-constexpr std::size_t kSuffixDigits = 12;
-
+// A named temporary is ".<target's name>.lumrix-save-<unique characters>" beside the target.
 std::string TemporaryStem(const std::filesystem::path& path)
 {
     return "." + path.filename().string().substr(0, 200) + ".lumrix-save-";
@@ -105,11 +103,6 @@ std::string RandomSuffix()
     return buf;
 }
 
-bool IsSuffix(const char* rest)
-{
-    return std::strlen(rest) == kSuffixDigits && std::strspn(rest, "0123456789abcdef") == kSuffixDigits;
-}
-
 // Removes the named temporaries that saves of `path` left when they were killed (a save
 // still running holds its own and keeps it), and tells in `notes` of the old contents that
 // an interrupted save in place kept. Read straight from the folder's entries, as a folder may
@@ -122,7 +115,7 @@ void LookAtLeftovers(const std::filesystem::path& folder, const std::filesystem:
     const std::string stem = TemporaryStem(path);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string there = (folder / entry->d_name).string();
-        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0 && IsSuffix(entry->d_name + stem.size()))
+        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0)
             TemporaryFile::RemoveIfAbandoned(there);
         else if (IsKeptCopyOf(entry->d_name, path) && IsAbandonedCopy(there))
             AddNote(notes, "An earlier save of this file was interrupted; its old contents are kept in " + there);
@@ -147,21 +140,14 @@ bool TakeFreshName(const std::filesystem::path& folder, const std::filesystem::p
     return false;
 }
 
-// A new named temporary beside `path`, locked, created under the umask like any new file;
-// -1 with errno set.
+// A new named temporary beside `path`, locked and marked, created under the umask like any
+// new file; -1 with errno set.
 int CreateNamed(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name)
 {
-    int fd = -1;
-    TakeFreshName(folder, path, name, [&fd](const std::string& candidate) {
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 || TemporaryFile::Claim(fd))
-            return fd >= 0;
-        // A cleaner took the new file for a leftover before it was locked: another name.
-        ::close(fd);
-        fd = -1;
-        errno = EEXIST;
-        return false;
-    });
+    name = (folder / (TemporaryStem(path) + "XXXXXX")).string();
+    const int fd = TemporaryFile::CreateNamed(name, 0666);
+    if (fd < 0)
+        name.clear();
     return fd;
 }
 

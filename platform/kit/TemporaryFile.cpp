@@ -1,6 +1,9 @@
 #include "platform/kit/TemporaryFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +33,19 @@ bool Marked(int fd)
     return ::fgetxattr(fd, kMark, value, sizeof value) == ssize_t(sizeof kMarkValue - 1);
 }
 
+// `pattern` with its last six characters made unique.
+std::string WithUniqueEnd(const std::string& pattern)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    unsigned bits = random() ^ (counter.fetch_add(1) * 2654435761u);
+    std::string named = pattern;
+    for (std::size_t i = named.size() - std::min<std::size_t>(6, named.size()); i < named.size(); ++i, bits /= 62)
+        named[i] = kChars[bits % 62];
+    return named;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -55,16 +71,32 @@ bool TemporaryFile::HeldByAnother(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-int TemporaryFile::CreateNamed(std::string& pattern)
+int TemporaryFile::CreateNamed(std::string& pattern, mode_t mode)
 {
     const std::string form = pattern;
-    for (;;) {
-        pattern = form;
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0 || Claim(fd))
+    const std::string folder = form.find('/') == std::string::npos ? "." : form.substr(0, form.rfind('/') + 1);
+    // Unnamed, marked, then named: its name never leads to an unmarked file.
+    const int unnamed = CreateUnnamed(folder, mode);
+    const bool marked = unnamed >= 0 && ::fsetxattr(unnamed, kMark, kMarkValue, sizeof kMarkValue - 1, 0) == 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        pattern = WithUniqueEnd(form);
+        if (marked && Link(unnamed, pattern))
+            return unnamed;
+        if (marked && errno == EEXIST)
+            continue;
+        const int fd = marked ? -1 : ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 && Claim(fd))
             return fd;
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != EEXIST)
+            break;
     }
+    const int cause = errno;
+    if (unnamed >= 0)
+        ::close(unnamed);
+    errno = cause;
+    return -1;
 }
 
 bool TemporaryFile::Claim(int fd)

@@ -15,9 +15,11 @@
 
 class TemporaryFile {
 public:
-    // Makes a new file from `pattern`, whose last six characters "XXXXXX" become unique ones
-    // (mode 0600), locks and marks it. The open descriptor (closed on exec), or -1 with errno.
-    static int CreateNamed(std::string& pattern);
+    // Makes a new file from `pattern`, whose last six characters "XXXXXX" become unique ones,
+    // created with `mode` under the umask, locked and marked. Where the file system has unnamed
+    // files it is marked before it has a name, so no kill leaves it named and unmarked. The
+    // open descriptor (closed on exec), or -1 with errno.
+    static int CreateNamed(std::string& pattern, mode_t mode = 0600);
     // Locks and marks the file new on `fd`, opened for writing and made by the caller under its
     // own name; false when a cleaner took it for a leftover in the moment before the lock (the
     // caller closes it and tries another name).

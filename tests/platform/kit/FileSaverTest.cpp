@@ -367,9 +367,12 @@ TEST(FileSaverTest, OwnerGroupAclAndAttributesStay)
     fs::remove_all(root);
 }
 
-// Whether `pid` has a file open in `folder` other than `target`: its temporary, named or not.
-bool WritesATemporary(pid_t pid, const fs::path& folder, const fs::path& target)
+// Whether `pid` has a file open in `folder` other than `target`: its temporary, named or not
+// (only while it has a name beside the target when `named`).
+bool WritesATemporary(pid_t pid, const fs::path& folder, const fs::path& target, bool named)
 {
+    if (named && EntriesIn(folder) < 2)
+        return false;
     std::error_code ec;
     for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code linkError;
@@ -410,7 +413,7 @@ TEST(FileSaverTest, SaveKilledMidwayLeavesNothingAfterTheNextSave)
             ASSERT_EQ(::kill(saver, SIGSTOP), 0);
             ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
             ASSERT_TRUE(WIFSTOPPED(status)) << "the saver ended: " << status;
-            killed = WritesATemporary(saver, dir.path(), target) && ::kill(saver, SIGKILL) == 0;
+            killed = WritesATemporary(saver, dir.path(), target, !unnamed) && ::kill(saver, SIGKILL) == 0;
             if (!killed) {
                 ::kill(saver, SIGCONT);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

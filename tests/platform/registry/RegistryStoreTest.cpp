@@ -277,8 +277,12 @@ TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
         }
     }
     const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-");
-    auto temporaryThere = [&] { return !FilesInFolder(Folder()).filter(writersTemporary).isEmpty(); };
-    // Stopped while its temporary file is there, after a first write, the writer dies with
+    // A temporary with bytes in it: one its writer marked as its own when it made it.
+    auto temporaryThere = [&] {
+        const QStringList names = FilesInFolder(Folder()).filter(writersTemporary);
+        return std::any_of(names.begin(), names.end(), [this](const QString& name) { return QFileInfo(Folder() + "/" + name).size() > 0; });
+    };
+    // Stopped while it writes its temporary file, after a first write, the writer dies with
     // the file in place.
     const QDeadlineTimer deadline(30000);
     bool killed = false;
