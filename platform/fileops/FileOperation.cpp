@@ -208,8 +208,9 @@ bool IsLinkLeftover(const Path& path, time_t now)
 }
 
 // Removes the temporary files that copies of processes which died (killed mid-copy) left in
-// `folder`. A running copy holds its file locked and keeps it, whatever its pid says here: the
-// copy may run in another PID namespace or on another machine sharing the folder.
+// `folder`: only those marked as ours. A running copy holds its file locked and keeps it,
+// whatever its pid says here: the copy may run in another PID namespace or on another machine
+// sharing the folder.
 void RemoveLeftovers(const Path& folder)
 {
     int err = 0;
@@ -481,11 +482,12 @@ private:
             return err;
         }
         int err = CopyBytes(in, out);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (!err && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
-            err = errno;
         if (!err && ::fsync(out) != 0)
             err = NotSynced(to, errno);
+        // Unmarked once whole, and before its mode may take the right to.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (!err && (!TemporaryFile::Unmark(out) || ::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
+            err = errno;
         ::close(in);
         // Renamed while still open, so the lock that tells a running copy lasts until then;
         // the bytes are synced, so closing can no longer lose them.

@@ -28,12 +28,12 @@ bool FailErrno(const std::filesystem::path& path, std::string& error)
     return Fail(path, std::strerror(errno), error);
 }
 
-// Writes all of `bytes` at the start of `fd`; false on any short or failed write.
-bool WriteAll(int fd, const std::vector<BYTE>& bytes)
+// Writes all of `size` bytes at `at` in `fd`; false on any short or failed write.
+bool WriteAll(int fd, const void* data, std::size_t size, off_t at = 0)
 {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, static_cast<const char*>(data) + done, size - done, at + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -46,14 +46,52 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes)
     return true;
 }
 
+bool WriteAll(int fd, const std::vector<BYTE>& bytes)
+{
+    return WriteAll(fd, bytes.data(), bytes.size());
+}
+
 std::atomic<bool> g_unnamedTemporaries{true};
 
-// A named temporary is ".<target's name>.<12 hex digits>" beside the target.
-constexpr std::size_t kSuffixDigits = 12;
-
+// A named temporary is ".<target's name>.lumrix-save-<unique characters>" beside the target.
 std::string TemporaryStem(const std::filesystem::path& path)
 {
-    return "." + path.filename().string().substr(0, 200) + ".";
+    return "." + path.filename().string().substr(0, 200) + ".lumrix-save-";
+}
+
+// The copy of the old contents kept while a file is written in place: "<name>.before-save",
+// or "<name>.before-save-<n>" when that is taken. A save killed midway leaves it for the user.
+constexpr char kKeptCopyTag[] = ".before-save";
+
+std::string KeptCopyName(const std::filesystem::path& path, int n)
+{
+    return path.string() + kKeptCopyTag + (n > 1 ? "-" + std::to_string(n) : std::string());
+}
+
+bool IsKeptCopyOf(const std::string& name, const std::filesystem::path& path)
+{
+    const std::string stem = path.filename().string() + kKeptCopyTag;
+    if (name.compare(0, stem.size(), stem) != 0)
+        return false;
+    const std::string rest = name.substr(stem.size());
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' && std::strspn(rest.c_str() + 1, "0123456789") == rest.size() - 1);
+}
+
+// Whether the kept copy at `path` is one no running save holds: an interrupted save's.
+bool IsAbandonedCopy(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = TemporaryFile::HeldByAnother(fd);
+    ::close(fd);
+    return !held;
+}
+
+void AddNote(std::string& notes, const std::string& note)
+{
+    if (!note.empty())
+        notes += (notes.empty() ? "" : "\n") + note;
 }
 
 std::string RandomSuffix()
@@ -65,23 +103,22 @@ std::string RandomSuffix()
     return buf;
 }
 
-bool IsSuffix(const char* rest)
-{
-    return std::strlen(rest) == kSuffixDigits && std::strspn(rest, "0123456789abcdef") == kSuffixDigits;
-}
-
-// Removes the named temporaries that saves of `path` left when they were killed; a save
-// still running holds its own and keeps it. Read straight from the folder's entries, as a
-// folder may hold many thousands of pictures.
-void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& path)
+// Removes the named temporaries that saves of `path` left when they were killed (a save
+// still running holds its own and keeps it), and tells in `notes` of the old contents that
+// an interrupted save in place kept. Read straight from the folder's entries, as a folder may
+// hold many thousands of pictures.
+void LookAtLeftovers(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& notes)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const std::string stem = TemporaryStem(path);
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0 && IsSuffix(entry->d_name + stem.size()))
-            TemporaryFile::RemoveIfAbandoned((folder / entry->d_name).string());
+        const std::string there = (folder / entry->d_name).string();
+        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0)
+            TemporaryFile::RemoveIfAbandoned(there);
+        else if (IsKeptCopyOf(entry->d_name, path) && IsAbandonedCopy(there))
+            AddNote(notes, "An earlier save of this file was interrupted; its old contents are kept in " + there);
     }
     ::closedir(dir);
 }
@@ -103,21 +140,14 @@ bool TakeFreshName(const std::filesystem::path& folder, const std::filesystem::p
     return false;
 }
 
-// A new named temporary beside `path`, locked, created under the umask like any new file;
-// -1 with errno set.
+// A new named temporary beside `path`, locked and marked, created under the umask like any
+// new file; -1 with errno set.
 int CreateNamed(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name)
 {
-    int fd = -1;
-    TakeFreshName(folder, path, name, [&fd](const std::string& candidate) {
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 || TemporaryFile::Claim(fd))
-            return fd >= 0;
-        // A cleaner took the new file for a leftover before it was locked: another name.
-        ::close(fd);
-        fd = -1;
-        errno = EEXIST;
-        return false;
-    });
+    name = (folder / (TemporaryStem(path) + "XXXXXX")).string();
+    const int fd = TemporaryFile::CreateNamed(name, 0666);
+    if (fd < 0)
+        name.clear();
     return fd;
 }
 
@@ -142,16 +172,27 @@ bool NameTemporary(int fd, const std::filesystem::path& folder, const std::files
                          [fd](const std::string& candidate) { return TemporaryFile::Link(fd, candidate); });
 }
 
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Takes from the file on `fd` the access ACL it got from its folder's default ACL.
+bool DropAccessAcl(int fd)
+{
+    return ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
 // Extended attributes that are the file's own: its access ACL and the user's attributes.
 // Others (security labels, the file system's own) belong to where a file is made.
 bool IsCarried(const std::string& name)
 {
-    return name == "system.posix_acl_access" || name.compare(0, 5, "user.") == 0;
+    return name == kAccessAcl || name.compare(0, 5, "user.") == 0;
 }
 
-// Gives the file on `fd` the carried attributes of `from`; false with errno when one is refused.
+// Gives the file on `fd` the carried attributes of `from`, and an access ACL only when `from`
+// has one; false with errno when one is refused.
 bool CopyAttributes(const std::filesystem::path& from, int fd)
 {
+    if (!DropAccessAcl(fd))
+        return false;
     const ssize_t listed = ::listxattr(from.c_str(), nullptr, 0);
     if (listed <= 0)
         return listed == 0 || errno == ENOTSUP;
@@ -184,15 +225,32 @@ bool TakeOver(const std::filesystem::path& old, const struct stat& st, int fd)
     return CopyAttributes(old, fd) && ::fchmod(fd, st.st_mode & 07777) == 0;
 }
 
-// Where the chain of links at `requested` ends; false with the reason when it loops or ends
-// in a folder that does not exist, where a file would have to replace the link.
+// Whether the system's rule for links in shared folders lets this user follow the link at
+// `link` (whose status is `st`): in a sticky folder that everyone may write, only a link of
+// this user or of the folder's owner, so that no one plants a link that leads another's save.
+bool MayFollow(const std::filesystem::path& link, const struct stat& st)
+{
+    struct stat folder {};
+    const std::filesystem::path parent = link.has_parent_path() ? link.parent_path() : ".";
+    if (::stat(parent.c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
+}
+
+// Where the chain of links at `requested` ends; false with the reason when it loops, passes a
+// link the system would not follow, or ends in a folder that does not exist, where a file
+// would have to replace the link.
 bool FollowLinks(const std::filesystem::path& requested, std::filesystem::path& path, std::string& error)
 {
     path = requested;
     std::error_code ec;
-    for (int hops = 0; std::filesystem::is_symlink(path, ec); ++hops) {
+    struct stat st {};
+    for (int hops = 0; ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
         if (hops == 40)
             return Fail(requested, std::strerror(ELOOP), error);
+        if (!MayFollow(path, st))
+            return Fail(requested, "the link " + path.string() + " is another user's in a shared folder, so it is not followed", error);
         const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
         if (ec)
             return Fail(requested, ec.message(), error);
@@ -215,10 +273,79 @@ bool IsReadOnly(const std::filesystem::path& path, const struct stat& st)
     return ::access(path.c_str(), W_OK) != 0;
 }
 
+// Copies all of the file on `from` over the start of the file on `to`; false with errno.
+bool CopyContents(int from, int to)
+{
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(to, buffer.data(), std::size_t(n), at))
+            return false;
+        at += n;
+    }
+}
+
+// Keeps the old contents of the file on `fd` in a new copy beside `path`, synced and named, so
+// a save in place killed midway leaves them: readable by the saver alone, whatever the folder's
+// default ACL, and locked while the save runs. The copy's descriptor, or -1 with errno.
+int KeepOldContents(int fd, const std::filesystem::path& path, std::string& name)
+{
+    int copy = -1;
+    for (int n = 1; n <= 100 && copy < 0; ++n) {
+        name = KeptCopyName(path, n);
+        copy = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (copy < 0 && errno != EEXIST)
+            break;
+    }
+    if (copy < 0)
+        return -1;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    TemporaryFile::Lock(copy);
+    const bool kept = DropAccessAcl(copy) && ::fchmod(copy, 0600) == 0 && CopyContents(fd, copy)
+                      && ::fsync(copy) == 0 && (errno = TemporaryFile::SyncFolder(folder.string())) == 0;
+    if (kept)
+        return copy;
+    const int cause = errno;
+    ::unlink(name.c_str());
+    ::close(copy);
+    errno = cause;
+    return -1;
+}
+
+// Puts the kept old contents back into the file on `fd`, synced. It is emptied first, so that
+// on a copy-on-write file system the space its new bytes took is there for the old ones.
+bool Restore(int fd, int copy)
+{
+    return ::ftruncate(fd, 0) == 0 && CopyContents(copy, fd) && ::fsync(fd) == 0;
+}
+
+// Removes the kept copy once the file is whole, when its name still leads to it.
+void DropKeptCopy(int copy, const std::string& name)
+{
+    struct stat held {}, named {};
+    if (::fstat(copy, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino)
+        ::unlink(name.c_str());
+    ::close(copy);
+}
+
+// Writes `bytes` over the file on `fd` and cuts it to their length, synced; space is taken
+// first where the file system reserves it, so a full disk fails before a byte is written.
+bool Overwrite(int fd, const std::vector<BYTE>& bytes)
+{
+    const bool reserved = bytes.empty() || ::fallocate(fd, 0, 0, off_t(bytes.size())) == 0
+                          || errno == EOPNOTSUPP;
+    return reserved && WriteAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
 } // namespace
 
 bool FileSaver::Target(const std::filesystem::path& requested, std::filesystem::path& path, bool& exists,
-                       bool& inPlace, std::string& error)
+                       bool& inPlace, std::string& error, std::string& notes)
 {
     // Saving over a symbolic link writes the file it leads to and leaves the link.
     if (!FollowLinks(requested, path, error))
@@ -230,31 +357,34 @@ bool FileSaver::Target(const std::filesystem::path& requested, std::filesystem::
     if (exists && IsReadOnly(path, st))
         return Fail(path, std::string(std::strerror(errno)) + ", the file is read-only", error);
     inPlace = exists && st.st_nlink > 1;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    LookAtLeftovers(folder, path, notes);
     return true;
 }
 
-bool FileSaver::Write(const std::filesystem::path& requested, const std::vector<BYTE>& bytes, std::string& error)
+bool FileSaver::Write(const std::filesystem::path& requested, const std::vector<BYTE>& bytes, std::string& message)
 {
+    message.clear();
     std::filesystem::path path;
     bool exists = false, inPlace = false;
-    if (!Target(requested, path, exists, inPlace, error))
+    std::string notes;
+    if (!Target(requested, path, exists, inPlace, message, notes))
         return false;
-    if (inPlace)
-        return WriteInPlace(path, bytes, error);
     bool inPlaceInstead = false;
-    if (WriteBeside(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, error, inPlaceInstead))
-        return true;
-    return exists && inPlaceInstead && WriteInPlace(path, bytes, error);
+    const bool saved = inPlace ? WriteInPlace(path, bytes, message)
+                               : WriteBeside(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, message, inPlaceInstead)
+                                     || (exists && inPlaceInstead && WriteInPlace(path, bytes, message));
+    return Told(saved, notes, message);
 }
 
-bool FileSaver::Write(const std::filesystem::path& requested, const Encoder& encode, std::string& error)
+bool FileSaver::Write(const std::filesystem::path& requested, const Encoder& encode, std::string& message)
 {
+    message.clear();
     std::filesystem::path path;
     bool exists = false, inPlace = false;
-    if (!Target(requested, path, exists, inPlace, error))
+    std::string notes;
+    if (!Target(requested, path, exists, inPlace, message, notes))
         return false;
-    if (inPlace)
-        return EncodeInPlace(path, encode, error);
     const auto fill = [&encode](int fd) {
         ByteWriter out(fd);
         const bool encoded = encode(out) && out.Flush();
@@ -262,9 +392,19 @@ bool FileSaver::Write(const std::filesystem::path& requested, const Encoder& enc
         return encoded;
     };
     bool inPlaceInstead = false;
-    if (WriteBeside(path, fill, error, inPlaceInstead))
-        return true;
-    return exists && inPlaceInstead && EncodeInPlace(path, encode, error);
+    const bool saved = inPlace ? EncodeInPlace(path, encode, message)
+                               : WriteBeside(path, fill, message, inPlaceInstead)
+                                     || (exists && inPlaceInstead && EncodeInPlace(path, encode, message));
+    return Told(saved, notes, message);
+}
+
+bool FileSaver::Told(bool saved, const std::string& notes, std::string& message)
+{
+    // What the user should know of the file follows the save's own word; a failure of the
+    // encoder's own stays without one.
+    if (saved || !message.empty())
+        AddNote(message, notes);
+    return saved;
 }
 
 bool FileSaver::EncodeInPlace(const std::filesystem::path& path, const Encoder& encode, std::string& error)
@@ -277,32 +417,34 @@ bool FileSaver::EncodeInPlace(const std::filesystem::path& path, const Encoder& 
     return WriteInPlace(path, out.Buffer(), error);
 }
 
-bool FileSaver::WriteBeside(const std::filesystem::path& path, const Filler& fill, std::string& error,
+bool FileSaver::WriteBeside(const std::filesystem::path& path, const Filler& fill, std::string& message,
                             bool& inPlaceInstead)
 {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    RemoveLeftovers(folder, path);
     std::string name;
     const int fd = CreateTemporary(folder, path, name);
     if (fd < 0) {
         inPlaceInstead = errno == EACCES || errno == EPERM;
-        return FailErrno(path, error);
+        return FailErrno(path, message);
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !TakeOver(path, st, fd)) {
         inPlaceInstead = true;
-        return Abandon(fd, name, path, errno, error);
+        return Abandon(fd, name, path, errno, message);
     }
-    if (!fill(fd) || ::fsync(fd) != 0)
-        return Abandon(fd, name, path, errno, error);
+    if (!fill(fd) || ::fsync(fd) != 0 || !TemporaryFile::Unmark(fd))
+        return Abandon(fd, name, path, errno, message);
     // The lock is held until the file has its final name, so no cleaner takes it before.
     if ((name.empty() && !NameTemporary(fd, folder, path, name)) || ::rename(name.c_str(), path.c_str()) != 0)
-        return Abandon(fd, name, path, errno, error);
+        return Abandon(fd, name, path, errno, message);
     // The bytes are synced: closing can no longer lose them.
     ::close(fd);
-    const int synced = TemporaryFile::SyncFolder(folder.string());
-    errno = synced;
-    return synced == 0 || FailErrno(path, error);
+    // The new picture is in place whatever the folder's sync says: a failure there is told, not
+    // taken for a failed save.
+    if (const int synced = TemporaryFile::SyncFolder(folder.string()))
+        message = "Saved, but its folder could not be synced, so the new file may not outlast a power cut ("
+                  + std::string(std::strerror(synced)) + "): " + path.string();
+    return true;
 }
 
 bool FileSaver::Abandon(int fd, const std::string& name, const std::filesystem::path& path, int cause,
@@ -327,16 +469,30 @@ void FileSaver::SetUnnamedTemporariesForTesting(bool allowed)
 
 bool FileSaver::WriteInPlace(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return FailErrno(path, error);
-    // Space for the new contents is taken before a byte is written, so a full disk fails here
-    // with the old picture whole; a file system that cannot reserve writes straight away.
-    bool ok = bytes.empty() || ::fallocate(fd, 0, 0, off_t(bytes.size())) == 0 || errno == EOPNOTSUPP;
-    ok = ok && WriteAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 && ok)
+    // The old contents are kept beside the file until the new ones are whole and synced, so
+    // neither a failure nor a kill midway costs them; without that copy nothing is written.
+    std::string name;
+    const int copy = KeepOldContents(fd, path, name);
+    if (copy < 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
         return FailErrno(path, error);
-    errno = saved;
-    return ok || FailErrno(path, error);
+    }
+    if (Overwrite(fd, bytes)) {
+        DropKeptCopy(copy, name);
+        ::close(fd);
+        return true;
+    }
+    const std::string cause = std::strerror(errno);
+    const bool restored = Restore(fd, copy);
+    if (restored)
+        DropKeptCopy(copy, name);
+    else
+        ::close(copy);
+    ::close(fd);
+    return Fail(path, cause + (restored ? std::string() : ", its old contents are kept in " + name), error);
 }

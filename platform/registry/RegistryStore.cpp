@@ -87,9 +87,10 @@ void WarnUnreadable(RegHive hive, const QString& why)
     qWarning().noquote() << "registry store: unreadable" << RegistryStore::FilePath(hive) << ':' << why;
 }
 
-// A writer's temporary file is "<hive file>.tmp-XXXXXX". The writer holds it locked until it
-// is renamed, so that a file left by a writer killed mid-write can be told from the file of
-// one that still writes, in any PID namespace and on any machine sharing the folder.
+// A writer's temporary file is "<hive file>.tmp-XXXXXX", marked as ours. The writer holds it
+// locked until it is renamed, so that a file left by a writer killed mid-write can be told from
+// the file of one that still writes, in any PID namespace and on any machine sharing the
+// folder; a file of that name without the mark (a user's, an older writer's) is left alone.
 QByteArray TemporaryPrefix(const QByteArray& path)
 {
     return path + ".tmp-";
@@ -227,7 +228,8 @@ bool ReplaceFile(const QByteArray& path, const QByteArray& bytes)
     const int fd = TemporaryFile::CreateNamed(temp);
     if (fd < 0)
         return false;
-    const bool replaced = WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.constData()) == 0;
+    const bool replaced = WriteAll(fd, bytes) && ::fsync(fd) == 0 && TemporaryFile::Unmark(fd)
+                          && ::rename(temp.c_str(), path.constData()) == 0;
     if (!replaced)
         ::unlink(temp.c_str());
     // The bytes are synced: closing can no longer lose them.

@@ -1,6 +1,6 @@
 #include "platform/fileops/FileOperation.h"
 
-#include "FailingDisk.h"
+#include "support/FailingDisk.h"
 #include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
 #include "support/BindMount.h"
@@ -679,8 +679,12 @@ TEST(FileOperationTest, LeftoversOfAKilledCopyGoWithTheNextCopy)
         const lxtest::OpenFile copying(TemporaryFile::CreateNamed(running));
         ASSERT_TRUE(copying.Valid());
         WriteFile(running, "r");
+        // An older copier's file, unmarked and unlocked while it runs, stays too.
+        const std::string older = ".lumrix-copy-" + std::to_string(child) + "-older";
+        WriteFile(dst / older, "o");
         ASSERT_TRUE(CopyFiles({Q(dir / "a.jpg")}, Q(dst), {}).Succeeded());
-        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{{fs::path(running).filename().string(), "r"}, {"a.jpg", "a"}}));
+        EXPECT_EQ(Tree(dst), (std::map<std::string, std::string>{
+                                 {fs::path(running).filename().string(), "r"}, {older, "o"}, {"a.jpg", "a"}}));
     }
 }
 

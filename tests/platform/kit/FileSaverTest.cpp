@@ -4,8 +4,11 @@
 #include "platform/kit/FileSaver.h"
 #include "platform/kit/CxImage.h"
 #include "platform/kit/codecs/ImageCodec.h"
+#include "platform/kit/TemporaryFile.h"
 #include "support/ChildProcess.h"
+#include "support/FailingDisk.h"
 #include "support/TempDir.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +67,11 @@ TEST(FileSaverTest, HardLinksKeepSharingTheNewPicture)
     EXPECT_TRUE(lxtest::ReadFile(dir / "b.bmp") == Contents(kNewBytes)) << "shorter contents cut the old tail";
 }
 
-// The superuser may create files in any folder, so the save runs as an ordinary user in a
-// child process, on a folder and file that user owns.
-TEST(FileSaverTest, WritableFileInAClosedFolderIsWrittenInPlace)
+// A writable file in a folder that takes no new file cannot have its old contents kept beside
+// it, so it is not written in place: the save is refused and the file stays as it was. The
+// superuser may create files in any folder, so the save runs as an ordinary user in a child
+// process, on a folder and file that user owns.
+TEST(FileSaverTest, WritableFileInAClosedFolderIsNotWrittenWithoutACopy)
 {
     constexpr uid_t kNobody = 65534;
     // Outside the test's private temporary folder, which the other user cannot enter.
@@ -101,9 +106,9 @@ TEST(FileSaverTest, WritableFileInAClosedFolderIsWrittenInPlace)
     ASSERT_TRUE(lxtest::WaitForChild(child, status, "saving without write access"));
     ::chmod(folder.c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: save failed, 2: cannot drop privileges, 3: folder writable";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: saved, 2: cannot drop privileges, 3: folder writable";
     EXPECT_EQ(Inode(target), before);
-    EXPECT_TRUE(lxtest::ReadFile(target) == Contents(kNewBytes));
+    EXPECT_EQ(lxtest::ReadFile(target), "old");
     std::filesystem::remove_all(root);
 }
 
@@ -362,9 +367,12 @@ TEST(FileSaverTest, OwnerGroupAclAndAttributesStay)
     fs::remove_all(root);
 }
 
-// Whether `pid` has a file open in `folder` other than `target`: its temporary, named or not.
-bool WritesATemporary(pid_t pid, const fs::path& folder, const fs::path& target)
+// Whether `pid` has a file open in `folder` other than `target`: its temporary, named or not
+// (only while it has a name beside the target when `named`).
+bool WritesATemporary(pid_t pid, const fs::path& folder, const fs::path& target, bool named)
 {
+    if (named && EntriesIn(folder) < 2)
+        return false;
     std::error_code ec;
     for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code linkError;
@@ -405,7 +413,7 @@ TEST(FileSaverTest, SaveKilledMidwayLeavesNothingAfterTheNextSave)
             ASSERT_EQ(::kill(saver, SIGSTOP), 0);
             ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
             ASSERT_TRUE(WIFSTOPPED(status)) << "the saver ended: " << status;
-            killed = WritesATemporary(saver, dir.path(), target) && ::kill(saver, SIGKILL) == 0;
+            killed = WritesATemporary(saver, dir.path(), target, !unnamed) && ::kill(saver, SIGKILL) == 0;
             if (!killed) {
                 ::kill(saver, SIGCONT);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -472,6 +480,175 @@ TEST(FileSaverTest, SeekPastTheEndMakesTheFileThatLong)
     ASSERT_TRUE(FileSaver::Write(target, seeksOn, error)) << error;
     EXPECT_EQ(fs::file_size(target), 5000u);
     EXPECT_TRUE(lxtest::ReadFile(target) == "ab" + std::string(4998, '\0'));
+}
+
+// A file written in place (here one of two hard links) whose write fails for space after a
+// reservation that took nothing, or whose saver is killed the moment the file's first bytes
+// change, never ends as neither picture: a failure puts the old bytes back and removes the
+// copy; a kill leaves them in a copy beside the file, readable by the saver alone, and the next
+// save tells of it.
+TEST(FileSaverTest, InPlaceSaveNeverCostsTheOldPicture)
+{
+    using Fault = lxtest::WriteFaults::Fault;
+    for (const Fault fault : {Fault::NoSpaceAfterFirstBytes, Fault::KilledAtFirstBytes}) {
+        const bool killed = fault == Fault::KilledAtFirstBytes;
+        SCOPED_TRACE(killed ? "killed" : "no space");
+        lxtest::TempDir dir;
+        const fs::path target = dir / "photo.bmp";
+        CxImage oldPicture, newPicture;
+        ASSERT_TRUE(oldPicture.Create(300, 200, 24, CXIMAGE_FORMAT_BMP));
+        ASSERT_TRUE(newPicture.Create(200, 100, 24, CXIMAGE_FORMAT_BMP));
+        ASSERT_TRUE(oldPicture.Save(target, CXIMAGE_FORMAT_BMP)) << oldPicture.GetLastError();
+        fs::create_hard_link(target, dir / "album.bmp");
+        const std::string oldBytes = lxtest::ReadFile(target);
+        const fs::path copy = target.string() + ".before-save";
+        if (!killed) {
+            const lxtest::WriteFaults faults(fault, target);
+            EXPECT_FALSE(newPicture.Save(target, CXIMAGE_FORMAT_BMP));
+            EXPECT_EQ(std::string(newPicture.GetLastError()), "Can't write file (No space left on device): " + target.string());
+            EXPECT_TRUE(lxtest::ReadFile(target) == oldBytes) << "the old picture is whole";
+            EXPECT_EQ(EntriesIn(dir.path()), 2u) << "no copy left";
+            continue;
+        }
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            const lxtest::WriteFaults faults(fault, target);
+            ::_exit(newPicture.Save(target, CXIMAGE_FORMAT_BMP) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_TRUE(lxtest::WaitForChild(saver, status, "saving in place until killed"));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed: " << status;
+        ASSERT_TRUE(fs::exists(copy)) << "the old contents are kept";
+        EXPECT_TRUE(lxtest::ReadFile(copy) == oldBytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::string message;
+        ASSERT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+        EXPECT_EQ(message, "An earlier save of this file was interrupted; its old contents are kept in " + copy.string());
+        EXPECT_TRUE(lxtest::ReadFile(copy) == oldBytes) << "the copy is the user's now";
+    }
+}
+
+// A folder whose default ACL opens new files to another user: a file without an ACL saved
+// there stays without one, as closed as before.
+TEST(FileSaverTest, FolderDefaultAclDoesNotWidenAReplacedFile)
+{
+    lxtest::TempDir dir;
+    const fs::path folder = dir / "shared";
+    fs::create_directory(folder);
+    const std::string acl = AccessAcl();
+    if (::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system has no ACLs";
+    const fs::path target = folder / "photo.bmp";
+    lxtest::WriteFile(target, "old");
+    ::removexattr(target.c_str(), "system.posix_acl_access");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+        FileSaver::SetUnnamedTemporariesForTesting(unnamed);
+        std::string message;
+        EXPECT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), "none");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    }
+    FileSaver::SetUnnamedTemporariesForTesting(true);
+}
+
+// Files beside the picture whose names look like a save's work files are the user's, or a
+// running older saver's: a save leaves every one of them.
+TEST(FileSaverTest, SaveLeavesTheUsersFilesBesideThePicture)
+{
+    const char* const names[] = {".photo.png.202401011230", ".photo.png.0123456789ab", ".photo.png.lumrix-save-0123456789ab"};
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.png";
+    lxtest::WriteFile(target, "old");
+    for (const char* name : names)
+        lxtest::WriteFile(dir / name, name);
+    FileSaver::SetUnnamedTemporariesForTesting(false);
+    std::string message;
+    EXPECT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+    FileSaver::SetUnnamedTemporariesForTesting(true);
+    for (const char* name : names)
+        EXPECT_EQ(lxtest::ReadFile(dir / name), name);
+}
+
+// A link in a sticky folder everyone may write (as the system's temporary folder) is followed
+// only when it is the saver's or the folder owner's, as the system follows links there; a
+// link another user planted is refused, named, and left as it was.
+TEST(FileSaverTest, LinkPlantedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs the superuser";
+    constexpr uid_t kOther = 65534;
+    struct LinkCase {
+        const char* label;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const LinkCase cases[] = {
+        {"another user's link", 0, kOther, false},
+        {"the saver's own link", 0, 0, true},
+        {"the folder owner's link", kOther, kOther, true},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        lxtest::TempDir dir;
+        const fs::path shared = dir / "shared", closed = dir / "closed";
+        fs::create_directory(shared);
+        fs::create_directory(closed);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+        const fs::path link = shared / "photo.bmp";
+        fs::create_symlink(closed / "photo.bmp", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string message;
+        const bool saved = FileSaver::Write(link, kNewBytes, message);
+        EXPECT_EQ(saved, c.followed) << message;
+        EXPECT_EQ(fs::exists(closed / "photo.bmp"), c.followed);
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (!c.followed) {
+            EXPECT_EQ(message, "Can't write file (the link " + link.string()
+                                   + " is another user's in a shared folder, so it is not followed): " + link.string());
+        }
+    }
+}
+
+// A folder that cannot be synced after the new file took its name: the save is done, and the
+// message says the folder was not synced and why.
+TEST(FileSaverTest, FolderNotSyncedAfterTheSaveIsToldAsSaved)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.bmp";
+    lxtest::WriteFile(target, "old");
+    const lxtest::FailingDisk disk(dir.path(), lxtest::FailingDisk::Fails::SyncOfFolder);
+    std::string message;
+    EXPECT_TRUE(FileSaver::Write(target, kNewBytes, message));
+    EXPECT_TRUE(lxtest::ReadFile(target) == Contents(kNewBytes));
+    EXPECT_EQ(message, "Saved, but its folder could not be synced, so the new file may not outlast a power cut "
+                       "(Input/output error): " + target.string());
+}
+
+// Where whole-file locks are the process's, as NFS keeps them: a cleaner in the writer's own
+// process leaves a temporary it still writes, and removes one its writer left.
+TEST(FileSaverTest, CleanerTellsLiveTemporariesWhereLocksAreAsOnNfs)
+{
+    lxtest::TempDir dir;
+    const lxtest::WriteFaults faults(lxtest::WriteFaults::Fault::LocksOfTheProcess);
+    std::string live = (dir / "live.XXXXXX").string(), left = (dir / "left.XXXXXX").string();
+    const int writing = TemporaryFile::CreateNamed(live);
+    ASSERT_GE(writing, 0);
+    const int abandoned = TemporaryFile::CreateNamed(left);
+    ASSERT_GE(abandoned, 0);
+    ::close(abandoned);
+    EXPECT_FALSE(TemporaryFile::RemoveIfAbandoned(live));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(TemporaryFile::RemoveIfAbandoned(left));
+    EXPECT_FALSE(fs::exists(left));
+    ::close(writing);
 }
 
 } // namespace

@@ -277,8 +277,12 @@ TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
         }
     }
     const QString writersTemporary = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-");
-    auto temporaryThere = [&] { return !FilesInFolder(Folder()).filter(writersTemporary).isEmpty(); };
-    // Stopped while its temporary file is there, after a first write, the writer dies with
+    // A temporary with bytes in it: one its writer marked as its own when it made it.
+    auto temporaryThere = [&] {
+        const QStringList names = FilesInFolder(Folder()).filter(writersTemporary);
+        return std::any_of(names.begin(), names.end(), [this](const QString& name) { return QFileInfo(Folder() + "/" + name).size() > 0; });
+    };
+    // Stopped while it writes its temporary file, after a first write, the writer dies with
     // the file in place.
     const QDeadlineTimer deadline(30000);
     bool killed = false;
@@ -305,10 +309,17 @@ TEST_F(RegistryStoreTest, KilledWritersTemporariesGoAtTheNextStartAndWrite)
     EXPECT_EQ(read->data.size(), 256 << 10);
     EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
 
-    const QString otherDead = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-dead00").arg(DeadPid());
-    lxtest::WriteFile((Folder() + "/" + otherDead).toStdString(), "d");
+    // Another dead writer's temporary goes too; a file of such a name that no writer of ours
+    // marked (a user's, an older writer's that may still run) stays.
+    std::string otherDead = QFile::encodeName(HivePath()).toStdString() + ".tmp-" + std::to_string(DeadPid()) + "-XXXXXX";
+    ::close(TemporaryFile::CreateNamed(otherDead));
+    const QString unmarked = QStringLiteral("HKEY_CURRENT_USER.reg.tmp-%1-dead00").arg(DeadPid());
+    lxtest::WriteFile((Folder() + "/" + unmarked).toStdString(), "d");
     ASSERT_TRUE(RegistryStore::SetValue(RegHive::CurrentUser, kKey, "small", RegValue::FromDword(1)));
-    EXPECT_EQ(FilesInFolder(Folder()).filter(".tmp-"), QStringList{running});
+    QStringList left = FilesInFolder(Folder()).filter(".tmp-"), kept{running, unmarked};
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
 }
 
 // The .reg text of `count` sibling keys in random order, each with one value.
@@ -429,7 +440,8 @@ TEST_F(RegistryStoreTest, LiveWriterUnseenByPidKeepsItsTemporary)
     std::string held = QFile::encodeName(HivePath()).toStdString() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     const lxtest::OpenFile writing(TemporaryFile::CreateNamed(held));
     ASSERT_TRUE(writing.Valid());
-    lxtest::WriteFile((HivePath() + QStringLiteral(".tmp-1-dead00")).toStdString(), "d");
+    std::string dead = QFile::encodeName(HivePath()).toStdString() + ".tmp-1-XXXXXX";
+    ::close(TemporaryFile::CreateNamed(dead));
     qputenv(kShared, QFile::encodeName(Folder()));
     qputenv("LUMRIX_TEST_LIVE_TEMPORARY", QFile::encodeName(QFileInfo(QFile::decodeName(held.c_str())).fileName()));
     const lxtest::NamespaceRun run = lxtest::RunInOwnPidNamespace();

@@ -1,4 +1,4 @@
-#include "FailingDisk.h"
+#include "support/FailingDisk.h"
 
 #include <cerrno>
 #include <mutex>

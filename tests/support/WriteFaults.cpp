@@ -1,0 +1,112 @@
+#include "support/WriteFaults.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lxtest {
+
+namespace {
+
+struct Faulting {
+    bool active = false;
+    WriteFaults::Fault fault = WriteFaults::Fault::KilledAtFirstBytes;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int writes = 0;   // writes at the file's start so far
+};
+
+std::mutex g_mutex;
+Faulting g_faulting;
+
+template <class Function>
+Function* Next(const char* symbol)
+{
+    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, symbol));
+}
+
+// What to do with a write of `size` bytes at `offset` in `fd`: the bytes to write (`size`
+// when nothing fails), and whether the call fails for space instead.
+std::size_t Allowed(int fd, std::size_t size, off_t offset, bool& noSpace)
+{
+    noSpace = false;
+    std::lock_guard lock(g_mutex);
+    struct stat st {};
+    if (!g_faulting.active || g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess || ::fstat(fd, &st) != 0
+        || st.st_dev != g_faulting.device || st.st_ino != g_faulting.inode)
+        return size;
+    if (offset == 0)
+        ++g_faulting.writes;
+    if (g_faulting.writes == 1 && offset == 0)
+        return size / 2;
+    // The write after the first half fails for space, once: space freed after is there.
+    noSpace = g_faulting.fault == WriteFaults::Fault::NoSpaceAfterFirstBytes && g_faulting.writes == 1;
+    if (noSpace)
+        g_faulting.writes = 2;
+    return size;
+}
+
+bool LocksOfTheProcess()
+{
+    std::lock_guard lock(g_mutex);
+    return g_faulting.active && g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess;
+}
+
+} // namespace
+
+WriteFaults::WriteFaults(Fault fault, const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (!file.empty())
+        ::stat(file.c_str(), &st);
+    std::lock_guard lock(g_mutex);
+    g_faulting = {true, fault, st.st_dev, st.st_ino, 0};
+}
+
+WriteFaults::~WriteFaults()
+{
+    std::lock_guard lock(g_mutex);
+    g_faulting = {};
+}
+
+} // namespace lxtest
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static auto* const next = lxtest::Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    bool noSpace = false;
+    const std::size_t allowed = lxtest::Allowed(fd, size, offset, noSpace);
+    if (noSpace) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = next(fd, data, allowed, offset);
+    if (allowed < size && written >= 0 && !noSpace) {
+        std::lock_guard lock(lxtest::g_mutex);
+        if (lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledAtFirstBytes)
+            ::raise(SIGKILL);
+    }
+    return written;
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    static auto* const next = lxtest::Next<int(int, int)>("flock");
+    if (!lxtest::LocksOfTheProcess())
+        return next(fd, operation);
+    // As NFS keeps them: a lock of the process, taken only on a file open for writing.
+    struct flock lock {};
+    lock.l_type = short((operation & LOCK_UN) ? F_UNLCK : (operation & LOCK_EX) ? F_WRLCK : F_RDLCK);
+    lock.l_whence = SEEK_SET;
+    const int rc = ::fcntl(fd, (operation & LOCK_NB) ? F_SETLK : F_SETLKW, &lock);
+    if (rc != 0 && errno == EACCES)
+        errno = EWOULDBLOCK;
+    return rc;
+}
