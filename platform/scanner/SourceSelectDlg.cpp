@@ -37,14 +37,17 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
     setCursor(Qt::BusyCursor);
     const HWND self = GetSafeHwnd(this);
     m_found = std::make_shared<std::vector<SaneDeviceInfo>>();
-    const bool started = m_task.Start([found = m_found, self](CTaskRun& run) {
-        // The search holds SANE, so a window that goes meanwhile cannot end it under the search.
+    // The search holds SANE, so a window that goes meanwhile cannot end it under the search; the
+    // exit waits for the search's end within its bounds, as it may be the last to let go of SANE.
+    const bool started = m_task.Start([found = m_found, self, exitHold = CSaneLibrary::Instance().HoldExit(
+                                                                  CSaneLibrary::ExitWait::Sane)](CTaskRun& run) mutable {
         SANE_Status status = SANE_STATUS_INVAL;
         if (CSaneLibrary::Instance().Load()) {
             status = CSaneDevice::List(*found);
             CSaneLibrary::Instance().Unload();
         }
         run.Post(self, WM_SOURCES_LISTED, status == SANE_STATUS_DEVICE_BUSY);
+        exitHold.reset();
     });
     if (!started) {
         unsetCursor();
