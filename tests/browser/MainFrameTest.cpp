@@ -20,6 +20,7 @@
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/scanner/ScannerStrings.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
 #include "res/StringTable.h"
@@ -50,6 +51,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -566,6 +568,47 @@ TEST_F(MainFrameScanTest, NewScanRightAfterCancelWaitsForTheCancelledRead)
     EXPECT_TRUE(QFileInfo::exists(saved));
     const std::vector<std::string> overlapping = sane.Overlapping();
     EXPECT_TRUE(overlapping.empty()) << overlapping.front() << " came while another call ran; see " << sane.log;
+}
+
+// Whether the scanner list shows and says the scanner is busy.
+bool ListSaysBusy()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == QLatin1String("select-source"))
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->text() == LoadStringRes(IDS_SCANNER_BUSY))
+                    return true;
+    return false;
+}
+
+// 取消 while the device goes on reading for 12 s, past the 10 s a scan waits for it, and at once
+// a new scan: its scanner list says the scanner is busy, and once the device has let go it lists
+// the scanners, and the scan goes on to save its page.
+TEST_F(MainFrameScanTest, ScannerListOfADeviceThatLetsGoAfterTheBoundScans)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "12000"},
+                                              {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+    auto frame = NewFrame();
+    const QString saved = PathIn(dir, "after.bmp");
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
+    driver.cancelWhen = [&] { return sane.Called("sane_read"); };
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
+        << "the first scan ended by 取消";
+
+    bool saidBusy = false;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&] { saidBusy = saidBusy || ListSaysBusy(); });
+    busy.start(10);
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 30s))
+        << "the scan after the device let go saved its page; messages: " << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(saidBusy) << "the list said the scanner was busy while the device read on";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saved));
 }
 
 // How the program ends while SANE is busy: the process run by QuitInChild, the folder of its
