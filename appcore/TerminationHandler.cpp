@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,22 @@ volatile sig_atomic_t g_firstSignal = 0;     // the signal of the first request
 volatile sig_atomic_t g_graces = 0;
 volatile long g_ticksSeen = -1;              // the interface thread's processor time, last seen
 bool g_requested = false;
+volatile sig_atomic_t g_kept = 0;            // the termination signals are the program's
+
+using SigactionEntry = int (*)(int, const struct sigaction*, struct sigaction*);
+
+// The C library's sigaction, which the program's own calls use. Resolved before any signal
+// can come, so a handler only reads it.
+SigactionEntry RealSigaction()
+{
+    static const auto real = reinterpret_cast<SigactionEntry>(dlsym(RTLD_NEXT, "sigaction"));
+    return real;
+}
+
+bool IsTermination(int signal)
+{
+    return signal == SIGTERM || signal == SIGHUP || signal == SIGINT;
+}
 
 // Ends the process as the signal would have without a handler. Async-signal-safe.
 void EndBy(int signal)
@@ -32,7 +49,7 @@ void EndBy(int signal)
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
+    RealSigaction()(signal, &fallback, nullptr);
     raise(signal);
 }
 
@@ -95,14 +112,27 @@ void Handle(int signal, void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    RealSigaction()(signal, &action, nullptr);
 }
 
 } // namespace
 
+// Libraries loaded later change signal handling as they like: a scanner backend's reader thread
+// sets SIGTERM back to its default, which would end the program on the next request without
+// its settings. Once the program handles the termination signals, a change to them by anyone
+// else is dropped (the caller hears of the program's handling as the old one); every other
+// signal is the C library's business. The build exports this definition to every library.
+extern "C" __attribute__((visibility("default"))) int sigaction(int signal, const struct sigaction* action,
+                                                                struct sigaction* old)
+{
+    if (action && g_kept && IsTermination(signal))
+        return RealSigaction()(signal, nullptr, old);
+    return RealSigaction()(signal, action, old);
+}
+
 void InstallTerminationHandler()
 {
-    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (g_pipe[0] >= 0 || !RealSigaction() || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     std::snprintf(g_statPath, sizeof g_statPath, "/proc/self/task/%d/stat", int(gettid()));
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
@@ -119,6 +149,7 @@ void InstallTerminationHandler()
     Handle(SIGALRM, OnGraceOver);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         Handle(signal, OnSignal);
+    g_kept = 1;
     ::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -7,6 +7,8 @@
 //   if the interface thread is stuck in a blocking call (it used no processor time) and has
 //   not taken it within a second, or a second request comes, the process ends at once by the
 //   signal. A thread that is busy working gets a second more at a time, ten at most.
+//   The handling stays the program's whatever a library does with sigaction afterwards (a
+//   scanner backend's reader thread sets SIGTERM back to its default).
 // - SIGXFSZ never ends it: a write over the file-size limit fails with EFBIG, which the
 //   operation that wrote reports as any other write error.
 void InstallTerminationHandler();

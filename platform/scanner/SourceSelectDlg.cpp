@@ -14,6 +14,7 @@
 namespace {
 
 constexpr UINT WM_SOURCES_LISTED = WM_APP + 0x560;
+constexpr UINT WM_SOURCES_WAITING = WM_APP + 0x566;
 
 }   // namespace
 
@@ -37,14 +38,19 @@ CSourceSelectDlg::CSourceSelectDlg(const QString& defaultDevice, QWidget* parent
     setCursor(Qt::BusyCursor);
     const HWND self = GetSafeHwnd(this);
     m_found = std::make_shared<std::vector<SaneDeviceInfo>>();
-    const bool started = m_task.Start([found = m_found, self](CTaskRun& run) {
-        // The search holds SANE, so a window that goes meanwhile cannot end it under the search.
-        SANE_Status status = SANE_STATUS_INVAL;
+    // The search holds SANE, so a window that goes meanwhile cannot end it under the search; the
+    // exit waits for the search's end within its bounds, as it may be the last to let go of SANE.
+    const bool started = m_task.Start([found = m_found, self, exitHold = CSaneLibrary::Instance().HoldExit(
+                                                                  CSaneLibrary::ExitWait::Sane)](CTaskRun& run) mutable {
         if (CSaneLibrary::Instance().Load()) {
-            status = CSaneDevice::List(*found);
+            // A device that keeps SANE busy past the bound is told as busy, and the search goes
+            // on until the device lets go or the dialog goes.
+            while (CSaneDevice::List(*found) == SANE_STATUS_DEVICE_BUSY && !run.IsCancelled())
+                run.Post(self, WM_SOURCES_WAITING);
             CSaneLibrary::Instance().Unload();
         }
-        run.Post(self, WM_SOURCES_LISTED, status == SANE_STATUS_DEVICE_BUSY);
+        run.Post(self, WM_SOURCES_LISTED);
+        exitHold.reset();
     });
     if (!started) {
         unsetCursor();
@@ -61,22 +67,26 @@ bool CSourceSelectDlg::event(QEvent* event)
 {
     if (event->type() == CWndMessageEvent::Type()) {
         auto* m = static_cast<CWndMessageEvent*>(event);
+        if (m->message == WM_SOURCES_WAITING) {
+            if (m_task.IsCurrent(m->wParam))
+                m_status->setText(LoadStringRes(IDS_SCANNER_BUSY));
+            return true;
+        }
         if (m->message == WM_SOURCES_LISTED) {
-            OnListed(m->wParam, m->lParam != 0);
+            OnListed(m->wParam);
             return true;
         }
     }
     return QDialog::event(event);
 }
 
-void CSourceSelectDlg::OnListed(WPARAM generation, bool busy)
+void CSourceSelectDlg::OnListed(WPARAM generation)
 {
     if (!m_task.IsCurrent(generation))
         return;
     m_task.Join();
     unsetCursor();
-    const UINT status = busy ? IDS_SCANNER_BUSY : m_found->empty() ? IDS_NO_SOURCES : IDS_SCAN_DEVICE;
-    m_status->setText(LoadStringRes(status));
+    m_status->setText(LoadStringRes(m_found->empty() ? IDS_NO_SOURCES : IDS_SCAN_DEVICE));
     for (const SaneDeviceInfo& device : *m_found) {
         const QString name = QString::fromStdString(device.name);
         auto* item = new QListWidgetItem(QStringLiteral("%1 %2 (%3)").arg(QString::fromStdString(device.vendor),

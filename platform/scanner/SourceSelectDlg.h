@@ -1,7 +1,8 @@
 #pragma once
 // The scanner selection dialog: lists the devices SANE finds, on a worker because a search of
 // the network can take seconds, with a busy cursor meanwhile; a search that another device's
-// call keeps out says the scanner is busy, and Cancel still scans from the device used last.
+// call keeps out says the scanner is busy and lists once that device lets go, and Cancel still
+// scans from the device used last.
 // The default device is chosen when it is listed, else the first one. A dialog closed during
 // the search goes at once and leaves the search to end on its worker, which owns what it fills.
 
@@ -32,8 +33,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // `busy`: another device's call did not let the search in (a device that does not answer).
-    void OnListed(WPARAM generation, bool busy);
+    void OnListed(WPARAM generation);
 
     QString m_default;
     QLabel* m_status = nullptr;

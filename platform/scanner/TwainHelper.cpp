@@ -158,6 +158,11 @@ BOOL CTwainHelper::SelectSource()
         m_bSourceKnown = GetDefaultSource();
     CSourceSelectDlg dialog(GetProfileString(kSection, kDefaultSource), m_parent);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.SelectedDevice().isEmpty();
+    // The window is going: the command ends here, and nothing goes on to the device.
+    if (m_closeHold.CloseHeld()) {
+        m_nLastResult = TWRC_CANCEL;
+        return FALSE;
+    }
     if (chosen) {
         m_sourceId.ProductName = dialog.SelectedDevice();
         m_bSourceKnown = TRUE;
@@ -240,6 +245,11 @@ BOOL CTwainHelper::EnableSource()
     if (!m_bSourceOpen || m_bSourceEnabled)
         return FALSE;
     const CCloseHold::Scope hold(m_closeHold, m_parent);
+    if (m_closeHold.CloseHeld()) {
+        m_nLastResult = TWRC_CANCEL;
+        CloseSource();
+        return FALSE;
+    }
     struct Reading {
         CScanSettings settings;
         bool answered = false;

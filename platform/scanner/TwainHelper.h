@@ -117,7 +117,7 @@ public:
 
     virtual void FillAppIdentity(TW_IDENTITY& identity);
     // Shows the selection dialog; TRUE when a source is known (chosen now, or the default
-    // when the user cancels).
+    // when the user cancels), FALSE when the window was closed meanwhile.
     virtual BOOL SelectSource();
     // Opens `source`, or the known or default source when null; TRUE when it is open.
     virtual BOOL OpenSource(const TW_IDENTITY* source = nullptr);

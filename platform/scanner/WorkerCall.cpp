@@ -2,12 +2,16 @@
 
 #include "platform/framework/core/BackgroundTask.h"
 #include "platform/scanner/ScannerStrings.h"
+#include "platform/scanner/core/SaneLibrary.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,8 @@ const QString kBusyName = QStringLiteral("scanner-busy");
 class CallLoop : public QEventLoop {
 public:
     bool Done() const { return m_done; }
+    // Ends the wait without the worker's report.
+    void GiveUp() { quit(); }
 
 protected:
     bool event(QEvent* event) override
@@ -88,6 +94,34 @@ private:
     const QWidget* m_busy;
 };
 
+// A wait on a device under way on the interface thread, and the window it waits for.
+struct DeviceWait {
+    QPointer<QWidget> owner;
+    CallLoop* loop;
+};
+
+std::vector<DeviceWait>& DeviceWaits()
+{
+    static std::vector<DeviceWait> waits;
+    return waits;
+}
+
+// Lists the wait while it lives, so a close of its window can end it before its busy indicator
+// shows.
+class ListedWait {
+public:
+    ListedWait(QWidget* owner, CallLoop& loop) : m_loop(&loop) { DeviceWaits().push_back({owner, &loop}); }
+    ~ListedWait()
+    {
+        std::erase_if(DeviceWaits(), [this](const DeviceWait& wait) { return wait.loop == m_loop; });
+    }
+    ListedWait(const ListedWait&) = delete;
+    ListedWait& operator=(const ListedWait&) = delete;
+
+private:
+    CallLoop* m_loop;
+};
+
 }   // namespace
 
 void CWorkerCall::Run(const std::function<void()>& work)
@@ -117,14 +151,20 @@ bool CWorkerCall::RunUntilGivenUp(QWidget* owner, std::function<void()> work)
     CallLoop loop;
     const HWND self = GetSafeHwnd(&loop);
     CBackgroundTask task;
-    const bool started = task.Start([work, self](CTaskRun& run) {
+    // A worker given up on may still be in SANE: the exit waits for it within its bounds. What
+    // the work holds (a device it opened) goes before the exit stops waiting.
+    const bool started = task.Start([work, self, exitHold = CSaneLibrary::Instance().HoldExit(
+                                                     CSaneLibrary::ExitWait::Device)](CTaskRun& run) mutable {
         work();
         run.Post(self, WM_WORKER_CALL_DONE);
+        work = nullptr;
+        exitHold.reset();
     });
     if (!started) {
         work();
         return true;
     }
+    work = nullptr;
     QProgressDialog busy(LoadStringRes(IDS_WAITING_FOR_SCANNER), LoadStringRes(IDS_SCAN_CANCEL), 0, 0, owner);
     busy.setObjectName(kBusyName);
     busy.setWindowTitle(LoadStringRes(IDS_SCAN));
@@ -134,6 +174,7 @@ bool CWorkerCall::RunUntilGivenUp(QWidget* owner, std::function<void()> work)
     QObject::connect(&busy, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     busy.setValue(0);   // shows it once the delay has passed
     {
+        const ListedWait listed(owner, loop);
         const InputHold hold(&busy);
         loop.exec();
     }
@@ -150,8 +191,9 @@ void CWorkerCall::GiveUp(QWidget* window)
 {
     if (!window)
         return;
-    for (QProgressDialog* busy : window->findChildren<QProgressDialog*>(kBusyName))
-        busy->cancel();
+    for (const DeviceWait& wait : DeviceWaits())
+        if (!wait.owner || wait.owner->window() == window)
+            wait.loop->GiveUp();
 }
 
 void CWorkerCall::RunDetached(std::function<void()> work)

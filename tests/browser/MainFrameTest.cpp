@@ -19,6 +19,8 @@
 #include "platform/docking/Workspace.h"
 #include "platform/framework/CommandActions.h"
 #include "platform/framework/core/Profile.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/scanner/ScannerStrings.h"
 #include "platform/scanner/core/SaneLibrary.h"
 #include "res/FrameResources.h"
 #include "res/StringTable.h"
@@ -38,13 +40,18 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -563,6 +570,47 @@ TEST_F(MainFrameScanTest, NewScanRightAfterCancelWaitsForTheCancelledRead)
     EXPECT_TRUE(overlapping.empty()) << overlapping.front() << " came while another call ran; see " << sane.log;
 }
 
+// Whether the scanner list shows and says the scanner is busy.
+bool ListSaysBusy()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == QLatin1String("select-source"))
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->text() == LoadStringRes(IDS_SCANNER_BUSY))
+                    return true;
+    return false;
+}
+
+// 取消 while the device goes on reading for 12 s, past the 10 s a scan waits for it, and at once
+// a new scan: its scanner list says the scanner is busy, and once the device has let go it lists
+// the scanners, and the scan goes on to save its page.
+TEST_F(MainFrameScanTest, ScannerListOfADeviceThatLetsGoAfterTheBoundScans)
+{
+    lxtest::WriteSaneTestConfig({});
+    lxtest::TempDir dir;
+    lxtest::PassThroughSane sane(dir.path(), {{"LUMRIX_SANE_BLOCK", "sane_read"}, {"LUMRIX_SANE_BLOCK_MS", "12000"},
+                                              {"LUMRIX_SANE_BLOCK_TIMES", "1"}});
+    auto frame = NewFrame();
+    const QString saved = PathIn(dir, "after.bmp");
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
+    driver.cancelWhen = [&] { return sane.Called("sane_read"); };
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
+        << "the first scan ended by 取消";
+
+    bool saidBusy = false;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&] { saidBusy = saidBusy || ListSaysBusy(); });
+    busy.start(10);
+    Acquire(*frame)->trigger();
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 30s))
+        << "the scan after the device let go saved its page; messages: " << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(saidBusy) << "the list said the scanner was busy while the device read on";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saved));
+}
+
 // How the program ends while SANE is busy: the process run by QuitInChild, the folder of its
 // call log, and what the log shows at the end.
 struct QuitCase {
@@ -766,6 +814,117 @@ INSTANTIATE_TEST_SUITE_P(PassThrough, ClosedDuringADeviceCall,
                          testing::Values(CloseDuringOpenCase{"InOpen", "sane_open"},
                                          CloseDuringOpenCase{"InReadingOptions", "sane_control_option"}),
                          lxtest::PrintedName());
+
+// How a scan command is ended from outside, in a child process: the window's close, 退出, or
+// SIGTERM sent with kill() 0.2 s after the device was seen in `endIn` (after a whole scan when
+// null). The child then ends in order with the window's state written, and no call into the
+// device starts after the end but those that let go of it.
+enum class Ending { Close, Exit, Terminate };
+
+struct EndedScanCase {
+    const char* name;
+    std::map<std::string, std::string> sane;   // the pass-through library's settings
+    const char* endIn;
+    Ending ending;
+};
+
+void PrintTo(const EndedScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::map<std::string, std::string> kEndlessOpen = {{"LUMRIX_SANE_BLOCK", "sane_open"},
+                                                         {"LUMRIX_SANE_BLOCK_MS", "1000000000"}};
+const std::map<std::string, std::string> kSlowList = {{"LUMRIX_SANE_BLOCK", "sane_get_devices"},
+                                                      {"LUMRIX_SANE_BLOCK_MS", "3000"}};
+
+const EndedScanCase kEndedScanCases[] = {
+    {"ClosedInAnOpenThatNeverReturns", kEndlessOpen, "sane_open", Ending::Close},
+    {"ExitInAnOpenThatNeverReturns", kEndlessOpen, "sane_open", Ending::Exit},
+    {"TerminatedInAnOpenThatNeverReturns", kEndlessOpen, "sane_open", Ending::Terminate},
+    {"ClosedDuringTheScannerList", kSlowList, "sane_get_devices", Ending::Close},
+    {"TerminatedDuringTheScannerList", kSlowList, "sane_get_devices", Ending::Terminate},
+    {"TerminatedAfterAScan", {}, nullptr, Ending::Terminate},
+};
+
+constexpr const char* kEndedScanChild = "LUMRIX_ENDED_SCAN";
+constexpr const char* kEndedScanFolder = "LUMRIX_ENDED_SCAN_FOLDER";
+
+// Ends the command as `ending` says, first noting the moment in the call log.
+void EndScanCommand(Ending ending, CMainFrame& frame, const lxtest::SaneCallLog& log)
+{
+    std::ofstream(log.log, std::ios::app) << "ended " << syscall(SYS_gettid) << '\n';
+    switch (ending) {
+    case Ending::Close: frame.close(); break;
+    case Ending::Exit: frame.Commands()->Action(ID_APP_EXIT)->trigger(); break;
+    case Ending::Terminate: ::kill(getpid(), SIGTERM); break;
+    }
+}
+
+TEST_F(MainFrameScanTest, EndedScanInChild)
+{
+    const char* name = std::getenv(kEndedScanChild);
+    if (!name)
+        GTEST_SKIP() << "runs in the children of EndedScan";
+    const EndedScanCase* c = std::find_if(std::begin(kEndedScanCases), std::end(kEndedScanCases),
+                                          [name](const EndedScanCase& e) { return std::string(e.name) == name; });
+    ASSERT_NE(c, std::end(kEndedScanCases));
+    const std::filesystem::path folder = std::getenv(kEndedScanFolder);
+    lxtest::WriteSaneTestConfig({});
+    WriteProfileString(QStringLiteral("Scanner"), QStringLiteral("Default Source"), QLatin1String(lxtest::kSaneTestDevice));
+    // Kept to the process's end: how the process ends with SANE is what is looked at.
+    static const auto* const sane = new lxtest::PassThroughSane(folder, c->sane);
+    const QPointer<CMainFrame> frame = NewProgramFrame();
+    theApp.SetMainWindow(frame);
+    InstallTerminationHandler();
+    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
+    const QString saved = QString::fromStdString((folder / "scan.png").string());
+    lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool due = c->endIn ? sane->Called(c->endIn) : driver.saveDialogs == 1 && !frame->IsSourceOpen();
+        if (seen || !due)
+            return;
+        seen = true;
+        const int delayMs = c->ending == Ending::Terminate && c->endIn ? 200 : 0;
+        QTimer::singleShot(delayMs, [&] { EndScanCommand(c->ending, *frame, *sane); });
+    });
+    watch.start(10);
+    QTimer::singleShot(0, [&] { Acquire(*frame)->trigger(); });
+    QApplication::exec();
+    ASSERT_TRUE(seen) << "the device was never in " << (c->endIn ? c->endIn : "a whole scan");
+    EXPECT_TRUE(lxtest::ProcessEventsUntilDeleted(frame)) << "the window went";
+    EXPECT_EQ(QFileInfo::exists(saved), c->endIn == nullptr);
+    // The window wrote its state as it closed.
+    std::ifstream settings(RegistryStore::FilePath(RegHive::CurrentUser).toStdString());
+    const std::string text{std::istreambuf_iterator<char>(settings), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("ToolbarToolTips"), std::string::npos) << text;
+}
+
+class EndedScan : public MainFrameScanTest, public testing::WithParamInterface<EndedScanCase> {};
+
+TEST_P(EndedScan, EndsInOrderAndStartsNoDeviceCall)
+{
+    const EndedScanCase& c = GetParam();
+    lxtest::TempDir dir;
+    const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+        "MainFrameScanTest.EndedScanInChild",
+        std::string(kEndedScanChild) + "=" + c.name + " " + kEndedScanFolder + "='" + dir.path().string() + "'",
+        dir / "child.txt", 60);
+    EXPECT_TRUE(lxtest::ChildPassed(child));
+    const lxtest::SaneCallLog sane(dir / "sane-calls.log");
+    bool ended = false;
+    for (const auto& [call, thread] : sane.Calls()) {
+        const bool lettingGo = call.starts_with("sane_close") || call.starts_with("sane_exit") ||
+                               call.starts_with("sane_cancel") || call.ends_with("-returned");
+        EXPECT_TRUE(!ended || lettingGo) << call << " began after the end; see " << sane.log;
+        ended |= call == "ended";
+    }
+    EXPECT_TRUE(ended) << sane.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(PassThrough, EndedScan, testing::ValuesIn(kEndedScanCases), lxtest::PrintedName());
 
 // 取消 pressed while the feeder's first page is saved: the job ends before it asks the feeder
 // for another sheet.
