@@ -29,6 +29,7 @@ bool g_requested = false;
 volatile sig_atomic_t g_kept = 0;            // the termination signals are the program's
 
 using SigactionEntry = int (*)(int, const struct sigaction*, struct sigaction*);
+using SignalEntry = sighandler_t (*)(int, sighandler_t);
 
 // The C library's sigaction, which the program's own calls use. Resolved before any signal
 // can come, so a handler only reads it.
@@ -36,6 +37,13 @@ SigactionEntry RealSigaction()
 {
     static const auto real = reinterpret_cast<SigactionEntry>(dlsym(RTLD_NEXT, "sigaction"));
     return real;
+}
+
+// The C library's functions of the older form, which set a handler without going through
+// sigaction's entry point.
+SignalEntry RealSignalEntry(const char* name)
+{
+    return reinterpret_cast<SignalEntry>(dlsym(RTLD_NEXT, name));
 }
 
 bool IsTermination(int signal)
@@ -128,6 +136,39 @@ extern "C" __attribute__((visibility("default"))) int sigaction(int signal, cons
     if (action && g_kept && IsTermination(signal))
         return RealSigaction()(signal, nullptr, old);
     return RealSigaction()(signal, action, old);
+}
+
+// The older forms a library may use instead: the C library sets their handler without calling
+// the exported sigaction, so each is kept the same way.
+namespace {
+
+sighandler_t KeptSignal(SignalEntry real, int signal, sighandler_t handler)
+{
+    if (g_kept && IsTermination(signal)) {
+        struct sigaction current {};
+        return RealSigaction()(signal, nullptr, &current) == 0 ? current.sa_handler : SIG_ERR;
+    }
+    return real ? real(signal, handler) : SIG_ERR;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) sighandler_t signal(int signal, sighandler_t handler)
+{
+    static const SignalEntry real = RealSignalEntry("signal");
+    return KeptSignal(real, signal, handler);
+}
+
+extern "C" __attribute__((visibility("default"))) sighandler_t sysv_signal(int signal, sighandler_t handler)
+{
+    static const SignalEntry real = RealSignalEntry("sysv_signal");
+    return KeptSignal(real, signal, handler);
+}
+
+extern "C" __attribute__((visibility("default"))) sighandler_t bsd_signal(int signal, sighandler_t handler)
+{
+    static const SignalEntry real = RealSignalEntry("bsd_signal");
+    return KeptSignal(real, signal, handler);
 }
 
 void InstallTerminationHandler()

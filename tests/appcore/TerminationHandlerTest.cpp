@@ -116,6 +116,21 @@ TEST(TerminationHandlerTest, BusyInterfaceThreadEndsInOrder)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// A library that sets SIGTERM back to its default, by any of the C library's entry points,
+// leaves the request the program's: it still ends in order.
+TEST(TerminationHandlerTest, LibraryResettingTheSignalLeavesItTheProgramsToo)
+{
+    for (const char* entry : {"sigaction", "signal", "sysv_signal", "bsd_signal"}) {
+        SCOPED_TRACE(entry);
+        QProcess program;
+        ASSERT_NO_FATAL_FAILURE(StartProbe(program, {QStringLiteral("reset"), QString::fromLatin1(entry)}));
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the probe did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+}
+
 // A copy that writes past the file-size limit fails with the system's text for EFBIG instead of
 // ending the program, and leaves nothing half-written behind.
 TEST(TerminationHandlerTest, FileSizeLimitFailsTheCopyAndTheProgramGoesOn)

@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -53,6 +56,26 @@ int CopyUnderLimit(const QString& file, const QString& folder)
     return 0;
 }
 
+// A library of the process sets SIGTERM back to its default by one of the C library's entry
+// points, found as a library finds it, then the program runs its event loop.
+int ResetThenLoop(const char* entry)
+{
+    void* const function = dlsym(RTLD_DEFAULT, entry);
+    if (!function)
+        return 2;
+    if (std::strcmp(entry, "sigaction") == 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        reinterpret_cast<int (*)(int, const struct sigaction*, struct sigaction*)>(function)(SIGTERM, &fallback,
+                                                                                            nullptr);
+    } else {
+        reinterpret_cast<sighandler_t (*)(int, sighandler_t)>(function)(SIGTERM, SIG_DFL);
+    }
+    std::puts("reset");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +86,8 @@ int main(int argc, char** argv)
         return Block(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "busy") == 0)
         return BusyThenLoop();
+    if (argc == 3 && std::strcmp(argv[1], "reset") == 0)
+        return ResetThenLoop(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
         return CopyUnderLimit(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return 2;
