@@ -1,5 +1,7 @@
 #include "appcore/TerminationHandler.h"
 
+#include "platform/scanner/core/SaneLibrary.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -138,8 +141,14 @@ extern "C" __attribute__((visibility("default"))) int sigaction(int signal, cons
     return RealSigaction()(signal, action, old);
 }
 
-// The older forms a library may use instead: the C library sets their handler without calling
-// the exported sigaction, so each is kept the same way.
+extern "C" __attribute__((visibility("default"))) int __sigaction(int signal, const struct sigaction* action,
+                                                                  struct sigaction* old)
+{
+    return sigaction(signal, action, old);
+}
+
+// The other forms a library may use: the C library sets their handler without calling the
+// exported sigaction, so each is kept the same way.
 namespace {
 
 sighandler_t KeptSignal(SignalEntry real, int signal, sighandler_t handler)
@@ -149,6 +158,18 @@ sighandler_t KeptSignal(SignalEntry real, int signal, sighandler_t handler)
         return RealSigaction()(signal, nullptr, &current) == 0 ? current.sa_handler : SIG_ERR;
     }
     return real ? real(signal, handler) : SIG_ERR;
+}
+
+// Puts the program's handling of the termination signals back where something changed it.
+void KeepTerminationSignals()
+{
+    if (!g_kept)
+        return;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        if (RealSigaction()(signal, nullptr, &current) == 0 && current.sa_handler != OnSignal)
+            Handle(signal, OnSignal);
+    }
 }
 
 } // namespace
@@ -171,6 +192,17 @@ extern "C" __attribute__((visibility("default"))) sighandler_t bsd_signal(int si
     return KeptSignal(real, signal, handler);
 }
 
+extern "C" __attribute__((visibility("default"))) sighandler_t sigset(int signal, sighandler_t handler)
+{
+    static const SignalEntry real = RealSignalEntry("sigset");
+    return KeptSignal(real, signal, handler);
+}
+
+extern "C" __attribute__((visibility("default"))) int sigignore(int signal)
+{
+    return KeptSignal(RealSignalEntry("signal"), signal, SIG_IGN) == SIG_ERR ? -1 : 0;
+}
+
 void InstallTerminationHandler()
 {
     if (g_pipe[0] >= 0 || !RealSigaction() || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -188,9 +220,17 @@ void InstallTerminationHandler()
         QApplication::quit();
     });
     Handle(SIGALRM, OnGraceOver);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         Handle(signal, OnSignal);
+        sigaddset(&termination, signal);
+    }
+    // A mask inherited from the parent or set by a library before the program started would
+    // leave a request pending for ever; the threads started later inherit this one.
+    pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
     g_kept = 1;
+    CSaneLibrary::SetAfterEachCall(&KeepTerminationSignals);
     ::signal(SIGXFSZ, SIG_IGN);
 }
 

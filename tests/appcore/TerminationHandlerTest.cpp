@@ -116,14 +116,19 @@ TEST(TerminationHandlerTest, BusyInterfaceThreadEndsInOrder)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// A library that sets SIGTERM back to its default, by any of the C library's entry points,
-// leaves the request the program's: it still ends in order.
+// A scanner backend that sets SIGTERM back to its default or ignores it during a call, by any
+// of the C library's entry points or by the system call, leaves the request the program's: it
+// still ends in order. So does a SIGTERM blocked before the program started.
 TEST(TerminationHandlerTest, LibraryResettingTheSignalLeavesItTheProgramsToo)
 {
-    for (const char* entry : {"sigaction", "signal", "sysv_signal", "bsd_signal"}) {
+    for (const char* entry : {"sigaction", "__sigaction", "signal", "sysv_signal", "bsd_signal", "sigset",
+                              "sigignore", "syscall", "blocked"}) {
         SCOPED_TRACE(entry);
         QProcess program;
-        ASSERT_NO_FATAL_FAILURE(StartProbe(program, {QStringLiteral("reset"), QString::fromLatin1(entry)}));
+        const QString form = QString::fromLatin1(entry);
+        ASSERT_NO_FATAL_FAILURE(StartProbe(program, form == QStringLiteral("blocked")
+                                                        ? QStringList{form}
+                                                        : QStringList{QStringLiteral("reset"), form}));
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(30000)) << "the probe did not end";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

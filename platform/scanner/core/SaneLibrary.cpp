@@ -1,5 +1,6 @@
 #include "platform/scanner/core/SaneLibrary.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include <dlfcn.h>
@@ -27,6 +28,12 @@ constexpr std::chrono::milliseconds kDevicesAtExit{3000};
 constexpr std::chrono::milliseconds kSaneExitAtExit{1000};
 // SANE's text for a status waits no longer than this for a call that still runs.
 constexpr std::chrono::milliseconds kStatusTextWait{100};
+
+std::atomic<void (*)()>& AfterEachCall()
+{
+    static std::atomic<void (*)()> hook{nullptr};
+    return hook;
+}
 
 std::string& LibraryName()
 {
@@ -152,8 +159,15 @@ bool CSaneLibrary::EnterGate(std::chrono::milliseconds limit) const
     return true;
 }
 
+void CSaneLibrary::SetAfterEachCall(void (*hook)())
+{
+    AfterEachCall().store(hook);
+}
+
 void CSaneLibrary::LeaveGate() const
 {
+    if (void (*const hook)() = AfterEachCall().load())
+        hook();
     {
         std::lock_guard lock(m_gateMutex);
         m_inGate = false;

@@ -72,6 +72,11 @@ public:
         call(m_api);
         return true;
     }
+    // Runs `hook` on the calling thread after every call into SANE: a backend may change
+    // process-wide state (its threads set signal handling as they like) that the program
+    // puts back there.
+    static void SetAfterEachCall(void (*hook)());
+
     // SANE's own text for a status, in English when the library is not loaded or busy.
     std::string StatusText(SANE_Status status) const;
 

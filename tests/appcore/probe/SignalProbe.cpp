@@ -10,18 +10,22 @@
 
 #include "appcore/TerminationHandler.h"
 #include "platform/fileops/FileOperation.h"
+#include "platform/scanner/core/SaneLibrary.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <dlfcn.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -56,22 +60,49 @@ int CopyUnderLimit(const QString& file, const QString& folder)
     return 0;
 }
 
-// A library of the process sets SIGTERM back to its default by one of the C library's entry
-// points, found as a library finds it, then the program runs its event loop.
-int ResetThenLoop(const char* entry)
+// SIGTERM set back to its default (or ignored) by one of the C library's entry points, found as
+// a library finds it, or by the system call itself.
+bool ResetBy(const char* entry)
 {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    if (std::strcmp(entry, "syscall") == 0)
+        return ::syscall(SYS_rt_sigaction, SIGTERM, &fallback, nullptr, sizeof(std::uint64_t)) == 0;
     void* const function = dlsym(RTLD_DEFAULT, entry);
     if (!function)
-        return 2;
-    if (std::strcmp(entry, "sigaction") == 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        reinterpret_cast<int (*)(int, const struct sigaction*, struct sigaction*)>(function)(SIGTERM, &fallback,
-                                                                                            nullptr);
-    } else {
+        return false;
+    if (std::strcmp(entry, "sigaction") == 0 || std::strcmp(entry, "__sigaction") == 0)
+        reinterpret_cast<int (*)(int, const struct sigaction*, struct sigaction*)>(function)(SIGTERM, &fallback, nullptr);
+    else if (std::strcmp(entry, "sigignore") == 0)
+        reinterpret_cast<int (*)(int)>(function)(SIGTERM);
+    else
         reinterpret_cast<sighandler_t (*)(int, sighandler_t)>(function)(SIGTERM, SIG_DFL);
-    }
+    return true;
+}
+
+// A scanner backend changes SIGTERM's handling during a call into SANE, then the program runs
+// its event loop.
+int ResetThenLoop(const char* entry)
+{
+    bool reset = false;
+    CSaneLibrary::Instance().Call([&](const SaneEntries&) { reset = ResetBy(entry); });
+    if (!reset)
+        return 2;
     std::puts("reset");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+// SIGTERM blocked before the program started, as a parent or a library may leave it.
+int BlockedBeforeTheStart(int argc, char** argv)
+{
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    QApplication app(argc, argv);
+    InstallTerminationHandler();
+    std::puts("started");
     std::fflush(stdout);
     return QApplication::exec();
 }
@@ -80,6 +111,8 @@ int ResetThenLoop(const char* entry)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "blocked") == 0)
+        return BlockedBeforeTheStart(argc, argv);
     QApplication app(argc, argv);
     InstallTerminationHandler();
     if (argc == 3 && std::strcmp(argv[1], "block") == 0)
