@@ -278,7 +278,7 @@ std::string Attribute(const fs::path& path, const char* name)
 }
 
 // Saves `bytes` over `target` as `uid` with the supplementary group `group`, in a child
-// process; the save's error text, or "" when it succeeded.
+// process; the save's error text, or what a successful save still tells ("" for nothing).
 std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
 {
     int pipeFds[2];
@@ -288,9 +288,10 @@ std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
     if (child == 0) {
         ::close(pipeFds[0]);
         const gid_t groups[] = {group};
-        std::string error = "cannot become the user";
-        if (::setgroups(1, groups) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && !FileSaver::Write(target, kNewBytes, error))
-            ::write(pipeFds[1], error.data(), error.size());
+        std::string message = "cannot become the user";
+        if (::setgroups(1, groups) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && !FileSaver::Write(target, kNewBytes, message))
+            message = "failed: " + message;
+        ::write(pipeFds[1], message.data(), message.size());
         ::_exit(0);
     }
     ::close(pipeFds[1]);
