@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -588,11 +590,14 @@ TEST(FileSaverTest, LinkPlantedInASharedFolderIsNotFollowed)
         uid_t folderOwner;
         uid_t linkOwner;
         bool followed;
+        bool toFolder;   // the link leads to the closed folder and is a folder on the way
     };
     const LinkCase cases[] = {
-        {"another user's link", 0, kOther, false},
-        {"the saver's own link", 0, 0, true},
-        {"the folder owner's link", kOther, kOther, true},
+        {"another user's link", 0, kOther, false, false},
+        {"the saver's own link", 0, 0, true, false},
+        {"the folder owner's link", kOther, kOther, true, false},
+        {"another user's link to a folder on the way", 0, kOther, false, true},
+        {"the saver's own link to a folder on the way", 0, 0, true, true},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -603,17 +608,17 @@ TEST(FileSaverTest, LinkPlantedInASharedFolderIsNotFollowed)
         ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
         ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
-        const fs::path link = shared / "photo.bmp";
-        fs::create_symlink(closed / "photo.bmp", link);
+        const fs::path link = shared / (c.toFolder ? "album" : "photo.bmp");
+        const fs::path saved = c.toFolder ? link / "photo.bmp" : link;
+        fs::create_symlink(c.toFolder ? closed : closed / "photo.bmp", link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         std::string message;
-        const bool saved = FileSaver::Write(link, kNewBytes, message);
-        EXPECT_EQ(saved, c.followed) << message;
+        EXPECT_EQ(FileSaver::Write(saved, kNewBytes, message), c.followed) << message;
         EXPECT_EQ(fs::exists(closed / "photo.bmp"), c.followed);
         EXPECT_TRUE(fs::is_symlink(link));
         if (!c.followed) {
             EXPECT_EQ(message, "Can't write file (the link " + link.string()
-                                   + " is another user's in a shared folder, so it is not followed): " + link.string());
+                                   + " is another user's in a shared folder, so it is not followed): " + saved.string());
         }
     }
 }
@@ -650,6 +655,172 @@ TEST(FileSaverTest, CleanerTellsLiveTemporariesWhereLocksAreAsOnNfs)
     EXPECT_TRUE(TemporaryFile::RemoveIfAbandoned(left));
     EXPECT_FALSE(fs::exists(left));
     ::close(writing);
+}
+
+// Runs `save` in a child process under `fault`; whether the child was killed.
+bool KilledSaving(lxtest::WriteFaults::Fault fault, const fs::path& file, const std::function<void()>& save)
+{
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        const lxtest::WriteFaults faults(fault, file);
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    return saver > 0 && lxtest::WaitForChild(saver, status, "saving until killed") && WIFSIGNALED(status);
+}
+
+// A save in place killed while it copies the old contents aside leaves no file that the next
+// save could take for them: the half-made copy is the saver's temporary, which that save
+// removes, telling of nothing.
+TEST(FileSaverTest, SaveKilledWhileKeepingTheOldContentsLeavesNoCopyToTellOf)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.bmp";
+    const std::string oldBytes(200000, 'o');
+    lxtest::WriteFile(target, oldBytes);
+    fs::create_hard_link(target, dir / "album.bmp");
+    ASSERT_TRUE(KilledSaving(lxtest::WriteFaults::Fault::KilledWritingAnotherFile, target, [&target] {
+        std::string message;
+        FileSaver::Write(target, kNewBytes, message);
+    }));
+    EXPECT_TRUE(lxtest::ReadFile(target) == oldBytes);
+    EXPECT_FALSE(fs::exists(target.string() + ".before-save")) << "a partial copy under the kept copy's name";
+    std::string message;
+    ASSERT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(EntriesIn(dir.path()), 2u) << "only the picture and its second link";
+}
+
+// Files named as a kept copy that are no whole copy of the saver's own, in a shared sticky
+// folder: the save tells of none of them as the picture's old contents.
+TEST(FileSaverTest, CopiesNotTheSaversOwnAreNotToldOf)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's file needs the superuser";
+    struct PlantedCase {
+        const char* label;
+        uid_t owner;
+        bool marked;   // carries the mark of a whole copy
+    };
+    const PlantedCase cases[] = {
+        {"another user's, marked as whole", 65534, true},
+        {"the saver's, never marked whole", 0, false},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        lxtest::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const fs::path target = dir / "photo.bmp";
+        lxtest::WriteFile(target, "old");
+        const fs::path planted = target.string() + ".before-save";
+        lxtest::WriteFile(planted, "not the old contents");
+        if (c.marked) {
+            ASSERT_EQ(::setxattr(planted.c_str(), "user.lumrix.before-save", "1", 1, 0), 0);
+        }
+        ASSERT_EQ(::chown(planted.c_str(), c.owner, c.owner), 0);
+        std::string message;
+        ASSERT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(lxtest::ReadFile(planted), "not the old contents");
+    }
+}
+
+// A named temporary that replaces a private picture is the saver's alone from the start: a
+// save killed before it gave the temporary the old file's access leaves one no one else opens.
+TEST(FileSaverTest, NamedTemporaryOfAPrivatePictureIsNeverOpenToOthers)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.bmp";
+    lxtest::WriteFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_TRUE(KilledSaving(lxtest::WriteFaults::Fault::KilledAtFirstModeChange, target, [&target] {
+        ::umask(022);
+        FileSaver::SetUnnamedTemporariesForTesting(false);
+        std::string message;
+        FileSaver::Write(target, kNewBytes, message);
+    }));
+    std::size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path() == target)
+            continue;
+        ++temporaries;
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << entry.path() << " is open to others";
+    }
+    EXPECT_EQ(temporaries, 1u) << "the killed save's temporary";
+}
+
+// A small btrfs file system on a file, mounted for the test: where an overwrite takes new
+// blocks and a reservation over old ones holds nothing.
+class CopyOnWriteFileSystem {
+public:
+    CopyOnWriteFileSystem()
+    {
+        const fs::path image = m_dir / "disk.img";
+        m_mount = m_dir / "mnt";
+        fs::create_directory(m_mount);
+        if (std::system("command -v mkfs.btrfs >/dev/null") != 0) {
+            m_why = "mkfs.btrfs is not installed (btrfs-progs)";
+            return;
+        }
+        const std::string make = "truncate -s 256M '" + image.string() + "' && mkfs.btrfs -q -f '" + image.string()
+                                 + "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + m_mount.string()
+                                 + "' 2>/dev/null";
+        m_mounted = std::system(make.c_str()) == 0;
+        if (!m_mounted)
+            m_why = "this machine cannot mount a btrfs image";
+    }
+    ~CopyOnWriteFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_mount.c_str(), MNT_DETACH);
+    }
+    const std::string& Why() const { return m_why; }
+    const fs::path& path() const { return m_mount; }
+    // Fills the file system until `left` bytes remain free.
+    void FillUntil(unsigned long long left) const
+    {
+        ::sync();
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(m_mount.c_str(), &st), 0);
+        const unsigned long long room = (unsigned long long)st.f_bavail * st.f_frsize;
+        ASSERT_GT(room, left);
+        lxtest::WriteFile(m_mount / "filler", std::string(room - left, 'f'));
+        ::sync();
+    }
+
+private:
+    lxtest::TempDir m_dir;
+    fs::path m_mount;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// A hard-linked picture on a copy-on-write file system with room for the copy of its old
+// contents but not for new bytes written over them: the file ends as the whole old picture or
+// the whole new one, never a mix, and no copy is left.
+TEST(FileSaverTest, FullCopyOnWriteDiskLeavesAWholePicture)
+{
+    CopyOnWriteFileSystem disk;
+    if (!disk.Why().empty())
+        GTEST_SKIP() << disk.Why();
+    const fs::path target = disk.path() / "photo.bmp";
+    const std::size_t size = std::size_t(40) << 20;
+    const std::string oldBytes(size, 'o');
+    lxtest::WriteFile(target, oldBytes);
+    fs::create_hard_link(target, disk.path() / "album.bmp");
+    disk.FillUntil(size + (std::size_t(20) << 20));
+    const std::vector<BYTE> newBytes(size, 'n');
+    std::string message;
+    const bool saved = FileSaver::Write(target, newBytes, message);
+    const std::string onDisk = lxtest::ReadFile(target);
+    EXPECT_TRUE(saved ? onDisk == Contents(newBytes) : onDisk == oldBytes) << "saved: " << saved << " " << message;
+    if (!saved) {
+        EXPECT_EQ(message, "Can't write file (No space left on device): " + target.string());
+    }
+    EXPECT_FALSE(fs::exists(target.string() + ".before-save"));
 }
 
 } // namespace
