@@ -52,7 +52,9 @@ std::size_t Allowed(int fd, std::size_t size, off_t offset, bool& noSpace)
     if (g_faulting.writes == 1 && offset == 0)
         return size / 2;
     // The write after the first half fails for space, once: space freed after is there.
-    noSpace = g_faulting.fault == WriteFaults::Fault::NoSpaceAfterFirstBytes && g_faulting.writes == 1;
+    noSpace = (g_faulting.fault == WriteFaults::Fault::NoSpaceAfterFirstBytes
+               || g_faulting.fault == WriteFaults::Fault::NoSpaceEvenToEmpty)
+              && g_faulting.writes == 1;
     if (noSpace)
         g_faulting.writes = 2;
     return size;
@@ -95,10 +97,23 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     const ssize_t written = next(fd, data, allowed, offset);
     if (allowed < size && written >= 0 && !noSpace) {
         std::lock_guard lock(lxtest::g_mutex);
-        if (lxtest::g_faulting.fault != lxtest::WriteFaults::Fault::NoSpaceAfterFirstBytes)
+        if (lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledAtFirstBytes
+            || lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledWritingAnotherFile)
             ::raise(SIGKILL);
     }
     return written;
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static auto* const next = lxtest::Next<int(int, off_t)>("ftruncate");
+    struct stat st {};
+    if (length == 0 && lxtest::Faulting(lxtest::WriteFaults::Fault::NoSpaceEvenToEmpty) && ::fstat(fd, &st) == 0
+        && st.st_dev == lxtest::g_faulting.device && st.st_ino == lxtest::g_faulting.inode) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(fd, length);
 }
 
 extern "C" int fchmod(int fd, mode_t mode)

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -22,7 +21,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -486,16 +484,20 @@ TEST(FileSaverTest, SeekPastTheEndMakesTheFileThatLong)
 }
 
 // A file written in place (here one of two hard links) whose write fails for space after a
-// reservation that took nothing, or whose saver is killed the moment the file's first bytes
+// reservation that took nothing (then even emptying it may fail for space, as on btrfs), or
+// whose saver is killed the moment the file's first bytes
 // change, never ends as neither picture: a failure puts the old bytes back and removes the
 // copy; a kill leaves them in a copy beside the file, readable by the saver alone, and the next
 // save tells of it.
 TEST(FileSaverTest, InPlaceSaveNeverCostsTheOldPicture)
 {
     using Fault = lxtest::WriteFaults::Fault;
-    for (const Fault fault : {Fault::NoSpaceAfterFirstBytes, Fault::KilledAtFirstBytes}) {
+    const std::pair<const char*, Fault> faults[] = {{"no space", Fault::NoSpaceAfterFirstBytes},
+                                                    {"no space, not even to empty the file", Fault::NoSpaceEvenToEmpty},
+                                                    {"killed", Fault::KilledAtFirstBytes}};
+    for (const auto& [label, fault] : faults) {
         const bool killed = fault == Fault::KilledAtFirstBytes;
-        SCOPED_TRACE(killed ? "killed" : "no space");
+        SCOPED_TRACE(label);
         lxtest::TempDir dir;
         const fs::path target = dir / "photo.bmp";
         CxImage oldPicture, newPicture;
@@ -750,77 +752,6 @@ TEST(FileSaverTest, NamedTemporaryOfAPrivatePictureIsNeverOpenToOthers)
         EXPECT_EQ(st.st_mode & 077, 0u) << entry.path() << " is open to others";
     }
     EXPECT_EQ(temporaries, 1u) << "the killed save's temporary";
-}
-
-// A small btrfs file system on a file, mounted for the test: where an overwrite takes new
-// blocks and a reservation over old ones holds nothing.
-class CopyOnWriteFileSystem {
-public:
-    CopyOnWriteFileSystem()
-    {
-        const fs::path image = m_dir / "disk.img";
-        m_mount = m_dir / "mnt";
-        fs::create_directory(m_mount);
-        if (std::system("command -v mkfs.btrfs >/dev/null") != 0) {
-            m_why = "mkfs.btrfs is not installed (btrfs-progs)";
-            return;
-        }
-        const std::string make = "truncate -s 256M '" + image.string() + "' && mkfs.btrfs -q -f '" + image.string()
-                                 + "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + m_mount.string()
-                                 + "' 2>/dev/null";
-        m_mounted = std::system(make.c_str()) == 0;
-        if (!m_mounted)
-            m_why = "this machine cannot mount a btrfs image";
-    }
-    ~CopyOnWriteFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_mount.c_str(), MNT_DETACH);
-    }
-    const std::string& Why() const { return m_why; }
-    const fs::path& path() const { return m_mount; }
-    // Fills the file system until `left` bytes remain free.
-    void FillUntil(unsigned long long left) const
-    {
-        ::sync();
-        struct statvfs st {};
-        ASSERT_EQ(::statvfs(m_mount.c_str(), &st), 0);
-        const unsigned long long room = (unsigned long long)st.f_bavail * st.f_frsize;
-        ASSERT_GT(room, left);
-        lxtest::WriteFile(m_mount / "filler", std::string(room - left, 'f'));
-        ::sync();
-    }
-
-private:
-    lxtest::TempDir m_dir;
-    fs::path m_mount;
-    bool m_mounted = false;
-    std::string m_why;
-};
-
-// A hard-linked picture on a copy-on-write file system with room for the copy of its old
-// contents but not for new bytes written over them: the file ends as the whole old picture or
-// the whole new one, never a mix, and no copy is left.
-TEST(FileSaverTest, FullCopyOnWriteDiskLeavesAWholePicture)
-{
-    CopyOnWriteFileSystem disk;
-    if (!disk.Why().empty())
-        GTEST_SKIP() << disk.Why();
-    const fs::path target = disk.path() / "photo.bmp";
-    const std::size_t size = std::size_t(40) << 20;
-    const std::string oldBytes(size, 'o');
-    lxtest::WriteFile(target, oldBytes);
-    fs::create_hard_link(target, disk.path() / "album.bmp");
-    disk.FillUntil(size + (std::size_t(20) << 20));
-    const std::vector<BYTE> newBytes(size, 'n');
-    std::string message;
-    const bool saved = FileSaver::Write(target, newBytes, message);
-    const std::string onDisk = lxtest::ReadFile(target);
-    EXPECT_TRUE(saved ? onDisk == Contents(newBytes) : onDisk == oldBytes) << "saved: " << saved << " " << message;
-    if (!saved) {
-        EXPECT_EQ(message, "Can't write file (No space left on device): " + target.string());
-    }
-    EXPECT_FALSE(fs::exists(target.string() + ".before-save"));
 }
 
 } // namespace
