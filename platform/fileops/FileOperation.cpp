@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -197,31 +196,18 @@ Extent Measure(const Path& path, bool follow)
 // the pid of the process that made it and '-'.
 constexpr char kCopyPrefix[] = ".lumrix-copy-";
 constexpr char kLinkPrefix[] = ".lumrix-link-";
-// A link is made beside its place and renamed there at once; one this old was left by a
-// process that died in between, wherever it ran.
-constexpr time_t kLinkLeftoverSeconds = 10 * 60;
-
-bool IsLinkLeftover(const Path& path, time_t now)
-{
-    struct stat st{};
-    return Lstat(path, st) && S_ISLNK(st.st_mode) && now - st.st_ctime >= kLinkLeftoverSeconds;
-}
 
 // Removes the temporary files that copies of processes which died (killed mid-copy) left in
 // `folder`: only those marked as ours. A running copy holds its file locked and keeps it,
 // whatever its pid says here: the copy may run in another PID namespace or on another machine
-// sharing the folder.
+// sharing the folder. A link can carry no mark, so a link of ours left by a process that died
+// between making and renaming it cannot be told from a user's link of that name: links stay.
 void RemoveLeftovers(const Path& folder)
 {
     int err = 0;
-    const time_t now = ::time(nullptr);
-    for (const Path& name : FolderEntries(folder, err)) {
-        const Path path = Join(folder, name);
+    for (const Path& name : FolderEntries(folder, err))
         if (name.rfind(kCopyPrefix, 0) == 0)
-            TemporaryFile::RemoveIfAbandoned(path);
-        else if (name.rfind(kLinkPrefix, 0) == 0 && IsLinkLeftover(path, now))
-            ::unlink(path.c_str());
-    }
+            TemporaryFile::RemoveIfAbandoned(Join(folder, name));
 }
 
 // One run of copies, moves or deletes: the hooks, the result and the progress so far.

@@ -3,15 +3,20 @@
 #include "platform/kit/TemporaryFile.h"
 #include "platform/kit/codecs/ImageCodec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -77,15 +82,23 @@ bool IsKeptCopyOf(const std::string& name, const std::filesystem::path& path)
     return rest.empty() || (rest.size() > 1 && rest[0] == '-' && std::strspn(rest.c_str() + 1, "0123456789") == rest.size() - 1);
 }
 
-// Whether the kept copy at `path` is one no running save holds: an interrupted save's.
+// The mark a kept copy gets once it holds all of the old contents, before it takes its name.
+constexpr char kKeptMark[] = "user.lumrix.before-save";
+
+// Whether the kept copy at `path` is an interrupted save's: the saver's own, whole (marked),
+// and held by no running save. A file of that name another user made is never taken for it.
 bool IsAbandonedCopy(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = TemporaryFile::HeldByAnother(fd);
+    struct stat st {};
+    char mark = 0;
+    const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                           && ::fgetxattr(fd, kKeptMark, &mark, 1) == 1 && mark == '1'
+                           && !TemporaryFile::HeldByAnother(fd);
     ::close(fd);
-    return !held;
+    return abandoned;
 }
 
 void AddNote(std::string& notes, const std::string& note)
@@ -140,28 +153,33 @@ bool TakeFreshName(const std::filesystem::path& folder, const std::filesystem::p
     return false;
 }
 
-// A new named temporary beside `path`, locked and marked, created under the umask like any
-// new file; -1 with errno set.
-int CreateNamed(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name)
+// A new named temporary beside `path`, locked and marked, created with `mode` under the umask;
+// -1 with errno set.
+int CreateNamed(const std::filesystem::path& folder, const std::filesystem::path& path, mode_t mode,
+                std::string& name)
 {
     name = (folder / (TemporaryStem(path) + "XXXXXX")).string();
-    const int fd = TemporaryFile::CreateNamed(name, 0666);
+    const int fd = TemporaryFile::CreateNamed(name, mode);
     if (fd < 0)
         name.clear();
     return fd;
 }
 
 // The temporary for a save of `path`: unnamed where the file system has such files (then
-// `name` stays empty until it is linked in), else named.
-int CreateTemporary(const std::filesystem::path& folder, const std::filesystem::path& path, std::string& name)
+// `name` stays empty until it is linked in), else named. One that replaces a file is the
+// saver's alone until it takes that file's access, so no one opens a private picture's
+// temporary in between; a new file is made as any new file is.
+int CreateTemporary(const std::filesystem::path& folder, const std::filesystem::path& path, bool replaces,
+                    std::string& name)
 {
     name.clear();
+    const mode_t mode = replaces ? 0600 : 0666;
     if (g_unnamedTemporaries) {
-        const int fd = TemporaryFile::CreateUnnamed(folder.string(), 0666);
+        const int fd = TemporaryFile::CreateUnnamed(folder.string(), mode);
         if (fd >= 0)
             return fd;
     }
-    return CreateNamed(folder, path, name);
+    return CreateNamed(folder, path, mode, name);
 }
 
 // Gives the unnamed temporary on `fd` a name beside `path`, so it can be renamed over it.
@@ -238,26 +256,42 @@ bool MayFollow(const std::filesystem::path& link, const struct stat& st)
     return !shared || st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
 }
 
-// Where the chain of links at `requested` ends; false with the reason when it loops, passes a
-// link the system would not follow, or ends in a folder that does not exist, where a file
-// would have to replace the link.
+// Where `requested` leads once every link on the way is followed, in the folders as in the
+// last name; false with the reason when the links loop, one is a link the system would not
+// follow, or the path ends in a folder that does not exist, where a file would have to replace
+// the link.
 bool FollowLinks(const std::filesystem::path& requested, std::filesystem::path& path, std::string& error)
 {
-    path = requested;
-    std::error_code ec;
-    struct stat st {};
-    for (int hops = 0; ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
-        if (hops == 40)
+    std::vector<std::filesystem::path> ahead(requested.begin(), requested.end());
+    std::reverse(ahead.begin(), ahead.end());
+    std::filesystem::path reached;
+    bool followed = false;
+    for (int hops = 0; !ahead.empty();) {
+        const std::filesystem::path name = ahead.back();
+        ahead.pop_back();
+        if (name.empty())
+            continue;
+        const std::filesystem::path next = reached.empty() || name.has_root_directory() ? name : reached / name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            reached = next;
+            continue;
+        }
+        if (++hops > 40)
             return Fail(requested, std::strerror(ELOOP), error);
-        if (!MayFollow(path, st))
-            return Fail(requested, "the link " + path.string() + " is another user's in a shared folder, so it is not followed", error);
-        const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (!MayFollow(next, st))
+            return Fail(requested, "the link " + next.string() + " is another user's in a shared folder, so it is not followed", error);
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(next, ec);
         if (ec)
             return Fail(requested, ec.message(), error);
-        path = to.is_absolute() ? to : path.parent_path() / to;
+        ahead.insert(ahead.end(), std::make_reverse_iterator(to.end()), std::make_reverse_iterator(to.begin()));
+        followed = true;
     }
+    path = followed ? reached : requested;
+    std::error_code ec;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (path != requested && !std::filesystem::exists(path, ec) && !std::filesystem::is_directory(folder, ec))
+    if (followed && !std::filesystem::exists(path, ec) && !std::filesystem::is_directory(folder, ec))
         return Fail(requested, "the link leads to " + path.string() + ", whose folder does not exist", error);
     return true;
 }
@@ -289,38 +323,90 @@ bool CopyContents(int from, int to)
     }
 }
 
-// Keeps the old contents of the file on `fd` in a new copy beside `path`, synced and named, so
-// a save in place killed midway leaves them: readable by the saver alone, whatever the folder's
-// default ACL, and locked while the save runs. The copy's descriptor, or -1 with errno.
-int KeepOldContents(int fd, const std::filesystem::path& path, std::string& name)
+// Gives the complete copy named `temporary` the first free kept copy's name of `path`, never
+// over a file already there; false with errno.
+bool NameKeptCopy(const std::string& temporary, const std::filesystem::path& path, std::string& name)
 {
-    int copy = -1;
-    for (int n = 1; n <= 100 && copy < 0; ++n) {
+    for (int n = 1; n <= 100; ++n) {
         name = KeptCopyName(path, n);
-        copy = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (copy < 0 && errno != EEXIST)
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        // A file system without the exclusive rename: a new link is exclusive, then the
+        // temporary name goes.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(temporary.c_str(), name.c_str()) == 0) {
+            ::unlink(temporary.c_str());
+            return true;
+        }
+        if (errno != EEXIST)
             break;
     }
+    name.clear();
+    return false;
+}
+
+// Keeps the old contents of the file on `fd` in a new copy beside `path`, so a save in place
+// killed midway leaves them: written and synced under a temporary's marked name, which a later
+// save removes, then marked whole and named "<name>.before-save"; readable by the saver alone,
+// whatever the folder's default ACL, and locked while the save runs. The copy's descriptor
+// (`name` its name), or -1 with errno.
+int KeepOldContents(int fd, const std::filesystem::path& path, std::string& name)
+{
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::string temporary = (folder / (TemporaryStem(path) + "XXXXXX")).string();
+    const int copy = TemporaryFile::CreateNamed(temporary, 0600);
     if (copy < 0)
         return -1;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    TemporaryFile::Lock(copy);
+    name.clear();
     const bool kept = DropAccessAcl(copy) && ::fchmod(copy, 0600) == 0 && CopyContents(fd, copy)
-                      && ::fsync(copy) == 0 && (errno = TemporaryFile::SyncFolder(folder.string())) == 0;
+                      && ::fsync(copy) == 0 && ::fsetxattr(copy, kKeptMark, "1", 1, 0) == 0
+                      && NameKeptCopy(temporary, path, name) && TemporaryFile::Unmark(copy)
+                      && (errno = TemporaryFile::SyncFolder(folder.string())) == 0;
     if (kept)
         return copy;
     const int cause = errno;
-    ::unlink(name.c_str());
+    ::unlink(name.empty() ? temporary.c_str() : name.c_str());
     ::close(copy);
     errno = cause;
     return -1;
 }
 
-// Puts the kept old contents back into the file on `fd`, synced. It is emptied first, so that
-// on a copy-on-write file system the space its new bytes took is there for the old ones.
+// Puts the kept old contents back into the file on `fd`, synced: written over the new bytes
+// and then cut to their length, so no step leaves less of them than the last; where that finds
+// no room (a copy-on-write file system), the file is emptied first to give back what the new
+// bytes took.
 bool Restore(int fd, int copy)
 {
-    return ::ftruncate(fd, 0) == 0 && CopyContents(copy, fd) && ::fsync(fd) == 0;
+    struct stat old {};
+    if (::fstat(copy, &old) != 0)
+        return false;
+    const auto putBack = [fd, copy, &old] {
+        return CopyContents(copy, fd) && ::ftruncate(fd, old.st_size) == 0 && ::fsync(fd) == 0;
+    };
+    return putBack() || (::ftruncate(fd, 0) == 0 && putBack());
+}
+
+// File systems whose overwrites take new blocks, where a reservation over the old bytes holds
+// nothing: btrfs, bcachefs and ZFS.
+bool OverwritesTakeNewSpace(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0
+           && (fs.f_type == BTRFS_SUPER_MAGIC || fs.f_type == 0xca451a4e || fs.f_type == 0x2fc12fc1);
+}
+
+// Whether the file system of `fd` has room to write `size` bytes over it; false with errno
+// ENOSPC when an overwrite that takes new blocks could run out of them midway. The margin is
+// for the file system's own records of the new blocks.
+bool RoomToOverwrite(int fd, std::size_t size)
+{
+    struct statvfs fs {};
+    if (!OverwritesTakeNewSpace(fd) || ::fstatvfs(fd, &fs) != 0)
+        return true;
+    const unsigned long long room = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    if (room >= size + size / 8 + (std::size_t(16) << 20))
+        return true;
+    errno = ENOSPC;
+    return false;
 }
 
 // Removes the kept copy once the file is whole, when its name still leads to it.
@@ -370,10 +456,10 @@ bool FileSaver::Write(const std::filesystem::path& requested, const std::vector<
     std::string notes;
     if (!Target(requested, path, exists, inPlace, message, notes))
         return false;
-    bool inPlaceInstead = false;
-    const bool saved = inPlace ? WriteInPlace(path, bytes, message)
-                               : WriteBeside(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, message, inPlaceInstead)
-                                     || (exists && inPlaceInstead && WriteInPlace(path, bytes, message));
+    const auto inPlaceWrite = [&](std::string& error) { return WriteInPlace(path, bytes, error); };
+    const bool saved = inPlace ? inPlaceWrite(message)
+                               : WriteBesideOrInPlace(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, exists,
+                                                      inPlaceWrite, message);
     return Told(saved, notes, message);
 }
 
@@ -391,10 +477,8 @@ bool FileSaver::Write(const std::filesystem::path& requested, const Encoder& enc
         errno = out.FileError();
         return encoded;
     };
-    bool inPlaceInstead = false;
-    const bool saved = inPlace ? EncodeInPlace(path, encode, message)
-                               : WriteBeside(path, fill, message, inPlaceInstead)
-                                     || (exists && inPlaceInstead && EncodeInPlace(path, encode, message));
+    const auto inPlaceWrite = [&](std::string& error) { return EncodeInPlace(path, encode, error); };
+    const bool saved = inPlace ? inPlaceWrite(message) : WriteBesideOrInPlace(path, fill, exists, inPlaceWrite, message);
     return Told(saved, notes, message);
 }
 
@@ -405,6 +489,19 @@ bool FileSaver::Told(bool saved, const std::string& notes, std::string& message)
     if (saved || !message.empty())
         AddNote(message, notes);
     return saved;
+}
+
+bool FileSaver::WriteBesideOrInPlace(const std::filesystem::path& path, const Filler& fill, bool exists,
+                                     const InPlaceWrite& inPlaceWrite, std::string& message)
+{
+    bool inPlaceInstead = false;
+    if (WriteBeside(path, fill, message, inPlaceInstead))
+        return true;
+    if (!exists || !inPlaceInstead)
+        return false;
+    // The refusal that sent the save in place is no word of its outcome.
+    message.clear();
+    return inPlaceWrite(message);
 }
 
 bool FileSaver::EncodeInPlace(const std::filesystem::path& path, const Encoder& encode, std::string& error)
@@ -421,14 +518,15 @@ bool FileSaver::WriteBeside(const std::filesystem::path& path, const Filler& fil
                             bool& inPlaceInstead)
 {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    struct stat st {};
+    const bool replaces = ::stat(path.c_str(), &st) == 0;
     std::string name;
-    const int fd = CreateTemporary(folder, path, name);
+    const int fd = CreateTemporary(folder, path, replaces, name);
     if (fd < 0) {
         inPlaceInstead = errno == EACCES || errno == EPERM;
         return FailErrno(path, message);
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !TakeOver(path, st, fd)) {
+    if (replaces && !TakeOver(path, st, fd)) {
         inPlaceInstead = true;
         return Abandon(fd, name, path, errno, message);
     }
@@ -478,6 +576,13 @@ bool FileSaver::WriteInPlace(const std::filesystem::path& path, const std::vecto
     const int copy = KeepOldContents(fd, path, name);
     if (copy < 0) {
         const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return FailErrno(path, error);
+    }
+    if (!RoomToOverwrite(fd, bytes.size())) {
+        const int cause = errno;
+        DropKeptCopy(copy, name);
         ::close(fd);
         errno = cause;
         return FailErrno(path, error);

@@ -58,6 +58,11 @@ private:
                             bool& inPlaceInstead);
     // Removes the temporary on `fd` (named `name`, or unnamed) after a failure whose system
     // error is `cause` (0: the encoder's own); false.
+    // Writes beside the file, or in place with `inPlaceWrite` when a new file could not be
+    // made or could not take what the old one is; `message` holds only the outcome's word.
+    using InPlaceWrite = std::function<bool(std::string& error)>;
+    static bool WriteBesideOrInPlace(const std::filesystem::path& path, const Filler& fill, bool exists,
+                                     const InPlaceWrite& inPlaceWrite, std::string& message);
     static bool Abandon(int fd, const std::string& name, const std::filesystem::path& path, int cause,
                         std::string& error);
     static bool WriteInPlace(const std::filesystem::path& path, const std::vector<BYTE>& bytes, std::string& error);

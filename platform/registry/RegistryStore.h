@@ -9,9 +9,9 @@
 // replaced it since this process last read or wrote it (its inode, size or times differ),
 // change the hive in memory, write a temporary file and rename it over the old one, so that no
 // change is lost and a crash never leaves a half-written file. Reads see the last complete
-// file (kept in memory while the file is unchanged). A temporary file carries its writer's
-// pid in its name ("<hive>.reg.tmp-<pid>-XXXXXX"); one whose writer died mid-write is removed
-// at the next write, and at a process's first read of the hive.
+// file (kept in memory while the file is unchanged). A temporary file ("<hive>.reg.tmp-XXXXXX")
+// carries a mark of ours and is locked by its writer; one whose writer died mid-write is
+// removed at the next write, and at a process's first read of the hive.
 //
 // Only a regular file of at most 16 MiB is read, opened without blocking. A file that cannot
 // be read, wholly or in part (something else in its place, too large, a line that is no part

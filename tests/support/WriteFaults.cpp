@@ -39,24 +39,31 @@ std::size_t Allowed(int fd, std::size_t size, off_t offset, bool& noSpace)
     noSpace = false;
     std::lock_guard lock(g_mutex);
     struct stat st {};
-    if (!g_faulting.active || g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess || ::fstat(fd, &st) != 0
-        || st.st_dev != g_faulting.device || st.st_ino != g_faulting.inode)
+    if (!g_faulting.active || g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess
+        || g_faulting.fault == WriteFaults::Fault::KilledAtFirstModeChange || ::fstat(fd, &st) != 0)
+        return size;
+    const bool theFile = st.st_dev == g_faulting.device && st.st_ino == g_faulting.inode;
+    if (g_faulting.fault == WriteFaults::Fault::KilledWritingAnotherFile)
+        return theFile ? size : size / 2;
+    if (!theFile)
         return size;
     if (offset == 0)
         ++g_faulting.writes;
     if (g_faulting.writes == 1 && offset == 0)
         return size / 2;
     // The write after the first half fails for space, once: space freed after is there.
-    noSpace = g_faulting.fault == WriteFaults::Fault::NoSpaceAfterFirstBytes && g_faulting.writes == 1;
+    noSpace = (g_faulting.fault == WriteFaults::Fault::NoSpaceAfterFirstBytes
+               || g_faulting.fault == WriteFaults::Fault::NoSpaceEvenToEmpty)
+              && g_faulting.writes == 1;
     if (noSpace)
         g_faulting.writes = 2;
     return size;
 }
 
-bool LocksOfTheProcess()
+bool Faulting(WriteFaults::Fault fault)
 {
     std::lock_guard lock(g_mutex);
-    return g_faulting.active && g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess;
+    return g_faulting.active && g_faulting.fault == fault;
 }
 
 } // namespace
@@ -90,16 +97,37 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     const ssize_t written = next(fd, data, allowed, offset);
     if (allowed < size && written >= 0 && !noSpace) {
         std::lock_guard lock(lxtest::g_mutex);
-        if (lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledAtFirstBytes)
+        if (lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledAtFirstBytes
+            || lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledWritingAnotherFile)
             ::raise(SIGKILL);
     }
     return written;
 }
 
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static auto* const next = lxtest::Next<int(int, off_t)>("ftruncate");
+    struct stat st {};
+    if (length == 0 && lxtest::Faulting(lxtest::WriteFaults::Fault::NoSpaceEvenToEmpty) && ::fstat(fd, &st) == 0
+        && st.st_dev == lxtest::g_faulting.device && st.st_ino == lxtest::g_faulting.inode) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(fd, length);
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static auto* const next = lxtest::Next<int(int, mode_t)>("fchmod");
+    if (lxtest::Faulting(lxtest::WriteFaults::Fault::KilledAtFirstModeChange))
+        ::raise(SIGKILL);
+    return next(fd, mode);
+}
+
 extern "C" int flock(int fd, int operation)
 {
     static auto* const next = lxtest::Next<int(int, int)>("flock");
-    if (!lxtest::LocksOfTheProcess())
+    if (!lxtest::Faulting(lxtest::WriteFaults::Fault::LocksOfTheProcess))
         return next(fd, operation);
     // As NFS keeps them: a lock of the process, taken only on a file open for writing.
     struct flock lock {};

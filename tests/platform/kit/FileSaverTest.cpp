@@ -278,7 +278,7 @@ std::string Attribute(const fs::path& path, const char* name)
 }
 
 // Saves `bytes` over `target` as `uid` with the supplementary group `group`, in a child
-// process; the save's error text, or "" when it succeeded.
+// process; the save's error text, or what a successful save still tells ("" for nothing).
 std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
 {
     int pipeFds[2];
@@ -288,9 +288,10 @@ std::string SaveAs(uid_t uid, gid_t group, const fs::path& target)
     if (child == 0) {
         ::close(pipeFds[0]);
         const gid_t groups[] = {group};
-        std::string error = "cannot become the user";
-        if (::setgroups(1, groups) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && !FileSaver::Write(target, kNewBytes, error))
-            ::write(pipeFds[1], error.data(), error.size());
+        std::string message = "cannot become the user";
+        if (::setgroups(1, groups) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && !FileSaver::Write(target, kNewBytes, message))
+            message = "failed: " + message;
+        ::write(pipeFds[1], message.data(), message.size());
         ::_exit(0);
     }
     ::close(pipeFds[1]);
@@ -483,16 +484,20 @@ TEST(FileSaverTest, SeekPastTheEndMakesTheFileThatLong)
 }
 
 // A file written in place (here one of two hard links) whose write fails for space after a
-// reservation that took nothing, or whose saver is killed the moment the file's first bytes
+// reservation that took nothing (then even emptying it may fail for space, as on btrfs), or
+// whose saver is killed the moment the file's first bytes
 // change, never ends as neither picture: a failure puts the old bytes back and removes the
 // copy; a kill leaves them in a copy beside the file, readable by the saver alone, and the next
 // save tells of it.
 TEST(FileSaverTest, InPlaceSaveNeverCostsTheOldPicture)
 {
     using Fault = lxtest::WriteFaults::Fault;
-    for (const Fault fault : {Fault::NoSpaceAfterFirstBytes, Fault::KilledAtFirstBytes}) {
+    const std::pair<const char*, Fault> faults[] = {{"no space", Fault::NoSpaceAfterFirstBytes},
+                                                    {"no space, not even to empty the file", Fault::NoSpaceEvenToEmpty},
+                                                    {"killed", Fault::KilledAtFirstBytes}};
+    for (const auto& [label, fault] : faults) {
         const bool killed = fault == Fault::KilledAtFirstBytes;
-        SCOPED_TRACE(killed ? "killed" : "no space");
+        SCOPED_TRACE(label);
         lxtest::TempDir dir;
         const fs::path target = dir / "photo.bmp";
         CxImage oldPicture, newPicture;
@@ -587,11 +592,14 @@ TEST(FileSaverTest, LinkPlantedInASharedFolderIsNotFollowed)
         uid_t folderOwner;
         uid_t linkOwner;
         bool followed;
+        bool toFolder;   // the link leads to the closed folder and is a folder on the way
     };
     const LinkCase cases[] = {
-        {"another user's link", 0, kOther, false},
-        {"the saver's own link", 0, 0, true},
-        {"the folder owner's link", kOther, kOther, true},
+        {"another user's link", 0, kOther, false, false},
+        {"the saver's own link", 0, 0, true, false},
+        {"the folder owner's link", kOther, kOther, true, false},
+        {"another user's link to a folder on the way", 0, kOther, false, true},
+        {"the saver's own link to a folder on the way", 0, 0, true, true},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -602,17 +610,17 @@ TEST(FileSaverTest, LinkPlantedInASharedFolderIsNotFollowed)
         ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
         ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
-        const fs::path link = shared / "photo.bmp";
-        fs::create_symlink(closed / "photo.bmp", link);
+        const fs::path link = shared / (c.toFolder ? "album" : "photo.bmp");
+        const fs::path saved = c.toFolder ? link / "photo.bmp" : link;
+        fs::create_symlink(c.toFolder ? closed : closed / "photo.bmp", link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         std::string message;
-        const bool saved = FileSaver::Write(link, kNewBytes, message);
-        EXPECT_EQ(saved, c.followed) << message;
+        EXPECT_EQ(FileSaver::Write(saved, kNewBytes, message), c.followed) << message;
         EXPECT_EQ(fs::exists(closed / "photo.bmp"), c.followed);
         EXPECT_TRUE(fs::is_symlink(link));
         if (!c.followed) {
             EXPECT_EQ(message, "Can't write file (the link " + link.string()
-                                   + " is another user's in a shared folder, so it is not followed): " + link.string());
+                                   + " is another user's in a shared folder, so it is not followed): " + saved.string());
         }
     }
 }
@@ -649,6 +657,101 @@ TEST(FileSaverTest, CleanerTellsLiveTemporariesWhereLocksAreAsOnNfs)
     EXPECT_TRUE(TemporaryFile::RemoveIfAbandoned(left));
     EXPECT_FALSE(fs::exists(left));
     ::close(writing);
+}
+
+// Runs `save` in a child process under `fault`; whether the child was killed.
+bool KilledSaving(lxtest::WriteFaults::Fault fault, const fs::path& file, const std::function<void()>& save)
+{
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        const lxtest::WriteFaults faults(fault, file);
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    return saver > 0 && lxtest::WaitForChild(saver, status, "saving until killed") && WIFSIGNALED(status);
+}
+
+// A save in place killed while it copies the old contents aside leaves no file that the next
+// save could take for them: the half-made copy is the saver's temporary, which that save
+// removes, telling of nothing.
+TEST(FileSaverTest, SaveKilledWhileKeepingTheOldContentsLeavesNoCopyToTellOf)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.bmp";
+    const std::string oldBytes(200000, 'o');
+    lxtest::WriteFile(target, oldBytes);
+    fs::create_hard_link(target, dir / "album.bmp");
+    ASSERT_TRUE(KilledSaving(lxtest::WriteFaults::Fault::KilledWritingAnotherFile, target, [&target] {
+        std::string message;
+        FileSaver::Write(target, kNewBytes, message);
+    }));
+    EXPECT_TRUE(lxtest::ReadFile(target) == oldBytes);
+    EXPECT_FALSE(fs::exists(target.string() + ".before-save")) << "a partial copy under the kept copy's name";
+    std::string message;
+    ASSERT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(EntriesIn(dir.path()), 2u) << "only the picture and its second link";
+}
+
+// Files named as a kept copy that are no whole copy of the saver's own, in a shared sticky
+// folder: the save tells of none of them as the picture's old contents.
+TEST(FileSaverTest, CopiesNotTheSaversOwnAreNotToldOf)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's file needs the superuser";
+    struct PlantedCase {
+        const char* label;
+        uid_t owner;
+        bool marked;   // carries the mark of a whole copy
+    };
+    const PlantedCase cases[] = {
+        {"another user's, marked as whole", 65534, true},
+        {"the saver's, never marked whole", 0, false},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        lxtest::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const fs::path target = dir / "photo.bmp";
+        lxtest::WriteFile(target, "old");
+        const fs::path planted = target.string() + ".before-save";
+        lxtest::WriteFile(planted, "not the old contents");
+        if (c.marked) {
+            ASSERT_EQ(::setxattr(planted.c_str(), "user.lumrix.before-save", "1", 1, 0), 0);
+        }
+        ASSERT_EQ(::chown(planted.c_str(), c.owner, c.owner), 0);
+        std::string message;
+        ASSERT_TRUE(FileSaver::Write(target, kNewBytes, message)) << message;
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(lxtest::ReadFile(planted), "not the old contents");
+    }
+}
+
+// A named temporary that replaces a private picture is the saver's alone from the start: a
+// save killed before it gave the temporary the old file's access leaves one no one else opens.
+TEST(FileSaverTest, NamedTemporaryOfAPrivatePictureIsNeverOpenToOthers)
+{
+    lxtest::TempDir dir;
+    const fs::path target = dir / "photo.bmp";
+    lxtest::WriteFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_TRUE(KilledSaving(lxtest::WriteFaults::Fault::KilledAtFirstModeChange, target, [&target] {
+        ::umask(022);
+        FileSaver::SetUnnamedTemporariesForTesting(false);
+        std::string message;
+        FileSaver::Write(target, kNewBytes, message);
+    }));
+    std::size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path() == target)
+            continue;
+        ++temporaries;
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << entry.path() << " is open to others";
+    }
+    EXPECT_EQ(temporaries, 1u) << "the killed save's temporary";
 }
 
 } // namespace
