@@ -26,6 +26,7 @@ constexpr DWORD kCodeStreamBox = 0x6A703263;   // "jp2c"
 constexpr OPJ_UINT32 kMaxComponents = 4;
 constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
 constexpr const char* kBadPalette = "JPEG 2000: bad palette";
+constexpr const char* kCostlyTiles = "JPEG 2000: tiles cost far more than their picture";
 // What decoding may cost OpenJPEG: as much as a picture at the kit's size cap with four
 // components and their coding structures.
 double MostDecodeBytes()
@@ -34,6 +35,9 @@ double MostDecodeBytes()
 }
 
 constexpr double kFreeDecodeBytes = double(std::uint64_t(1) << 26);
+// What the tiles may cost for each byte of the picture's samples: a grey picture in tiles of 32
+// costs three times its samples, an RGB one in tiles of 17 x 16 over four times.
+constexpr double kTileBytesPerSampleByte = 3.5;
 constexpr double kDecodeBytesPerByte = double(std::uint64_t(1) << 18);
 // Every tile has a tile-part at least: a start-of-tile segment and a start-of-data marker.
 constexpr std::uint64_t kLeastTileBytes = 12 + 2;
@@ -155,7 +159,7 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 // precincts and code blocks would cost OpenJPEG more than a picture at the cap, or more tiles
 // than the stream's bytes can carry. OpenJPEG lays out every tile and every component of it
 // as it reads the main header, a probe too, so beyond kFreeDecodeBytes the tiles may cost no
-// more than the samples of the picture they make.
+// more than kTileBytesPerSampleByte times the samples of the picture they make.
 bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
@@ -167,8 +171,9 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
            && (header.DecodeBytes() <= MostDecodeBytes() || Fail(out, kPictureTooLarge))
            && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
                || Fail(out, "JPEG 2000: more tiles than the file can hold"))
-           && (header.TileBytes() <= std::max(kFreeDecodeBytes, header.SampleBytes(kMaxComponents))
-               || Fail(out, "JPEG 2000: tiles cost more than their picture"));
+           && (header.TileBytes()
+                   <= std::max(kFreeDecodeBytes, kTileBytesPerSampleByte * header.SampleBytes(kMaxComponents))
+               || Fail(out, kCostlyTiles));
 }
 
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes

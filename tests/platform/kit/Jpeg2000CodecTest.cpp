@@ -326,6 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Headers{"GreyInFourTiles", 8, 4, 1},
                       Headers{"RgbOf12000Square", 12000, 12000, 3},
                       Headers{"RgbOf12000SquareInTilesOf256", 12000, 256, 3},
+                      Headers{"GreyOf4096SquareInTilesOf64", 4096, 64, 1},
+                      Headers{"GreyOf3000SquareInTilesOf32", 3000, 32, 1},
+                      Headers{"RgbOf2048SquareInTilesOf32", 2048, 32, 3},
                       Headers{"SixteenThousandComponents", 4096, 4096, 16384, 1, 5, 6, 15, kPictureTooLarge},
                       Headers{"ComponentsSubsampledAway", 4096, 4096, 16384, 255},
                       Headers{"TilesOfOnePixel", 2048, 1, 1, 1, 0, 6, 15, kPictureTooLarge},
@@ -350,9 +353,9 @@ TEST(Jpeg2000CodecTest, FileOfSixteenThousandComponentsCostsLittle)
     EXPECT_STREQ(image.GetLastError(), kPictureTooLarge);
 }
 
-// OpenJPEG sets up a kilobyte or more for every component of every tile as it reads the main
-// header, in a probe as in a load: headers whose tiles cost more than the picture they make
-// are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
+// OpenJPEG sets up ten kilobytes for every tile and one for every component of it as it reads
+// the main header, in a probe as in a load: headers whose tiles cost far more than the picture
+// they make are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
 TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
 {
     lxtest::TempDir dir;
@@ -371,7 +374,7 @@ TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
             EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << h.name << ": processor milliseconds, escape " << escape;
             EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
                 << h.name << ": kB of memory at the peak, escape " << escape;
-            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost more than their picture") << h.name;
+            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost far more than their picture") << h.name;
         }
     }
 }
