@@ -111,18 +111,17 @@ OPJ_BOOL MemSeekIn(OPJ_OFF_T pos, void* user)
     return OPJ_TRUE;
 }
 
-// One channel's sample at picture position (x, y), scaled to 0..255: a component's, or the
-// entry of a palette column that the component's sample picks.
+// One channel's sample at picture position (x, y), scaled to 0..255: a component's, at its own
+// depth or the one the palette gives its channel, or the entry of a palette column that the
+// component's sample picks.
 class ComponentSampler {
 public:
-    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c, const std::vector<BYTE>* levels)
-        : m_c(c), m_levels(levels)
+    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c, const Jpeg2000Palette::Channel& channel)
+        : m_c(c), m_levels(channel.levels),
+          m_scale(channel.bits ? channel.bits : c.prec, channel.bits ? channel.sign : c.sgnd != 0)
     {
         m_x0 = image.x0;
         m_y0 = image.y0;
-        const OPJ_UINT32 prec = std::clamp<OPJ_UINT32>(c.prec, 1, 31);
-        m_max = static_cast<double>((1ull << prec) - 1);
-        m_offset = c.sgnd ? static_cast<double>(1ull << (prec - 1)) : 0.0;
     }
 
     BYTE At(DWORD x, DWORD y) const
@@ -133,15 +132,14 @@ public:
         const OPJ_INT32 sample = m_c.data[cy * m_c.w + cx];
         if (m_levels)
             return (*m_levels)[std::size_t(std::clamp<OPJ_INT32>(sample, 0, OPJ_INT32(m_levels->size()) - 1))];
-        const double v = (sample + m_offset) * 255.0 / m_max + 0.5;
-        return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+        return m_scale(sample);
     }
 
 private:
     const opj_image_comp_t& m_c;
     const std::vector<BYTE>* m_levels;
+    Jpeg2000Palette::Scale m_scale;
     long long m_x0 = 0, m_y0 = 0;
-    double m_max = 255, m_offset = 0;
 };
 
 // Where the code stream starts: at once in a bare stream, in the contiguous code-stream box
@@ -213,7 +211,7 @@ PictureLayout LayOut(const Jpeg2000Palette& palette, OPJ_UINT32 streamComponents
             return {};
         auto& components = layout.components;
         const auto at = std::find(components.begin(), components.end(), OPJ_UINT32(channel.component));
-        layout.channels.push_back({std::uint16_t(at - components.begin()), channel.levels});
+        layout.channels.push_back({std::uint16_t(at - components.begin()), channel.levels, channel.bits, channel.sign});
         if (at == components.end())
             components.push_back(channel.component);
     }
@@ -391,7 +389,7 @@ private:
             return Fail(out, "JPEG 2000: no memory for the alpha plane");
         std::vector<ComponentSampler> comps;
         for (const Jpeg2000Palette::Channel& channel : channels)
-            comps.emplace_back(image, image.comps[channel.component], channel.levels);
+            comps.emplace_back(image, image.comps[channel.component], channel);
         const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && used >= 3;
         for (DWORD r = 0; r < h; ++r) {
             if (!RowDone(settings, out, r, h))
