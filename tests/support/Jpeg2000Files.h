@@ -39,16 +39,18 @@ struct Jp2Definition {
     unsigned channel, type, association;
 };
 
-// A JP2 around `codeStream` of `components` components whose header carries a palette of
-// 8-bit entries (`entries` holds its rows, each with one value per column), the channel
-// mapping `channels` and, when there are any, the channel definitions `definitions`.
+// A JP2 around `codeStream` of `components` components whose header carries a palette
+// (`entries` holds its rows), the channel mapping `channels` and, when there are any, the
+// channel definitions `definitions`. The palette's columns are of the depths `depths` (as the
+// palette box stores them, the sign in the top bit) and each row holds their bytes; without
+// depths, a row holds one 8-bit value per column.
 inline std::string PalettedJp2(const std::string& codeStream, unsigned width, unsigned height, unsigned components,
                                const std::vector<std::vector<unsigned char>>& entries,
                                const std::vector<Jp2Channel>& channels,
-                               const std::vector<Jp2Definition>& definitions = {})
+                               const std::vector<Jp2Definition>& definitions = {}, const std::string& depths = {})
 {
-    const unsigned columns = unsigned(entries.front().size());
-    std::string palette = Be16(unsigned(entries.size())) + char(columns) + std::string(columns, '\x07');
+    const std::string columns = depths.empty() ? std::string(entries.front().size(), '\x07') : depths;
+    std::string palette = Be16(unsigned(entries.size())) + char(columns.size()) + columns;
     for (const auto& entry : entries)
         palette += std::string(entry.begin(), entry.end());
     std::string mapping;

@@ -26,6 +26,7 @@ constexpr DWORD kCodeStreamBox = 0x6A703263;   // "jp2c"
 constexpr OPJ_UINT32 kMaxComponents = 4;
 constexpr const char* kHostileSize = "JPEG 2000: bad or hostile picture size";
 constexpr const char* kBadPalette = "JPEG 2000: bad palette";
+constexpr const char* kCostlyTiles = "JPEG 2000: tiles cost far more than their picture";
 // What decoding may cost OpenJPEG: as much as a picture at the kit's size cap with four
 // components and their coding structures.
 double MostDecodeBytes()
@@ -34,6 +35,9 @@ double MostDecodeBytes()
 }
 
 constexpr double kFreeDecodeBytes = double(std::uint64_t(1) << 26);
+// What the tiles may cost for each byte of the picture's samples: a grey picture in tiles of 32
+// costs three times its samples, an RGB one in tiles of 17 x 16 over four times.
+constexpr double kTileBytesPerSampleByte = 3.5;
 constexpr double kDecodeBytesPerByte = double(std::uint64_t(1) << 18);
 // Every tile has a tile-part at least: a start-of-tile segment and a start-of-data marker.
 constexpr std::uint64_t kLeastTileBytes = 12 + 2;
@@ -107,18 +111,17 @@ OPJ_BOOL MemSeekIn(OPJ_OFF_T pos, void* user)
     return OPJ_TRUE;
 }
 
-// One channel's sample at picture position (x, y), scaled to 0..255: a component's, or the
-// entry of a palette column that the component's sample picks.
+// One channel's sample at picture position (x, y), scaled to 0..255: a component's, at its own
+// depth or the one the palette gives its channel, or the entry of a palette column that the
+// component's sample picks.
 class ComponentSampler {
 public:
-    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c, const std::vector<BYTE>* levels)
-        : m_c(c), m_levels(levels)
+    ComponentSampler(const opj_image_t& image, const opj_image_comp_t& c, const Jpeg2000Palette::Channel& channel)
+        : m_c(c), m_levels(channel.levels),
+          m_scale(channel.bits ? channel.bits : c.prec, channel.bits ? channel.sign : c.sgnd != 0)
     {
         m_x0 = image.x0;
         m_y0 = image.y0;
-        const OPJ_UINT32 prec = std::clamp<OPJ_UINT32>(c.prec, 1, 31);
-        m_max = static_cast<double>((1ull << prec) - 1);
-        m_offset = c.sgnd ? static_cast<double>(1ull << (prec - 1)) : 0.0;
     }
 
     BYTE At(DWORD x, DWORD y) const
@@ -129,15 +132,14 @@ public:
         const OPJ_INT32 sample = m_c.data[cy * m_c.w + cx];
         if (m_levels)
             return (*m_levels)[std::size_t(std::clamp<OPJ_INT32>(sample, 0, OPJ_INT32(m_levels->size()) - 1))];
-        const double v = (sample + m_offset) * 255.0 / m_max + 0.5;
-        return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+        return m_scale(sample);
     }
 
 private:
     const opj_image_comp_t& m_c;
     const std::vector<BYTE>* m_levels;
+    Jpeg2000Palette::Scale m_scale;
     long long m_x0 = 0, m_y0 = 0;
-    double m_max = 255, m_offset = 0;
 };
 
 // Where the code stream starts: at once in a bare stream, in the contiguous code-stream box
@@ -155,7 +157,7 @@ std::size_t CodeStreamStart(const ByteReader& file, bool jp2)
 // precincts and code blocks would cost OpenJPEG more than a picture at the cap, or more tiles
 // than the stream's bytes can carry. OpenJPEG lays out every tile and every component of it
 // as it reads the main header, a probe too, so beyond kFreeDecodeBytes the tiles may cost no
-// more than the samples of the picture they make.
+// more than kTileBytesPerSampleByte times the samples of the picture they make.
 bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& header, CxImage& out)
 {
     ByteReader in(file.Data(), file.Size());
@@ -167,8 +169,9 @@ bool ReadCodeStreamHeader(const ByteReader& file, bool jp2, Jpeg2000Header& head
            && (header.DecodeBytes() <= MostDecodeBytes() || Fail(out, kPictureTooLarge))
            && (header.Tiles() <= (file.Size() - start) / kLeastTileBytes
                || Fail(out, "JPEG 2000: more tiles than the file can hold"))
-           && (header.TileBytes() <= std::max(kFreeDecodeBytes, header.SampleBytes(kMaxComponents))
-               || Fail(out, "JPEG 2000: tiles cost more than their picture"));
+           && (header.TileBytes()
+                   <= std::max(kFreeDecodeBytes, kTileBytesPerSampleByte * header.SampleBytes(kMaxComponents))
+               || Fail(out, kCostlyTiles));
 }
 
 // An empty code block costs next to nothing in the stream, so a file of a few hundred bytes
@@ -208,7 +211,7 @@ PictureLayout LayOut(const Jpeg2000Palette& palette, OPJ_UINT32 streamComponents
             return {};
         auto& components = layout.components;
         const auto at = std::find(components.begin(), components.end(), OPJ_UINT32(channel.component));
-        layout.channels.push_back({std::uint16_t(at - components.begin()), channel.levels});
+        layout.channels.push_back({std::uint16_t(at - components.begin()), channel.levels, channel.bits, channel.sign});
         if (at == components.end())
             components.push_back(channel.component);
     }
@@ -386,7 +389,7 @@ private:
             return Fail(out, "JPEG 2000: no memory for the alpha plane");
         std::vector<ComponentSampler> comps;
         for (const Jpeg2000Palette::Channel& channel : channels)
-            comps.emplace_back(image, image.comps[channel.component], channel.levels);
+            comps.emplace_back(image, image.comps[channel.component], channel);
         const bool ycc = image.color_space == OPJ_CLRSPC_SYCC && used >= 3;
         for (DWORD r = 0; r < h; ++r) {
             if (!RowDone(settings, out, r, h))

@@ -11,9 +11,11 @@ constexpr int kMaxResolutions = 33;
 
 // What OpenJPEG keeps, in bytes: a sample of a component as a 32-bit integer; a code block
 // and a precinct (with its bands and tag trees) of any resolution; a tile's coding parameters
-// and a tile component's. Measured with OpenJPEG 2.5 and rounded up.
-constexpr double kSampleBytes = 4, kBlockBytes = 512, kPrecinctBytes = 1024, kTileBytes = 16384,
-                 kTileComponentBytes = 2048;
+// and a tile component's. Measured with OpenJPEG 2.5 and rounded up: reading the main header
+// of streams of 1,600 to 58,000 tiles of 1 to 900 components takes 9.8 to 10.5 kB a tile and
+// 1.05 kB a tile component.
+constexpr double kSampleBytes = 4, kBlockBytes = 512, kPrecinctBytes = 1024, kTileBytes = 11 * 1024,
+                 kTileComponentBytes = 1152;
 
 double CeilDiv(double a, double b) { return std::ceil(a / b); }
 

@@ -9,25 +9,21 @@ namespace {
 
 constexpr DWORD kHeaderBox = 0x6A703268, kPaletteBox = 0x70636C72, kMappingBox = 0x636D6170,
                 kDefinitionBox = 0x63646566;   // jp2h pclr cmap cdef
-// The most entries a palette may have, and the deepest entry.
-constexpr unsigned kMostEntries = 1024, kMostBits = 32;
+// The most entries a palette may have, and the most bytes OpenJPEG reads of an entry.
+constexpr unsigned kMostEntries = 1024, kMostEntryBytes = 4;
 
-// An entry of `bits` (signed when `sign`), big-endian in whole bytes, scaled to 0..255 as the
-// codec scales samples.
-bool ReadLevel(ByteReader& in, unsigned bits, bool sign, BYTE& level)
+// An entry of a column of `bits`, big-endian in whole bytes up to kMostEntryBytes, as OpenJPEG
+// keeps it: the bytes as they stand, taken as a signed 32-bit sample, whatever the column's sign.
+bool ReadEntry(ByteReader& in, unsigned bits, std::int32_t& entry)
 {
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < (bits + 7) / 8; ++i) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < std::min((bits + 7) / 8, kMostEntryBytes); ++i) {
         BYTE b = 0;
         if (!in.ReadU8(b))
             return false;
         v = v << 8 | b;
     }
-    const double top = std::ldexp(1.0, int(bits)) - 1;
-    const double value = double(v & std::uint64_t(top));
-    // Signed entries are centred as signed samples are: the lowest value maps to 0.
-    const double offset = sign ? (value >= (top + 1) / 2 ? -(top + 1) / 2 : (top + 1) / 2) : 0;
-    level = BYTE(std::lround(std::clamp((value + offset) * 255 / top, 0.0, 255.0)));
+    entry = std::int32_t(v);
     return true;
 }
 
@@ -49,34 +45,54 @@ bool Jpeg2000Palette::Read(const BYTE* file, std::size_t size)
            && (!definitions || ReadDefinitions(ByteReader(boxes + definitions->body, definitions->size)));
 }
 
+Jpeg2000Palette::Scale::Scale(unsigned bits, bool sign)
+{
+    const unsigned b = std::clamp(bits, 1u, 31u);
+    max = std::ldexp(1.0, int(b)) - 1;
+    offset = sign ? std::ldexp(1.0, int(b) - 1) : 0;
+}
+
+BYTE Jpeg2000Palette::Scale::operator()(double sample) const
+{
+    const double v = (sample + offset) * 255.0 / max + 0.5;
+    return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 bool Jpeg2000Palette::ReadPalette(ByteReader in)
 {
     WORD entries = 0;
     BYTE columns = 0;
     if (!in.ReadBE16(entries) || !in.ReadU8(columns) || entries == 0 || entries > kMostEntries || columns == 0)
         return false;
-    std::vector<BYTE> depths(columns);
-    for (BYTE& depth : depths)
-        if (!in.ReadU8(depth) || (depth & 0x7F) + 1u > kMostBits)
+    m_columns.assign(columns, {});
+    for (Column& column : m_columns) {
+        BYTE depth = 0;
+        if (!in.ReadU8(depth))
             return false;
-    m_columns.assign(columns, std::vector<BYTE>(entries));
+        column.bits = (depth & 0x7Fu) + 1;
+        column.sign = (depth & 0x80) != 0;
+        column.levels.resize(entries);
+    }
     for (unsigned e = 0; e < entries; ++e)
-        for (unsigned c = 0; c < columns; ++c)
-            if (!ReadLevel(in, (depths[c] & 0x7F) + 1u, (depths[c] & 0x80) != 0, m_columns[c][e]))
+        for (Column& column : m_columns) {
+            std::int32_t entry = 0;
+            if (!ReadEntry(in, column.bits, entry))
                 return false;
+            column.levels[e] = Scale(column.bits, column.sign)(entry);
+        }
     return true;
 }
 
 bool Jpeg2000Palette::ReadMapping(ByteReader in)
 {
     std::vector<Channel> channels;
-    while (in.Remaining() > 0) {
+    for (const Column& own : m_columns) {
         WORD component = 0;
         BYTE type = 0, column = 0;
         if (!in.ReadBE16(component) || !in.ReadU8(type) || !in.ReadU8(column) || type > 1
             || (type == 1 && column >= m_columns.size()))
             return false;
-        channels.push_back({component, type == 1 ? &m_columns[column] : nullptr});
+        channels.push_back({component, type == 1 ? &m_columns[column].levels : nullptr, own.bits, own.sign});
     }
     m_channels = std::move(channels);
     return true;

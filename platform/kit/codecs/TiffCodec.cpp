@@ -125,7 +125,11 @@ struct Page {
     std::uint16_t extraCount = 0;
     std::uint16_t* extra = nullptr;
     bool tiled = false;
+    std::uint32_t tileWidth = 0, tileLength = 0;
 };
+
+// The pixels of a tile any picture may have, however small.
+constexpr std::uint64_t kFreeTilePixels = std::uint64_t(1) << 20;
 
 Page ReadPage(TIFF* tif)
 {
@@ -140,20 +144,30 @@ Page ReadPage(TIFF* tif)
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric))
         p.photometric = p.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     p.tiled = TIFFIsTiled(tif);
+    if (p.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.tileLength);
+    }
     return p;
 }
 
 // A tile is held whole while the picture's part of it is kept, so it may cover no more pixels
 // than the picture does rounded up to whole tiles of the smallest size (16 a side), and than a
 // megapixel: writers put small pictures in tiles of 256 or 512 pixels a side whatever their size.
-bool TileFitsPicture(TIFF* tif, const Page& p)
+bool TileFitsPicture(const Page& p)
 {
-    constexpr std::uint64_t kFreeTilePixels = std::uint64_t(1) << 20;
     const auto whole = [](std::uint64_t side) { return (side + 15) / 16 * 16; };
-    std::uint32_t width = 0, length = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &length);
-    return std::uint64_t(width) * length <= std::max(whole(p.width) * whole(p.height), kFreeTilePixels);
+    return std::uint64_t(p.tileWidth) * p.tileLength <= std::max(whole(p.width) * whole(p.height), kFreeTilePixels);
+}
+
+// libtiff decodes every tile it is asked for whole (each plane's apart), so the tiles may cover
+// no more than the picture rounded up to whole tiles of 512 a side, and a megapixel: every
+// usual tiling fits, while tall tiles over a wide picture would cost its width squared.
+bool TilesCoverLittleMore(const Page& p)
+{
+    const auto whole = [](std::uint64_t side, std::uint64_t tile) { return (side + tile - 1) / tile * tile; };
+    const std::uint64_t covered = whole(p.width, p.tileWidth) * whole(p.height, p.tileLength);
+    return covered <= whole(p.width, 512) * whole(p.height, 512) + kFreeTilePixels;
 }
 
 // The photometric value the current directory stores. libtiff takes a palette page without a
@@ -496,8 +510,12 @@ bool DecodeTiff(ByteReader& in, CxImage& out, const CxImage& settings)
     // A compressed page can hold a lot in little space, but not without bound.
     if (std::uint64_t(p.width) * p.height > std::uint64_t(in.Size()) * 8192)
         return Fail(out, "TIFF: file too short for its picture size");
-    if (p.tiled && !TileFitsPicture(tif.get(), p))
+    if (p.tiled && (p.tileWidth == 0 || p.tileLength == 0))
+        return Fail(out, "TIFF: bad tile size");
+    if (p.tiled && !TileFitsPicture(p))
         return Fail(out, "TIFF: tile larger than the picture");
+    if (p.tiled && !TilesCoverLittleMore(p))
+        return Fail(out, "TIFF: tiles cover far more than the picture");
 
     if (p.compression == COMPRESSION_JPEG && p.photometric == PHOTOMETRIC_YCBCR) {
         TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

@@ -136,6 +136,7 @@ struct PaletteCase {
     std::vector<lxtest::Jp2Channel> channels;
     std::vector<lxtest::Jp2Definition> definitions;
     std::vector<std::vector<int>> rgba;
+    std::string depths = {};   // of the palette's columns as stored; none: 8 bits unsigned
 };
 
 std::string PalettedFile(const PaletteCase& c)
@@ -161,30 +162,43 @@ std::string PalettedFile(const PaletteCase& c)
     const std::vector<BYTE> stream = kittest::EncodeJpeg2000(image, params, OPJ_CODEC_J2K);
     return stream.empty() ? std::string()
                           : lxtest::PalettedJp2(std::string(stream.begin(), stream.end()), kWidth, kHeight, c.components,
-                                                c.entries, c.channels, c.definitions);
+                                                c.entries, c.channels, c.definitions, c.depths);
 }
 
-// The palette is looked up by the codec itself, also for a column mapped twice (of which
-// OpenJPEG would make one channel fewer, and a grey picture), after the channel definitions
-// have moved the channels as OpenJPEG moves them, and from whichever component holds the
-// indices; the probe tells a true-colour picture.
+// The palette is looked up by the codec itself as OpenJPEG would apply it: after the channel
+// definitions have moved the channels as OpenJPEG moves them, from whichever component holds
+// the indices, with one channel for each column whatever the mapping holds beyond, entries of
+// more than four bytes read four bytes at a time and signed entries kept as they stand (so they
+// come out shifted by half their range); a column mapped twice, which OpenJPEG refuses, is
+// read too. The probe tells a true-colour picture.
 TEST(Jpeg2000CodecTest, PaletteColoursThePicture)
 {
     const std::vector<std::vector<unsigned char>> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {40, 80, 120}};
     const std::vector<std::vector<unsigned char>> argb = {{10, 255, 0, 0}, {20, 0, 255, 0}, {30, 0, 0, 255}, {40, 40, 80, 120}};
-    const std::vector<std::vector<unsigned char>> two = {{255, 0}, {0, 255}, {0, 0}, {40, 80}};
+    const std::vector<std::vector<unsigned char>> signedRed = {{0x80, 0, 0}, {0xFF, 255, 0}, {0, 0, 255}, {0x40, 80, 120}};
+    // Rows of three 5-byte entries whose first 48 bytes are read as twelve 4-byte words, word k
+    // of four bytes 0x10 * k: k up to 7 scaled from 31 bits, the rest negative.
+    std::vector<std::vector<unsigned char>> wide(4);
+    for (unsigned i = 0; i < 60; ++i)
+        wide[i / 15].push_back(i < 48 ? (unsigned char)(0x10 * (i / 4)) : 0xFF);
     const PaletteCase cases[] = {
         {"three columns of one component", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 2}}, {},
          {{255, 0, 0, -1}, {0, 255, 0, -1}, {0, 0, 255, -1}, {40, 80, 120, -1}}},
-        {"a column mapped twice", 1, 0, two, {{0, 0}, {0, 1}, {0, 0}}, {},
+        {"a column mapped twice", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 0}}, {},
          {{255, 0, 255, -1}, {0, 255, 0, -1}, {0, 0, 0, -1}, {40, 80, 40, -1}}},
+        {"a mapping longer than the palette", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 2}, {0, -1}}, {},
+         {{255, 0, 0, -1}, {0, 255, 0, -1}, {0, 0, 255, -1}, {40, 80, 120, -1}}},
         {"definitions that swap red and blue", 1, 0, rgb, {{0, 0}, {0, 1}, {0, 2}}, {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}},
          {{0, 0, 255, -1}, {0, 255, 0, -1}, {255, 0, 0, -1}, {120, 80, 40, -1}}},
         {"definitions that put the alpha first", 1, 0, argb, {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
          {{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}},
          {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}, {40, 80, 120, 40}}},
-        {"indices in the sixth component beside a direct one", 6, 5, two, {{5, 0}, {5, 1}, {2, -1}}, {},
+        {"indices in the sixth component beside a direct one", 6, 5, rgb, {{5, 0}, {5, 1}, {2, -1}}, {},
          {{255, 0, 50, -1}, {0, 255, 50, -1}, {0, 0, 50, -1}, {40, 80, 50, -1}}},
+        {"signed entries", 1, 0, signedRed, {{0, 0}, {0, 1}, {0, 2}}, {},
+         {{255, 0, 0, -1}, {255, 255, 0, -1}, {128, 0, 255, -1}, {192, 80, 120, -1}}, "\x87\x07\x07"},
+        {"entries of 38 bits", 1, 0, wide, {{0, 0}, {0, 1}, {0, 2}}, {},
+         {{0, 32, 64, -1}, {96, 128, 160, -1}, {192, 224, 0, -1}, {0, 0, 0, -1}}, "\x25\x25\x25"},
     };
     for (const PaletteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Headers{"GreyInFourTiles", 8, 4, 1},
                       Headers{"RgbOf12000Square", 12000, 12000, 3},
                       Headers{"RgbOf12000SquareInTilesOf256", 12000, 256, 3},
+                      Headers{"GreyOf4096SquareInTilesOf64", 4096, 64, 1},
+                      Headers{"GreyOf3000SquareInTilesOf32", 3000, 32, 1},
+                      Headers{"RgbOf2048SquareInTilesOf32", 2048, 32, 3},
                       Headers{"SixteenThousandComponents", 4096, 4096, 16384, 1, 5, 6, 15, kPictureTooLarge},
                       Headers{"ComponentsSubsampledAway", 4096, 4096, 16384, 255},
                       Headers{"TilesOfOnePixel", 2048, 1, 1, 1, 0, 6, 15, kPictureTooLarge},
@@ -350,9 +367,9 @@ TEST(Jpeg2000CodecTest, FileOfSixteenThousandComponentsCostsLittle)
     EXPECT_STREQ(image.GetLastError(), kPictureTooLarge);
 }
 
-// OpenJPEG sets up a kilobyte or more for every component of every tile as it reads the main
-// header, in a probe as in a load: headers whose tiles cost more than the picture they make
-// are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
+// OpenJPEG sets up ten kilobytes for every tile and one for every component of it as it reads
+// the main header, in a probe as in a load: headers whose tiles cost far more than the picture
+// they make are refused from the headers alone, before OpenJPEG reads them, whatever the stream's bytes.
 TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
 {
     lxtest::TempDir dir;
@@ -371,7 +388,7 @@ TEST(Jpeg2000CodecTest, TilesCostingMoreThanTheirPictureAreRefusedCheaply)
             EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << h.name << ": processor milliseconds, escape " << escape;
             EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
                 << h.name << ": kB of memory at the peak, escape " << escape;
-            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost more than their picture") << h.name;
+            EXPECT_STREQ(image.GetLastError(), "JPEG 2000: tiles cost far more than their picture") << h.name;
         }
     }
 }

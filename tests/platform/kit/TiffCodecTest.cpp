@@ -168,22 +168,29 @@ TEST(TiffCodecTest, TrueColourIsSampledByTheDecodeScale)
     }
 }
 
-// A tile costs what its pixels do, held whole while the picture's part of it is kept: a tile
-// that covers far more than the picture (and a megapixel) is refused before anything is laid
-// out for it, and the probe still tells the picture's size.
-TEST(TiffCodecTest, TileFarLargerThanThePictureIsRefusedCheaply)
+// A tile costs what its pixels do, held whole while the picture's part of it is kept, and every
+// tile is decoded whole: a tile that covers far more than the picture (and a megapixel), or
+// tiles that together cover far more (tall tiles over a wide picture, each a deflated blank
+// tile), are refused before anything is laid out or decoded, and the probe still tells the
+// picture's size.
+TEST(TiffCodecTest, TilesFarLargerThanThePictureAreRefusedCheaply)
 {
     lxtest::TempDir dir;
     struct Case {
         const char* name;
         std::uint32_t width, height, tileWidth, tileLength;
+        bool deflated;
+        const char* refusal;
     } cases[] = {
-        {"line of a megapixel in tiles of 256 rows", 1u << 20, 1, 1u << 20, 256},
-        {"pixel in a tile of 4096 square", 1, 1, 4096, 4096},
+        {"line of a megapixel in tiles of 256 rows", 1u << 20, 1, 1u << 20, 256, false,
+         "TIFF: tile larger than the picture"},
+        {"pixel in a tile of 4096 square", 1, 1, 4096, 4096, false, "TIFF: tile larger than the picture"},
+        {"wide picture in tiles as tall as it is wide", 1u << 16, 16, 16, 1u << 16, true,
+         "TIFF: tiles cover far more than the picture"},
     };
     for (const auto& c : cases) {
         const auto file = dir / "tiles.tif";
-        lxtest::WriteFile(file, lxtest::TiledGreyTiff(c.width, c.height, c.tileWidth, c.tileLength));
+        lxtest::WriteFile(file, lxtest::TiledGreyTiff(c.width, c.height, c.tileWidth, c.tileLength, c.deflated));
         CxImage probe;
         probe.SetEscape(1);
         ASSERT_TRUE(probe.Load(file, CXIMAGE_FORMAT_TIF)) << c.name << ": " << probe.GetLastError();
@@ -196,7 +203,7 @@ TEST(TiffCodecTest, TileFarLargerThanThePictureIsRefusedCheaply)
         EXPECT_LT(work.Restart(), lxtest::AtOnceMs(1000)) << c.name << ": processor milliseconds the refusal took";
         EXPECT_LE(lxtest::PeakMemoryKb(), before + lxtest::MemoryBoundKb(64 * 1024))
             << c.name << ": kB of memory at the peak of the refusal";
-        EXPECT_STREQ(image.GetLastError(), "TIFF: tile larger than the picture") << c.name;
+        EXPECT_STREQ(image.GetLastError(), c.refusal) << c.name;
     }
 }
 
