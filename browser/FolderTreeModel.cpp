@@ -10,9 +10,17 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
+
+// A folder as the file system knows it, whatever path leads to it.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
 
 // Names as a file manager sorts them: "photo 2" before "photo 10", case aside.
 const QCollator& NameCollator()
@@ -46,9 +54,13 @@ bool IsFolder(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFolder(const QString& path)
+// Which folder the path leads to now (through links); none when it is no folder.
+std::optional<FolderIdentity> FolderAt(const QString& path)
 {
-    return IsFolder(QFile::encodeName(path));
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
 }
 
 // The names of the folders in a folder (links to folders included), in no order; false when
@@ -89,6 +101,7 @@ struct CFolderTreeModel::Node {
     bool listed = false;     // its children were read, or reading them was tried
     bool unreadable = false; // the read failed; tried again when its permissions change
     bool watched = false;
+    FolderIdentity identity{}; // the folder that was read
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -232,6 +245,7 @@ void CFolderTreeModel::ReadAgain(Node* node)
 {
     const QString path = PathOf(node);
     node->watched = m_monitor.WatchDirectory(path, kWatchedChanges, this) == ERROR_SUCCESS;
+    node->identity = FolderAt(path).value_or(FolderIdentity{});
     QStringList names;
     node->unreadable = !ReadFolderNames(path, names);
     const QSet<QString> now(names.begin(), names.end());
@@ -251,36 +265,91 @@ void CFolderTreeModel::ReadAgain(Node* node)
 }
 
 // Looks at each name a change was reported for, as it is now: items of folders that went are
-// removed, new folders get items, and a folder that could not be read is read again.
+// removed, new folders get items, a listed folder that is another one now (made again, or a
+// link pointed elsewhere) is read again with its listed folders, and a listed folder whose
+// permissions may have changed has the folders below it that could not be read read again.
 void CFolderTreeModel::TakeInNames(Node* node, const QSet<QString>& names)
 {
     const QString path = PathOf(node);
     auto& children = node->children;
     std::vector<int> gone;
     std::vector<NewChild> added;
-    std::vector<Node*> unreadable;
+    std::vector<std::pair<Node*, FolderIdentity>> stillThere;
     for (const QString& name : names) {
         QCollatorSortKey key = NameCollator().sortKey(name);
         const auto at = LowerBound(children, children.begin(), key, name);
         const bool listed = at != children.end() && (*at)->name == name;
-        const bool folder = IsFolder(JoinPath(path, name));
+        const std::optional<FolderIdentity> folder = FolderAt(JoinPath(path, name));
         if (listed && !folder)
             gone.push_back(int(at - children.begin()));
         else if (!listed && folder)
             added.push_back({name, std::move(key)});
-        else if (listed && (*at)->unreadable)
-            unreadable.push_back(at->get());
+        else if (listed && (*at)->listed)
+            stillThere.emplace_back(at->get(), *folder);
     }
     Merge(node, std::move(gone), std::move(added));
-    for (Node* child : unreadable)
-        ReadAgain(child);
+    for (const auto& [child, identity] : stillThere) {
+        if (child->identity != identity)
+            ReadAgainWithListed(child);
+        else
+            ReadAgainUnreadable(child);
+    }
 }
 
-// Removes the items of these rows and inserts the new ones at their sorted places, each run of
-// neighbouring rows at once.
+// Reads the folder again, and every folder below it whose children were read.
+void CFolderTreeModel::ReadAgainWithListed(Node* node)
+{
+    ReadAgain(node);
+    for (const auto& child : node->children) {
+        if (child->listed)
+            ReadAgainWithListed(child.get());
+    }
+}
+
+// Reads again the folders at and below this one that could not be read.
+void CFolderTreeModel::ReadAgainUnreadable(Node* node)
+{
+    if (node->unreadable) {
+        ReadAgain(node);
+        return;
+    }
+    for (const auto& child : node->children) {
+        if (child->listed)
+            ReadAgainUnreadable(child.get());
+    }
+}
+
+// Removes the items of these rows and inserts the new ones at their sorted places: each run of
+// neighbouring rows at once when the runs are few, else all in one change of the layout, so
+// that a burst costs one pass over the folder however its changes lie.
 void CFolderTreeModel::Merge(Node* node, std::vector<int> goneRows, std::vector<NewChild> added)
 {
     std::sort(goneRows.begin(), goneRows.end());
+    std::sort(added.begin(), added.end(), [](const NewChild& a, const NewChild& b) {
+        return NameBefore(a.key, a.name, b.key, b.name);
+    });
+    auto& children = node->children;
+    // The row before which each new item goes, among the items there now.
+    std::vector<int> before(added.size());
+    int from = 0;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        from = int(LowerBound(children, children.begin() + from, added[i].key, added[i].name) - children.begin());
+        before[i] = from;
+    }
+    const auto runs = [](const std::vector<int>& rows, int step) {
+        int count = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            count += i == 0 || rows[i] != rows[i - 1] + step;
+        return count;
+    };
+    if (runs(goneRows, 1) + runs(before, 0) > kMostRunsOneByOne)
+        Relayout(node, goneRows, added, before);
+    else
+        MergeRuns(node, goneRows, added);
+}
+
+void CFolderTreeModel::MergeRuns(Node* node, const std::vector<int>& goneRows, std::vector<NewChild>& added)
+{
     // From the bottom up, so that the rows still to go keep their numbers.
     for (auto end = goneRows.end(); end != goneRows.begin();) {
         auto first = std::prev(end);
@@ -289,10 +358,6 @@ void CFolderTreeModel::Merge(Node* node, std::vector<int> goneRows, std::vector<
         RemoveChildren(node, *first, *std::prev(end));
         end = first;
     }
-
-    std::sort(added.begin(), added.end(), [](const NewChild& a, const NewChild& b) {
-        return NameBefore(a.key, a.name, b.key, b.name);
-    });
     auto& children = node->children;
     int from = 0;
     for (auto run = added.begin(); run != added.end();) {
@@ -306,6 +371,62 @@ void CFolderTreeModel::Merge(Node* node, std::vector<int> goneRows, std::vector<
         from = row + int(runEnd - run);
         run = runEnd;
     }
+}
+
+// Builds the folder's new items in one pass, the new ones before the rows `before` names, and
+// moves the views' kept places to the items' new rows; places on items that went (or below
+// them) are dropped.
+void CFolderTreeModel::Relayout(Node* node, const std::vector<int>& goneRows, std::vector<NewChild>& added,
+                                const std::vector<int>& before)
+{
+    const QList<QPersistentModelIndex> parents{IndexOfNode(node)};
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    auto& children = node->children;
+    std::vector<std::unique_ptr<Node>> kept;
+    std::vector<std::unique_ptr<Node>> gone;
+    kept.reserve(children.size() - goneRows.size() + added.size());
+    auto nextGone = goneRows.begin();
+    std::size_t nextNew = 0;
+    for (int row = 0; row <= int(children.size()); ++row) {
+        for (; nextNew < added.size() && before[nextNew] == row; ++nextNew)
+            kept.push_back(std::make_unique<Node>(added[nextNew].name, std::move(added[nextNew].key), node));
+        if (row == int(children.size()))
+            break;
+        if (nextGone != goneRows.end() && *nextGone == row) {
+            ForgetListed(children[row].get());
+            gone.push_back(std::move(children[row]));
+            ++nextGone;
+        } else {
+            kept.push_back(std::move(children[row]));
+        }
+    }
+    const QSet<const Node*> goneSet = [&gone] {
+        QSet<const Node*> set;
+        for (const auto& child : gone)
+            set.insert(child.get());
+        return set;
+    }();
+    children = std::move(kept);
+    Renumber(children, 0);
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex& place : persistentIndexList()) {
+        // The item of this folder the place is at or below.
+        const Node* child = NodeOf(place);
+        while (child->parent && child->parent != node)
+            child = child->parent;
+        if (!child->parent)
+            continue;
+        if (goneSet.contains(child)) {
+            from.append(place);
+            to.append(QModelIndex());
+        } else if (child == NodeOf(place) && child->row != place.row()) {
+            from.append(place);
+            to.append(createIndex(child->row, 0, const_cast<Node*>(child)));
+        }
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
 void CFolderTreeModel::InsertChildren(Node* node, int row, std::vector<NewChild>::iterator first,
@@ -394,7 +515,7 @@ void CFolderTreeModel::ApplyChanges()
     }
     for (const QString& folder : std::exchange(m_lost, {})) {
         Node* node = m_listedByPath.value(folder);
-        if (node && IsFolder(folder))
-            ReadAgain(node);
+        if (node && FolderAt(folder))
+            ReadAgainWithListed(node);
     }
 }

@@ -40,6 +40,8 @@ public:
 
     // How long changes are gathered before the changed folders take them in.
     static constexpr int kGatherMs = 200;
+    // Past this many runs of neighbouring rows, a folder takes in its changes as one new layout.
+    static constexpr int kMostRunsOneByOne = 8;
 
 private:
     struct Node;
@@ -51,7 +53,12 @@ private:
     void ReadChildren(Node* node);
     void ReadAgain(Node* node);
     void TakeInNames(Node* node, const QSet<QString>& names);
+    void ReadAgainWithListed(Node* node);
+    void ReadAgainUnreadable(Node* node);
     void Merge(Node* node, std::vector<int> goneRows, std::vector<NewChild> added);
+    void MergeRuns(Node* node, const std::vector<int>& goneRows, std::vector<NewChild>& added);
+    void Relayout(Node* node, const std::vector<int>& goneRows, std::vector<NewChild>& added,
+                  const std::vector<int>& before);
     void InsertChildren(Node* node, int row, std::vector<NewChild>::iterator first, std::vector<NewChild>::iterator last);
     void RemoveChildren(Node* node, int first, int last);
     void ForgetListed(Node* node);

@@ -65,22 +65,39 @@ CShellTree::CShellTree(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAnimated(false);
     connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, &CShellTree::KeepFirstVisibleItem);
+    connect(m_filter, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this](const QList<QPersistentModelIndex>& parents) {
+                KeepFirstVisibleItem(parents.size() == 1 ? QModelIndex(parents.front()) : QModelIndex());
+                KeepCurrentItem();
+            });
     // Where the user scrolls to wins.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_firstVisible = QPersistentModelIndex(); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_inView.clear(); });
 }
 
 // Rows that come or go under a shown item move the rows below them; the view is put back once
 // it has laid the rows out again, before it paints.
 void CShellTree::KeepFirstVisibleItem(const QModelIndex& parent)
 {
-    if (m_firstVisible.isValid() || (parent.isValid() && !isExpanded(parent)))
+    if (!m_inView.isEmpty() || (parent.isValid() && !isExpanded(parent)))
         return;
-    m_firstVisible = indexAt(QPoint(0, 0));
-    if (!m_firstVisible.isValid())
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    if (!first.isValid())
         return;
-    m_firstVisibleTop = visualRect(m_firstVisible).top();
+    m_firstVisibleTop = visualRect(first).top();
+    for (QModelIndex item = first; item.isValid() && visualRect(item).top() < viewport()->height();
+         item = indexBelow(item))
+        m_inView.append(item);
     const QModelIndex current = currentIndex();
     m_currentWasVisible = current.isValid() && viewport()->rect().intersects(visualRect(current));
+}
+
+// A new layout drops the current item silently when its folder went; the item that took its
+// row, or the folder above, becomes current then, as when rows are removed.
+void CShellTree::KeepCurrentItem()
+{
+    const QModelIndex current = currentIndex();
+    m_currentParent = current.parent();
+    m_currentRow = current.isValid() ? current.row() : -1;
 }
 
 // Looked at before the view lets go of its laid-out rows.
@@ -93,14 +110,23 @@ void CShellTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int 
 void CShellTree::doItemsLayout()
 {
     QTreeView::doItemsLayout();
+    if (std::exchange(m_currentRow, -1) >= 0 && !currentIndex().isValid() && m_currentParent.isValid()) {
+        const int rows = model()->rowCount(m_currentParent);
+        setCurrentIndex(rows > 0 ? model()->index(std::min(m_currentRow, rows - 1), 0, m_currentParent)
+                                 : QModelIndex(m_currentParent));
+    }
     RestoreFirstVisibleItem();
 }
 
 void CShellTree::RestoreFirstVisibleItem()
 {
-    const QPersistentModelIndex first = std::exchange(m_firstVisible, QPersistentModelIndex());
-    if (!first.isValid())
+    const QList<QPersistentModelIndex> inView = std::exchange(m_inView, {});
+    const auto survivor = std::find_if(inView.begin(), inView.end(), [](const QPersistentModelIndex& item) {
+        return item.isValid();
+    });
+    if (survivor == inView.end())
         return;
+    const QPersistentModelIndex first = *survivor;
     const int moved = visualRect(first).top() - m_firstVisibleTop;
     const int step = verticalScrollMode() == ScrollPerItem ? std::max(1, rowHeight(first)) : 1;
     verticalScrollBar()->setValue(verticalScrollBar()->value() + moved / step);

@@ -32,13 +32,18 @@ protected:
 private:
     void KeepFirstVisibleItem(const QModelIndex& parent);
     void RestoreFirstVisibleItem();
+    void KeepCurrentItem();
 
     CFolderTreeModel* m_model;
     CDotFolderFilter* m_filter;
-    // The item at the top of the view before rows came or went, and its top edge then.
-    QPersistentModelIndex m_firstVisible;
+    // The items in view before rows came or went, from the top down, and the top edge of the
+    // first then; the first of them still there takes that place.
+    QList<QPersistentModelIndex> m_inView;
     int m_firstVisibleTop = 0;
     bool m_currentWasVisible = false;
+    // Where the current item was, for a new layout that takes it away.
+    QPersistentModelIndex m_currentParent;
+    int m_currentRow = -1;
 };
 
 // The path written as the tree writes it: absolute, no "." or ".." parts, no slash at the end

@@ -609,15 +609,15 @@ void CPrintImagesDlg::OnTextChanged()
 
 void CPrintImagesDlg::OnInsertField(int command)
 {
-    // The field goes at the end of the text, wherever the caret is.
-    m_pBlock->text = m_text->toPlainText() + FieldOfCommand(command);
-    m_filling = true;
-    m_text->setPlainText(m_pBlock->text);
-    m_filling = false;
-    // Typing goes on behind the field, as in any text box.
-    m_text->moveCursor(QTextCursor::End);
+    // The field goes at the end of the text, wherever the caret is, as one step the user can
+    // undo; typing goes on behind it, as in any text box.
+    QTextCursor end = m_text->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    end.insertText(FieldOfCommand(command));
+    end.endEditBlock();
+    m_text->setTextCursor(end);
     m_text->setFocus();
-    Repaint();
 }
 
 void CPrintImagesDlg::OnAlignment(int entry)

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,12 @@ private:
     fs::path m_path;
 };
 
+QModelIndex ChildItem(const CShellTree& tree, const QModelIndex& folder, const QString& name)
+{
+    const int row = ChildNames(tree, folder).indexOf(name);
+    return row < 0 ? QModelIndex() : tree.model()->index(row, 0, folder);
+}
+
 // The tree's items under `folder` once they are `expected`, or as they stood at the deadline.
 QStringList ChildNamesOnceThey(const CShellTree& tree, const QModelIndex& folder, const QStringList& expected)
 {
@@ -223,6 +230,27 @@ TEST(ShellTreeTest, ShownFoldersFollowTheDisk)
          {"D"},
          {{[](const fs::path&) {}, {{"D", {}}}},
           {[](const fs::path& d) { ::chmod((d / "D").c_str(), 0755); }, {{"D", {"inside"}}}}}},
+        {"made readable through the folder above",
+         [](const fs::path& d) { fs::create_directories(d / "P/inner/deep"); ::chmod((d / "P").c_str(), 0644); },
+         {"P", "P/inner"},
+         {{[](const fs::path&) {}, {{"P", {"inner"}}, {"P/inner", {}}}},
+          {[](const fs::path& d) { ::chmod((d / "P").c_str(), 0755); }, {{"P/inner", {"deep"}}}}}},
+        {"renamed away and made again",
+         [](const fs::path& d) { fs::create_directories(d / "D/X/old/inner"); },
+         {"D/X/old", "D/X"},
+         {{[](const fs::path& d) { fs::rename(d / "D/X", d / "D/X.bak"); fs::create_directories(d / "D/X/old"); },
+           {{"D/X/old", {}}}},
+          {[](const fs::path& d) { fs::create_directory(d / "D/X/old/new"); }, {{"D/X/old", {"new"}}}}}},
+        {"link pointed elsewhere",
+         [](const fs::path& d) {
+             fs::create_directories(d / "D/T1/a");
+             fs::create_directories(d / "D/T2/b");
+             fs::create_directory_symlink("T1", d / "D/L");
+         },
+         {"D/L"},
+         {{[](const fs::path& d) { fs::remove(d / "D/L"); fs::create_directory_symlink("T2", d / "D/L"); },
+           {{"D/L", {"b"}}}},
+          {[](const fs::path& d) { fs::create_directory(d / "D/T2/c"); }, {{"D/L", {"b", "c"}}}}}},
     };
     for (const auto& c : cases) {
         const OrdinaryUser user;
@@ -232,9 +260,16 @@ TEST(ShellTreeTest, ShownFoldersFollowTheDisk)
         CShellTree tree(nullptr);
         std::map<std::string, QPersistentModelIndex> items;
         for (const char* shown : c.shown) {
-            ASSERT_TRUE(tree.SelectPath(Q(dir.path() / shown))) << c.name << ": " << shown;
-            items[shown] = tree.GetSelectedItem();
-            tree.expand(items[shown]);
+            // A folder below a shown one is expanded there, as the user does; it may not be
+            // reachable by its path.
+            const fs::path path(shown);
+            const auto above = items.find(path.parent_path().string());
+            const QModelIndex item = above != items.end()
+                ? ChildItem(tree, above->second, Q(path.filename()))
+                : (tree.SelectPath(Q(dir.path() / shown)) ? tree.GetSelectedItem() : QModelIndex());
+            ASSERT_TRUE(item.isValid()) << c.name << ": " << shown;
+            items[shown] = item;
+            tree.expand(item);
         }
         for (std::size_t step = 0; step < c.steps.size(); ++step) {
             c.steps[step].change(dir.path());
@@ -328,22 +363,66 @@ TEST(ShellTreeTest, LargeFoldersNeverStallTheWindow)
     const auto perChange = std::chrono::duration_cast<std::chrono::milliseconds>(ThreadTime() - before) / (2 * kFlickers);
     EXPECT_LE(perChange.count(), lxtest::AtOnceMs(50)) << "processor time of the interface thread for one change";
 
+    // Changes that fall all over the folder's order beside them: as many folders again made in
+    // no order, with names that sort every which way, then half of those renamed.
+    std::vector<std::string> names;
+    for (int i = 0; i < kFolders; ++i) {
+        static const char* const forms[] = {"%d-b", "图片%d", "Photo.%d", "photo %d.v2", "IMG_%05d", "caf\xc3\xa9%d"};
+        names.push_back(QString::asprintf(forms[i % 6], i / 6).toStdString());
+    }
+    std::shuffle(names.begin(), names.end(), std::mt19937(60));
+    const auto inOneBurst = [&](const std::function<void(const std::string&)>& change, std::size_t step,
+                                const std::function<bool()>& done) {
+        std::thread worker([&] {
+            for (std::size_t i = 0; i < names.size(); i += step)
+                change(names[i]);
+        });
+        const bool reached = lxtest::ProcessEventsUntil(done, std::chrono::seconds(60));
+        worker.join();
+        return reached;
+    };
+    LongestStall shuffled;
+    ASSERT_TRUE(inOneBurst([&](const std::string& name) { ::mkdir((large / name).c_str(), 0755); }, 1,
+                           [&] { return rows() == 2 * kFolders; }))
+        << "making in no order: the tree showed " << rows() << " folders";
+    EXPECT_LE(shuffled.Longest().count(), lxtest::AtOnceMs(500)) << "the longest stall while folders were made in no order";
+
+    LongestStall renamed;
+    const QString lastRenamed = QString::fromStdString("r " + names[names.size() - 2]);
+    ASSERT_TRUE(inOneBurst([&](const std::string& name) { ::rename((large / name).c_str(), (large / ("r " + name)).c_str()); }, 2,
+                           [&] { return ChildNames(tree, folder).contains(lastRenamed); }))
+        << "renaming";
+    EXPECT_LE(renamed.Longest().count(), lxtest::AtOnceMs(500)) << "the longest stall while folders were renamed";
     LongestStall removed;
-    ASSERT_TRUE(inBursts(::rmdir, kFolders - kBurst, -kBurst)) << "removing";
+    ASSERT_TRUE(inBursts(::rmdir, 2 * kFolders - kBurst, -kBurst)) << "removing";
     EXPECT_LE(removed.Longest().count(), lxtest::AtOnceMs(500)) << "the longest stall while folders were removed";
+
+    std::vector<std::string> onDisk;
+    for (const fs::directory_entry& entry : fs::directory_iterator(large))
+        onDisk.push_back(entry.path().filename().string());
+    QStringList shown = ChildNames(tree, folder);
+    shown.sort();
+    QStringList expected;
+    for (const std::string& name : onDisk)
+        expected.append(QString::fromStdString(name));
+    expected.sort();
+    EXPECT_TRUE(shown == expected) << "the tree shows the folders on the disk";
 }
 
-// Folders made or removed above the rows in view: the view keeps its first folder at the top
-// and the selected folder in view.
+// Folders made or removed above the rows in view: the view keeps its first folder at the top,
+// or the next one when that folder went, and the selected folder in view.
 TEST(ShellTreeTest, RowsComingOrGoingAboveTheViewLeaveItAsItWas)
 {
     const struct {
         const char* name;
         std::function<void(const fs::path&)> change;
         int rowsAfter;
+        const char* firstAfter;
     } cases[] = {
-        {"made above", [](const fs::path& p) { for (int i = 0; i < 10; ++i) fs::create_directory(p / ("a" + std::to_string(i))); }, 40},
-        {"removed above", [](const fs::path& p) { for (int i = 0; i < 5; ++i) fs::remove(p / ("m0" + std::to_string(i))); }, 25},
+        {"made above", [](const fs::path& p) { for (int i = 0; i < 10; ++i) fs::create_directory(p / ("a" + std::to_string(i))); }, 40, "m10"},
+        {"removed above", [](const fs::path& p) { for (int i = 0; i < 5; ++i) fs::remove(p / ("m0" + std::to_string(i))); }, 25, "m10"},
+        // The folder below the first one in view takes its place.
+        {"first in view removed", [](const fs::path& p) { for (int i = 5; i <= 10; ++i) fs::remove(p / QString::asprintf("m%02d", i).toStdString()); }, 24, "m11"},
     };
     for (const auto& c : cases) {
         lxtest::TempDir dir;
@@ -361,7 +440,7 @@ TEST(ShellTreeTest, RowsComingOrGoingAboveTheViewLeaveItAsItWas)
         c.change(shown);
         ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return tree.model()->rowCount(parent) == c.rowsAfter; }))
             << c.name << ": the tree shows " << tree.model()->rowCount(parent) << " folders";
-        EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString().toStdString(), "m10") << c.name;
+        EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString().toStdString(), c.firstAfter) << c.name;
         EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), Q(shown / "m12")) << c.name;
         EXPECT_TRUE(tree.viewport()->rect().intersects(tree.visualRect(tree.GetSelectedItem())))
             << c.name << ": the selected folder is in view";

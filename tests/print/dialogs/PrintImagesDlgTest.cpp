@@ -348,7 +348,8 @@ TEST_F(PrintImagesDlgTest, InsertMenusOfferTheirBlocksFieldsAtTheEnd)
 }
 
 // A field chosen from the insert menu leaves the caret behind it: what the user types next
-// follows the field, in the caption as in the page texts.
+// follows the field, in the caption as in the page texts; the insertion is undone as one step,
+// leaving what was typed before it.
 TEST_F(PrintImagesDlgTest, TypingAfterAnInsertedFieldGoesBehindIt)
 {
     const struct {
@@ -375,6 +376,10 @@ TEST_F(PrintImagesDlgTest, TypingAfterAnInsertedFieldGoesBehindIt)
                 if (action->text() == QString::fromUtf8(c.menuText))
                     field = action;
             ASSERT_TRUE(field) << c.name;
+            field->trigger();
+            QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text->toPlainText().toStdString(), "Photo ") << c.name << ": undone";
+            EXPECT_EQ((m_dlg.get()->*c.block).text.toStdString(), "Photo ") << c.name << ": undone";
             field->trigger();
             QTest::keyClicks(text, QStringLiteral(" taken"));
             EXPECT_EQ(text->toPlainText().toStdString(), c.expected) << c.name;
