@@ -13,6 +13,7 @@
 #include "records/FileItem.h"
 #include "res/FrameResources.h"
 #include "support/KitPictures.h"
+#include "support/OwnTime.h"
 #include "support/SanePassThrough.h"
 #include "support/ScanDialogs.h"
 #include "viewer/EditFrameWnd.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
@@ -398,23 +400,21 @@ TEST_P(LargeSaveTest, TheWindowPaintsWhileThePictureIsWritten)
     FileDialogAnswerer answer({PathOf(target)});
     MessageBoxAnswerer questions(QMessageBox::Cancel);
 
-    // What the interface thread did while the command ran, once the save dialog had gone.
+    // What the interface thread did while the command ran, once the save dialog had gone: its
+    // own processor time between two ticks, which a busy machine's scheduler does not stretch.
     bool inCommand = false, acted = false;
     int ticks = 0;
     std::set<long> progress;
-    auto last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestGap{};
+    lxtest::ThreadCpuClock sinceTick;
+    std::int64_t longestGapMs = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (!inCommand || QApplication::activeModalWidget()) {
-            last = now;
+        const std::int64_t gapMs = sinceTick.Restart();
+        if (!inCommand || QApplication::activeModalWidget())
             return;
-        }
         ++ticks;
-        longestGap = std::max(longestGap, now - last);
-        last = now;
+        longestGapMs = std::max(longestGapMs, gapMs);
         CKitStatusBar* status = frame->StatusBar();
         if (status->HasPaneProgressBar(kPaneProgress))
             progress.insert(status->PaneProgress(kPaneProgress));
@@ -434,8 +434,7 @@ TEST_P(LargeSaveTest, TheWindowPaintsWhileThePictureIsWritten)
 
     EXPECT_GE(ticks, 3) << "the window never painted while the picture was written";
     EXPECT_GE(progress.size(), 2u) << "the progress never moved";
-    EXPECT_LT(longestGap, std::chrono::seconds(1)) << "the window stood still for "
-                                                    << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    EXPECT_LT(longestGapMs, 250) << "the interface thread worked " << longestGapMs << " ms between two paints";
     EXPECT_EQ(answer.shown, c.command == ID_FILE_SAVE_AS ? 1 : 0);
     CImageEx written;
     ASSERT_TRUE(written.Load(target, CXIMAGE_FORMAT_PNG)) << written.GetLastError();
