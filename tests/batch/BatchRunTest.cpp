@@ -6,7 +6,9 @@
 #include "batch/TransformJob.h"
 
 #include "BatchFixtures.h"
+#include "support/ChildProcess.h"
 #include "support/KitPictures.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -305,6 +307,75 @@ TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
         EXPECT_EQ(job.Failures()[0].reason, QString::fromUtf8(missing.GetLastError()));
         EXPECT_EQ(job.Failures()[1].path, src(e.name));
         EXPECT_EQ(job.Failures()[1].reason, outOfMemory);
+    }
+}
+
+// Runs on three workers in a child process whose address space is capped at what it uses plus
+// kCapHeadroom: room for one file's work at a time, never for two.
+struct CappedCase {
+    const char* title;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> files;   // side, bits a pixel
+    int failed;   // the file that fails even alone, or -1
+};
+
+constexpr std::size_t kCapHeadroom = std::size_t(200) << 20;
+constexpr const char* kCappedChild = "LUMRIX_CAPPED_BATCH_CASE";
+
+const CappedCase kCappedCases[] = {
+    // Each load fits alone; beside another it runs out of memory.
+    {"LoadsBesideOthers", {{5500, 24}, {5500, 24}, {5500, 24}}, -1},
+    // The loads fit together; each true-colour copy for the JPEG fits only alone.
+    {"DepthRaisedBesideOthers", {{6000, 1}, {6000, 1}, {6000, 1}}, -1},
+    // The second file's true-colour copy never fits: it is counted failed for memory, takes no
+    // number and is not reported done.
+    {"FailsEvenAlone", {{6000, 1}, {9000, 1}, {6000, 1}}, 1},
+};
+
+// Run by the test below: converts the case's files to JPEG with numbered names under the cap.
+TEST_F(BatchRunTest, FilesBeyondTheMemoryLeftInChild)
+{
+    const char* which = std::getenv(kCappedChild);
+    if (!which)
+        GTEST_SKIP() << "runs in the child of FileBeyondTheMemoryLeftIsWorkedOnAlone";
+    const CappedCase& c = kCappedCases[std::atoi(which)];
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_JPG, ".jpg");
+    for (std::size_t k = 0; k < c.files.size(); ++k)
+        job.m_sources << batchtest::SparseBmp(src() / ("p" + std::to_string(k) + ".bmp"), c.files[k].first,
+                                              c.files[k].second);
+    job.m_nWorkers = 3;
+    ASSERT_TRUE(lxtest::CapAddressSpace(kCapHeadroom));
+    ConvertJobThreadProc(&job);
+    const int written = int(c.files.size()) - (c.failed >= 0 ? 1 : 0);
+    QStringList names;
+    std::vector<std::pair<int, int>> reported;
+    for (int n = 1; n <= written; ++n) {
+        names << QStringLiteral("NewImage%1.jpg").arg(n, 4, 10, QLatin1Char('0'));
+        reported.emplace_back(n, int(c.files.size()));
+    }
+    EXPECT_EQ(FilesIn(out()), names);
+    EXPECT_EQ(g_calls.files, reported);
+    if (c.failed < 0) {
+        EXPECT_TRUE(job.Failures().empty()) << job.Failures().front().reason.toStdString();
+    } else {
+        ASSERT_EQ(job.Failures().size(), 1u);
+        EXPECT_EQ(job.Failures()[0].path, job.m_sources[c.failed]);
+        EXPECT_TRUE(job.Failures()[0].reason.contains(QLatin1String(kOutOfMemory)))
+            << job.Failures()[0].reason.toStdString();
+    }
+}
+
+TEST(BatchCappedTest, FileBeyondTheMemoryLeftIsWorkedOnAlone)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    for (std::size_t k = 0; k < std::size(kCappedCases); ++k) {
+        SCOPED_TRACE(kCappedCases[k].title);
+        lxtest::TempDir temp;
+        const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+            "BatchRunTest.FilesBeyondTheMemoryLeftInChild",
+            std::string(kCappedChild) + "=" + std::to_string(k) + " MALLOC_ARENA_MAX=1", temp / "child.txt", 120);
+        EXPECT_TRUE(lxtest::ChildPassed(child));
     }
 }
 
