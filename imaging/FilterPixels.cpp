@@ -9,7 +9,7 @@ FilterSource::FilterSource(const CxImage& img)
     if (img.GetBpp() < 24) {
         // The filter fails with the kit's reason (memory ran out) on the image it runs on.
         if (!ImageOps::TrueColorCopy(img, m_expanded)) {
-            img.SetLastError(m_expanded.GetLastError());
+            img.SetLastError(m_expanded.GetLastError(), m_expanded.GetLastFailure());
             return;
         }
         view = &m_expanded;
@@ -26,7 +26,7 @@ FilterTarget::FilterTarget(CxImage& src, CxImage* dst) : m_src(src), m_out(dst &
     if (!matches)
         m_ok = m_out->Copy(src);
     if (!m_ok)
-        src.SetLastError(m_out->GetLastError());
+        src.SetLastError(m_out->GetLastError(), m_out->GetLastFailure());
     m_trueColour = m_out->GetBpp() == 24;
     if (m_ok && !m_trueColour) {
         m_indices.resize(m_out->GetWidth());
@@ -60,6 +60,6 @@ bool FiniteOrFail(const CxImage& img, double value, const char* name, const char
 
 bool Refuse(const CxImage& img, const char* name, const char* why)
 {
-    img.SetLastError(std::string(name) + ": " + why);
+    img.SetLastError(std::string(name) + ": " + why, ImageFailure::kOther);
     return false;
 }

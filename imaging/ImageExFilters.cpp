@@ -43,11 +43,11 @@ try {
         if (!Resample(nw, nh, resampleMode, &work))
             return false;
     } else if (!work.Copy(*this)) {
-        SetLastError(work.GetLastError());
+        SetLastError(work.GetLastError(), work.GetLastFailure());
         return false;
     }
     if (!work.Expand(width, height, pad)) {
-        SetLastError(work.GetLastError());
+        SetLastError(work.GetLastError(), work.GetLastFailure());
         return false;
     }
     Transfer(work);
@@ -156,7 +156,7 @@ try {
     if (!source.Ok())
         return false;
     if (!out->Copy(*this)) {
-        SetLastError(out->GetLastError());
+        SetLastError(out->GetLastError(), out->GetLastFailure());
         return false;
     }
     FilterTarget target(*this, out);

@@ -18,7 +18,7 @@ public:
     {
         Decoder decoder;
         if (!decoder.Decode(in, settings)) {
-            out.SetLastError(decoder.GetLastError());
+            out.SetLastError(decoder.GetLastError(), decoder.GetLastFailure());
             return false;
         }
         return out.Transfer(decoder);

@@ -318,10 +318,27 @@ bool CSmtpClient::ComposeForSending(CSmtpMessage& message)
     return true;
 }
 
+void CSmtpClient::RefusedList::Add(const QString& entry)
+{
+    const qsizetype separator = text.isEmpty() ? 0 : 2;
+    if (!text.isEmpty() && text.size() + separator + entry.size() > kMaxReplyBytes) {
+        ++unlisted;
+        return;
+    }
+    if (separator)
+        text += QStringLiteral(", ");
+    text += entry.left(kMaxReplyBytes);
+}
+
+QString CSmtpClient::RefusedList::Text() const
+{
+    return unlisted == 0 ? text : text + QStringLiteral(" and %1 more").arg(unlisted);
+}
+
 bool CSmtpClient::SendRecipients(const CSmtpMessage& message)
 {
     int accepted = 0;
-    QStringList refused;
+    RefusedList refused;
     for (const int kind : {RecipientTo, RecipientCc, RecipientBcc}) {
         for (const MailRecipient& recipient : *message.Recipients(kind)) {
             const QByteArray address = recipient.address.trimmed();
@@ -335,15 +352,15 @@ bool CSmtpClient::SendRecipients(const CSmtpMessage& message)
             if (m_nReplyCode == 250 || m_nReplyCode == 251)
                 ++accepted;
             else
-                refused << QString::fromUtf8(address + " (" + m_strReply + ")");
+                refused.Add(QString::fromUtf8(address + " (" + m_strReply + ")"));
         }
     }
     if (accepted == 0) {
-        SetError(QStringLiteral("No recipient was accepted: ") + refused.join(QStringLiteral(", ")));
+        SetError(QStringLiteral("No recipient was accepted: ") + refused.Text());
         return false;
     }
-    if (!refused.isEmpty())
-        m_strWarning = QStringLiteral("Some recipients were refused: ") + refused.join(QStringLiteral(", "));
+    if (!refused.text.isEmpty())
+        m_strWarning = QStringLiteral("Some recipients were refused: ") + refused.Text();
     return true;
 }
 

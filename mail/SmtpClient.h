@@ -84,6 +84,14 @@ private:
     // encryption it offered) may go in clear: to this machine, or where the account allows it.
     bool MayGoInClear() const;
     bool Authenticate();
+    // The refused recipients with the server's replies, as many as fit one reply's bound
+    // (the first one cut to it); the others are only counted.
+    struct RefusedList {
+        QString text;
+        int unlisted = 0;
+        void Add(const QString& entry);
+        QString Text() const;
+    };
     bool SendRecipients(const CSmtpMessage& message);
     void SetError(const QString& text);
 

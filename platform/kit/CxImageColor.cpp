@@ -36,7 +36,7 @@ bool StartPixelOperation(KitOperation& op, CxImage& src, bool& done, const BYTE*
     }
     if (src.GetBpp() < 24) {
         if (!ImageOps::TrueColorCopy(src, op.Out()))
-            return op.Fail(op.Out().GetLastError());
+            return op.Fail(op.Out());
         return true;
     }
     return op.StartFromSource();

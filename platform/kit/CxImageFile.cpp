@@ -87,7 +87,7 @@ bool CxImage::DecodeLargeFile(FileReader& file, DWORD imageType, std::vector<BYT
     probe.m_escape = 1;
     probe.m_frame = m_frame;
     if (!probe.ProbeLargeFile(file, imageType, prefix)) {
-        SetLastError(probe.GetLastError());
+        SetLastError(probe.GetLastError(), probe.GetLastFailure());
         return false;
     }
     const ImageCodec* codec = FindCodec(probe.GetType());
@@ -316,7 +316,7 @@ try {
     std::vector<RGBQUAD> palette;
     if (!ReadDibHeader(in, header, out) || !ReadDibPalette(in, header, palette, out) ||
         !DecodeDibBits(in, in.Tell(), header, palette, out, out, false)) {
-        SetLastError(out.GetLastError());
+        SetLastError(out.GetLastError(), out.GetLastFailure());
         return false;
     }
     SwapPicture(out);

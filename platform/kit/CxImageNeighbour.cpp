@@ -25,11 +25,11 @@ bool RankFilter(CxImage& src, CxImage* dst, long ksize, const char* name, Pick p
     const CxImage* in = &src;
     if (src.GetBpp() < 24) {
         if (!ImageOps::TrueColorCopy(src, converted))
-            return op.Fail(converted.GetLastError());
+            return op.Fail(converted);
         in = &converted;
     }
     if (!op.Out().Copy(*in))
-        return op.Fail(op.Out().GetLastError());
+        return op.Fail(op.Out());
     CxImage& out = op.Out();
     const long w = static_cast<long>(in->GetWidth());
     const long h = static_cast<long>(in->GetHeight());

@@ -195,7 +195,7 @@ try {
             return false;
         CxImage& out = op.Out();
         if (alpha && !ImageOps::AllocAlpha(out, 255))
-            return op.Fail(out.GetLastError());
+            return op.Fail(out);
         const std::vector<DWORD> xs = NearestMap(w, newWidth);
         const std::vector<DWORD> ys = NearestMap(h, newHeight);
         std::vector<BYTE> in(m_bpp < 24 ? w : 0);
@@ -227,7 +227,7 @@ try {
         return false;
     CxImage& out = op.Out();
     if (alpha && !ImageOps::AllocAlpha(out, 255))
-        return op.Fail(out.GetLastError());
+        return op.Fail(out);
     const Taps across = BuildTaps(w, newWidth, *kernel);
     const Taps down = BuildTaps(h, newHeight, *kernel);
     SeparablePlane<3> colour(across, down, newWidth);

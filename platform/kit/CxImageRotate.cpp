@@ -82,14 +82,14 @@ try {
     const CxImage* src = this;
     if (m_bpp < 24 && !nearest) {
         if (!ImageOps::TrueColorCopy(*this, converted))
-            return op.Fail(converted.GetLastError());
+            return op.Fail(converted);
         src = &converted;
     }
     if (!op.Create(nw, nh, nearest ? m_bpp : 24))
         return false;
     CxImage& out = op.Out();
     if ((AlphaIsValid() || overflow == kOverflowTransparent) && !ImageOps::AllocAlpha(out, 255))
-        return op.Fail(out.GetLastError());
+        return op.Fail(out);
 
     // Counter-clockwise on screen is counter-clockwise with rows counted upwards: the result
     // pixel at offset (u, v) from the result's centre reads the source at offset
@@ -120,14 +120,14 @@ try {
     const CxImage* src = this;
     if (m_bpp < 24 && interpolate) {
         if (!ImageOps::TrueColorCopy(*this, converted))
-            return op.Fail(converted.GetLastError());
+            return op.Fail(converted);
         src = &converted;
     }
     if (!op.Create(m_width, m_height, interpolate ? 24 : m_bpp))
         return false;
     CxImage& out = op.Out();
     if (AlphaIsValid() && !ImageOps::AllocAlpha(out, 255))
-        return op.Fail(out.GetLastError());
+        return op.Fail(out);
 
     // With t = H − 1 − Y the row from the top: x = X + xgain·(t − ypivot) and the source row
     // from the top is t + ygain·(X − xpivot); rows bottom-up turn both into straight lines.
@@ -158,11 +158,11 @@ try {
     const CxImage* src = this;
     if (m_bpp < 24) {
         if (!ImageOps::TrueColorCopy(*this, converted))
-            return op.Fail(converted.GetLastError());
+            return op.Fail(converted);
         src = &converted;
     }
     if (!op.Out().Copy(*src))
-        return op.Fail(op.Out().GetLastError());
+        return op.Fail(op.Out());
 
     const RECT box = ImageOps::WorkingBox(*src);
     if (box.left >= box.right)

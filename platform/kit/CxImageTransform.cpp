@@ -289,7 +289,7 @@ try {
             Transfer(small);
         return true;
     }
-    SetLastError(small.GetLastError());
+    SetLastError(small.GetLastError(), small.GetLastFailure());
     return false;
 } catch (const std::bad_alloc&) {
     return ImageOps::OutOfMemory(*this);

@@ -98,21 +98,26 @@ KitOperation::KitOperation(CxImage& src, CxImage* dst, const char* name)
 bool KitOperation::StartFromSource()
 {
     if (!m_out->Copy(m_src))
-        return Fail(m_out->GetLastError());
+        return Fail(*m_out);
     return true;
 }
 
 bool KitOperation::Create(long w, long h, WORD bpp)
 {
     if (!ImageOps::CreateLike(*m_out, m_src, w, h, bpp))
-        return Fail(m_out->GetLastError());
+        return Fail(*m_out);
     return true;
 }
 
-bool KitOperation::Fail(const std::string& why)
+bool KitOperation::Fail(const std::string& why, ImageFailure kind)
 {
-    m_src.SetLastError(std::string(m_name) + ": " + why);
+    m_src.SetLastError(std::string(m_name) + ": " + why, kind);
     return false;
+}
+
+bool KitOperation::Fail(const CxImage& failed)
+{
+    return Fail(failed.GetLastError(), failed.GetLastFailure());
 }
 
 void KitOperation::RowDone(long y, long total)

@@ -61,8 +61,10 @@ public:
     // The result becomes a blank picture with the source's settings (and palette).
     bool Create(long w, long h, WORD bpp);
 
-    // Sets "<name>: <why>" as the source's last error; returns false.
-    bool Fail(const std::string& why);
+    // Sets "<name>: <why>" as the source's last error, of that kind; returns false.
+    bool Fail(const std::string& why, ImageFailure kind = ImageFailure::kOther);
+    // The same with the last error of `failed`, keeping its kind (memory stays memory).
+    bool Fail(const CxImage& failed);
     // True when the source's cancel byte is set; test before each row.
     bool Cancelled() const { return m_src.bCancel.load(std::memory_order_relaxed) != 0; }
     // After row y of `total`: reports every nProgressStep-th row and keeps the progress value.

@@ -6,7 +6,9 @@
 #include "batch/TransformJob.h"
 
 #include "BatchFixtures.h"
+#include "support/ChildProcess.h"
 #include "support/KitPictures.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -207,77 +210,173 @@ struct TurnCase {
     MemoryFailure failure;
 };
 
+struct TurnOrder {
+    const char* title;
+    std::array<TurnCase, 5> files;
+};
+
 // Each file that ran out of memory is worked on again with no other file in hand, and so is a
-// file whose output waited on one of them; its load on that turn decides whether it takes a
-// number. The missing file takes none and is counted failed with its load's text; the file
-// that runs out of memory again, alone, is counted failed once with the kit's text.
+// file whose output waited on one of them. A file takes its number when its output is due, so
+// the missing file and the file that runs out of memory again, alone, take none, wherever they
+// stand: the written files are numbered without a gap, in list order, and only they are
+// reported done. The missing file is counted failed with its load's text, the other once with
+// the kit's text.
 TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
 {
-    const TurnCase cases[] = {
-        {"a.bmp", true, MemoryFailure::kNever},
-        {"b.bmp", false, MemoryFailure::kBeforeLoadOnFirstTurn},
-        {"c.bmp", true, MemoryFailure::kAfterLoadOnFirstTurn},
-        {"d.bmp", true, MemoryFailure::kNever},
-        {"e.bmp", true, MemoryFailure::kAfterLoadOnEveryTurn},
+    const TurnCase a{"a.bmp", true, MemoryFailure::kNever};
+    const TurnCase b{"b.bmp", false, MemoryFailure::kBeforeLoadOnFirstTurn};
+    const TurnCase c{"c.bmp", true, MemoryFailure::kAfterLoadOnFirstTurn};
+    const TurnCase d{"d.bmp", true, MemoryFailure::kNever};
+    const TurnCase e{"e.bmp", true, MemoryFailure::kAfterLoadOnEveryTurn};
+    const TurnOrder orders[] = {
+        {"failing file last", {a, b, c, d, e}},
+        {"failing file before a written one", {a, b, c, e, d}},
     };
-    constexpr int kFiles = int(std::size(cases));
-    CConvertJob job;
-    Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
-    for (const TurnCase& c : cases)
-        job.m_sources << (c.exists ? MakePicture(src() / c.name, 8, 6, CXIMAGE_FORMAT_BMP) : src(c.name));
-    job.m_nWorkers = kFiles;
-    CImageEx missing;
-    ASSERT_FALSE(missing.LoadByExtension(job.m_sources[1]));
-    const QString outOfMemory = QString::fromLatin1(kOutOfMemory);
+    for (const TurnOrder& order : orders) {
+        SCOPED_TRACE(order.title);
+        const auto& cases = order.files;
+        constexpr int kFiles = int(std::tuple_size_v<std::decay_t<decltype(cases)>>);
+        const std::filesystem::path folder = dir.path() / order.title;
+        std::filesystem::create_directories(folder);
+        g_calls = {};
+        CConvertJob job;
+        Prepare(job, CXIMAGE_FORMAT_BMP, ".bmp");
+        job.m_strFolder = QString::fromStdString(folder.string());
+        // Each file's width tells which one a result was made from.
+        std::map<QString, unsigned> widths;
+        for (const TurnCase& c : cases) {
+            const unsigned width = 8 + unsigned(c.name[0] - 'a');
+            job.m_sources << (c.exists ? MakePicture(src() / c.name, int(width), 6, CXIMAGE_FORMAT_BMP) : src(c.name));
+            widths[job.m_sources.back()] = width;
+        }
+        job.m_nWorkers = kFiles;
+        CImageEx missing;
+        ASSERT_FALSE(missing.LoadByExtension(src(b.name)));
+        const QString outOfMemory = QString::fromLatin1(kOutOfMemory);
 
-    std::mutex mutex;
-    std::map<int, int> turns;            // file -> turns it had
-    std::vector<int> inHandOnTurnsAgain; // files in hand as each second turn began
-    std::atomic<int> inHand{0}, firstTurns{0};
-    {
-        CBatchRun run(job);
-        run.ForEach(job.m_sources, BatchNumbering::kLoadedCount, [&](CBatchItem& item) {
-            const int now = ++inHand;
-            bool again = false;
-            {
-                std::lock_guard lock(mutex);
-                again = ++turns[item.Index()] > 1;
-                if (again)
-                    inHandOnTurnsAgain.push_back(now);
-            }
-            if (!again) {
-                // Every first turn waits until all files are in hand.
-                ++firstTurns;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (firstTurns < kFiles && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            const MemoryFailure failure = cases[item.Index()].failure;
-            CImageEx& image = item.NewImage();
-            if (failure == MemoryFailure::kBeforeLoadOnFirstTurn && !again)
-                item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
-            else if (item.Load(image)) {
-                if (failure == MemoryFailure::kAfterLoadOnEveryTurn
-                    || (failure == MemoryFailure::kAfterLoadOnFirstTurn && !again))
+        std::mutex mutex;
+        std::map<int, int> turns;            // file -> turns it had
+        std::vector<int> inHandOnTurnsAgain; // files in hand as each second turn began
+        std::atomic<int> inHand{0}, firstTurns{0};
+        {
+            CBatchRun run(job);
+            run.ForEach(job.m_sources, BatchNumbering::kLoadedCount, [&](CBatchItem& item) {
+                const int now = ++inHand;
+                bool again = false;
+                {
+                    std::lock_guard lock(mutex);
+                    again = ++turns[item.Index()] > 1;
+                    if (again)
+                        inHandOnTurnsAgain.push_back(now);
+                }
+                if (!again) {
+                    // Every first turn waits until all files are in hand.
+                    ++firstTurns;
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (firstTurns < kFiles && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                const MemoryFailure failure = cases[std::size_t(item.Index())].failure;
+                CImageEx& image = item.NewImage();
+                if (failure == MemoryFailure::kBeforeLoadOnFirstTurn && !again)
                     item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
-                else
-                    item.SaveOutput(image);
-            }
-            --inHand;
-        });
+                else if (item.Load(image)) {
+                    if (failure == MemoryFailure::kAfterLoadOnEveryTurn
+                        || (failure == MemoryFailure::kAfterLoadOnFirstTurn && !again))
+                        item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
+                    else
+                        item.SaveOutput(image);
+                }
+                --inHand;
+            });
+        }
+        EXPECT_EQ(firstTurns, kFiles) << "the files were never all in hand at once";
+        EXPECT_EQ(turns, (std::map<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
+        EXPECT_EQ(inHandOnTurnsAgain, (std::vector<int>{1, 1, 1, 1}));
+        // Numbered in list order among the files written: a, c, d.
+        const QStringList written{"NewImage0001.bmp", "NewImage0002.bmp", "NewImage0003.bmp"};
+        ASSERT_EQ(FilesIn(folder), written);
+        const QString madeFrom[] = {src(a.name), src(c.name), src(d.name)};
+        for (int k = 0; k < written.size(); ++k)
+            EXPECT_EQ(LoadPicture(QString::fromStdString((folder / written[k].toStdString()).string())).GetWidth(),
+                      widths[madeFrom[k]])
+                << written[k].toStdString();
+        EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}}));
+        ASSERT_EQ(job.Failures().size(), 2u);
+        EXPECT_EQ(job.Failures()[0].path, src(b.name));
+        EXPECT_EQ(job.Failures()[0].reason, QString::fromUtf8(missing.GetLastError()));
+        EXPECT_EQ(job.Failures()[1].path, src(e.name));
+        EXPECT_EQ(job.Failures()[1].reason, outOfMemory);
     }
-    EXPECT_EQ(firstTurns, kFiles) << "the files were never all in hand at once";
-    EXPECT_EQ(turns, (std::map<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
-    EXPECT_EQ(inHandOnTurnsAgain, (std::vector<int>{1, 1, 1, 1}));
-    // Numbered in list order among the files that loaded: a, c, d.
-    EXPECT_EQ(FilesIn(out()), (QStringList{"NewImage0001.bmp", "NewImage0002.bmp", "NewImage0003.bmp"}));
-    EXPECT_EQ(LoadPicture(QString::fromStdString((out() / "NewImage0003.bmp").string())).GetWidth(), 8u);
-    EXPECT_EQ(g_calls.files, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {3, 5}}));
-    ASSERT_EQ(job.Failures().size(), 2u);
-    EXPECT_EQ(job.Failures()[0].path, job.m_sources[1]);
-    EXPECT_EQ(job.Failures()[0].reason, QString::fromUtf8(missing.GetLastError()));
-    EXPECT_EQ(job.Failures()[1].path, job.m_sources[4]);
-    EXPECT_EQ(job.Failures()[1].reason, outOfMemory);
+}
+
+// Runs on three workers in a child process whose address space is capped at what it uses plus
+// kCapHeadroom: room for one file's work at a time, never for two.
+struct CappedCase {
+    const char* title;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> files;   // side, bits a pixel
+    int failed;   // the file that fails even alone, or -1
+};
+
+constexpr std::size_t kCapHeadroom = std::size_t(200) << 20;
+constexpr const char* kCappedChild = "LUMRIX_CAPPED_BATCH_CASE";
+
+const CappedCase kCappedCases[] = {
+    // Each load fits alone; beside another it runs out of memory.
+    {"LoadsBesideOthers", {{5500, 24}, {5500, 24}, {5500, 24}}, -1},
+    // The loads fit together; each true-colour copy for the JPEG fits only alone.
+    {"DepthRaisedBesideOthers", {{6000, 1}, {6000, 1}, {6000, 1}}, -1},
+    // The second file's true-colour copy never fits: it is counted failed for memory, takes no
+    // number and is not reported done.
+    {"FailsEvenAlone", {{6000, 1}, {9000, 1}, {6000, 1}}, 1},
+};
+
+// Run by the test below: converts the case's files to JPEG with numbered names under the cap.
+TEST_F(BatchRunTest, FilesBeyondTheMemoryLeftInChild)
+{
+    const char* which = std::getenv(kCappedChild);
+    if (!which)
+        GTEST_SKIP() << "runs in the child of FileBeyondTheMemoryLeftIsWorkedOnAlone";
+    const CappedCase& c = kCappedCases[std::atoi(which)];
+    CConvertJob job;
+    Prepare(job, CXIMAGE_FORMAT_JPG, ".jpg");
+    for (std::size_t k = 0; k < c.files.size(); ++k)
+        job.m_sources << batchtest::SparseBmp(src() / ("p" + std::to_string(k) + ".bmp"), c.files[k].first,
+                                              c.files[k].second);
+    job.m_nWorkers = 3;
+    ASSERT_TRUE(lxtest::CapAddressSpace(kCapHeadroom));
+    ConvertJobThreadProc(&job);
+    const int written = int(c.files.size()) - (c.failed >= 0 ? 1 : 0);
+    QStringList names;
+    std::vector<std::pair<int, int>> reported;
+    for (int n = 1; n <= written; ++n) {
+        names << QStringLiteral("NewImage%1.jpg").arg(n, 4, 10, QLatin1Char('0'));
+        reported.emplace_back(n, int(c.files.size()));
+    }
+    EXPECT_EQ(FilesIn(out()), names);
+    EXPECT_EQ(g_calls.files, reported);
+    if (c.failed < 0) {
+        EXPECT_TRUE(job.Failures().empty()) << job.Failures().front().reason.toStdString();
+    } else {
+        ASSERT_EQ(job.Failures().size(), 1u);
+        EXPECT_EQ(job.Failures()[0].path, job.m_sources[c.failed]);
+        EXPECT_TRUE(job.Failures()[0].reason.contains(QLatin1String(kOutOfMemory)))
+            << job.Failures()[0].reason.toStdString();
+    }
+}
+
+TEST(BatchCappedTest, FileBeyondTheMemoryLeftIsWorkedOnAlone)
+{
+    if (lxtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer; this test runs in the plain build";
+    for (std::size_t k = 0; k < std::size(kCappedCases); ++k) {
+        SCOPED_TRACE(kCappedCases[k].title);
+        lxtest::TempDir temp;
+        const lxtest::ChildTestRun child = lxtest::RunTestInChild(
+            "BatchRunTest.FilesBeyondTheMemoryLeftInChild",
+            std::string(kCappedChild) + "=" + std::to_string(k) + " MALLOC_ARENA_MAX=1", temp / "child.txt", 120);
+        EXPECT_TRUE(lxtest::ChildPassed(child));
+    }
 }
 
 // Runs whose step fails on the second of three pictures: that picture is counted failed with

@@ -59,6 +59,7 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
         EXPECT_TRUE(client.ErrorText().startsWith(c.error)) << client.ErrorText().left(200).toStdString();
         // However much the server says, an error quotes at most one reply's worth of it.
         EXPECT_LE(client.ErrorText().size(), kLongestReply + 100);
+        EXPECT_LE(client.WarningText().size(), kLongestReply + 100);
         if (c.warning.isEmpty())
             EXPECT_TRUE(client.WarningText().isEmpty()) << client.WarningText().toStdString();
         else
@@ -75,6 +76,15 @@ TEST_P(SmtpClientScriptTest, FollowsTheDialogue)
 
 const std::string kGreeting = "220 scripted ESMTP\r\n";
 // A whole line and the start of another, each within a line's bound, together past a reply's.
+// Forty addresses r0@x.cn ... r39@x.cn, each refused below with a reply near the bound.
+QByteArray ManyRecipients()
+{
+    QByteArray list;
+    for (int i = 0; i < 40; ++i)
+        list += "r" + QByteArray::number(i) + "@x.cn;";
+    return list;
+}
+const std::string kLongRefusal = "550 " + std::string(60000, 'r') + "\r\n";
 const std::string kOverlongReply = "250-" + std::string(60000, 'a') + "\r\n250-" + std::string(60000, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,6 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                    .delivers = false,
                    .error = "No recipient was accepted: a@x.cn (550 no such user), b@x.cn",
                    .notSent = {"DATA"}},
+        ScriptCase{.name = "ManyRecipientsRefusedAtLength",
+                   .greeting = kGreeting,
+                   .replies = {{"RCPT", kLongRefusal}},
+                   .recipients = ManyRecipients(),
+                   .delivers = false,
+                   .error = "No recipient was accepted: r0@x.cn (550 rrrr",
+                   .notSent = {"DATA"}},
+        ScriptCase{.name = "ManyOfTheRecipientsRefusedAtLength",
+                   .greeting = kGreeting,
+                   .replies = {{"RCPT TO: <you@there.cn>", "250 ok\r\n"}, {"RCPT", kLongRefusal}},
+                   .recipients = "you@there.cn;" + ManyRecipients(),
+                   .warning = "and 39 more",
+                   .sent = {"DATA\r\n"}},
         ScriptCase{.name = "EmptyEntriesAreNoRecipients",
                    .greeting = kGreeting,
                    .recipients = "you@there.cn; ;",

@@ -750,7 +750,7 @@ bool EncodeGif(const std::vector<const CxImage*>& frames, ByteWriter& out)
     for (std::size_t i = 1; ok && i < frames.size(); ++i) {
         const IndexSource source(*frames[i]);
         if (!source.Ok()) {
-            first.SetLastError(frames[i]->GetLastError());
+            first.SetLastError(frames[i]->GetLastError(), frames[i]->GetLastFailure());
             return false;
         }
         ok = WriteFrame(*frames[i], source, false, animated, out);

@@ -679,8 +679,10 @@ bool EncodeTiff(const std::vector<const CxImage*>& frames, ByteWriter& writer)
     const int pages = int(frames.size());
     for (int page = 0; page < pages; ++page)
         if (!WritePage(tif.get(), *frames[std::size_t(page)], page, pages, error, buffers)) {
-            if (page > 0)
-                first.SetLastError(frames[std::size_t(page)]->GetLastError());
+            if (page > 0) {
+                const CxImage& failed = *frames[std::size_t(page)];
+                first.SetLastError(failed.GetLastError(), failed.GetLastFailure());
+            }
             return false;
         }
     tif.reset();
