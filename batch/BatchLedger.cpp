@@ -42,7 +42,7 @@ void CBatchLedger::Loaded(int item, bool loaded)
     {
         std::lock_guard lock(m_mutex);
         Slot& slot = m_slots[static_cast<std::size_t>(item)];
-        if (slot.load != Load::kPending || (loaded && NumberedAtOutput()))
+        if (slot.load != Load::kPending)
             return;
         slot.load = loaded ? Load::kLoaded : Load::kFailed;
         Settle();
@@ -185,17 +185,12 @@ void CBatchLedger::EndAlone()
 std::optional<CBatchLedger::Output> CBatchLedger::WaitOutput(int item)
 {
     std::unique_lock lock(m_mutex);
-    Slot& slot = m_slots[static_cast<std::size_t>(item)];
-    if (slot.load == Load::kPending) {
-        slot.load = Load::kLoaded;
-        Settle();
-        m_settled.notify_all();
-    }
     m_settled.wait(lock, [&] { return m_settledCount > item || EarlierAwaitsTurn(item); });
     if (m_settledCount <= item) {
         MarkAwaitingTurn(item);
         return std::nullopt;
     }
+    Slot& slot = m_slots[static_cast<std::size_t>(item)];
     if (!slot.refused)
         return Output{slot.number, slot.target};
     slot.failures.push_back(LoadStringRes(38902, QStringLiteral("Not saved: %1 would replace a source picture or "

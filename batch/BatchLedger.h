@@ -3,10 +3,9 @@
 // target of every item, the failures and the row reports, so that a run on several workers
 // writes and reports exactly what a run on one would.
 //
-// An item's number and target depend on the items before it (a file that fails takes no
-// number, and of two items with one target the earlier wins), so they are settled in item
-// order as the earlier items load (or, numbered by loaded items, reach their output) or fail;
-// a worker waits for them only when it saves.
+// An item's number and target depend on the items before it (a file that fails to load takes
+// no number, and of two items with one target the earlier wins), so they are settled in item
+// order as the loads of the earlier items end; a worker waits for them only when it saves.
 // The worker that took an item records its load outcome, its failures and its end; the thread
 // that runs the pool reads them back in item order. All members are thread-safe.
 //
@@ -25,7 +24,7 @@
 
 // How an item's output is numbered and named.
 enum class BatchNumbering {
-    kLoadedCount,   // the items written up to this one: a file that fails at any step takes no number
+    kLoadedCount,   // the loaded items up to this one: files that fail to load take no number
     kPosition,      // its place in the list: files that fail use up their number
     kInPlace,       // as kLoadedCount, but each file is written over itself, never to a target
 };
@@ -47,7 +46,6 @@ public:
 
     // Worker side, for an item it took. The first outcome counts (for an item to be worked on
     // again alone, the first of that turn); an item that ends without one counts as not loaded.
-    // Under kLoadedCount a load that succeeds settles nothing: the item's output turn does.
     void Loaded(int item, bool loaded);
     void Fail(int item, const QString& reason);
     // The item takes its number in the progress report.
@@ -65,8 +63,7 @@ public:
     bool WaitAlone(int item);
     void EndAlone();
 
-    // Marks `item` as having reached its output (its number is due now under kLoadedCount),
-    // waits until the items before it have settled, then gives its output
+    // Waits until the items before `item` have loaded or failed, then gives its output
     // number, and its output path or an empty path when that would replace a source or the
     // output of an earlier item (the refusal is recorded). Nothing when an item before it
     // awaits its turn alone: `item` then awaits a turn of its own (AwaitTurnAlone).
@@ -115,9 +112,6 @@ private:
     };
 
     void Settle();
-    // Under a numbering by loaded items, a file takes its number when its output is due, so
-    // one that fails at any step after its load takes none.
-    bool NumberedAtOutput() const { return m_numbering == BatchNumbering::kLoadedCount; }
     bool AloneBlocksTaking() const { return m_alone >= 0 || m_awaitingTurns > 0; }
     void MarkAwaitingTurn(int item);
     bool EarlierAwaitsTurn(int item) const;

@@ -202,7 +202,7 @@ TEST_F(BatchRunTest, CancelledBeforeTheStartProcessesNothing)
 }
 
 // When a file of a run on five workers, all in hand at once, runs out of memory.
-enum class MemoryFailure { kNever, kBeforeLoadOnFirstTurn, kAfterLoadOnFirstTurn, kAfterLoadOnEveryTurn };
+enum class MemoryFailure { kNever, kBeforeLoadOnFirstTurn, kAfterLoadOnFirstTurn, kBeforeLoadOnEveryTurn };
 
 struct TurnCase {
     const char* name;
@@ -216,10 +216,10 @@ struct TurnOrder {
 };
 
 // Each file that ran out of memory is worked on again with no other file in hand, and so is a
-// file whose output waited on one of them. A file takes its number when its output is due, so
-// the missing file and the file that runs out of memory again, alone, take none, wherever they
-// stand: the written files are numbered without a gap, in list order, and only they are
-// reported done. The missing file is counted failed with its load's text, the other once with
+// file whose output waited on one of them. A file takes its number once it has loaded, so the
+// missing file and the file that runs out of memory again before its load, alone, take none,
+// wherever they stand: the written files are numbered without a gap, in list order, and only
+// they are reported done. The missing file is counted failed with its load's text, the other once with
 // the kit's text.
 TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
 {
@@ -227,7 +227,7 @@ TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
     const TurnCase b{"b.bmp", false, MemoryFailure::kBeforeLoadOnFirstTurn};
     const TurnCase c{"c.bmp", true, MemoryFailure::kAfterLoadOnFirstTurn};
     const TurnCase d{"d.bmp", true, MemoryFailure::kNever};
-    const TurnCase e{"e.bmp", true, MemoryFailure::kAfterLoadOnEveryTurn};
+    const TurnCase e{"e.bmp", true, MemoryFailure::kBeforeLoadOnEveryTurn};
     const TurnOrder orders[] = {
         {"failing file last", {a, b, c, d, e}},
         {"failing file before a written one", {a, b, c, e, d}},
@@ -278,11 +278,11 @@ TEST_F(BatchRunTest, FileOutOfMemoryBesideOthersIsTriedAgainAlone)
                 }
                 const MemoryFailure failure = cases[std::size_t(item.Index())].failure;
                 CImageEx& image = item.NewImage();
-                if (failure == MemoryFailure::kBeforeLoadOnFirstTurn && !again)
+                if ((failure == MemoryFailure::kBeforeLoadOnFirstTurn && !again)
+                    || failure == MemoryFailure::kBeforeLoadOnEveryTurn)
                     item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
                 else if (item.Load(image)) {
-                    if (failure == MemoryFailure::kAfterLoadOnEveryTurn
-                        || (failure == MemoryFailure::kAfterLoadOnFirstTurn && !again))
+                    if (failure == MemoryFailure::kAfterLoadOnFirstTurn && !again)
                         item.Fail(outOfMemory, ImageFailure::kOutOfMemory);
                     else
                         item.SaveOutput(image);
@@ -326,9 +326,9 @@ const CappedCase kCappedCases[] = {
     {"LoadsBesideOthers", {{5500, 24}, {5500, 24}, {5500, 24}}, -1},
     // The loads fit together; each true-colour copy for the JPEG fits only alone.
     {"DepthRaisedBesideOthers", {{6000, 1}, {6000, 1}, {6000, 1}}, -1},
-    // The second file's true-colour copy never fits: it is counted failed for memory, takes no
+    // The second file's load never fits, even alone: it is counted failed for memory, takes no
     // number and is not reported done.
-    {"FailsEvenAlone", {{6000, 1}, {9000, 1}, {6000, 1}}, 1},
+    {"FailsEvenAlone", {{6000, 1}, {9000, 24}, {6000, 1}}, 1},
 };
 
 // Run by the test below: converts the case's files to JPEG with numbered names under the cap.
