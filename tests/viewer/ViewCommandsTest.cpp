@@ -504,7 +504,7 @@ TEST_P(NotedSaveTest, TheNoteIsToldAndThePictureSaved)
 
     Choose(frame, c.command);
 
-    EXPECT_EQ(ok.texts, QStringList{QStringLiteral("图像已保存，但请注意:\n") + QString::fromStdString(note)});
+    EXPECT_EQ(ok.texts.join(QLatin1Char('|')).toStdString(), "图像已保存，但请注意:\n" + note);
     EXPECT_FALSE(view->IsModified());
     CImageEx written;
     ASSERT_TRUE(written.Load(target, CXIMAGE_FORMAT_BMP)) << written.GetLastError();
