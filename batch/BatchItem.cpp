@@ -64,6 +64,13 @@ void CBatchItem::Fail(const CxImage& image)
     Fail(QString::fromUtf8(image.GetLastError()), image.GetLastFailure());
 }
 
+void CBatchItem::Saved(const CxImage& image)
+{
+    const QString notes = QString::fromStdString(image.GetSaveNotes());
+    for (const QString& note : notes.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        m_ledger.Note(m_index, note);
+}
+
 int CBatchItem::OnRows(int done, int total)
 {
     if (t_item)
@@ -97,5 +104,6 @@ bool CBatchItem::SaveOutput(const CImageEx& image)
         Fail(image);
         return false;
     }
+    Saved(image);
     return true;
 }

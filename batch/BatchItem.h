@@ -39,6 +39,8 @@ public:
     void Fail(const QString& reason, ImageFailure kind = ImageFailure::kOther);
     // The same with the kit's last error of `image`.
     void Fail(const CxImage& image);
+    // Records the kit's notes on the save `image` just made for the item, one line each.
+    void Saved(const CxImage& image);
     bool RetryAlone() const { return m_retryAlone; }
     // Passes `done` on; a step that failed while the run goes on fails the item with the
     // kit's text, so nothing is saved for it.

@@ -158,3 +158,8 @@ void CBatchJob::AddFailure(const QString& path, const QString& reason)
 {
     m_failures.push_back({path, reason});
 }
+
+void CBatchJob::AddNote(const QString& path, const QString& note)
+{
+    m_notes.push_back({path, note});
+}

@@ -36,6 +36,12 @@ struct BatchFailure {
     QString reason;
 };
 
+// What the user should still know of a file the run did save (listed in the same summary).
+struct BatchNote {
+    QString path;
+    QString note;
+};
+
 class CBatchJob {
 public:
     CBatchJob();
@@ -81,6 +87,8 @@ public:
 
     // Failures recorded by the run; read after m_bFinished is set.
     const std::vector<BatchFailure>& Failures() const { return m_failures; }
+    // Notes on files saved by the run; read after m_bFinished is set.
+    const std::vector<BatchNote>& Notes() const { return m_notes; }
 
     std::atomic<BYTE> m_bRunning{0};
     std::atomic<BYTE> m_bFinished{0};
@@ -119,6 +127,8 @@ protected:
     friend class CBatchRun;
 
     void AddFailure(const QString& path, const QString& reason);
+    void AddNote(const QString& path, const QString& note);
 
     std::vector<BatchFailure> m_failures;
+    std::vector<BatchNote> m_notes;
 };

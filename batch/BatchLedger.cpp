@@ -84,6 +84,12 @@ void CBatchLedger::Fail(int item, const QString& reason)
     m_slots[static_cast<std::size_t>(item)].failures.push_back(reason);
 }
 
+void CBatchLedger::Note(int item, const QString& note)
+{
+    std::lock_guard lock(m_mutex);
+    m_slots[static_cast<std::size_t>(item)].notes.push_back(note);
+}
+
 void CBatchLedger::Count(int item)
 {
     std::lock_guard lock(m_mutex);
@@ -228,6 +234,7 @@ CBatchLedger::Report CBatchLedger::TakeReport(int ms)
             m_lastNumber = slot.number;
         item.number = m_lastNumber;
         item.failures = std::move(slot.failures);
+        item.notes = std::move(slot.notes);
     }
     return report;
 }

@@ -6,8 +6,9 @@
 // An item's number and target depend on the items before it (a file that fails to load takes
 // no number, and of two items with one target the earlier wins), so they are settled in item
 // order as the loads of the earlier items end; a worker waits for them only when it saves.
-// The worker that took an item records its load outcome, its failures and its end; the thread
-// that runs the pool reads them back in item order. All members are thread-safe.
+// The worker that took an item records its load outcome, its failures, the notes on its saved
+// output and its end; the thread that runs the pool reads them back in item order. All members
+// are thread-safe.
 //
 // An item that ran out of memory while other items were in hand is worked on again alone: no
 // new item starts until it has had its turn, which comes when every other item in hand has
@@ -48,6 +49,8 @@ public:
     // again alone, the first of that turn); an item that ends without one counts as not loaded.
     void Loaded(int item, bool loaded);
     void Fail(int item, const QString& reason);
+    // What the user should still know of the item's saved output.
+    void Note(int item, const QString& note);
     // The item takes its number in the progress report.
     void Count(int item);
     void Rows(int item, int done, int total);
@@ -87,6 +90,7 @@ public:
             bool loaded = false;
             int number = 0;
             std::vector<QString> failures;
+            std::vector<QString> notes;
         };
         std::vector<Item> items;
         // Items that have ended with their number taken, in whatever order they ended, when
@@ -108,6 +112,7 @@ private:
         bool refused = false;
         bool awaitsTurn = false;   // to be worked on again alone, its turn not yet begun
         std::vector<QString> failures;
+        std::vector<QString> notes;
         std::vector<std::pair<int, int>> rows;   // not yet handed on
     };
 

@@ -107,6 +107,8 @@ void CBatchRun::Report(CBatchLedger::Report report, int total)
                 m_job.m_pfnOnRows(done, rows);
         for (const QString& reason : item.failures)
             m_job.AddFailure(item.path, reason);
+        for (const QString& note : item.notes)
+            m_job.AddNote(item.path, note);
         if (item.loaded)
             m_job.NotifyFile(item.number, total, item.path);
     }

@@ -62,8 +62,11 @@ void TransformFile(CBatchItem& item, int code, CImageEx& image, int format)
     std::vector<const CxImage*> more;
     // The kit's save encodes the whole picture before it touches the source, and never
     // replaces a read-only source or splits its hard links.
-    if (TurnFollowingFrames(item, image, code, more) && item.Running()
-        && !image.SaveFrames(item.Path().toStdString(), more, DWORD(format)))
+    if (!TurnFollowingFrames(item, image, code, more) || !item.Running())
+        return;
+    if (image.SaveFrames(item.Path().toStdString(), more, DWORD(format)))
+        item.Saved(image);
+    else
         item.Fail(image);
 }
 

@@ -411,9 +411,13 @@ void CMainFrame::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
     bool saved = false;
     // A large page takes seconds to write: the window paints meanwhile.
     CWorkerCall::Run([&] { saved = SaveScannedImage(picture, path, reason); });
-    // A scan that cannot be written is said so: it exists nowhere else.
+    // A scan that cannot be written is said so: it exists nowhere else; so is what the user
+    // should still know of one that was.
     if (!saved)
         CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(), LoadStringRes(IDS_SCAN_SAVE_FAILED).arg(path + u'\n' + reason));
+    else if (!picture.GetSaveNotes().empty())
+        CPlainMessageBox::Show(this, QMessageBox::Warning, windowTitle(),
+                               LoadStringRes(IDS_SCAN_SAVED_WITH_NOTES).arg(QString::fromStdString(picture.GetSaveNotes())));
 }
 
 bool SaveScannedImage(const CxImage& image, const QString& path, QString& reason)

@@ -393,6 +393,14 @@ void CImageEditWnd::ShowKitError(const char* text)
                            QString::fromUtf8(text));
 }
 
+void CImageEditWnd::ShowSaveNotes(const CxImage& picture)
+{
+    if (picture.GetSaveNotes().empty())
+        return;
+    CPlainMessageBox::Show(this, QMessageBox::Warning, LoadStringRes(IDS_VIEWER_TITLE, QStringLiteral("Lumrix Editor")),
+                           LoadStringRes(IDS_SAVED_WITH_NOTES).arg(QString::fromStdString(picture.GetSaveNotes())));
+}
+
 void CImageEditWnd::SaveBackup()
 {
     WaitForFullPicture();

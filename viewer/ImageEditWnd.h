@@ -214,10 +214,13 @@ private:
     // After a run ended or was taken back: the picture shown and the dialog are told.
     void FinishOperation();
     // Writes the picture shown to `path` in the format its name says, as Save says; false with
-    // the kit's text in the picture's last error.
+    // the kit's text in the picture's last error. A save the kit has notes on says them.
     bool WritePicture(const QString& path);
     // The kit's error text in the viewer's error box.
     void ShowKitError(const char* text);
+    // What the user should still know of a save that succeeded (the kit's notes on
+    // `picture`'s last save), in a warning box; nothing when there is none.
+    void ShowSaveNotes(const CxImage& picture);
     // Says why the full picture behind the reduced one shown did not come, once.
     void TellFullPictureFailure();
     void EndBusy();

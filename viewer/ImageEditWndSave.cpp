@@ -124,6 +124,8 @@ bool CImageEditWnd::WritePicture(const QString& path)
     m_bSaving = false;
     picture->pfnProgress = hook;
     EndBusy();
+    if (saved)
+        ShowSaveNotes(*picture);
     return saved;
 }
 
@@ -150,6 +152,7 @@ void CImageEditWnd::OnImageAcquired(CxImage& picture, const TW_IMAGEINFO&)
         ShowKitError(picture.GetLastError());
         return;
     }
+    ShowSaveNotes(picture);
     // The view reads the scan back from its file: the scanned picture goes first, so the page
     // is never held twice.
     picture.Destroy();

@@ -54,3 +54,4 @@ constexpr int kContextMenu = 172;
 // Strings.
 constexpr UINT IDS_VIEWER_TITLE = 156;
 constexpr UINT IDS_SAVE_CHANGES = 61212;
+constexpr UINT IDS_SAVED_WITH_NOTES = 22401;

@@ -36,6 +36,12 @@ void Report(CBatchProgressDlg::Report report)
         t_reporter.outbox->Deliver(*t_reporter.run, t_reporter.dialog, WM_BATCH_REPORTS, std::move(report));
 }
 
+// One line of the summary's details: the file, then what befell it.
+QString SummaryLine(const QString& path, const QString& text)
+{
+    return path.isEmpty() ? text : path + QStringLiteral(": ") + text;
+}
+
 } // namespace
 
 void BatchBeginCallback()
@@ -248,14 +254,19 @@ void RunBatchJob(CBatchJob* job, QWidget* parent)
         dialog.DoModal();
     }
     const auto& failures = job->Failures();
-    if (failures.empty())
+    const auto& notes = job->Notes();
+    if (failures.empty() && notes.empty())
         return;
-    QStringList lines;
+    QStringList summary, lines;
+    if (!failures.empty())
+        summary << LoadStringRes(38905, QStringLiteral("%1 file(s) could not be processed.")).arg(failures.size());
+    if (!notes.empty())
+        summary << LoadStringRes(38908, QStringLiteral("Some saved files need your attention."));
     for (const BatchFailure& failure : failures)
-        lines << (failure.path.isEmpty() ? failure.reason : failure.path + QStringLiteral(": ") + failure.reason);
-    CPlainMessageBox box(QMessageBox::Warning, job->m_strTitle,
-                    LoadStringRes(38905, QStringLiteral("%1 file(s) could not be processed.")).arg(failures.size()),
-                    QMessageBox::Ok, parent);
+        lines << SummaryLine(failure.path, failure.reason);
+    for (const BatchNote& note : notes)
+        lines << SummaryLine(note.path, note.note);
+    CPlainMessageBox box(QMessageBox::Warning, job->m_strTitle, summary.join(QLatin1Char('\n')), QMessageBox::Ok, parent);
     box.setDetailedText(lines.join(QLatin1Char('\n')));
     box.exec();
 }

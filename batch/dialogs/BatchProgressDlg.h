@@ -93,5 +93,6 @@ void BatchDoneCallback(int done, int total);
 void BatchEndCallback();
 int BatchRowProgressCallback(int done, int total);
 
-// Runs the job in a progress dialog and then lists the files that could not be processed.
+// Runs the job in a progress dialog and then lists the files that could not be processed and
+// the notes on those it saved.
 void RunBatchJob(CBatchJob* job, QWidget* parent);

@@ -141,6 +141,9 @@ public:
     // formats that hold several pictures (CanSaveFrames) take more than one.
     bool SaveFrames(const std::filesystem::path& path, const std::vector<const CxImage*>& more, DWORD imageType) const;
     static bool CanSaveFrames(DWORD imageType);
+    // What the user should still know of the last save, when it succeeded (its folder could
+    // not be synced, an interrupted save's copy is kept), one line each; else empty.
+    const std::string& GetSaveNotes() const { return m_saveNotes; }
     // `target` names the file the bytes are for; a format with variants by name (metafiles:
     // .wmf or .emf) picks by it.
     bool Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesystem::path& target = {}) const;
@@ -324,6 +327,7 @@ protected:
     // Written by the decoder of a load into the image the load was called on.
     mutable std::atomic<DWORD> m_progress{0};
     mutable std::string m_lastError;
+    mutable std::string m_saveNotes;
     mutable ImageFailure m_lastFailure = ImageFailure::kOther;
 
 private:

@@ -247,14 +247,17 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imageType, const std::filesys
 bool CxImage::Save(const std::filesystem::path& requested, DWORD imageType) const
 {
     SetLastError({});
+    m_saveNotes.clear();
     const ImageCodec* codec = FindEncoder(*this, imageType);
     if (!codec)
         return false;
-    std::string error;
-    if (FileSaver::Write(requested, [&](ByteWriter& out) { return EncodeWith(*codec, *this, out, requested); }, error))
+    std::string message;
+    if (FileSaver::Write(requested, [&](ByteWriter& out) { return EncodeWith(*codec, *this, out, requested); }, message)) {
+        m_saveNotes = message;
         return true;
-    if (!error.empty())
-        SetLastError(error);
+    }
+    if (!message.empty())
+        SetLastError(message);
     return false;
 }
 
@@ -262,6 +265,7 @@ bool CxImage::SaveFrames(const std::filesystem::path& path, const std::vector<co
                          DWORD imageType) const
 {
     SetLastError({});
+    m_saveNotes.clear();
     if (more.empty())
         return Save(path, imageType);
     const ImageCodec* codec = FindCodec(imageType);
@@ -293,10 +297,12 @@ bool CxImage::CanSaveFrames(DWORD imageType)
 
 bool CxImage::WriteFileBytes(const std::filesystem::path& requested, const std::vector<BYTE>& bytes) const
 {
-    std::string error;
-    if (FileSaver::Write(requested, bytes, error))
+    std::string message;
+    if (FileSaver::Write(requested, bytes, message)) {
+        m_saveNotes = message;
         return true;
-    SetLastError(error);
+    }
+    SetLastError(message);
     return false;
 }
 

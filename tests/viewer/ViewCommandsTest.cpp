@@ -12,6 +12,7 @@
 #include "print/dialogs/PrintImagesDlg.h"
 #include "records/FileItem.h"
 #include "res/FrameResources.h"
+#include "support/FailingDisk.h"
 #include "support/KitPictures.h"
 #include "support/OwnTime.h"
 #include "support/SanePassThrough.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -460,6 +462,59 @@ INSTANTIATE_TEST_SUITE_P(
                     LargeSaveCase{"SaveAsThenCloseTheWindow", ID_FILE_SAVE_AS, DuringSave::CloseWindow},
                     LargeSaveCase{"SaveThenAnEdit", ID_FILE_SAVE, DuringSave::EditCommand}),
     [](const testing::TestParamInfo<LargeSaveCase>& info) { return std::string(info.param.name); });
+
+// What a save meets that the user should still know of, though the picture is saved.
+enum class SaveLeftover { FolderNotSynced, EarlierSaveInterrupted };
+
+struct NotedSaveCase {
+    const char* name;
+    UINT command;
+    SaveLeftover leftover;
+};
+
+class NotedSaveTest : public ViewCommandsTest, public testing::WithParamInterface<NotedSaveCase> {};
+
+// Save or Save As, chosen from the menu, into a folder that cannot be synced, or over a file
+// whose earlier save was interrupted and left its old contents in a copy: the picture is saved,
+// nothing is left unsaved, and a box tells the kit's note on it.
+TEST_P(NotedSaveTest, TheNoteIsToldAndThePictureSaved)
+{
+    const NotedSaveCase& c = GetParam();
+    const QStringList pictures = Pictures(1);
+    CEditFrameWnd* frame = Open(pictures, 0);
+    ASSERT_NE(frame, nullptr);
+    CImageEditWnd* view = frame->View();
+    Change(frame);
+    const Grid edited = Colours(*view->GetImage());
+    const std::filesystem::path target = c.command == ID_FILE_SAVE ? std::filesystem::path(pictures[0].toStdString()) : dir / "copy.bmp";
+    std::optional<lxtest::FailingDisk> disk;
+    std::string note;
+    if (c.leftover == SaveLeftover::FolderNotSynced) {
+        disk.emplace(dir.path(), lxtest::FailingDisk::Fails::SyncOfFolder);
+        note = "Saved, but its folder could not be synced, so the new file may not outlast a power cut "
+               "(Input/output error): " + target.string();
+    } else {
+        const std::string copy = target.string() + ".before-save";
+        lxtest::WriteFile(copy, "the old picture");
+        note = "An earlier save of this file was interrupted; its old contents are kept in " + copy;
+    }
+    FileDialogAnswerer answer({PathOf(target)});
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+
+    Choose(frame, c.command);
+
+    EXPECT_EQ(ok.texts.join(QLatin1Char('|')).toStdString(), "图像已保存，但请注意:\n" + note);
+    EXPECT_FALSE(view->IsModified());
+    CImageEx written;
+    ASSERT_TRUE(written.Load(target, CXIMAGE_FORMAT_BMP)) << written.GetLastError();
+    EXPECT_EQ(Colours(written), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, NotedSaveTest,
+    testing::Values(NotedSaveCase{"SaveInAFolderThatCannotBeSynced", ID_FILE_SAVE, SaveLeftover::FolderNotSynced},
+                    NotedSaveCase{"SaveAsWhereAnEarlierSaveWasInterrupted", ID_FILE_SAVE_AS, SaveLeftover::EarlierSaveInterrupted}),
+    [](const testing::TestParamInfo<NotedSaveCase>& info) { return std::string(info.param.name); });
 
 // Save As onto a link that leads where nothing is yet keeps the link: the picture goes where
 // it leads; a link into a folder that is not there (a card not mounted) refuses the save with

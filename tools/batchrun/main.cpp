@@ -134,5 +134,7 @@ int main(int argc, char** argv)
     job->m_pfnThreadProc(job.get());
     for (const BatchFailure& failure : job->Failures())
         std::fprintf(stderr, "%s: %s\n", qPrintable(failure.path), qPrintable(failure.reason));
+    for (const BatchNote& note : job->Notes())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(note.path), qPrintable(note.note));
     return job->Failures().empty() ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "platform/framework/core/MallocArenas.h"
 #include "res/StringTable.h"
 #include "support/ChildProcess.h"
+#include "support/FailingDisk.h"
 #include "support/KitPictures.h"
 #include "support/LargeFiles.h"
 #include "support/Sanitizers.h"
@@ -29,6 +30,8 @@
 #include <QWizard>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -244,6 +247,72 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal::Save},
         RefusedCase{"WatermarkIntoAnUnwritableOutput", [](const QStringList& p) { OpenWatermarkWizard(p); },
                     Refusal::Save}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// What a save of an output meets that the user should still know of, though it is done.
+enum class SaveLeftover { FolderNotSynced, EarlierSaveInterrupted };
+
+struct NotedSaveCase {
+    const char* title;
+    void (*launch)(const QStringList& paths);
+    SaveLeftover leftover;
+};
+
+void PrintTo(const NotedSaveCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class NotedSaveTest : public ::testing::TestWithParam<NotedSaveCase> {
+protected:
+    void SetUp() override { wizardtest::ClearBatchProfile(); }
+
+    lxtest::TempDir m_temp;
+};
+
+// Run through the wizards' buttons into a folder that cannot be synced, or where an earlier save
+// of an output was interrupted and left its old contents in a copy: every file is done, and the
+// summary after the run lists the kit's note with each file it concerns.
+TEST_P(NotedSaveTest, TheSummaryListsTheNotesOfTheFilesDone)
+{
+    const std::filesystem::path made = m_temp / "made";
+    std::filesystem::create_directories(made);
+    const QStringList sources{MakePicture(m_temp / "src" / "a.bmp", 40, 30, CXIMAGE_FORMAT_BMP),
+                              MakePicture(m_temp / "src" / "b.bmp", 40, 30, CXIMAGE_FORMAT_BMP)};
+    QStringList outputs{"a.bmp", "b.bmp"}, notes;
+    std::optional<lxtest::FailingDisk> disk;
+    if (GetParam().leftover == SaveLeftover::FolderNotSynced) {
+        disk.emplace(made, lxtest::FailingDisk::Fails::SyncOfFolder);
+        for (int i = 0; i < 2; ++i)
+            notes << sources[i] + QStringLiteral(": Saved, but its folder could not be synced, so the new file may not "
+                                                 "outlast a power cut (Input/output error): ")
+                         + QString::fromStdString((made / outputs[i].toStdString()).string());
+    } else {
+        const std::string copy = (made / "b.bmp.before-save").string();
+        lxtest::WriteFile(copy, "the old picture");
+        notes << sources[1] + QStringLiteral(": An earlier save of this file was interrupted; its old contents are kept in ")
+                     + QString::fromStdString(copy);
+        outputs << "b.bmp.before-save";
+    }
+
+    wizardtest::NextMessageBox summary;
+    QStringList pages;
+    const QString folder = QString::fromStdString(made.string());
+    wizardtest::NextModal driver([&](QWidget* modal) { DriveWizard(modal, {0, 0, "NewImage", 4}, folder, &pages); });
+    GetParam().launch(sources);
+
+    EXPECT_EQ(FilesIn(made), outputs);
+    EXPECT_EQ(summary.Text(), LoadStringRes(38908));
+    EXPECT_EQ(summary.DetailedText(), notes.join(QLatin1Char('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NotedSaveTest,
+    ::testing::Values(
+        NotedSaveCase{"ConvertIntoAFolderThatCannotBeSynced", [](const QStringList& p) { OpenConvertWizard(p); },
+                      SaveLeftover::FolderNotSynced},
+        NotedSaveCase{"AutoLevelsWhereAnEarlierSaveWasInterrupted", [](const QStringList& p) { OpenAutoLevelsWizard(p); },
+                      SaveLeftover::EarlierSaveInterrupted}),
     [](const auto& info) { return std::string(info.param.title); });
 
 constexpr const char* kBoxBeyondMemoryChild = "LUMRIX_WATERMARK_BOX_CHILD";
