@@ -213,8 +213,8 @@ private:
     void SetZoomPreset(int value);
     // After a run ended or was taken back: the picture shown and the dialog are told.
     void FinishOperation();
-    // Writes the picture shown to `path` in the format its name says, as Save says; false with
-    // the kit's text in the picture's last error. A save the kit has notes on says them.
+    // Writes the picture shown to `path` in the format its name says, as Save says, and tells
+    // the user what became of it: the kit's error text, or its notes on a save that succeeded.
     bool WritePicture(const QString& path);
     // The kit's error text in the viewer's error box.
     void ShowKitError(const char* text);

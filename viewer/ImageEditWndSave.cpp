@@ -62,10 +62,8 @@ bool CImageEditWnd::Save()
         // it is: a question about changes is open and something is about to replace them.
         return SaveAs(false) && !IsModified();
     }
-    if (!WritePicture(GetPath())) {
-        ShowKitError(GetImage()->GetLastError());
+    if (!WritePicture(GetPath()))
         return false;
-    }
     SetModified(false);
     UpdateFileStatus();
     return true;
@@ -73,16 +71,11 @@ bool CImageEditWnd::Save()
 
 bool CImageEditWnd::SaveAs(bool showNewEntry)
 {
-    const CImageEx* picture = GetImage();
     if (!HasImage())
         return false;
     const QString path = GetSaveImagePath(this, GetPath());
-    if (path.isEmpty())
+    if (path.isEmpty() || !WritePicture(path))
         return false;
-    if (!WritePicture(path)) {
-        ShowKitError(picture->GetLastError());
-        return false;
-    }
     if (QDir::cleanPath(path) == QDir::cleanPath(GetPath())) {
         // The file now holds the picture shown, so nothing is unsaved any more; a file that
         // had several frames has one now, so it is read again.
@@ -124,8 +117,12 @@ bool CImageEditWnd::WritePicture(const QString& path)
     m_bSaving = false;
     picture->pfnProgress = hook;
     EndBusy();
+    // Told while a close is still held: a close during the save is made after the user has
+    // read what became of it, never under the message box.
     if (saved)
         ShowSaveNotes(*picture);
+    else
+        ShowKitError(picture->GetLastError());
     return saved;
 }
 

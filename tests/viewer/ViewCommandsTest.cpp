@@ -12,10 +12,12 @@
 #include "print/dialogs/PrintImagesDlg.h"
 #include "records/FileItem.h"
 #include "res/FrameResources.h"
+#include "res/StringTable.h"
 #include "support/FailingDisk.h"
 #include "support/KitPictures.h"
 #include "support/OwnTime.h"
 #include "support/SanePassThrough.h"
+#include "support/ScratchMount.h"
 #include "support/ScanDialogs.h"
 #include "viewer/EditFrameWnd.h"
 #include "platform/docking/KitStatusBar.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPointer>
 #include <QWizard>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,8 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+
+#include <sys/xattr.h>
 
 using namespace std::chrono_literals;
 
@@ -463,6 +468,38 @@ INSTANTIATE_TEST_SUITE_P(
                     LargeSaveCase{"SaveThenAnEdit", ID_FILE_SAVE, DuringSave::EditCommand}),
     [](const testing::TestParamInfo<LargeSaveCase>& info) { return std::string(info.param.name); });
 
+// A save that fails (the disk fills) while a close of the window waits for it, the frame
+// deleting itself on close as in the program: the failure is told first, then the close asks
+// about the unsaved picture, and only then does the window go.
+TEST_F(ViewCommandsTest, FailedSaveWithACloseMeanwhileIsToldBeforeTheWindowGoes)
+{
+    lxtest::ScratchMount small("size=16m");
+    ASSERT_TRUE(small.Mounted()) << small.Why();
+    const auto file = small / "big.png";
+    ASSERT_TRUE(NoisePhoto(2400, 1600).Save(file, CXIMAGE_FORMAT_PNG));
+    auto* frame = qobject_cast<CEditFrameWnd*>(CreateViewerFrame({PathOf(file)}, 0));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->testAttribute(Qt::WA_DeleteOnClose));
+    ASSERT_TRUE(WaitForPicture(frame, 0));
+    const QPointer<CEditFrameWnd> alive(frame);
+    Change(frame);
+    MessageBoxAnswerer answers(QMessageBox::No);
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (alive && alive->View()->IsSaving() && !QApplication::activeModalWidget()) {
+            closer.stop();
+            alive->close();
+        }
+    });
+    closer.start();
+    Choose(frame, ID_FILE_SAVE);
+    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return alive.isNull(); }, 10s)) << "the viewer never went";
+    ASSERT_EQ(answers.texts.size(), 2) << answers.texts.join(u'|').toStdString();
+    EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("No space left on device"))) << answers.texts[0].toStdString();
+    EXPECT_EQ(answers.texts[1], LoadStringRes(IDS_SAVE_CHANGES));
+}
+
 // What a save meets that the user should still know of, though the picture is saved.
 enum class SaveLeftover { FolderNotSynced, EarlierSaveInterrupted };
 
@@ -496,6 +533,8 @@ TEST_P(NotedSaveTest, TheNoteIsToldAndThePictureSaved)
     } else {
         const std::string copy = target.string() + ".before-save";
         lxtest::WriteFile(copy, "the old picture");
+        // The mark the saver sets on a copy once it holds the old contents whole.
+        ASSERT_EQ(::setxattr(copy.c_str(), "user.lumrix.before-save", "1", 1, 0), 0);
         note = "An earlier save of this file was interrupted; its old contents are kept in " + copy;
     }
     FileDialogAnswerer answer({PathOf(target)});

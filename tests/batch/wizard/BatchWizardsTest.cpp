@@ -33,6 +33,8 @@
 
 #include <optional>
 
+#include <sys/xattr.h>
+
 namespace {
 
 using batchtest::FilesIn;
@@ -290,6 +292,8 @@ TEST_P(NotedSaveTest, TheSummaryListsTheNotesOfTheFilesDone)
     } else {
         const std::string copy = (made / "b.bmp.before-save").string();
         lxtest::WriteFile(copy, "the old picture");
+        // The mark the saver sets on a copy once it holds the old contents whole.
+        ASSERT_EQ(::setxattr(copy.c_str(), "user.lumrix.before-save", "1", 1, 0), 0);
         notes << sources[1] + QStringLiteral(": An earlier save of this file was interrupted; its old contents are kept in ")
                      + QString::fromStdString(copy);
         outputs << "b.bmp.before-save";
