@@ -1,7 +1,10 @@
 #pragma once
-// A second file system for tests: a small tmpfs mounted on a fresh folder and unmounted when
-// the object goes. Mounting needs root (or a user namespace); where the machine refuses, the
-// object says why and the test skips itself with that text.
+// Second mounts for tests, each on a fresh folder and undone when the object goes:
+// ScratchMount, a second file system (a small tmpfs); BindMount, the same file system reached
+// through a second mount (a folder bound onto the fresh one: both places keep one device
+// number, yet a rename from one to the other fails with EXDEV). Mounting needs root (or a user
+// namespace); where the machine refuses, the object says why and the test skips itself with
+// that text.
 
 #include "support/TempDir.h"
 
@@ -14,23 +17,15 @@
 
 namespace lxtest {
 
-class ScratchMount {
+class MountedFolder {
 public:
-    explicit ScratchMount(const char* size = "size=256m")
-    {
-        if (::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, size) == 0)
-            m_mounted = true;
-        else
-            m_why = "this machine cannot mount a tmpfs (" + std::string(std::strerror(errno))
-                    + "), so the tests across two file systems do not run";
-    }
-    ~ScratchMount()
+    ~MountedFolder()
     {
         if (m_mounted)
             ::umount2(m_dir.path().c_str(), MNT_DETACH);
     }
-    ScratchMount(const ScratchMount&) = delete;
-    ScratchMount& operator=(const ScratchMount&) = delete;
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
 
     bool Mounted() const { return m_mounted; }
     // Why there is no mount; empty when there is one.
@@ -38,10 +33,37 @@ public:
     const std::filesystem::path& path() const { return m_dir.path(); }
     std::filesystem::path operator/(const std::string& name) const { return m_dir / name; }
 
+protected:
+    // Mounts `source` on the fresh folder; `refused` names what could not be done.
+    MountedFolder(const char* source, const char* type, unsigned long flags, const char* data, const char* refused)
+    {
+        if (::mount(source, m_dir.path().c_str(), type, flags, data) == 0)
+            m_mounted = true;
+        else
+            m_why = "this machine cannot " + std::string(refused) + " (" + std::strerror(errno) + ")";
+    }
+
 private:
     TempDir m_dir;
     bool m_mounted = false;
     std::string m_why;
+};
+
+class ScratchMount : public MountedFolder {
+public:
+    explicit ScratchMount(const char* size = "size=256m")
+        : MountedFolder("tmpfs", "tmpfs", 0, size, "mount a tmpfs for the tests across two file systems")
+    {
+    }
+};
+
+class BindMount : public MountedFolder {
+public:
+    explicit BindMount(const std::filesystem::path& source)
+        : MountedFolder(source.c_str(), nullptr, MS_BIND, nullptr,
+                        "bind a folder for the tests through a second mount")
+    {
+    }
 };
 
 } // namespace lxtest

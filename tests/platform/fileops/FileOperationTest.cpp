@@ -3,9 +3,8 @@
 #include "support/FailingDisk.h"
 #include "platform/kit/TemporaryFile.h"
 #include "res/StringTable.h"
-#include "support/BindMount.h"
-#include "support/ChildProcess.h"
 #include "support/ScratchMount.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <QDir>
