@@ -13,14 +13,15 @@
 #include <optional>
 #include <utility>
 
-namespace {
-
-// A folder as the file system knows it, whatever path leads to it.
+// A folder as the file system knows it, whatever path leads to it. Outside the unnamed
+// namespace, as the model's nodes hold one.
 struct FolderIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FolderIdentity&) const = default;
 };
+
+namespace {
 
 // Names as a file manager sorts them: "photo 2" before "photo 10", case aside.
 const QCollator& NameCollator()

@@ -135,7 +135,7 @@ TEST(ShellTreeTest, FoldersMadeElsewhereNeitherMoveTheViewNorRebuildIt)
 
 namespace fs = std::filesystem;
 
-QString Q(const fs::path& path)
+QString QPath(const fs::path& path)
 {
     return QString::fromStdString(path.string());
 }
@@ -265,8 +265,8 @@ TEST(ShellTreeTest, ShownFoldersFollowTheDisk)
             const fs::path path(shown);
             const auto above = items.find(path.parent_path().string());
             const QModelIndex item = above != items.end()
-                ? ChildItem(tree, above->second, Q(path.filename()))
-                : (tree.SelectPath(Q(dir.path() / shown)) ? tree.GetSelectedItem() : QModelIndex());
+                ? ChildItem(tree, above->second, QPath(path.filename()))
+                : (tree.SelectPath(QPath(dir.path() / shown)) ? tree.GetSelectedItem() : QModelIndex());
             ASSERT_TRUE(item.isValid()) << c.name << ": " << shown;
             items[shown] = item;
             tree.expand(item);
@@ -324,7 +324,7 @@ TEST(ShellTreeTest, LargeFoldersNeverStallTheWindow)
     CShellTree tree(nullptr);
     tree.resize(240, 300);
     tree.show();
-    ASSERT_TRUE(tree.SelectPath(Q(large)));
+    ASSERT_TRUE(tree.SelectPath(QPath(large)));
     const QPersistentModelIndex folder(tree.GetSelectedItem());
     tree.expand(folder);
     const auto rows = [&] { return tree.model()->rowCount(folder); };
@@ -432,7 +432,7 @@ TEST(ShellTreeTest, RowsComingOrGoingAboveTheViewLeaveItAsItWas)
         CShellTree tree(nullptr);
         tree.resize(240, 200);
         tree.show();
-        ASSERT_TRUE(tree.SelectPath(Q(shown / "m12")));
+        ASSERT_TRUE(tree.SelectPath(QPath(shown / "m12")));
         const QPersistentModelIndex parent(tree.GetSelectedItem().parent());
         tree.scrollTo(tree.model()->index(10, 0, parent), QAbstractItemView::PositionAtTop);
         ASSERT_EQ(tree.indexAt(QPoint(0, 0)).data().toString(), QStringLiteral("m10")) << c.name;
@@ -441,7 +441,7 @@ TEST(ShellTreeTest, RowsComingOrGoingAboveTheViewLeaveItAsItWas)
         ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return tree.model()->rowCount(parent) == c.rowsAfter; }))
             << c.name << ": the tree shows " << tree.model()->rowCount(parent) << " folders";
         EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString().toStdString(), c.firstAfter) << c.name;
-        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), Q(shown / "m12")) << c.name;
+        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), QPath(shown / "m12")) << c.name;
         EXPECT_TRUE(tree.viewport()->rect().intersects(tree.visualRect(tree.GetSelectedItem())))
             << c.name << ": the selected folder is in view";
     }

@@ -23,11 +23,11 @@ struct Faulting {
     int writes = 0;   // writes at the file's start so far
 };
 
-std::mutex g_mutex;
+std::mutex g_faultingMutex;
 Faulting g_faulting;
 
 template <class Function>
-Function* Next(const char* symbol)
+Function* NextEntry(const char* symbol)
 {
     return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, symbol));
 }
@@ -37,7 +37,7 @@ Function* Next(const char* symbol)
 std::size_t Allowed(int fd, std::size_t size, off_t offset, bool& noSpace)
 {
     noSpace = false;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_faultingMutex);
     struct stat st {};
     if (!g_faulting.active || g_faulting.fault == WriteFaults::Fault::LocksOfTheProcess
         || g_faulting.fault == WriteFaults::Fault::KilledAtFirstModeChange || ::fstat(fd, &st) != 0)
@@ -62,7 +62,7 @@ std::size_t Allowed(int fd, std::size_t size, off_t offset, bool& noSpace)
 
 bool Faulting(WriteFaults::Fault fault)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_faultingMutex);
     return g_faulting.active && g_faulting.fault == fault;
 }
 
@@ -73,13 +73,13 @@ WriteFaults::WriteFaults(Fault fault, const std::filesystem::path& file)
     struct stat st {};
     if (!file.empty())
         ::stat(file.c_str(), &st);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_faultingMutex);
     g_faulting = {true, fault, st.st_dev, st.st_ino, 0};
 }
 
 WriteFaults::~WriteFaults()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_faultingMutex);
     g_faulting = {};
 }
 
@@ -87,7 +87,7 @@ WriteFaults::~WriteFaults()
 
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
-    static auto* const next = lxtest::Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    static auto* const next = lxtest::NextEntry<ssize_t(int, const void*, size_t, off_t)>("pwrite");
     bool noSpace = false;
     const std::size_t allowed = lxtest::Allowed(fd, size, offset, noSpace);
     if (noSpace) {
@@ -96,7 +96,7 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     }
     const ssize_t written = next(fd, data, allowed, offset);
     if (allowed < size && written >= 0 && !noSpace) {
-        std::lock_guard lock(lxtest::g_mutex);
+        std::lock_guard lock(lxtest::g_faultingMutex);
         if (lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledAtFirstBytes
             || lxtest::g_faulting.fault == lxtest::WriteFaults::Fault::KilledWritingAnotherFile)
             ::raise(SIGKILL);
@@ -106,7 +106,7 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 
 extern "C" int ftruncate(int fd, off_t length)
 {
-    static auto* const next = lxtest::Next<int(int, off_t)>("ftruncate");
+    static auto* const next = lxtest::NextEntry<int(int, off_t)>("ftruncate");
     struct stat st {};
     if (length == 0 && lxtest::Faulting(lxtest::WriteFaults::Fault::NoSpaceEvenToEmpty) && ::fstat(fd, &st) == 0
         && st.st_dev == lxtest::g_faulting.device && st.st_ino == lxtest::g_faulting.inode) {
@@ -118,7 +118,7 @@ extern "C" int ftruncate(int fd, off_t length)
 
 extern "C" int fchmod(int fd, mode_t mode)
 {
-    static auto* const next = lxtest::Next<int(int, mode_t)>("fchmod");
+    static auto* const next = lxtest::NextEntry<int(int, mode_t)>("fchmod");
     if (lxtest::Faulting(lxtest::WriteFaults::Fault::KilledAtFirstModeChange))
         ::raise(SIGKILL);
     return next(fd, mode);
@@ -126,7 +126,7 @@ extern "C" int fchmod(int fd, mode_t mode)
 
 extern "C" int flock(int fd, int operation)
 {
-    static auto* const next = lxtest::Next<int(int, int)>("flock");
+    static auto* const next = lxtest::NextEntry<int(int, int)>("flock");
     if (!lxtest::Faulting(lxtest::WriteFaults::Fault::LocksOfTheProcess))
         return next(fd, operation);
     // As NFS keeps them: a lock of the process, taken only on a file open for writing.
