@@ -393,6 +393,9 @@ void CTwainHelper::LetGo(std::shared_ptr<CSaneDevice> device)
 {
     if (!device)
         return;
+    // Whoever still uses the device (a given-up option read, a scan ending after 取消) asks it
+    // nothing further.
+    device->StopCalls();
     // A scan still ending on its worker closes the device itself when it lets go of it.
     CWorkerCall::RunDetached([device = std::move(device),
                               exitHold = CSaneLibrary::Instance().HoldExit(CSaneLibrary::ExitWait::Device)]() mutable {

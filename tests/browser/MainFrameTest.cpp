@@ -837,6 +837,11 @@ const std::map<std::string, std::string> kEndlessOpen = {{"LUMRIX_SANE_BLOCK", "
                                                          {"LUMRIX_SANE_BLOCK_MS", "1000000000"}};
 const std::map<std::string, std::string> kSlowList = {{"LUMRIX_SANE_BLOCK", "sane_get_devices"},
                                                       {"LUMRIX_SANE_BLOCK_MS", "3000"}};
+const std::map<std::string, std::string> kSlowStart = {
+    {"LUMRIX_SANE_BLOCK", "sane_start"}, {"LUMRIX_SANE_BLOCK_MS", "2000"}, {"LUMRIX_SANE_BLOCK_TIMES", "1"}};
+// Every option call takes a while, so the read of the options is long under way at the end.
+const std::map<std::string, std::string> kSlowOptions = {{"LUMRIX_SANE_BLOCK", "sane_control_option"},
+                                                         {"LUMRIX_SANE_BLOCK_MS", "300"}};
 
 const EndedScanCase kEndedScanCases[] = {
     {"ClosedInAnOpenThatNeverReturns", kEndlessOpen, "sane_open", Ending::Close},
@@ -844,6 +849,8 @@ const EndedScanCase kEndedScanCases[] = {
     {"TerminatedInAnOpenThatNeverReturns", kEndlessOpen, "sane_open", Ending::Terminate},
     {"ClosedDuringTheScannerList", kSlowList, "sane_get_devices", Ending::Close},
     {"TerminatedDuringTheScannerList", kSlowList, "sane_get_devices", Ending::Terminate},
+    {"TerminatedInAPageStart", kSlowStart, "sane_start", Ending::Terminate},
+    {"ClosedWhileTheOptionsAreRead", kSlowOptions, "sane_control_option", Ending::Close},
     {"TerminatedAfterAScan", {}, nullptr, Ending::Terminate},
 };
 

@@ -34,14 +34,16 @@ SANE_Word ToWord(const SANE_Option_Descriptor& d, double value)
     return d.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(std::lround(value));
 }
 
-ScanRange RangeOf(const SANE_Option_Descriptor& d)
+ScanRange RangeOf(const SANE_Option_Descriptor* d)
 {
-    if (d.constraint_type == SANE_CONSTRAINT_RANGE)
-        return {ToNumber(d, d.constraint.range->min), ToNumber(d, d.constraint.range->max)};
-    if (d.constraint_type == SANE_CONSTRAINT_WORD_LIST && d.constraint.word_list[0] > 0) {
-        const SANE_Word* list = d.constraint.word_list;
+    if (!d)
+        return {};
+    if (d->constraint_type == SANE_CONSTRAINT_RANGE)
+        return {ToNumber(*d, d->constraint.range->min), ToNumber(*d, d->constraint.range->max)};
+    if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list[0] > 0) {
+        const SANE_Word* list = d->constraint.word_list;
         const auto [low, high] = std::minmax_element(list + 1, list + 1 + list[0]);
-        return {ToNumber(d, *low), ToNumber(d, *high)};
+        return {ToNumber(*d, *low), ToNumber(*d, *high)};
     }
     return {};
 }
@@ -83,7 +85,12 @@ void CSaneDevice::Close()
 
 const SANE_Option_Descriptor* CSaneDevice::Descriptor(SANE_Int option) const
 {
-    return m_handle && option > 0 ? Api().get_option_descriptor(m_handle, option) : nullptr;
+    return m_handle && option > 0 && !m_stopped ? Api().get_option_descriptor(m_handle, option) : nullptr;
+}
+
+SANE_Status CSaneDevice::ControlOption(SANE_Int option, SANE_Action action, void* value) const
+{
+    return m_stopped ? SANE_STATUS_CANCELLED : Api().control_option(m_handle, option, action, value, nullptr);
 }
 
 SANE_Int CSaneDevice::FindOption(const char* name) const
@@ -91,7 +98,7 @@ SANE_Int CSaneDevice::FindOption(const char* name) const
     if (!m_handle)
         return 0;
     SANE_Int count = 0;
-    if (Api().control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (ControlOption(0, SANE_ACTION_GET_VALUE, &count) != SANE_STATUS_GOOD)
         return 0;
     for (SANE_Int option = 1; option < count; ++option) {
         const SANE_Option_Descriptor* d = Descriptor(option);
@@ -107,7 +114,7 @@ std::string CSaneDevice::GetString(SANE_Int option) const
     if (!d || d->type != SANE_TYPE_STRING || d->size <= 0)
         return {};
     std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
-    if (Api().control_option(m_handle, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    if (ControlOption(option, SANE_ACTION_GET_VALUE, value.data()) != SANE_STATUS_GOOD)
         return {};
     return value.data();
 }
@@ -118,7 +125,7 @@ double CSaneDevice::GetNumber(SANE_Int option) const
     if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size < static_cast<SANE_Int>(sizeof(SANE_Word)))
         return 0;
     std::vector<SANE_Word> value(static_cast<std::size_t>(d->size) / sizeof(SANE_Word));
-    if (Api().control_option(m_handle, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    if (ControlOption(option, SANE_ACTION_GET_VALUE, value.data()) != SANE_STATUS_GOOD)
         return 0;
     return ToNumber(*d, value[0]);
 }
@@ -131,7 +138,7 @@ SANE_Status CSaneDevice::SetString(const char* name, const std::string& value)
         return SANE_STATUS_GOOD;
     std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(d->size), value.size() + 1), '\0');
     std::copy(value.begin(), value.end(), buffer.begin());
-    return Api().control_option(m_handle, option, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+    return ControlOption(option, SANE_ACTION_SET_VALUE, buffer.data());
 }
 
 SANE_Status CSaneDevice::SetNumber(const char* name, double value)
@@ -141,7 +148,7 @@ SANE_Status CSaneDevice::SetNumber(const char* name, double value)
     if (!d || !SANE_OPTION_IS_SETTABLE(d->cap) || d->size < static_cast<SANE_Int>(sizeof(SANE_Word)))
         return SANE_STATUS_GOOD;
     std::vector<SANE_Word> words(static_cast<std::size_t>(d->size) / sizeof(SANE_Word), ToWord(*d, value));
-    return Api().control_option(m_handle, option, SANE_ACTION_SET_VALUE, words.data(), nullptr);
+    return ControlOption(option, SANE_ACTION_SET_VALUE, words.data());
 }
 
 bool CSaneDevice::ReadSettings(CScanSettings& settings) const
@@ -177,8 +184,8 @@ CScanSettings CSaneDevice::ReadOptions() const
         const SANE_Option_Descriptor* d = Descriptor(resolution);
         s.hasResolution = true;
         s.resolution = GetNumber(resolution);
-        s.resolutionRange = RangeOf(*d);
-        if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST)
+        s.resolutionRange = RangeOf(d);
+        if (d && d->constraint_type == SANE_CONSTRAINT_WORD_LIST)
             for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i)
                 s.resolutions.push_back(ToNumber(*d, d->constraint.word_list[i]));
     }
@@ -190,8 +197,8 @@ CScanSettings CSaneDevice::ReadOptions() const
         s.top = GetNumber(tly);
         s.right = GetNumber(brx);
         s.bottom = GetNumber(bry);
-        s.xRange = RangeOf(*Descriptor(brx));
-        s.yRange = RangeOf(*Descriptor(bry));
+        s.xRange = RangeOf(Descriptor(brx));
+        s.yRange = RangeOf(Descriptor(bry));
     }
     return s;
 }
@@ -214,17 +221,19 @@ SANE_Status CSaneDevice::SetOptions(const CScanSettings& s)
 
 SANE_Status CSaneDevice::Start()
 {
-    return Sane().Call([this](const SaneEntries& api) { return api.start(m_handle); });
+    return Sane().Call([this](const SaneEntries& api) { return m_stopped ? SANE_STATUS_CANCELLED : api.start(m_handle); });
 }
 
 SANE_Status CSaneDevice::GetParameters(SANE_Parameters& params)
 {
-    return Sane().Call([&](const SaneEntries& api) { return api.get_parameters(m_handle, &params); });
+    return Sane().Call(
+        [&](const SaneEntries& api) { return m_stopped ? SANE_STATUS_CANCELLED : api.get_parameters(m_handle, &params); });
 }
 
 SANE_Status CSaneDevice::Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length)
 {
-    return Sane().Call([&](const SaneEntries& api) { return api.read(m_handle, data, maxLength, &length); });
+    return Sane().Call(
+        [&](const SaneEntries& api) { return m_stopped ? SANE_STATUS_CANCELLED : api.read(m_handle, data, maxLength, &length); });
 }
 
 void CSaneDevice::Cancel()

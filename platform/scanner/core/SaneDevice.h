@@ -4,12 +4,14 @@
 // on workers, one at a time with every other call into SANE (CSaneLibrary::Call); only Cancel
 // may come from another thread meanwhile, as SANE allows. An open device holds SANE (a user of
 // CSaneLibrary) until it is closed, so SANE ends only after its last device. The calls a user
-// waits for (Open, ReadSettings, List) give up on a device that does not answer.
+// waits for (Open, ReadSettings, List) give up on a device that does not answer. A device let
+// go of (StopCalls) takes no further call but its closing and sane_cancel.
 
 #include "platform/scanner/core/ScanSettings.h"
 
 #include <sane/sane.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -45,6 +47,10 @@ public:
     SANE_Status GetParameters(SANE_Parameters& params);
     SANE_Status Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length);
     void Cancel();
+    // Any thread: the device's user has let go of it, so from now on every call but Close and
+    // Cancel returns SANE_STATUS_CANCELLED without reaching SANE, a read of the options under
+    // way included; a call already in SANE ends as the device likes.
+    void StopCalls() { m_stopped = true; }
 
     // The devices SANE finds; this may take seconds (network scanners), so a worker asks.
     // SANE_STATUS_DEVICE_BUSY when another call still runs after kAnswerWait.
@@ -63,8 +69,11 @@ private:
     double GetNumber(SANE_Int option) const;
     SANE_Status SetString(const char* name, const std::string& value);
     SANE_Status SetNumber(const char* name, double value);
+    // Null when the device lacks the option or its calls were stopped.
     const SANE_Option_Descriptor* Descriptor(SANE_Int option) const;
+    SANE_Status ControlOption(SANE_Int option, SANE_Action action, void* value) const;
 
     SANE_Handle m_handle = nullptr;
     std::string m_name;
+    std::atomic<bool> m_stopped{false};
 };

@@ -113,9 +113,15 @@ SANE_Status CScanJob::ScanPicture(CxImage& picture, const Progress& progress)
 SANE_Status CScanJob::ReadPage(CScanPage& page, const Progress& progress)
 {
     do {
+        // A cancel before a frame or while the device starts it is left to Run's closing
+        // sane_cancel: the device is asked nothing further.
+        if (m_cancelled.load())
+            return SANE_STATUS_CANCELLED;
         SANE_Status status = m_device->Start();
         if (status != SANE_STATUS_GOOD)
             return status;
+        if (m_cancelled.load())
+            return SANE_STATUS_CANCELLED;
         SANE_Parameters params{};
         status = m_device->GetParameters(params);
         if (status != SANE_STATUS_GOOD)
