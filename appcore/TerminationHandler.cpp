@@ -200,7 +200,8 @@ extern "C" __attribute__((visibility("default"))) sighandler_t sigset(int signal
 
 extern "C" __attribute__((visibility("default"))) int sigignore(int signal)
 {
-    return KeptSignal(RealSignalEntry("signal"), signal, SIG_IGN) == SIG_ERR ? -1 : 0;
+    static const SignalEntry real = RealSignalEntry("signal");
+    return KeptSignal(real, signal, SIG_IGN) == SIG_ERR ? -1 : 0;
 }
 
 void InstallTerminationHandler()

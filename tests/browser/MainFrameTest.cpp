@@ -474,6 +474,16 @@ protected:
         }, limit);
     }
     static QString PathIn(const lxtest::TempDir& dir, const char* name) { return QString::fromStdString((dir / name).string()); }
+    // A scan from the menu, ended by 取消 once the device reads; returns when it has ended.
+    static void ScanCancelledWhileTheDeviceReads(CMainFrame& frame, lxtest::ScanDialogDriver& driver,
+                                                 const lxtest::PassThroughSane& sane)
+    {
+        driver.cancelWhen = [&sane] { return sane.Called("sane_read"); };
+        ASSERT_TRUE(WaitForScanCommand(frame)) << "the scan command enabled";
+        Acquire(frame)->trigger();
+        ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame.IsSourceOpen(); }, 30s))
+            << "the first scan ended by 取消";
+    }
 };
 
 // The acquire command as the menu gives it: the test device chosen, a grey page at 100 dpi
@@ -555,11 +565,7 @@ TEST_F(MainFrameScanTest, NewScanRightAfterCancelWaitsForTheCancelledRead)
     auto frame = NewFrame();
     const QString saved = PathIn(dir, "second.bmp");
     lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
-    driver.cancelWhen = [&] { return sane.Called("sane_read"); };
-    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
-    Acquire(*frame)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
-        << "the first scan ended by 取消";
+    ASSERT_NO_FATAL_FAILURE(ScanCancelledWhileTheDeviceReads(*frame, driver, sane));
     ASSERT_FALSE(sane.Called("sane_read-returned")) << "the cancelled read still runs when the new scan starts";
     Acquire(*frame)->trigger();
     ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.saveDialogs == 1 && !frame->IsSourceOpen(); }, 30s))
@@ -593,11 +599,7 @@ TEST_F(MainFrameScanTest, ScannerListOfADeviceThatLetsGoAfterTheBoundScans)
     auto frame = NewFrame();
     const QString saved = PathIn(dir, "after.bmp");
     lxtest::ScanDialogDriver driver({QStringLiteral("Gray"), 25, QStringLiteral("Flatbed")}, {saved});
-    driver.cancelWhen = [&] { return sane.Called("sane_read"); };
-    ASSERT_TRUE(WaitForScanCommand(*frame)) << "the scan command enabled";
-    Acquire(*frame)->trigger();
-    ASSERT_TRUE(lxtest::ProcessEventsUntil([&] { return driver.cancelled.isValid() && !frame->IsSourceOpen(); }, 30s))
-        << "the first scan ended by 取消";
+    ASSERT_NO_FATAL_FAILURE(ScanCancelledWhileTheDeviceReads(*frame, driver, sane));
 
     bool saidBusy = false;
     QTimer busy;
